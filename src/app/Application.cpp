@@ -1,0 +1,43 @@
+#include "app/Application.h"
+
+#include "app/LaunchSequence.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The program's QML module is linked in statically.
+Q_IMPORT_QML_PLUGIN(BrinmoorPlugin)
+
+void setupQmlEngine(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+int runBrinmoor(int argc, char *argv[])
+{
+    QApplication::setApplicationName(QStringLiteral("Brinmoor"));
+    QApplication::setOrganizationDomain(QStringLiteral("tarvelinstudio.com"));
+    QApplication::setApplicationVersion(QStringLiteral(BRINMOOR_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("brinmoor"));
+    QApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QQmlApplicationEngine engine;
+    setupQmlEngine(engine);
+
+    LaunchSequence launch(engine);
+    launch.run();
+
+    // For a smoke test of start and quit: BRINMOOR_QUIT_AFTER_MS ends the program.
+    bool ok = false;
+    const int quitAfter = qEnvironmentVariableIntValue("BRINMOOR_QUIT_AFTER_MS", &ok);
+    if (ok && quitAfter >= 0)
+        QTimer::singleShot(quitAfter, &app, &QCoreApplication::quit);
+
+    const int code = app.exec();
+    launch.shutdown();
+    return code;
+}

@@ -1,0 +1,121 @@
+#include "platform/SecretServiceStore.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSemaphore>
+#include <QCoreApplication>
+#include <QStringDecoder>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+BRINMOOR_DEFAULT_SERVICE(SecretStore, SecretServiceStore)
+
+std::optional<QString> MemorySecretStore::read(const QString &key)
+{
+    const auto it = m_items.constFind(key);
+    if (it == m_items.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void MemorySecretStore::write(const QString &key, const QString &value) { m_items.insert(key, value); }
+void MemorySecretStore::remove(const QString &key) { m_items.remove(key); }
+
+namespace {
+
+// How long one keyring call may take before it counts as failed (a locked keyring
+// whose unlock prompt nobody answers, a hung bus).
+constexpr int jobTimeoutMs = 15000;
+
+struct JobOutcome
+{
+    bool ok = false;
+    QByteArray data;
+};
+
+// Starts `makeJob` on the worker thread and waits for the job to finish.
+JobOutcome runJob(QThread &worker, const std::function<QKeychain::Job *()> &makeJob)
+{
+    auto outcome = std::make_shared<JobOutcome>();
+    auto done = std::make_shared<QSemaphore>(0);
+    QObject *context = new QObject;
+    context->moveToThread(&worker);
+    QMetaObject::invokeMethod(context, [context, makeJob, outcome, done] {
+        QKeychain::Job *job = makeJob();
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, context, [outcome, done, context](QKeychain::Job *j) {
+            outcome->ok = j->error() == QKeychain::NoError;
+            if (auto *readJob = qobject_cast<QKeychain::ReadPasswordJob *>(j))
+                outcome->data = readJob->binaryData();
+            context->deleteLater();
+            done->release();
+        });
+        job->start();
+    });
+    if (!done->tryAcquire(1, jobTimeoutMs))
+        return {};
+    return *outcome;
+}
+
+} // namespace
+
+// One worker for the whole process: the Secret Service client library keeps its
+// connection bound to the thread that first used it, so that thread must live on.
+QThread &SecretServiceStore::worker()
+{
+    static QThread *thread = [] {
+        auto *t = new QThread;
+        t->setObjectName(QStringLiteral("keychain"));
+        t->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait(2000);
+        });
+        return t;
+    }();
+    return *thread;
+}
+
+SecretServiceStore::SecretServiceStore() = default;
+SecretServiceStore::~SecretServiceStore() = default;
+
+std::optional<QString> SecretServiceStore::read(const QString &key)
+{
+    const JobOutcome outcome = runJob(worker(), [key]() -> QKeychain::Job * {
+        auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(serviceName));
+        job->setKey(key);
+        return job;
+    });
+    if (!outcome.ok || outcome.data.isEmpty())
+        return std::nullopt;
+    // Bytes that are not valid UTF-8 count as no value.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(outcome.data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void SecretServiceStore::write(const QString &key, const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    runJob(worker(), [key, bytes]() -> QKeychain::Job * {
+        auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(serviceName));
+        job->setKey(key);
+        job->setBinaryData(bytes);
+        return job;
+    });
+}
+
+void SecretServiceStore::remove(const QString &key)
+{
+    runJob(worker(), [key]() -> QKeychain::Job * {
+        auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(serviceName));
+        job->setKey(key);
+        return job;
+    });
+}

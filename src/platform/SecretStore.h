@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Service.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+// Generic passwords of the program, one per key (the account), under one fixed
+// service name. The production backend is the desktop's Secret Service; when none
+// is reachable a read gives nothing and a save leaves nothing behind.
+class SecretStore
+{
+public:
+    static constexpr const char *serviceName = "com.tarvelinstudio.brinmoor";
+
+    virtual ~SecretStore() = default;
+    virtual std::optional<QString> read(const QString &key) = 0;
+    // Creates or replaces the item of the key.
+    virtual void write(const QString &key, const QString &value) = 0;
+    virtual void remove(const QString &key) = 0;
+
+    static SecretStore &shared() { return Service<SecretStore>::get(); }
+};
+BRINMOOR_DECLARE_SERVICE(SecretStore)
+
+// Keeps secrets in memory only; what tests and a machine without a keyring use.
+class MemorySecretStore : public SecretStore
+{
+public:
+    std::optional<QString> read(const QString &key) override;
+    void write(const QString &key, const QString &value) override;
+    void remove(const QString &key) override;
+    int count() const { return int(m_items.size()); }
+
+private:
+    QHash<QString, QString> m_items;
+};

@@ -1,0 +1,343 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <cmath>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString dateTag = QStringLiteral("$date");
+const QString dataTag = QStringLiteral("$data");
+
+QMutex standardMutex;
+UserDefaults *standardInstance = nullptr;
+
+bool isTagged(const QJsonValue &v, const QString &tag)
+{
+    if (!v.isObject())
+        return false;
+    const QJsonObject o = v.toObject();
+    return o.size() == 1 && o.contains(tag) && o.value(tag).isString();
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_path(filePath)
+{
+    load();
+}
+
+QString UserDefaults::standardFilePath()
+{
+    return Folders::configHome() + QStringLiteral("/Brinmoor/defaults.json");
+}
+
+UserDefaults &UserDefaults::standard()
+{
+    QMutexLocker lock(&standardMutex);
+    if (!standardInstance)
+        standardInstance = new UserDefaults(standardFilePath());
+    return *standardInstance;
+}
+
+void UserDefaults::resetStandard()
+{
+    QMutexLocker lock(&standardMutex);
+    delete standardInstance;
+    standardInstance = nullptr;
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        m_values = doc.object();
+        return;
+    }
+    // A damaged file: keep it for inspection and start with an empty domain.
+    const QString bad = m_path + QStringLiteral(".bad");
+    QFile::remove(bad);
+    QFile::rename(m_path, bad);
+}
+
+std::optional<QJsonValue> UserDefaults::encode(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return QJsonValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QJsonValue(qint64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QJsonValue(value.toDouble());
+    case QMetaType::QString:
+        return QJsonValue(value.toString());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return std::nullopt;
+        return QJsonObject{{dateTag, dt.toUTC().toString(Qt::ISODateWithMs)}};
+    }
+    case QMetaType::QByteArray:
+        return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const QVariant &element : value.toList()) {
+            const auto encoded = encode(element);
+            if (!encoded)
+                return std::nullopt;
+            array.append(*encoded);
+        }
+        return array;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            const auto encoded = encode(it.value());
+            if (!encoded)
+                return std::nullopt;
+            object.insert(it.key(), *encoded);
+        }
+        return object;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant UserDefaults::decode(const QJsonValue &v)
+{
+    if (isTagged(v, dateTag)) {
+        QDateTime dt = QDateTime::fromString(v.toObject().value(dateTag).toString(), Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    if (isTagged(v, dataTag))
+        return QByteArray::fromBase64(v.toObject().value(dataTag).toString().toLatin1());
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double: {
+        const QVariant raw = v.toVariant();
+        if (raw.metaType().id() == QMetaType::LongLong)
+            return raw;
+        return v.toDouble();
+    }
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        for (const QJsonValue &element : v.toArray())
+            list.append(decode(element));
+        return list;
+    }
+    case QJsonValue::Object: {
+        QVariantMap map;
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            map.insert(it.key(), decode(it.value()));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    QReadLocker lock(&m_lock);
+    return m_values.contains(key);
+}
+
+QStringList UserDefaults::keys() const
+{
+    QReadLocker lock(&m_lock);
+    return m_values.keys();
+}
+
+QVariant UserDefaults::value(const QString &key) const
+{
+    QReadLocker lock(&m_lock);
+    const auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? QVariant() : decode(*it);
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString &key) const
+{
+    QReadLocker lock(&m_lock);
+    const QJsonValue v = m_values.value(key);
+    if (!v.isBool())
+        return std::nullopt;
+    return v.toBool();
+}
+
+std::optional<double> UserDefaults::doubleValue(const QString &key) const
+{
+    QReadLocker lock(&m_lock);
+    const QJsonValue v = m_values.value(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString &key) const
+{
+    QReadLocker lock(&m_lock);
+    const QJsonValue v = m_values.value(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (d != std::floor(d) || std::abs(d) > 9.0e15)
+        return std::nullopt;
+    return v.toInteger();
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString &key) const
+{
+    QReadLocker lock(&m_lock);
+    const QJsonValue v = m_values.value(key);
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QDateTime> UserDefaults::dateValue(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::QDateTime)
+        return std::nullopt;
+    return v.toDateTime();
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::QByteArray)
+        return std::nullopt;
+    return v.toByteArray();
+}
+
+std::optional<QVariantList> UserDefaults::arrayValue(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::QVariantList)
+        return std::nullopt;
+    return v.toList();
+}
+
+std::optional<QStringList> UserDefaults::stringListValue(const QString &key) const
+{
+    const auto list = arrayValue(key);
+    if (!list)
+        return std::nullopt;
+    QStringList texts;
+    texts.reserve(list->size());
+    for (const QVariant &element : *list) {
+        if (element.metaType().id() != QMetaType::QString)
+            return std::nullopt;
+        texts.append(element.toString());
+    }
+    return texts;
+}
+
+std::optional<QVariantMap> UserDefaults::dictionaryValue(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return v.toMap();
+}
+
+bool UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    if (!value.isValid()) {
+        remove(key);
+        return true;
+    }
+    const auto encoded = encode(value);
+    if (!encoded)
+        return false;
+    {
+        QWriteLocker lock(&m_lock);
+        m_values.insert(key, *encoded);
+        writeLocked();
+    }
+    Q_EMIT changed(key);
+    return true;
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    {
+        QWriteLocker lock(&m_lock);
+        if (!m_values.contains(key))
+            return;
+        m_values.remove(key);
+        writeLocked();
+    }
+    Q_EMIT changed(key);
+}
+
+void UserDefaults::removeDomain()
+{
+    {
+        QWriteLocker lock(&m_lock);
+        m_values = QJsonObject();
+        QFile::remove(m_path);
+    }
+    Q_EMIT changed(QString());
+}
+
+bool UserDefaults::synchronize()
+{
+    QWriteLocker lock(&m_lock);
+    if (m_values.isEmpty() && !QFile::exists(m_path))
+        return true;
+    return writeLocked();
+}
+
+bool UserDefaults::writeLocked() const
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!Folders::makePrivateFolder(folder, 0700))
+        return false;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        return false;
+    ::chmod(QFile::encodeName(m_path).constData(), 0600);
+    return true;
+}

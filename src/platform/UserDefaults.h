@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+// The program's user-defaults domain: a typed key/value store kept as JSON in
+// $XDG_CONFIG_HOME/Brinmoor/defaults.json. Values keep their kind (Boolean,
+// number, text, date, data, array, dictionary); a typed read of a value of another
+// kind gives nothing, so every reader can fall back to its own default.
+// Safe to read and write from any thread. Every write goes to disk at once.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+
+    // The program's own domain; created on first use.
+    static UserDefaults &standard();
+    // Tests: forget the standard domain so the next use reads the file anew.
+    static void resetStandard();
+    static QString standardFilePath();
+
+    QString filePath() const { return m_path; }
+
+    bool contains(const QString &key) const;
+    QStringList keys() const;
+    // The value in its natural Qt form (bool, qint64, double, QString, QDateTime,
+    // QByteArray, QVariantList, QVariantMap); invalid when absent.
+    QVariant value(const QString &key) const;
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;      // any number
+    std::optional<qint64> integerValue(const QString &key) const;     // a whole number
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QDateTime> dateValue(const QString &key) const;
+    std::optional<QByteArray> dataValue(const QString &key) const;
+    std::optional<QVariantList> arrayValue(const QString &key) const;
+    std::optional<QStringList> stringListValue(const QString &key) const; // every element a text
+    std::optional<QVariantMap> dictionaryValue(const QString &key) const;
+
+    // Stores a value; an invalid QVariant removes the key. Returns false when the
+    // value's kind cannot be stored (it is then not stored).
+    bool setValue(const QString &key, const QVariant &value);
+    void setBool(const QString &key, bool v) { setValue(key, v); }
+    void setDouble(const QString &key, double v) { setValue(key, v); }
+    void setInteger(const QString &key, qint64 v) { setValue(key, v); }
+    void setString(const QString &key, const QString &v) { setValue(key, v); }
+    void setDate(const QString &key, const QDateTime &v) { setValue(key, v); }
+    void setData(const QString &key, const QByteArray &v) { setValue(key, v); }
+    void remove(const QString &key);
+    // Removes every key of the domain and its file.
+    void removeDomain();
+    // Writes the file now; true on success.
+    bool synchronize();
+
+Q_SIGNALS:
+    // The user-defaults change notification: one key changed, or (empty key) many.
+    void changed(const QString &key);
+
+private:
+    void load();
+    bool writeLocked() const;
+    static std::optional<QJsonValue> encode(const QVariant &value);
+    static QVariant decode(const QJsonValue &value);
+
+    QString m_path;
+    mutable QReadWriteLock m_lock;
+    QJsonObject m_values;
+};

@@ -1,0 +1,118 @@
+#include "settings/SystemServices.h"
+
+#include "platform/Folders.h"
+#include "platform/LoginItemService.h"
+#include "platform/SecretStore.h"
+#include "platform/SoundPlayer.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/Localization.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::optional<QString> keychainRead(const QString &key)
+{
+    return SecretStore::shared().read(key);
+}
+
+void keychainSave(const QString &value, const QString &key)
+{
+    if (value.isEmpty()) {
+        keychainDelete(key);
+        return;
+    }
+    SecretStore::shared().write(key, value);
+}
+
+void keychainDelete(const QString &key)
+{
+    SecretStore::shared().remove(key);
+}
+
+std::optional<QString> setLaunchAtLogin(bool on)
+{
+    LoginItemService &service = LoginItemService::shared();
+    const int state = service.status();
+    if (on) {
+        if (state == LoginItemService::Enabled)
+            return std::nullopt;
+        return service.registerApp();
+    }
+    if (state != LoginItemService::Enabled && state != LoginItemService::RequiresApproval)
+        return std::nullopt;
+    return service.unregisterApp();
+}
+
+QString launchAtLoginStatusText()
+{
+    switch (LoginItemService::shared().status()) {
+    case LoginItemService::NotRegistered:
+        return localized(QStringLiteral("login.off"));
+    case LoginItemService::Enabled:
+        return localized(QStringLiteral("login.enabled"));
+    case LoginItemService::RequiresApproval:
+        return localized(QStringLiteral("login.approval"));
+    case LoginItemService::NotFound:
+        return localized(QStringLiteral("login.unavailable"));
+    default:
+        return localized(QStringLiteral("login.unknown"));
+    }
+}
+
+bool hasFullDiskAccess()
+{
+    const QString home = Folders::home();
+    static const char *protectedFiles[] = {"Library/Safari/History.db", "Library/Messages/chat.db",
+                                           "Library/Application Support/com.apple.TCC/TCC.db"};
+    for (const char *relative : protectedFiles) {
+        const QString path = home + '/' + QLatin1String(relative);
+        if (!QFileInfo::exists(path))
+            continue;
+        // Never blocks on a FIFO and never follows a planted link.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char byte = 0;
+        const ssize_t got = ::read(fd, &byte, 1);
+        ::close(fd);
+        return got == 1;
+    }
+    static const char *protectedFolders[] = {"Library/Mail", "Library/Application Support/AddressBook"};
+    for (const char *relative : protectedFolders) {
+        const QString path = home + '/' + QLatin1String(relative);
+        if (!QFileInfo::exists(path))
+            continue;
+        DIR *listing = ::opendir(QFile::encodeName(path).constData());
+        if (!listing)
+            return false;
+        const bool readable = ::readdir(listing) != nullptr;
+        ::closedir(listing);
+        return readable;
+    }
+    return true;
+}
+
+void openFullDiskAccessSettings()
+{
+    // No desktop here has a list of programs allowed to read private files.
+}
+
+void playSound(const QString &name)
+{
+    if (!AppSettings::shared().playSounds())
+        return;
+    SoundPlayer::shared().play(name);
+}
+
+void resetAllData()
+{
+    QDir(Folders::programFolder()).removeRecursively();
+    keychainDelete(QStringLiteral("ai.apiKey"));
+    UserDefaults::standard().removeDomain();
+    UserDefaults::standard().synchronize();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Stateless services on the operating system's facilities: secrets, starting at
+// login, the Full Disk Access probe, sounds and removing all of the program's data.
+
+std::optional<QString> keychainRead(const QString &key);
+// An empty value deletes the item.
+void keychainSave(const QString &value, const QString &key);
+void keychainDelete(const QString &key);
+
+// Nothing on success or when nothing had to be done, else the failure's description.
+std::optional<QString> setLaunchAtLogin(bool on);
+QString launchAtLoginStatusText();
+
+// Whether the program may read the user's protected files (a probe of a few
+// well-known private files and folders below the home folder).
+bool hasFullDiskAccess();
+// There is no such settings pane on this desktop: does nothing.
+void openFullDiskAccessSettings();
+
+// Plays a named sound when "app.playSounds" is on.
+void playSound(const QString &name);
+
+// Removes the program's folder, the keychain item "ai.apiKey" and the whole
+// user-defaults domain.
+void resetAllData();

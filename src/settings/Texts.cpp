@@ -1,0 +1,39 @@
+#include "settings/Texts.h"
+
+#include "platform/UserDefaults.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+
+Texts::Texts()
+{
+    m_language = currentLanguage();
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
+        if (!key.isEmpty() && key != QLatin1String("app.language"))
+            return;
+        const QString now = currentLanguage();
+        if (now != m_language) {
+            m_language = now;
+            Q_EMIT languageChanged();
+        }
+    });
+}
+
+Texts *Texts::shared()
+{
+    static Texts *instance = new Texts();
+    return instance;
+}
+
+Texts *Texts::create(QQmlEngine *, QJSEngine *)
+{
+    Texts *texts = shared();
+    QQmlEngine::setObjectOwnership(texts, QQmlEngine::CppOwnership);
+    return texts;
+}
+
+QString Texts::language() const { return m_language; }
+QString Texts::localeName() const { return localizationLocale().name(); }
+
+QString Texts::t(const QString &key, const QVariantList &args) const { return localized(key, args); }
+
+QString Texts::bytes(double count) const { return byteCountText(qint64(count)); }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+
+// The text lookup as the screens use it: Texts.t("smart.title"), Texts.t("home.metric.used", [42]),
+// Texts.bytes(n). `language` changes whenever "app.language" does, so a screen can
+// rebuild its texts.
+class Texts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(QString localeName READ localeName NOTIFY languageChanged)
+
+public:
+    static Texts *shared();
+    static Texts *create(QQmlEngine *, QJSEngine *);
+
+    QString language() const;
+    QString localeName() const;
+
+    Q_INVOKABLE QString t(const QString &key, const QVariantList &args = {}) const;
+    Q_INVOKABLE QString bytes(double count) const;
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    Texts();
+    QString m_language;
+};

@@ -1,0 +1,52 @@
+#include "QmlHarness.h"
+#include "TestMain.h"
+
+#include <QProcess>
+#include <QQuickItem>
+
+class TestAppStart : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void programStartsAndQuitsCleanly()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("BRINMOOR_QUIT_AFTER_MS", "300");
+        env.insert("HOME", TestSandbox::current()->path("program-home"));
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_DATA_HOME");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(BRINMOOR_BINARY), {});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+    }
+
+    // The harness finds the program's module, renders offscreen and reports QML faults.
+    void harnessLoadsRendersAndCatchesWarnings()
+    {
+        QmlHarness qml;
+        QQuickItem *item = qml.createFromSource("import QtQuick\nimport Brinmoor\n"
+                                                "Rectangle { width: 120; height: 40; color: \"#ff0000\";"
+                                                " property string label: Texts.t(\"module.Home\");"
+                                                " Text { text: parent.label; textFormat: Text.PlainText } }");
+        QVERIFY2(item, qPrintable(qml.report()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QCOMPARE(item->property("label").toString(), QStringLiteral("Home"));
+        const QImage shot = qml.screenshot(item, "harness-smoke");
+        QCOMPARE(shot.size(), QSize(120, 40));
+        QCOMPARE(QColor(shot.pixel(110, 5)), QColor("#ff0000"));
+
+        QmlHarness broken;
+        QQuickItem *bad = broken.createFromSource("import QtQuick\nItem { width: undefinedName.width }");
+        QVERIFY(bad);
+        QVERIFY(!broken.clean());
+        QVERIFY(broken.report().contains("undefinedName"));
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestAppStart)
+#include "tst_app_start.moc"

@@ -1,0 +1,194 @@
+#include "FakeServices.h"
+#include "TestMain.h"
+
+#include "platform/UserDefaults.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+
+#include <QRegularExpression>
+
+class TestLocalization : public QObject
+{
+    Q_OBJECT
+
+    void setLanguage(const QVariant &stored, const QStringList &system)
+    {
+        UserDefaults::standard().setValue("app.language", stored);
+        fake<FakeDesktopServices>().languages = system;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+    void init() { TestSandbox::current()->reset(); }
+
+    void languageChoice_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("system");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("absent, de-AT") << QVariant() << QStringList{"de-AT", "en"} << "de" << "de_DE" << "Start";
+        QTest::newRow("system, ja-JP") << QVariant("system") << QStringList{"ja-JP"} << "en" << "en_US" << "Home";
+        QTest::newRow("system, pt-BR") << QVariant("system") << QStringList{"pt-BR"} << "pt" << "pt_PT" << "Início";
+        QTest::newRow("system, empty list") << QVariant("system") << QStringList{} << "en" << "en_US" << "Home";
+        QTest::newRow("fr") << QVariant("fr") << QStringList{"de-DE"} << "fr" << "fr_FR" << "Accueil";
+        QTest::newRow("unknown code") << QVariant("xx") << QStringList{"de-DE"} << "xx" << "en_US" << "Home";
+        QTest::newRow("empty text") << QVariant("") << QStringList{"de-DE"} << "" << "en_US" << "Home";
+        QTest::newRow("not a text") << QVariant(7) << QStringList{"de-CH"} << "de" << "de_DE" << "Start";
+    }
+    void languageChoice()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, system);
+        QFETCH(QString, language);
+        QFETCH(QString, locale);
+        QFETCH(QString, home);
+        setLanguage(stored, system);
+        QCOMPARE(currentLanguage(), language);
+        QCOMPARE(localizationLocale().name(), locale);
+        QCOMPARE(localized("module.Home"), home);
+    }
+
+    void frenchFallsBackToEnglishOutsideModuleNames()
+    {
+        setLanguage("fr", {});
+        QCOMPARE(localized("module.Protection"), QStringLiteral("Confidentialité"));
+        QCOMPARE(localized("module.Clean Folders"), QStringLiteral("Clean Folders"));
+        QCOMPARE(localized("module.AI Scanner"), QStringLiteral("AI Scanner"));
+        QCOMPARE(localized("common.Cancel"), QStringLiteral("Cancel"));
+        setLanguage("de", {});
+        QCOMPARE(localized("module.Clean Folders"), QStringLiteral("Ordner reinigen"));
+        QCOMPARE(localized("common.Cancel"), QStringLiteral("Abbrechen"));
+    }
+
+    void lookupAndFilling_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown key") << "en" << "no.such.key" << QVariantList{} << "no.such.key";
+        QTest::newRow("unknown key with args") << "en" << "no.such %d key" << QVariantList{5} << "no.such %d key";
+        QTest::newRow("bare per-cent kept") << "en" << "md.vital.pressure" << QVariantList{}
+                                            << "Memory in use: under 70% Good, 70–85% Elevated, above 85% High.";
+        QTest::newRow("used") << "en" << "home.metric.used" << QVariantList{42} << "42% used";
+        QTest::newRow("energy en") << "en" << "ai.onDevice.energy" << QVariantList{3.3, 4.0, 13.0} << "≈ +3.3 W for 4.0 s · 13 J";
+        QTest::newRow("energy de") << "de" << "ai.onDevice.energy" << QVariantList{3.3, 4.0, 13.0} << "≈ +3.3 W für 4.0 s · 13 J";
+        QTest::newRow("energy negative") << "en" << "ai.onDevice.energy" << QVariantList{-0.26, 10.0, 2.4} << "≈ -0.3 W for 10.0 s · 2 J";
+        QTest::newRow("greeting") << "de" << "home.greeting" << QVariantList{"Ada", "alles gut"} << "Hallo Ada — alles gut";
+    }
+    void lookupAndFilling()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, expected);
+        setLanguage(language, {});
+        QCOMPARE(localized(key, args), expected);
+    }
+
+    void fillingNeverTrustsTheArguments_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing argument") << "%@ and %@" << QVariantList{"a"} << "a and %@";
+        QTest::newRow("text for %d") << "%d files" << QVariantList{"many"} << "%d files";
+        QTest::newRow("real for %d cuts") << "%d files" << QVariantList{3.9} << "3 files";
+        QTest::newRow("number for %@") << "size %@" << QVariantList{12} << "size 12";
+        QTest::newRow("text for %.1f") << "%.1f W" << QVariantList{"x"} << "%.1f W";
+        QTest::newRow("printf bombs stay text") << "%n %s %x %p" << QVariantList{"a", "b"} << "%n a %x %p";
+        QTest::newRow("trailing per-cent") << "100%" << QVariantList{1} << "100%";
+        QTest::newRow("escaped per-cent") << "%d%%" << QVariantList{7} << "7%";
+        QTest::newRow("long long") << "%lld" << QVariantList{qint64(9000000000)} << "9000000000";
+        QTest::newRow("huge precision") << "%.99f" << QVariantList{1.0} << "1.00000000000000000000";
+        QTest::newRow("nan") << "%.1f" << QVariantList{qQNaN()} << "nan";
+        QTest::newRow("extra arguments") << "%@" << QVariantList{"a", "b", 3} << "a";
+    }
+    void fillingNeverTrustsTheArguments()
+    {
+        QFETCH(QString, format);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, expected);
+        QCOMPARE(formatPrintf(format, args), expected);
+    }
+
+    // Guards the table data: English and German hold the same keys, each pair of texts
+    // the same placeholders in the same order, and no key is entered twice.
+    void tableDataIsConsistent()
+    {
+        QVERIFY2(TextTable::problems().isEmpty(), qPrintable(TextTable::problems().join('\n')));
+        const auto &table = TextTable::table();
+        const auto en = table.value("en");
+        const auto de = table.value("de");
+        QVERIFY(en.size() > 20);
+        QStringList onlyOne;
+        for (auto it = en.begin(); it != en.end(); ++it)
+            if (!de.contains(it.key()))
+                onlyOne << "en only: " + it.key();
+        for (auto it = de.begin(); it != de.end(); ++it)
+            if (!en.contains(it.key()))
+                onlyOne << "de only: " + it.key();
+        QVERIFY2(onlyOne.isEmpty(), qPrintable(onlyOne.join('\n')));
+
+        static const QRegularExpression placeholder(QStringLiteral("%(?:@|%|[+]?(?:\\.\\d+)?f|l{0,2}d)"));
+        QStringList mismatched;
+        for (auto it = en.begin(); it != en.end(); ++it) {
+            QStringList a, b;
+            for (const auto &m : placeholder.globalMatch(it.value()))
+                a << m.captured();
+            for (const auto &m : placeholder.globalMatch(de.value(it.key())))
+                b << m.captured();
+            if (a != b)
+                mismatched << it.key();
+        }
+        QVERIFY2(mismatched.isEmpty(), qPrintable(mismatched.join('\n')));
+        for (const QString code : {"fr", "es", "it", "pt"})
+            for (const QString &key : table.value(code).keys())
+                QVERIFY2(key.startsWith("module."), qPrintable(code + ": " + key));
+    }
+
+    void duplicateRowsAreReported()
+    {
+        QHash<QString, TextTable::Language> table;
+        QStringList problems;
+        TextTable::parseInto("key\ten\tde\na.b\tOne\tEins\na.b\tTwo\tZwei\nlonely\n", "test.tsv", table, problems);
+        QCOMPARE(problems.size(), 3); // en twice, de twice, a row without text
+        QCOMPARE(table.value("en").value("a.b"), QStringLiteral("One"));
+    }
+
+    void byteCountText_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << qint64(0) << "en" << "0 KB";
+        QTest::newRow("one byte") << qint64(1) << "en" << "1 byte";
+        QTest::newRow("bytes") << qint64(999) << "en" << "999 bytes";
+        QTest::newRow("1 KB") << qint64(1000) << "en" << "1 KB";
+        QTest::newRow("KB rounds") << qint64(1500) << "en" << "2 KB";
+        QTest::newRow("carries to MB") << qint64(999999) << "en" << "1 MB";
+        QTest::newRow("1.5 MB") << qint64(1500000) << "en" << "1.5 MB";
+        QTest::newRow("3 MB") << qint64(3000000) << "en" << "3 MB";
+        QTest::newRow("9.5 GB") << qint64(9500000000) << "en" << "9.5 GB";
+        QTest::newRow("412.4 GB") << qint64(412400000000) << "en" << "412.4 GB";
+        QTest::newRow("two decimals") << qint64(1234000000) << "en" << "1.23 GB";
+        QTest::newRow("TB") << qint64(2000000000000) << "en" << "2 TB";
+        QTest::newRow("negative") << qint64(-1500000) << "en" << "-1.5 MB";
+        QTest::newRow("german comma") << qint64(1500000) << "de" << "1,5 MB";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "en" << "9.22 EB";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "en" << "-9.22 EB";
+    }
+    void byteCountText()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        setLanguage(language, {});
+        QCOMPARE(::byteCountText(bytes), expected);
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestLocalization)
+#include "tst_localization.moc"

@@ -1,0 +1,219 @@
+#include "FakeServices.h"
+#include "FixtureTree.h"
+#include "TestMain.h"
+
+#include "platform/Folders.h"
+#include "platform/SecretServiceStore.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/SystemServices.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+// The keychain cases run against the desktop's Secret Service that scripts/test starts
+// on a private bus; without one (a developer's plain shell) they are skipped, unless
+// BRINMOOR_REQUIRE_SECRET_SERVICE says it must be there.
+class TestSystemServices : public QObject
+{
+    Q_OBJECT
+
+    bool secretServiceUp()
+    {
+        if (qEnvironmentVariableIntValue("BRINMOOR_NO_SECRET_SERVICE"))
+            return false;
+        SecretServiceStore probe;
+        probe.write("brinmoor.test.probe", "1");
+        const bool up = probe.read("brinmoor.test.probe").has_value();
+        probe.remove("brinmoor.test.probe");
+        return up;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestSandbox::current()->reset();
+        TestSandbox::installFakeServices();
+    }
+
+    void keychainAgainstTheSecretService()
+    {
+        if (qEnvironmentVariableIntValue("BRINMOOR_NO_SECRET_SERVICE"))
+            QSKIP("this run has no Secret Service on purpose");
+        if (!secretServiceUp()) {
+            if (qEnvironmentVariableIntValue("BRINMOOR_REQUIRE_SECRET_SERVICE"))
+                QFAIL("no Secret Service is reachable, but this run must have one");
+            QSKIP("no Secret Service reachable");
+        }
+        Service<SecretStore>::set(std::make_unique<SecretServiceStore>());
+        const QString key = QStringLiteral("brinmoor.test.apiKey");
+        keychainDelete(key);
+        QVERIFY(!keychainRead(key));
+        keychainSave("sk-first ünïcode", key);
+        QCOMPARE(keychainRead(key), std::optional<QString>("sk-first ünïcode"));
+        keychainSave("sk-second", key);
+        QCOMPARE(keychainRead(key), std::optional<QString>("sk-second"));
+        keychainSave(QString(), key); // an empty value deletes
+        QVERIFY(!keychainRead(key));
+        keychainSave("x", key);
+        keychainDelete(key);
+        QVERIFY(!keychainRead(key));
+        // Nothing of the secret reached the defaults.
+        QVERIFY(!QFile(UserDefaults::standardFilePath()).exists()
+                || !QFile(UserDefaults::standardFilePath()).open(QIODevice::ReadOnly)
+                || !QFile(UserDefaults::standardFilePath()).readAll().contains("sk-"));
+    }
+
+    void noSecretServiceGivesNothing()
+    {
+        if (!qEnvironmentVariableIntValue("BRINMOOR_NO_SECRET_SERVICE"))
+            QSKIP("runs in the run without a session bus");
+        SecretServiceStore store;
+        store.write("brinmoor.test.k", "value");
+        QVERIFY(!store.read("brinmoor.test.k"));
+    }
+
+    void autostartEntry()
+    {
+        const QString exe = QCoreApplication::applicationFilePath();
+        XdgAutostartService service(exe);
+        QCOMPARE(service.status(), int(LoginItemService::NotRegistered));
+        QVERIFY(!service.registerApp());
+        QCOMPARE(service.status(), int(LoginItemService::Enabled));
+        QFile entry(XdgAutostartService::entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString body = QString::fromUtf8(entry.readAll());
+        QVERIFY(body.contains("Exec=" + XdgAutostartService::execLine(exe) + "\n"));
+        QVERIFY(entry.fileName().startsWith(TestSandbox::current()->home()));
+        QVERIFY(!service.unregisterApp());
+        QCOMPARE(service.status(), int(LoginItemService::NotRegistered));
+        QVERIFY(!QFile::exists(XdgAutostartService::entryPath()));
+
+        XdgAutostartService nowhere(QStringLiteral("/no/such/brinmoor"));
+        QCOMPARE(nowhere.status(), int(LoginItemService::NotFound));
+        QVERIFY(nowhere.registerApp().has_value());
+    }
+
+    void execLineQuoting_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "/opt/brinmoor/brinmoor" << "\"/opt/brinmoor/brinmoor\"";
+        QTest::newRow("space") << "/opt/my apps/brinmoor" << "\"/opt/my apps/brinmoor\"";
+        QTest::newRow("quote and dollar") << "/opt/a\"b$c/x" << "\"/opt/a\\\\\"b\\\\$c/x\"";
+    }
+    void execLineQuoting()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, line);
+        QCOMPARE(XdgAutostartService::execLine(path), line);
+    }
+
+    void setLaunchAtLoginFollowsTheState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("registers");
+        QTest::addColumn<int>("unregisters");
+        QTest::newRow("on while enabled") << int(LoginItemService::Enabled) << true << 0 << 0;
+        QTest::newRow("on while off") << int(LoginItemService::NotRegistered) << true << 1 << 0;
+        QTest::newRow("off while awaiting approval") << int(LoginItemService::RequiresApproval) << false << 0 << 1;
+        QTest::newRow("off while not found") << int(LoginItemService::NotFound) << false << 0 << 0;
+        QTest::newRow("off while enabled") << int(LoginItemService::Enabled) << false << 0 << 1;
+    }
+    void setLaunchAtLoginFollowsTheState()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, on);
+        QFETCH(int, registers);
+        QFETCH(int, unregisters);
+        auto &service = fake<FakeLoginItemService>();
+        service.state = state;
+        QVERIFY(!setLaunchAtLogin(on));
+        QCOMPARE(service.registerCalls, registers);
+        QCOMPARE(service.unregisterCalls, unregisters);
+        service.state = state;
+        service.failure = QStringLiteral("refused");
+        QCOMPARE(setLaunchAtLogin(on).has_value(), registers + unregisters > 0);
+    }
+
+    void statusTexts()
+    {
+        auto &service = fake<FakeLoginItemService>();
+        const QList<QPair<int, QString>> cases{{0, "Off"}, {1, "Enabled"}, {2, "Waiting for approval in System Settings"},
+                                               {3, "Not available from this location"}, {9, "Unknown"}};
+        for (const auto &c : cases) {
+            service.state = c.first;
+            QCOMPARE(launchAtLoginStatusText(), c.second);
+        }
+    }
+
+    void fullDiskAccessProbe_data()
+    {
+        QTest::addColumn<QStringList>("files");      // relative path, "=content" or "/" for a folder
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("nothing there") << QStringList{} << true;
+        QTest::newRow("safari readable") << QStringList{"Library/Safari/History.db=x"} << true;
+        QTest::newRow("safari empty") << QStringList{"Library/Safari/History.db="} << false;
+        QTest::newRow("safari unreadable beats mail")
+            << QStringList{"Library/Safari/History.db/", "Library/Mail/"} << false;
+        QTest::newRow("first existing file decides")
+            << QStringList{"Library/Messages/chat.db=x", "Library/Application Support/com.apple.TCC/TCC.db="} << true;
+        QTest::newRow("mail listable") << QStringList{"Library/Mail/"} << true;
+        QTest::newRow("address book listable") << QStringList{"Library/Application Support/AddressBook/"} << true;
+    }
+    void fullDiskAccessProbe()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, expected);
+        FixtureTree home(TestSandbox::current()->home());
+        for (const QString &spec : files) {
+            if (spec.endsWith('/'))
+                home.folder(spec);
+            else
+                home.file(spec.section('=', 0, 0), spec.section('=', 1).toUtf8());
+        }
+        QCOMPARE(hasFullDiskAccess(), expected);
+    }
+
+    void fullDiskAccessProbeNeverHangsOnAFifo()
+    {
+        FixtureTree home(TestSandbox::current()->home());
+        home.fifo("Library/Safari/History.db");
+        QCOMPARE(hasFullDiskAccess(), false);
+    }
+
+    void soundsFollowTheSetting()
+    {
+        auto &player = fake<RecordingSoundPlayer>();
+        playSound("Glass");
+        QCOMPARE(player.played, QStringList{"Glass"});
+        AppSettings::shared().setPlaySounds(false);
+        playSound("Glass");
+        QCOMPARE(player.played.size(), 1);
+        QCOMPARE(SoundPlayer::eventFor("Glass"), QStringLiteral("complete"));
+        QVERIFY(SoundPlayer::eventFor("NoSuchSound").isEmpty());
+    }
+
+    void resetAllDataLeavesNothing()
+    {
+        FixtureTree home(TestSandbox::current()->home());
+        QVERIFY(Folders::ensureProgramFolder());
+        home.file(".local/share/Brinmoor/history.log", "{}\n");
+        keychainSave("sk-secret", "ai.apiKey");
+        UserDefaults::standard().setValue("app.userName", "Ada");
+        UserDefaults::standard().setValue("stats.totalFreed", 5);
+        resetAllData();
+        QVERIFY(!QFile::exists(Folders::programFolder()));
+        QVERIFY(!QFile::exists(UserDefaults::standardFilePath()));
+        QVERIFY(!keychainRead("ai.apiKey"));
+        QCOMPARE(fake<MemorySecretStore>().count(), 0);
+        UserDefaults::resetStandard();
+        AppSettings::resetShared();
+        QCOMPARE(AppSettings::shared().userName(), QString());
+        resetAllData(); // a second time, with nothing there, is harmless
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestSystemServices)
+#include "tst_system_services.moc"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/DesktopServices.h"
+#include "platform/LoginItemService.h"
+#include "platform/SecretStore.h"
+#include "platform/SoundPlayer.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+// Test doubles of the platform adapters. Get the installed one back with
+// `fake<T>()`, e.g. fake<RecordingSoundPlayer>().played.
+
+class RecordingSoundPlayer : public SoundPlayer
+{
+public:
+    void play(const QString &name) override { played.append(name); }
+    QStringList played;
+};
+
+class FakeLoginItemService : public LoginItemService
+{
+public:
+    int status() override { return state; }
+    std::optional<QString> registerApp() override
+    {
+        ++registerCalls;
+        if (failure)
+            return failure;
+        state = Enabled;
+        return std::nullopt;
+    }
+    std::optional<QString> unregisterApp() override
+    {
+        ++unregisterCalls;
+        if (failure)
+            return failure;
+        state = NotRegistered;
+        return std::nullopt;
+    }
+    int state = NotRegistered;
+    int registerCalls = 0;
+    int unregisterCalls = 0;
+    std::optional<QString> failure;
+};
+
+class FakeDesktopServices : public DesktopServices
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QStringList preferredLanguages() override { return languages; }
+    QList<QUrl> opened;
+    QStringList languages{QStringLiteral("en-US")};
+};
+
+// The adapter of that kind that is in place, as its test double.
+template <class Fake>
+Fake &fake();
+
+template <>
+inline RecordingSoundPlayer &fake<RecordingSoundPlayer>() { return dynamic_cast<RecordingSoundPlayer &>(SoundPlayer::shared()); }
+template <>
+inline FakeLoginItemService &fake<FakeLoginItemService>() { return dynamic_cast<FakeLoginItemService &>(LoginItemService::shared()); }
+template <>
+inline FakeDesktopServices &fake<FakeDesktopServices>() { return dynamic_cast<FakeDesktopServices &>(DesktopServices::shared()); }
+template <>
+inline MemorySecretStore &fake<MemorySecretStore>() { return dynamic_cast<MemorySecretStore &>(SecretStore::shared()); }

@@ -1,0 +1,56 @@
+#include "TestSandbox.h"
+
+#include "FakeServices.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+
+#include <QDir>
+
+namespace {
+TestSandbox *currentSandbox = nullptr;
+}
+
+TestSandbox::TestSandbox()
+    : m_root(QDir::tempPath() + QStringLiteral("/brinmoor-test-XXXXXX"))
+{
+    m_home = QDir(m_root.path()).filePath(QStringLiteral("home"));
+    QDir().mkpath(m_home);
+    qputenv("HOME", m_home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (m_home + "/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (m_home + "/.cache").toUtf8());
+    qputenv("XDG_STATE_HOME", (m_home + "/.local/state").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    currentSandbox = this;
+}
+
+TestSandbox::~TestSandbox()
+{
+    AppSettings::resetShared();
+    UserDefaults::resetStandard();
+    currentSandbox = nullptr;
+}
+
+TestSandbox *TestSandbox::current() { return currentSandbox; }
+
+QString TestSandbox::path(const QString &relative) const { return QDir(m_home).filePath(relative); }
+
+void TestSandbox::reset()
+{
+    AppSettings::resetShared();
+    UserDefaults::resetStandard();
+    Clock::setSource({});
+    QDir(m_home).removeRecursively();
+    QDir().mkpath(m_home);
+}
+
+void TestSandbox::installFakeServices()
+{
+    Service<SecretStore>::set(std::make_unique<MemorySecretStore>());
+    Service<SoundPlayer>::set(std::make_unique<RecordingSoundPlayer>());
+    Service<LoginItemService>::set(std::make_unique<FakeLoginItemService>());
+    Service<DesktopServices>::set(std::make_unique<FakeDesktopServices>());
+}
