@@ -100,7 +100,7 @@ public:
 
     // --- the numeric rules, pure functions so tests can check them row by row ---
 
-    // a = 1 − glass, never below 0; a value that is not a number gives 0.
+    // a = 1 − glass, never below 0; a value that is not a finite number gives 0.
     Q_INVOKABLE static double tintAmount(double glass);
     // Black at a × 0.12 in the dark appearance, white at a × 0.28 otherwise.
     Q_INVOKABLE static QColor cardTintFor(double glass, bool dark);
