@@ -15,6 +15,7 @@ ApplicationWindow {
     height: 680
     minimumWidth: 1024
     minimumHeight: 560
+    visible: true
 
     menuBar: MenuBar {
         Menu {
