@@ -15,8 +15,9 @@ int bottomEdge(const QRect &r) { return r.y() + r.height(); }
 QRect menuPanelFrame(const QRect &area, const QRect &iconGeometry, bool compact)
 {
     const int h = menuHeightFor(compact);
+    // The icon sits in a bar outside the available area, so only its column must match.
     const bool iconKnown = iconGeometry.isValid() && !iconGeometry.isEmpty() && area.isValid()
-        && area.intersects(iconGeometry.adjusted(-1, -1, 1, 1));
+        && rightEdge(iconGeometry) > area.x() && iconGeometry.x() < rightEdge(area);
     if (!iconKnown)
         return QRect(rightEdge(area) - menuWidth, area.y(), menuWidth, h);
 
