@@ -157,15 +157,17 @@ void AppDelegate::applyDockPresence(bool onlyWhenDifferent)
 void AppDelegate::observeDefaults()
 {
     QPointer<AppDelegate> self(this);
-    m_defaultsObserver = connect(&UserDefaults::standard(), &UserDefaults::changed, this, [self](const QString &) {
+    m_defaultsObserver = connect(&UserDefaults::standard(), &UserDefaults::changed, this, [self](const QString &key) {
         if (self)
-            self->defaultsChanged();
+            self->defaultsChanged(key);
     }, Qt::QueuedConnection);
 }
 
-void AppDelegate::defaultsChanged()
+void AppDelegate::defaultsChanged(const QString &key)
 {
     refreshStatusTitle();
+    if (m_statusItem && (key.isEmpty() || key == QLatin1String("app.language")))
+        m_statusItem->retranslate();
     if (menuPanelVisible()) {
         const bool compact = storedCompact();
         const int wanted = PanelPlacement::menuHeightFor(compact);

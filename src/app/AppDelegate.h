@@ -122,7 +122,7 @@ private:
     void applyDockPresence(bool onlyWhenDifferent);
     void observeDefaults();
     void styleMainWindow();
-    void defaultsChanged();
+    void defaultsChanged(const QString &key);
     QQuickWindow *createPanel(const QString &contentView, int width, int height);
     void hideDetailPanel();
     void animateFrame(QWindow *window, const QRect &from, const QRect &to, int ms, bool easeInOut);

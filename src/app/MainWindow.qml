@@ -54,12 +54,20 @@ ApplicationWindow {
         id: content
         anchors.fill: parent
         source: AppShell.viewUrl("ContentView")
+        // A request raised before the view existed (say "Open Brinmoor" in the pop-up
+        // at start) is acted on now rather than lost.
+        onLoaded: AppRouter.replayPending()
     }
 
     Shortcut {
         sequence: "Ctrl+K"
         context: Qt.WindowShortcut
         onActivated: AppShell.showCommandPalette()
+    }
+    Shortcut {
+        sequence: StandardKey.Quit
+        context: Qt.ApplicationShortcut
+        onActivated: AppShell.quit()
     }
     Shortcut {
         sequence: "Ctrl+,"

@@ -100,15 +100,17 @@ void StatusItem::create()
     });
 
     m_menu = std::make_unique<QMenu>();
-    retranslateMenu();
+    retranslate();
     m_tray->setContextMenu(m_menu.get());
     rebuildIcon();
     if (trayAvailable())
         m_tray->show();
 }
 
-void StatusItem::retranslateMenu()
+void StatusItem::retranslate()
 {
+    if (!m_menu)
+        return;
     m_menu->clear();
     connect(m_menu->addAction(localized(QStringLiteral("mb.open"))), &QAction::triggered, this,
             &StatusItem::openMainWindowRequested);

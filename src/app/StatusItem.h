@@ -28,6 +28,9 @@ public:
     void create();
     bool exists() const { return m_tray != nullptr; }
 
+    // Builds the right-click menu's texts anew (after a change of language).
+    void retranslate();
+
     QString title() const { return m_title; }
     void setTitle(const QString &title);
     QString toolTip() const;
@@ -54,7 +57,6 @@ Q_SIGNALS:
 
 private:
     void rebuildIcon();
-    void retranslateMenu();
 
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_menu;
