@@ -34,7 +34,7 @@ void AppRouter::setRequestedModule(std::optional<Module> module)
 
 QString AppRouter::requestedModuleRaw() const
 {
-    return m_requestedModule ? moduleRawValue(*m_requestedModule) : QString();
+    return m_requestedModule ? Modules::rawValue(*m_requestedModule) : QString();
 }
 
 void AppRouter::setRequestedModuleRaw(const QString &raw)
@@ -43,7 +43,7 @@ void AppRouter::setRequestedModuleRaw(const QString &raw)
         setRequestedModule(std::nullopt);
         return;
     }
-    const std::optional<Module> module = moduleFromRawValue(raw);
+    const std::optional<Module> module = Modules::fromRawValue(raw);
     // A name that is no module must not wipe out a request that is still pending.
     if (!module) {
         qWarning("AppRouter: no module is named \"%s\"", qPrintable(raw));

@@ -74,15 +74,15 @@ private Q_SLOTS:
         QFETCH(QString, raw);
         QFETCH(bool, known);
         QFETCH(int, module);
-        const auto found = moduleFromRawValue(raw);
+        const auto found = Modules::fromRawValue(raw);
         QCOMPARE(found.has_value(), known);
         if (known) {
             QCOMPARE(int(*found), module);
-            QCOMPARE(moduleRawValue(*found), raw);
+            QCOMPARE(Modules::rawValue(*found), raw);
         }
-        QCOMPARE(allModules().size(), 15);
-        QCOMPARE(allModules().first(), Module::home);
-        QCOMPARE(allModules().last(), Module::assistant);
+        QCOMPARE(Modules::allCases().size(), 15);
+        QCOMPARE(Modules::allCases().first(), Module::home);
+        QCOMPARE(Modules::allCases().last(), Module::assistant);
     }
 
     void routerIsOneInstanceStartingEmpty()
