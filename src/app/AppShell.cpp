@@ -28,10 +28,8 @@ QStringList AppShell::goModules()
 {
     static const QStringList modules = [] {
         QStringList raws;
-        for (Module m : {Module::folderCleaner, Module::smartScan, Module::darudOrod, Module::largeFiles,
-                         Module::duplicates, Module::aiScanner, Module::privacy, Module::extensions,
-                         Module::optimization})
-            raws.append(moduleRawValue(m));
+        for (Module m : Modules::sidebarModules())
+            raws.append(Modules::rawValue(m));
         return raws;
     }();
     return modules;

@@ -42,7 +42,7 @@ ApplicationWindow {
         delegate: CommandMenuItem {
             required property string modelData
             required property int index
-            text: Texts.t("module." + modelData)
+            text: ModuleCatalog.title(modelData)
             shortcutText: "Ctrl+" + (index + 1)
             onTriggered: AppShell.goTo(index + 1)
         }
