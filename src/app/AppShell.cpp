@@ -101,3 +101,8 @@ void AppShell::showCommandPalette()
 {
     AppRouter::shared().setShowPalette(true);
 }
+
+void AppShell::releaseWindows()
+{
+    delete m_settings.data();
+}

@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE void showCommandPalette();
 
     QQuickWindow *settingsWindow() const { return m_settings; }
+    // Deletes the windows built here, before their engine goes (on quit).
+    void releaseWindows();
 
 private:
     AppShell() = default;

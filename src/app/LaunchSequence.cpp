@@ -41,4 +41,5 @@ void LaunchSequence::shutdown()
         return;
     m_shutDown = true;
     m_delegate->applicationWillTerminate();
+    AppShell::shared().releaseWindows();
 }

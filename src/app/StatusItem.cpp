@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -103,7 +104,8 @@ void StatusItem::create()
     retranslate();
     m_tray->setContextMenu(m_menu.get());
     rebuildIcon();
-    if (trayAvailable())
+    // On X11 the icon is shown even without a tray yet: it appears when a tray starts.
+    if (trayAvailable() || QGuiApplication::platformName() == QLatin1String("xcb"))
         m_tray->show();
 }
 

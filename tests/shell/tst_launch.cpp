@@ -273,6 +273,8 @@ private Q_SLOTS:
         QVERIFY(AppShell::shared().settingsWindow());
         QTRY_VERIFY(AppShell::shared().settingsWindow()->isVisible());
         AppShell::shared().settingsWindow()->close();
+        AppShell::shared().releaseWindows();
+        QVERIFY(!AppShell::shared().settingsWindow());
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 };
