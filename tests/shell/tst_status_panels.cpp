@@ -191,6 +191,10 @@ private Q_SLOTS:
         QVERIFY(d.menuPanelVisible());
         QCOMPARE(d.menuPanel()->geometry(), QRect(1148, 25, 452, 660));
         QCOMPARE(d.menuContentBuilds(), 1);
+        // The hosted view gets the delegate and the selection.
+        QCOMPARE(d.menuPanel()->property("host").value<QObject *>(), &d);
+        QCOMPARE(d.menuPanel()->property("selection").value<QObject *>(), &d.menuSelection());
+        QCOMPARE(d.menuPanel()->flags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
         d.onSelect(QStringLiteral("cpu"));
         QVERIFY(d.detailPanelVisible());
 
