@@ -1,5 +1,6 @@
 #include "engine/AutoScanScheduler.h"
 
+#include "engine/FileScanner.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "settings/AppSettings.h"
@@ -34,9 +35,7 @@ AutoScanScheduler::AutoScanScheduler(QObject *parent)
 
 AutoScanScheduler::ScanFunction AutoScanScheduler::defaultScanFunction()
 {
-    // The junk-category scanner is not in this build yet: without it there is
-    // nothing to run, and check() starts no scan.
-    return {};
+    return [](const std::optional<QSet<ScanCategory>> &categories) { return FileScanner::scan(categories); };
 }
 
 void AutoScanScheduler::setScanFunction(ScanFunction scan)
@@ -80,8 +79,6 @@ void AutoScanScheduler::check()
         if (elapsed >= 0 && elapsed < interval)
             return;
     }
-    if (!m_scan)
-        return;
 
     m_running = true;
     const QFuture<QList<ScanItem>> future = m_scan(categoriesFrom(settings.scheduledCategories()));

@@ -43,7 +43,7 @@ public:
     // The check timer, once started (tests read its interval and fire it).
     QTimer *timer() const { return m_timer; }
 
-    // Replaces the scan (tests); an empty function restores the junk scanner.
+    // Replaces the scan (tests); an empty function restores the junk-category scanner.
     void setScanFunction(ScanFunction scan);
     // The categories a scan takes from the stored raw values: unknown ones are dropped;
     // none left means every category (absent).

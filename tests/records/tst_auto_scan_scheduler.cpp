@@ -1,8 +1,11 @@
 #include "FakeClock.h"
+#include "FakeMountTable.h"
 #include "FakeNotificationCenter.h"
+#include "FixtureTree.h"
 #include "TestMain.h"
 
 #include "engine/AutoScanScheduler.h"
+#include "platform/Folders.h"
 #include "settings/AppSettings.h"
 
 #include <QPromise>
@@ -261,6 +264,29 @@ private Q_SLOTS:
         clock.advance(1);
         QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         QCOMPARE(scans.size(), 2);
+    }
+
+    // With the real junk scanner: the chosen category of the sandbox home is found
+    // and summed, and nothing is removed.
+    void realScanOfTheChosenCategories()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        FixtureTree home(Folders::home());
+        const QString log = home.sizedFile("Library/Logs/app.log", 40000);
+        home.sizedFile("Library/Caches/com.example.app/blob", 80000);
+        scheduler().setScanFunction({});
+        settings().setScheduledScanEnabled(true);
+        settings().setScheduledCategories({"logs", "bogus"});
+        QSignalSpy finished(&scheduler(), &AutoScanScheduler::scanFinished);
+        scheduler().check();
+        QVERIFY(scheduler().isRunning());
+        QVERIFY(finished.wait(20000));
+        const qint64 total = finished.first().first().toLongLong();
+        QVERIFY2(total >= 40000 && total < 80000, qPrintable(QString::number(total))); // the log, not the cache
+        QVERIFY(QFile::exists(log));
+        QVERIFY(settings().lastScheduledScan().isValid());
+        QVERIFY(posted().isEmpty());
+        Service<MountTable>::set(nullptr);
     }
 
     void switchingOnStartsNoScanByItself()
