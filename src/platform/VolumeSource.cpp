@@ -130,8 +130,10 @@ QString VolumeSource::mountPointOf(const QString &path, const QList<MountEntry> 
     return best;
 }
 
-LinuxVolumeSource::LinuxVolumeSource(int timeLimitMs, const QString &mountInfoPath, const QString &labelFolder)
-    : m_timeLimitMs(timeLimitMs)
+LinuxVolumeSource::LinuxVolumeSource(int timeLimitMs, const QString &mountInfoPath, const QString &labelFolder,
+                                     StatFunction stat)
+    : m_stat(stat ? std::move(stat) : StatFunction([](const char *p, struct statvfs *st) { return ::statvfs(p, st); }))
+    , m_timeLimitMs(timeLimitMs)
     , m_mountInfoPath(mountInfoPath)
     , m_labelFolder(labelFolder)
 {
@@ -193,9 +195,9 @@ std::optional<VolumeCapacities> LinuxVolumeSource::capacities(const QString &pat
     // its own so that the caller waits at most the time limit.
     auto pending = std::make_shared<PendingRead>();
     const QByteArray encoded = QFile::encodeName(path);
-    std::thread([pending, encoded, mountPoint] {
+    std::thread([pending, encoded, mountPoint, stat = m_stat] {
         struct statvfs st {};
-        const bool ok = ::statvfs(encoded.constData(), &st) == 0;
+        const bool ok = stat(encoded.constData(), &st) == 0;
         bool abandoned = false;
         {
             std::lock_guard<std::mutex> lock(pending->mutex);

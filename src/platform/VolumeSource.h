@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+
+struct statvfs;
 
 // What the file system reports of the volume that holds a path. A figure the
 // platform has no counterpart for is absent.
@@ -57,14 +60,18 @@ BRINMOOR_DECLARE_SERVICE(VolumeSource)
 class LinuxVolumeSource : public VolumeSource
 {
 public:
+    // The file-system query; statvfs(3) unless a test puts in its own.
+    using StatFunction = std::function<int(const char *path, struct statvfs *result)>;
+
     explicit LinuxVolumeSource(int timeLimitMs = 2000, const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"),
-                               const QString &labelFolder = QStringLiteral("/dev/disk/by-label"));
+                               const QString &labelFolder = QStringLiteral("/dev/disk/by-label"), StatFunction stat = {});
     std::optional<VolumeCapacities> capacities(const QString &path) override;
     QList<MountEntry> mounts() override;
 
 private:
     QString labelOf(const QString &source) const;
 
+    StatFunction m_stat;
     int m_timeLimitMs;
     QString m_mountInfoPath;
     QString m_labelFolder;

@@ -5,6 +5,12 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <semaphore>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 // A mount table as a desktop machine shows it: pseudo file systems, the start-up
 // volume, a separate /home, an EFI partition, snaps, a USB drive with a space in
@@ -147,6 +153,49 @@ private Q_SLOTS:
         QFuture<QList<VolumeInfo>> all = VolumeInfo::allLater();
         QCOMPARE(one.result()->name, QStringLiteral("root"));
         QCOMPARE(all.result().size(), 1);
+    }
+
+    // A file system that does not answer (a hung network mount) costs the caller the
+    // time limit once; later reads of it give nothing at once until it answers again.
+    void hungMountIsGivenUpOn()
+    {
+        const QString mountInfo = TestSandbox::current()->path("mountinfo");
+        const QString labels = TestSandbox::current()->path("by-label");
+        QDir().mkpath(labels);
+        QVERIFY(QFile::link("/dev/null", labels + "/Backup\\x20Disk"));
+        QFile table(mountInfo);
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("27 1 8:1 / / rw - ext4 /dev/null rw\n"
+                    "40 27 0:50 / /net rw - cifs //server/share rw\n");
+        table.close();
+
+        auto gate = std::make_shared<std::binary_semaphore>(0);
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        LinuxVolumeSource backend(50, mountInfo, labels, [gate, calls](const char *path, struct statvfs *st) {
+            ++*calls;
+            if (QByteArray(path).startsWith("/net")) {
+                gate->acquire();
+                gate->release();
+            }
+            st->f_frsize = 4096;
+            st->f_blocks = 100;
+            st->f_bavail = 10;
+            return 0;
+        });
+        QVERIFY(!backend.capacities("/net/docs/file").has_value());
+        QCOMPARE(calls->load(), 1);
+        QVERIFY(!backend.capacities("/net/other").has_value());
+        QCOMPARE(calls->load(), 1); // no second thread stuck behind the first
+
+        const auto local = backend.capacities("/etc");
+        QVERIFY(local.has_value());
+        QCOMPARE(local->name, QStringLiteral("Backup Disk"));
+        QCOMPARE(local->totalBytes, std::optional<qint64>(409600));
+        QCOMPARE(local->importantBytes, std::optional<qint64>(40960));
+
+        gate->release(); // the share answers again
+        QTRY_VERIFY(backend.capacities("/net/docs/file").has_value());
+        QCOMPARE(backend.capacities("/net/docs/file")->name, QString()); // a share has no label
     }
 
     // The real backend on this machine's own file systems.
