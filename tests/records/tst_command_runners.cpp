@@ -93,6 +93,8 @@ private Q_SLOTS:
     // caller is released with no output and -1.
     void timeOutEndsTheWholeProcessGroup()
     {
+        // A short grace between the request to terminate and the kill.
+        Service<CommandRunner>::set(std::make_unique<ProcessCommandRunner>(100));
         const QString pidFile = TestSandbox::current()->path("grandchild.pid");
         QElapsedTimer elapsed;
         elapsed.start();
