@@ -171,6 +171,28 @@ private Q_SLOTS:
         QVERIFY(firefox->isDirectory);
     }
 
+    void candidatesThatVanishOrNeverWere()
+    {
+        const FileScanner::ScanCandidate missing{ScanCategory::toolCaches, Folders::home() + "/.npm"};
+        const ScanItem item = FileScanner::makeItem(missing);
+        QCOMPARE(item.sizeBytes, 0);
+        QVERIFY(!item.isDirectory);
+        QVERIFY(!item.lastModified);
+        QVERIFY(item.isSafeToDelete);
+        // A candidate deleted between gathering and measuring measures 0 and is dropped.
+        const auto candidates = FileScanner::gatherCandidates();
+        const auto log = std::find_if(candidates.begin(), candidates.end(),
+                                      [](const auto &c) { return c.path.endsWith("/Library/Logs/app.log"); });
+        QVERIFY(log != candidates.end());
+        QVERIFY(QFile::remove(log->path));
+        QCOMPARE(FileScanner::makeItem(*log).sizeBytes, 0);
+        QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::logs}).isEmpty());
+        // A symbolic link as a candidate measures nothing.
+        FixtureTree h(Folders::home());
+        h.symlink("Library/Logs/big-link", h.path("Library/Developer"));
+        QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::logs}).isEmpty());
+    }
+
     void widthDoesNotChangeTheResult()
     {
         const auto one = FileScanner::scanBlocking(std::nullopt, 1);
