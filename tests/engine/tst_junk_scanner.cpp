@@ -193,6 +193,37 @@ private Q_SLOTS:
         QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::logs}).isEmpty());
     }
 
+    void userVolumes_data()
+    {
+        QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("isVolume");
+        QTest::newRow("start-up volume") << "/" << "/dev/vda" << "ext4" << true;
+        QTest::newRow("overlay root") << "/" << "overlay" << "overlay" << true;
+        QTest::newRow("usb stick") << "/run/media/u/STICK" << "/dev/sdb1" << "vfat" << true;
+        QTest::newRow("media") << "/media/u/Backup" << "/dev/sdc1" << "ext4" << true;
+        QTest::newRow("home partition") << "/home" << "/dev/vda2" << "ext4" << true;
+        QTest::newRow("nfs share") << "/mnt/share" << "server:/export" << "nfs4" << true;
+        QTest::newRow("proc") << "/proc" << "proc" << "proc" << false;
+        QTest::newRow("tmpfs") << "/dev/shm" << "tmpfs" << "tmpfs" << false;
+        QTest::newRow("runtime folder") << "/run/user/1000" << "tmpfs" << "tmpfs" << false;
+        QTest::newRow("boot") << "/boot/efi" << "/dev/vda1" << "vfat" << false;
+        QTest::newRow("snap") << "/snap/core/1" << "/dev/loop0" << "squashfs" << false;
+        QTest::newRow("docker") << "/var/lib/docker/overlay2/x" << "/dev/vda" << "ext4" << false;
+        QTest::newRow("hidden") << "/mnt/.private" << "/dev/sdd1" << "ext4" << false;
+        QTest::newRow("bind-mounted file") << "/etc/hosts" << "/dev/vda" << "ext4" << false;
+    }
+
+    void userVolumes()
+    {
+        QFETCH(QString, mountPoint);
+        QFETCH(QString, device);
+        QFETCH(QString, type);
+        QFETCH(bool, isVolume);
+        QCOMPARE(MountTable::isUserVolume({mountPoint, device, type}), isVolume);
+    }
+
     void widthDoesNotChangeTheResult()
     {
         const auto one = FileScanner::scanBlocking(std::nullopt, 1);
