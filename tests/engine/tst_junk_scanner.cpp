@@ -87,15 +87,12 @@ class TestJunkScanner : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestSandbox::current()->reset();
-        buildFixture();
-    }
+    void init() { TestSandbox::current()->reset(); }
     void cleanup() { Service<MountTable>::set(nullptr); }
 
     void emptyCategorySetGivesNothing()
     {
+        buildFixture();
         QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{}).isEmpty());
         // The gathering itself still found candidates.
         QVERIFY(FileScanner::gatherCandidates().size() > 55);
@@ -103,6 +100,7 @@ private Q_SLOTS:
 
     void trashCategoryIsTheTrashOnly()
     {
+        buildFixture();
         const auto items = FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::trash});
         QStringList paths;
         for (const auto &i : items) {
@@ -121,6 +119,7 @@ private Q_SLOTS:
 
     void everyCategoryOnTheFixtureHome()
     {
+        buildFixture();
         const QString home = Folders::home();
         const auto items = FileScanner::scanBlocking(std::nullopt);
         QList<Pair> expected = {
@@ -173,6 +172,7 @@ private Q_SLOTS:
 
     void candidatesThatVanishOrNeverWere()
     {
+        buildFixture();
         const FileScanner::ScanCandidate missing{ScanCategory::toolCaches, Folders::home() + "/.npm"};
         const ScanItem item = FileScanner::makeItem(missing);
         QCOMPARE(item.sizeBytes, 0);
@@ -226,6 +226,7 @@ private Q_SLOTS:
 
     void widthDoesNotChangeTheResult()
     {
+        buildFixture();
         const auto one = FileScanner::scanBlocking(std::nullopt, 1);
         const auto many = FileScanner::scanBlocking(std::nullopt, 8);
         QCOMPARE(pairsOf(one, "/"), pairsOf(many, "/"));
@@ -233,6 +234,7 @@ private Q_SLOTS:
 
     void runsOffTheMainThreadAndCanBeCancelled()
     {
+        buildFixture();
         QFuture<QList<ScanItem>> future = FileScanner::scan(QSet<ScanCategory>{ScanCategory::logs});
         QFutureWatcher<QList<ScanItem>> watcher;
         QSignalSpy finished(&watcher, &QFutureWatcher<QList<ScanItem>>::finished);
