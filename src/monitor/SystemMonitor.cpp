@@ -5,10 +5,11 @@
 #include "platform/Folders.h"
 #include "platform/SystemSources.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 // Everything one sample reads, gathered on a worker thread.
 struct RawSample
@@ -36,6 +37,8 @@ bool due(const QDateTime &last, const QDateTime &now, qint64 periodMs)
     return !last.isValid() || last.msecsTo(now) > periodMs;
 }
 
+} // namespace
+
 struct RawDetails
 {
     QList<PowerSupplyReading> supplies;
@@ -48,8 +51,6 @@ struct RawDetails
     double seconds = 0;
     qint64 ticksPerSecond = 100;
 };
-
-} // namespace
 
 SystemMonitor &SystemMonitor::shared()
 {
@@ -144,7 +145,8 @@ void SystemMonitor::sample()
 
     m_sampling = true;
     QPointer<SystemMonitor> self(this);
-    auto future = QtConcurrent::run([=] {
+    // The result always comes back through the event loop, never inside this call.
+    QThreadPool::globalInstance()->start([=] {
         SystemSources &sources = SystemSources::shared();
         RawSample raw;
         raw.cpu = sources.cpuTimes();
@@ -165,13 +167,13 @@ void SystemMonitor::sample()
         }
         raw.interfaces = sources.interfaces();
         raw.interfacesAt = Clock::now();
-        return raw;
-    });
-    future.then(this, [self](const RawSample &raw) {
-        if (!self)
-            return;
-        self->m_sampling = false;
-        self->publish(raw);
+        // Handed to the main thread; the monitor may be gone by then.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, raw] {
+            if (!self)
+                return;
+            self->m_sampling = false;
+            self->publish(raw);
+        }, Qt::QueuedConnection);
     });
 }
 
@@ -285,7 +287,7 @@ void SystemMonitor::refreshDetails()
 {
     const int gapMs = m_processGapMs;
     QPointer<SystemMonitor> self(this);
-    auto future = QtConcurrent::run([gapMs] {
+    QThreadPool::globalInstance()->start([gapMs, self] {
         SystemSources &sources = SystemSources::shared();
         RawDetails d;
         d.supplies = sources.powerSupplies();
@@ -303,11 +305,17 @@ void SystemMonitor::refreshDetails()
         d.after = sources.processes();
         d.seconds = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000) / 1e6;
         d.ticksPerSecond = sources.clockTicksPerSecond();
-        return d;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, d] {
+            if (!self)
+                return;
+            self->publishDetails(d);
+        }, Qt::QueuedConnection);
     });
-    future.then(this, [self](const RawDetails &d) {
-        if (!self)
-            return;
+}
+
+void SystemMonitor::publishDetails(const RawDetails &d)
+{
+    {
         MenuDetails m;
         m.batteryHealthPercent = MonitorReaders::batteryHealthPercent(d.supplies);
         m.batteryCycleCount = MonitorReaders::batteryCycleCount(d.supplies);
@@ -318,7 +326,7 @@ void SystemMonitor::refreshDetails()
         m.topProcesses = MonitorReaders::topProcesses(d.before, d.after, d.seconds, d.ticksPerSecond,
                                                       d.memory.total.value_or(0));
         // Each call publishes what it read; the last to finish decides.
-        self->m_details = m;
-        Q_EMIT self->detailsChanged();
-    });
+        m_details = m;
+        Q_EMIT detailsChanged();
+    }
 }

@@ -12,6 +12,7 @@
 
 class SystemSources;
 struct RawSample;
+struct RawDetails;
 
 // The one store that measures this machine for the rest of the program.
 //
@@ -95,6 +96,7 @@ private:
 
     void sample();
     void publish(const RawSample &raw);
+    void publishDetails(const RawDetails &details);
 
     SystemStats m_stats;
     MenuDetails m_details;
