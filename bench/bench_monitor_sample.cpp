@@ -7,6 +7,9 @@
 // a minimal loop that only opens and reads the same files (the floor).
 // Goal: at most 3x the floor.
 //
+// With "--live N" it samples N times on the real clock and timer instead and prints
+// the figures, to set beside `vmstat 2`, `free -b` and /sys/class/net counters.
+//
 // A sample starts no child process. To check: 
 //   strace -f -c -e trace=process build/bench/bench_monitor_sample
 // shows clone/clone3 for the thread pool only, no fork, vfork or execve after start.
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTextStream>
+#include <QTime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -103,8 +107,25 @@ void floorSample(int index, const std::string &home)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
     QTextStream out(stdout);
+    if (argc > 2 && QByteArray(argv[1]) == "--live") {
+        int left = std::max(2, atoi(argv[2]));
+        SystemMonitor &monitor = SystemMonitor::shared();
+        QObject::connect(&monitor, &SystemMonitor::statsChanged, &app, [&] {
+            const SystemStats &s = monitor.stats();
+            out << QString::asprintf("%s cpu %5.1f%%  used %lld  total %lld  %s down %.0f B/s up %.0f B/s\n",
+                                     qPrintable(QTime::currentTime().toString("HH:mm:ss.zzz")), s.cpuUsage * 100,
+                                     s.memoryUsed, s.memoryTotal,
+                                     qPrintable(s.networkInterface.value_or(QStringLiteral("-"))), s.networkDown,
+                                     s.networkUp);
+            out.flush();
+            if (--left == 0)
+                app.quit();
+        });
+        monitor.start();
+        return app.exec();
+    }
+    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
 
     QDateTime fake = QDateTime::currentDateTimeUtc();
     Clock::setSource([&fake] { return fake; });

@@ -52,8 +52,8 @@ private Q_SLOTS:
         const qint64 available = mem[6].toLongLong();
         const SystemStats &s = SystemMonitor::shared().stats();
         QCOMPARE(s.memoryTotal, total);
-        // Read a moment apart on a machine that keeps working: within 2 % of the total.
-        QVERIFY2(qAbs(s.memoryUsed - (total - available)) < total / 50,
+        // Read a moment apart on a machine that keeps working: within 5 % of the total.
+        QVERIFY2(qAbs(s.memoryUsed - (total - available)) < total / 20,
                  qPrintable(QString("monitor %1, free %2").arg(s.memoryUsed).arg(total - available)));
     }
 

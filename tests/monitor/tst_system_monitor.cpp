@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "FakeServices.h"
+#include "QmlHarness.h"
 #include "SystemFixture.h"
 #include "TestMain.h"
 
@@ -329,6 +330,36 @@ private Q_SLOTS:
         QCOMPARE(s.batteryLevelValue().toDouble(), 0.64);
         QVERIFY(!SystemStats().batteryLevelValue().isValid());
         QCOMPARE(s.networkInterfacesList().first().value<NetworkInterfaceUsage>().kindRaw(), QStringLiteral("ethernet"));
+
+        // What a screen binds to, with absent readings as undefined.
+        fx->procStat("cpu 120 10 110 810 0 0 0 0 0 0");
+        advanceAndSample();
+        QmlHarness qml;
+        QQuickItem *item = qml.createFromSource(R"(
+            import QtQuick
+            import Brinmoor
+            Item {
+                readonly property var stats: SystemMonitor.stats
+                property real cpu: stats.cpuUsage
+                property real battery: stats.batteryLevel === undefined ? -1 : stats.batteryLevel
+                property real cpuTemp: stats.temperatures ? stats.temperatures.cpu : -1
+                property bool gpuAbsent: stats.temperatures.gpu === undefined
+                property string kind: stats.networkInterfaces.length ? stats.networkInterfaces[0].kind : ""
+                property int points: SystemMonitor.sparkline.length
+                property real lastCpu: SystemMonitor.sparkline[SystemMonitor.sparkline.length - 1].cpu
+                property bool noDetails: SystemMonitor.details.uptimeText === undefined
+                    && SystemMonitor.details.topProcesses.length === 0
+            })");
+        QVERIFY2(item, qPrintable(qml.report()));
+        QCOMPARE(item->property("cpu").toDouble(), 0.8);
+        QCOMPARE(item->property("battery").toDouble(), 0.64);
+        QCOMPARE(item->property("cpuTemp").toDouble(), 50.0);
+        QVERIFY(item->property("gpuAbsent").toBool());
+        QCOMPARE(item->property("kind").toString(), QStringLiteral("ethernet"));
+        QCOMPARE(item->property("points").toInt(), 2);
+        QCOMPARE(item->property("lastCpu").toDouble(), 0.8);
+        QVERIFY(item->property("noDetails").toBool());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 };
 
