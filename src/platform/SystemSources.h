@@ -3,6 +3,7 @@
 #include "platform/Service.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -133,6 +134,7 @@ public:
     using AddressReader = std::function<QList<InterfaceReading>()>;
     using EstimateReader = std::function<std::optional<BatteryEstimate>()>;
     using SmartReader = std::function<std::optional<QString>()>;
+    using BusProvider = std::function<QDBusConnection()>;
 
     explicit LinuxSystemSources(const QString &root = QStringLiteral("/"));
 
@@ -140,6 +142,9 @@ public:
     void setAddressReader(AddressReader reader) { m_addresses = std::move(reader); }
     void setEstimateReader(EstimateReader reader) { m_estimate = std::move(reader); }
     void setSmartReader(SmartReader reader) { m_smart = std::move(reader); }
+    // The bus that UPower and UDisks2 are asked on (the system bus for the real root;
+    // none for another root unless a test gives one).
+    void setBus(BusProvider bus) { m_bus = std::move(bus); }
 
     std::optional<CpuTimes> cpuTimes() override;
     MemoryInfo memory() override;
@@ -163,6 +168,7 @@ private:
     AddressReader m_addresses;
     EstimateReader m_estimate;
     SmartReader m_smart;
+    BusProvider m_bus;
 };
 
 // The parsers, kept apart so they can be tested on text alone.
