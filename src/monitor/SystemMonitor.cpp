@@ -1,5 +1,6 @@
 #include "monitor/SystemMonitor.h"
 
+#include "engine/VolumeInfo.h"
 #include "monitor/MonitorReaders.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -16,7 +17,7 @@ struct RawSample
 {
     std::optional<CpuTimes> cpu;
     MemoryInfo memory;
-    std::optional<VolumeSpace> volume;
+    std::optional<VolumeInfo> volume;
     QList<PowerSupplyReading> supplies;
     bool batteryEstimateRead = false;
     std::optional<BatteryEstimate> batteryEstimate;
@@ -70,6 +71,17 @@ void SystemMonitor::resetShared()
 {
     delete sharedInstance;
     sharedInstance = nullptr;
+}
+
+QThreadPool &SystemMonitor::readerPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *pool;
 }
 
 SystemMonitor::SystemMonitor()
@@ -129,9 +141,9 @@ QVariantList SystemMonitor::batteryDevicesList() const
 
 void SystemMonitor::sample()
 {
-    // A sample still reading (a slow bus, a hung sysfs attribute) makes the next
-    // ticks pass; nothing queues up behind it.
-    if (m_sampling)
+    // A sample still reading (a slow bus) makes the next ticks pass, so nothing
+    // queues up behind it; one that hangs is given up after a while.
+    if (m_sampling && m_sampleStarted.isValid() && m_sampleStarted.elapsed() < m_staleAfterMs)
         return;
     const QDateTime now = Clock::now();
     const bool readEstimate = due(m_lastBatteryTimeRefresh, now, batteryTimeRefreshMs);
@@ -144,14 +156,16 @@ void SystemMonitor::sample()
     const QString home = Folders::home();
 
     m_sampling = true;
+    m_sampleStarted.start();
+    const quint64 generation = ++m_generation;
     QPointer<SystemMonitor> self(this);
     // The result always comes back through the event loop, never inside this call.
-    QThreadPool::globalInstance()->start([=] {
+    readerPool().start([=] {
         SystemSources &sources = SystemSources::shared();
         RawSample raw;
         raw.cpu = sources.cpuTimes();
         raw.memory = sources.memory();
-        raw.volume = sources.volume(home);
+        raw.volume = VolumeInfo::read(home);
         raw.supplies = sources.powerSupplies();
         if (readEstimate) {
             raw.batteryEstimateRead = true;
@@ -168,8 +182,8 @@ void SystemMonitor::sample()
         raw.interfaces = sources.interfaces();
         raw.interfacesAt = Clock::now();
         // Handed to the main thread; the monitor may be gone by then.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, raw] {
-            if (!self)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, raw, generation] {
+            if (!self || generation != self->m_generation)
                 return;
             self->m_sampling = false;
             self->publish(raw);
@@ -185,8 +199,8 @@ void SystemMonitor::publish(const RawSample &raw)
     s.memoryUsed = used;
     s.memoryTotal = total;
     if (raw.volume) {
-        s.diskFree = raw.volume->free;
-        s.diskTotal = raw.volume->total;
+        s.diskFree = raw.volume->freeBytes;
+        s.diskTotal = raw.volume->totalBytes;
     }
     const auto battery = MonitorReaders::internalBattery(raw.supplies);
     s.batteryLevel = battery ? std::optional<double>(battery->first) : std::nullopt;
@@ -287,7 +301,7 @@ void SystemMonitor::refreshDetails()
 {
     const int gapMs = m_processGapMs;
     QPointer<SystemMonitor> self(this);
-    QThreadPool::globalInstance()->start([gapMs, self] {
+    readerPool().start([gapMs, self] {
         SystemSources &sources = SystemSources::shared();
         RawDetails d;
         d.supplies = sources.powerSupplies();

@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         SystemMonitor::resetShared();
         // No reader may still be using the fixture's sources when they go.
-        QThreadPool::globalInstance()->waitForDone();
+        SystemMonitor::readerPool().waitForDone();
         Service<SystemSources>::set(nullptr);
         clock.reset();
     }
@@ -274,6 +274,29 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(estimateCalls.load(), 1);
+        estimateGate = nullptr;
+    }
+
+    void hungSampleIsGivenUp()
+    {
+        QSemaphore gate;
+        estimateGate = &gate;
+        monitor().setStaleSampleTimeout(50);
+        QSignalSpy spy(&monitor(), &SystemMonitor::statsChanged);
+        monitor().start();
+        QTRY_COMPARE(estimateCalls.load(), 1);
+        fx->procStat("cpu 120 10 110 810 0 0 0 0 0 0");
+        QTest::qWait(80);
+        clock->advance(2);
+        monitor().tick(); // the first read still hangs: a new sample goes ahead
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(monitor().stats().cpuUsage, 0.0); // the first load reading of this monitor
+        gate.release();
+        SystemMonitor::readerPool().waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 1); // the late result was dropped
+        QCOMPARE(monitor().sparkline().size(), 1);
         estimateGate = nullptr;
     }
 
