@@ -1,6 +1,5 @@
 #include "monitor/SystemMonitor.h"
 
-#include "engine/VolumeInfo.h"
 #include "monitor/MonitorReaders.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -17,7 +16,7 @@ struct RawSample
 {
     std::optional<CpuTimes> cpu;
     MemoryInfo memory;
-    std::optional<VolumeInfo> volume;
+    std::optional<VolumeSpace> volume;
     QList<PowerSupplyReading> supplies;
     bool batteryEstimateRead = false;
     std::optional<BatteryEstimate> batteryEstimate;
@@ -143,8 +142,14 @@ void SystemMonitor::sample()
 {
     // A sample still reading (a slow bus) makes the next ticks pass, so nothing
     // queues up behind it; one that hangs is given up after a while.
-    if (m_sampling && m_sampleStarted.isValid() && m_sampleStarted.elapsed() < m_staleAfterMs)
-        return;
+    if (m_sampling) {
+        if (m_sampleStarted.elapsed() < m_staleAfterMs)
+            return;
+        ++m_abandoned;
+    }
+    // While a given-up sample has not come back, the home volume may be what hangs
+    // (a network mount): the disk figures keep their last values until it does.
+    const bool readVolume = m_abandoned == 0;
     const QDateTime now = Clock::now();
     const bool readEstimate = due(m_lastBatteryTimeRefresh, now, batteryTimeRefreshMs);
     if (readEstimate)
@@ -165,7 +170,8 @@ void SystemMonitor::sample()
         RawSample raw;
         raw.cpu = sources.cpuTimes();
         raw.memory = sources.memory();
-        raw.volume = VolumeInfo::read(home);
+        if (readVolume)
+            raw.volume = sources.volume(home);
         raw.supplies = sources.powerSupplies();
         if (readEstimate) {
             raw.batteryEstimateRead = true;
@@ -183,8 +189,12 @@ void SystemMonitor::sample()
         raw.interfacesAt = Clock::now();
         // Handed to the main thread; the monitor may be gone by then.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, raw, generation] {
-            if (!self || generation != self->m_generation)
+            if (!self)
                 return;
+            if (generation != self->m_generation) {
+                --self->m_abandoned; // a late result: dropped
+                return;
+            }
             self->m_sampling = false;
             self->publish(raw);
         }, Qt::QueuedConnection);
@@ -199,8 +209,8 @@ void SystemMonitor::publish(const RawSample &raw)
     s.memoryUsed = used;
     s.memoryTotal = total;
     if (raw.volume) {
-        s.diskFree = raw.volume->freeBytes;
-        s.diskTotal = raw.volume->totalBytes;
+        s.diskFree = raw.volume->free;
+        s.diskTotal = raw.volume->total;
     }
     const auto battery = MonitorReaders::internalBattery(raw.supplies);
     s.batteryLevel = battery ? std::optional<double>(battery->first) : std::nullopt;

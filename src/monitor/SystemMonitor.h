@@ -115,6 +115,7 @@ private:
     int m_processGapMs = 1000;
     bool m_sampling = false;
     quint64 m_generation = 0;
+    int m_abandoned = 0; // given-up samples still reading
     QElapsedTimer m_sampleStarted;
     int m_staleAfterMs = 20000;
 

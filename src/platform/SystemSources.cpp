@@ -13,6 +13,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -281,6 +282,19 @@ MemoryInfo LinuxSystemSources::memory()
 {
     const auto data = readSystemFile(path("proc/meminfo"));
     return data ? ProcParse::meminfo(*data) : MemoryInfo{};
+}
+
+std::optional<VolumeSpace> LinuxSystemSources::volume(const QString &folder)
+{
+    struct statvfs st;
+    if (::statvfs(folder.toLocal8Bit().constData(), &st) != 0 || st.f_blocks == 0)
+        return std::nullopt;
+    const quint64 unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
+    VolumeSpace v;
+    v.total = qint64(std::min<quint64>(quint64(st.f_blocks) * unit, limit));
+    v.free = qint64(std::min<quint64>(quint64(st.f_bavail) * unit, limit));
+    return v;
 }
 
 QList<InterfaceReading> LinuxSystemSources::interfaces()
