@@ -413,7 +413,7 @@ private Q_SLOTS:
             };
             activity->setProperty("recent", QStringList{"~/Library/Caches/one"});
             QTRY_VERIFY(block->isVisible());
-            QCOMPARE(block->height(), 46.0);
+            QTRY_COMPARE(block->height(), 46.0);
             QTRY_COMPARE(card->height(), bareHeight + 46 + 12);
             QCOMPARE(rows().size(), 1);
             QCOMPARE(realProp(rows()[0], "rowOpacity"), 0.95);
