@@ -95,16 +95,19 @@ QImage fromCache(const QString &path, qint64 mtime, const QString &uri, int edge
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "png");
+        QImage image;
+        if (!reader.read(&image) || image.isNull())
+            continue;
+        // The labels are read from the decoded image: the reader's own text lookup
+        // splits keys at their colons.
         bool ok = false;
-        const qint64 thumbMtime = reader.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
+        const qint64 thumbMtime = image.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
         if (!ok || thumbMtime != mtime)
             continue; // stale or unlabelled
-        const QString thumbUri = reader.text(QStringLiteral("Thumb::URI"));
+        const QString thumbUri = image.text(QStringLiteral("Thumb::URI"));
         if (!thumbUri.isEmpty() && thumbUri != uri)
             continue;
-        QImage image;
-        if (reader.read(&image) && !image.isNull())
-            return image;
+        return image;
     }
     return {};
 }
