@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brinmoor
 
 // A small segmented control in a frosted capsule. `items` are the choices in order
@@ -29,7 +28,10 @@ Item {
         }
         return -1
     }
-    readonly property Item selectedSegment: (repeater.count, selectedIndex >= 0 ? repeater.itemAt(selectedIndex) : null)
+    // The selected segment's item; each segment puts itself here when it becomes the
+    // selected one.
+    property Item selectedSegment: null
+    onSelectedIndexChanged: if (selectedIndex < 0) selectedSegment = null
 
     readonly property bool gliderShown: glider.shown
     property bool _animateGlider: false
@@ -46,16 +48,14 @@ Item {
         rimBottom: Qt.rgba(1, 1, 1, 0.1)
     }
 
-    // Draws the glider with its shadow (the glider item itself stays hidden).
-    DropShadow {
+    CapsuleShadow {
         objectName: "gliderShadow"
         anchors.fill: glider
-        source: glider
+        anchors.margins: -margin
         visible: glider.shown
-        transparentBorder: true
-        verticalOffset: 1
-        radius: 3
-        samples: 7
+        margin: 8
+        blur: 3
+        offsetY: 1
         color: Qt.rgba(0, 0, 0, 0.22)
     }
     StyleShape {
@@ -63,7 +63,7 @@ Item {
         objectName: "glider"
         // Whether the glider is on screen.
         property bool shown: root.selectedSegment !== null
-        visible: false
+        visible: shown
         x: shown ? row.x + root.selectedSegment.x : 0
         y: row.y
         width: shown ? root.selectedSegment.width : 0
@@ -107,6 +107,8 @@ Item {
                 required property var modelData
                 required property int index
                 readonly property bool isSelected: index === root.selectedIndex
+                onIsSelectedChanged: if (isSelected) root.selectedSegment = segment
+                Component.onCompleted: if (isSelected) root.selectedSegment = segment
 
                 implicitWidth: text.implicitWidth + 24
                 implicitHeight: text.implicitHeight + 12

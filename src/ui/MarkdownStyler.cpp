@@ -19,9 +19,9 @@ MarkdownStyler *MarkdownStyler::create(QQmlEngine *, QJSEngine *)
     return s;
 }
 
-QString MarkdownStyler::answerHtml(const QString &raw, qreal lineSpacing) const
+QString MarkdownStyler::answerHtml(const QString &raw, qreal lineSpacing, const QColor &linkColor) const
 {
-    return MarkdownText::styled(raw).toHtml(lineSpacing);
+    return MarkdownText::styled(raw).toHtml(lineSpacing, linkColor);
 }
 
 QString MarkdownStyler::attributedHtml(const QString &raw) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QQmlEngine>
 
@@ -17,8 +18,8 @@ public:
     static MarkdownStyler *create(QQmlEngine *, QJSEngine *);
 
     // The answer view's styled text as escaped rich text, with `lineSpacing` extra
-    // pixels between lines.
-    Q_INVOKABLE QString answerHtml(const QString &raw, qreal lineSpacing = 3) const;
+    // pixels between lines and links in `linkColor`.
+    Q_INVOKABLE QString answerHtml(const QString &raw, qreal lineSpacing = 3, const QColor &linkColor = QColor()) const;
     // The plain flattening (no fence removal, no accent colours) as escaped rich text.
     Q_INVOKABLE QString attributedHtml(const QString &raw) const;
     // Opens http and https links with the desktop; anything else is refused.

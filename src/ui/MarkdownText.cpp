@@ -651,7 +651,7 @@ StyledText StyledText::unstyled(const QString &text)
     return t;
 }
 
-QString StyledText::toHtml(qreal lineSpacing) const
+QString StyledText::toHtml(qreal lineSpacing, const QColor &linkColor) const
 {
     QString html = QStringLiteral("<p style=\"margin:0px; line-height:%1px; -qt-line-height-type:line-distance;\">")
                        .arg(QString::number(lineSpacing, 'f', 1));
@@ -679,7 +679,10 @@ QString StyledText::toHtml(qreal lineSpacing) const
             QString href;
             bool a = false, b = false;
             escapeInto(href, QUrl(run.link).toString(QUrl::FullyEncoded), a, b);
-            html += QStringLiteral("<a href=\"%1\">").arg(href);
+            if (linkColor.isValid())
+                html += QStringLiteral("<a href=\"%1\" style=\"color:%2\">").arg(href, cssColor(linkColor));
+            else
+                html += QStringLiteral("<a href=\"%1\">").arg(href);
         }
         if (!css.isEmpty())
             html += QStringLiteral("<span style=\"%1\">").arg(css.join(u';'));

@@ -45,8 +45,8 @@ struct StyledText
     QString plainText() const;
     // Qt rich text for a text view: every character of the runs escaped, line breaks
     // and runs of spaces kept, only http and https links made clickable, and
-    // `lineSpacing` extra pixels between lines.
-    QString toHtml(qreal lineSpacing = 0) const;
+    // `lineSpacing` extra pixels between lines; links drawn in `linkColor` when valid.
+    QString toHtml(qreal lineSpacing = 0, const QColor &linkColor = QColor()) const;
     static StyledText unstyled(const QString &text);
 };
 

@@ -11,7 +11,7 @@ TextEdit {
 
     property string raw: ""
 
-    text: MarkdownStyler.answerHtml(raw, 3)
+    text: MarkdownStyler.answerHtml(raw, 3, Theme.systemBlue)
     textFormat: TextEdit.RichText
     readOnly: true
     selectByMouse: true

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Brinmoor
 
 // The capsule that invites the user to ask the assistant about the page. It shows
@@ -31,20 +30,17 @@ Item {
 
     // Before the glass look: the ultra-thin material in a capsule, a faint rim and a
     // soft shadow.
-    DropShadow {
+    CapsuleShadow {
         anchors.fill: capsule
-        source: capsule
-        transparentBorder: true
-        horizontalOffset: 0
-        verticalOffset: 4
-        radius: 10
-        samples: 21
+        anchors.margins: -margin
+        margin: 24
+        blur: 10
+        offsetY: 4
         color: Qt.rgba(0, 0, 0, 0.22)
     }
     StyleShape {
         id: capsule
         anchors.fill: parent
-        visible: false
         radius: -1
         fillStart: Theme.cardMaterial
         rimWidth: 0.8
