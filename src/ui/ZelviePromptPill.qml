@@ -100,6 +100,16 @@ Item {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
+        // The capsule, padding included, is the click area; its rounded ends are not.
+        containmentMask: QtObject {
+            function contains(point: point): bool {
+                const r = mouse.height / 2
+                const cx = Math.min(Math.max(point.x, r), mouse.width - r)
+                const dx = point.x - cx
+                const dy = point.y - r
+                return point.y >= 0 && point.y <= mouse.height && dx * dx + dy * dy <= r * r
+            }
+        }
     }
 
     ToolTip.visible: hovering

@@ -171,6 +171,9 @@ private Q_SLOTS:
         QTest::mouseClick(qml.window(), Qt::LeftButton, {}, padding);
         QCOMPARE(raised, 2);
         QVERIFY(!router.requestZelvie());
+        // The corner outside the capsule's rounded end is not part of the button.
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {}, pill->mapToScene(QPointF(1, 1)).toPoint());
+        QCOMPARE(raised, 2);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
