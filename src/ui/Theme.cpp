@@ -88,7 +88,8 @@ bool Theme::eventFilter(QObject *watched, QEvent *event)
 double Theme::tintAmount(double glass)
 {
     const double a = 1.0 - glass;
-    if (std::isnan(a) || a < 0)
+    // Not a number (or no finite number): no tint.
+    if (!std::isfinite(a) || a < 0)
         return 0;
     return a;
 }
@@ -220,6 +221,7 @@ QString Theme::themeChoice() const { return settings()->themeRaw(); }
 
 bool Theme::dark() const
 {
+    colorScheme(); // follow the desktop from the first question on
     switch (settings()->theme()) {
     case AppTheme::dark: return true;
     case AppTheme::light: return false;

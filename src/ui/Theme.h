@@ -78,6 +78,19 @@ class Theme : public QObject
     Q_PROPERTY(QString monoFontFamily READ monoFontFamily CONSTANT)
     Q_PROPERTY(QString roundedFontFamily READ roundedFontFamily CONSTANT)
 
+    // Text styles, in points.
+    Q_PROPERTY(int fontLargeTitle READ fontLargeTitle CONSTANT)
+    Q_PROPERTY(int fontTitle READ fontTitle CONSTANT)
+    Q_PROPERTY(int fontTitle2 READ fontTitle2 CONSTANT)
+    Q_PROPERTY(int fontTitle3 READ fontTitle3 CONSTANT)
+    Q_PROPERTY(int fontHeadline READ fontHeadline CONSTANT)
+    Q_PROPERTY(int fontBody READ fontBody CONSTANT)
+    Q_PROPERTY(int fontCallout READ fontCallout CONSTANT)
+    Q_PROPERTY(int fontSubheadline READ fontSubheadline CONSTANT)
+    Q_PROPERTY(int fontFootnote READ fontFootnote CONSTANT)
+    Q_PROPERTY(int fontCaption READ fontCaption CONSTANT)
+    Q_PROPERTY(int fontCaption2 READ fontCaption2 CONSTANT)
+
     // The application logo image, empty when the program ships none.
     Q_PROPERTY(QString logoSource READ logoSource CONSTANT)
 
@@ -87,7 +100,7 @@ public:
 
     // --- the numeric rules, pure functions so tests can check them row by row ---
 
-    // a = 1 − glass, never below 0; a value that is not a number gives 0.
+    // a = 1 − glass, never below 0; a value that is not a finite number gives 0.
     Q_INVOKABLE static double tintAmount(double glass);
     // Black at a × 0.12 in the dark appearance, white at a × 0.28 otherwise.
     Q_INVOKABLE static QColor cardTintFor(double glass, bool dark);
@@ -161,6 +174,18 @@ public:
     static QString monoFontFamily();
     static QString roundedFontFamily();
     static QString logoSource();
+
+    static int fontLargeTitle() { return 26; }
+    static int fontTitle() { return 22; }
+    static int fontTitle2() { return 17; }
+    static int fontTitle3() { return 15; }
+    static int fontHeadline() { return 13; }
+    static int fontBody() { return 13; }
+    static int fontCallout() { return 12; }
+    static int fontSubheadline() { return 11; }
+    static int fontFootnote() { return 10; }
+    static int fontCaption() { return 10; }
+    static int fontCaption2() { return 10; }
 
 Q_SIGNALS:
     void appearanceChanged();
