@@ -48,15 +48,15 @@ Item {
         rimBottom: Qt.rgba(1, 1, 1, 0.1)
     }
 
-    CapsuleShadow {
+    SoftShadow {
         objectName: "gliderShadow"
         anchors.fill: glider
-        anchors.margins: -margin
+        anchors.margins: -extent
         visible: glider.shown
-        margin: 8
-        blur: 3
-        offsetY: 1
         color: Qt.rgba(0, 0, 0, 0.22)
+        radius: 3
+        offsetY: 1
+        cornerRadius: -1
     }
     StyleShape {
         id: glider

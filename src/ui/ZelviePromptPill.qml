@@ -30,13 +30,13 @@ Item {
 
     // Before the glass look: the ultra-thin material in a capsule, a faint rim and a
     // soft shadow.
-    CapsuleShadow {
+    SoftShadow {
         anchors.fill: capsule
-        anchors.margins: -margin
-        margin: 24
-        blur: 10
-        offsetY: 4
+        anchors.margins: -extent
         color: Qt.rgba(0, 0, 0, 0.22)
+        radius: 10
+        offsetY: 4
+        cornerRadius: -1
     }
     StyleShape {
         id: capsule
