@@ -252,6 +252,7 @@ private Q_SLOTS:
                                       {{"systemImage", "scope"}, {"size", 40}}, QSize(80, 80));
         QVERIFY2(tile && qml.clean(), qPrintable(qml.report()));
         tile->setPosition(QPointF(20, 20));
+        qml.window()->setColor(Theme::shared().windowColor());
         QCOMPARE(realProp(tile, "cornerRadius"), 12.0);
         QVERIFY(std::abs(realProp(tile, "symbolSize") - 18.8) < 1e-9);
         QTest::mouseMove(qml.window(), QPoint(79, 79)); // the pointer starts away from the tile
@@ -339,6 +340,7 @@ private Q_SLOTS:
                                           {{"phase", phase}, {"title", "Go"}, {"caption", "3.2 GB selected"}}, QSize(500, 120));
             QVERIFY2(view && qml.clean(), qPrintable(qml.report()));
             view->setWidth(500);
+            qml.window()->setColor(Theme::shared().windowColor());
             QVERIFY(view->height() >= 78);
             QQuickItem *captionText = view->findChild<QQuickItem *>(QStringLiteral("caption"));
             QVERIFY(captionText);
@@ -390,6 +392,7 @@ private Q_SLOTS:
             QmlHarness qml;
             QQuickItem *view = qml.createFromSource(testQml("Progress.qml"), {}, QSize(500, 260));
             QVERIFY2(view && qml.clean(), qPrintable(qml.report()));
+            qml.window()->setColor(Theme::shared().windowColor());
             auto *activity = qvariant_cast<QObject *>(view->property("activity"));
             QQuickItem *block = itemProp(view, "pathBlock");
             QQuickItem *card = itemProp(view, "card");
@@ -410,7 +413,7 @@ private Q_SLOTS:
             };
             activity->setProperty("recent", QStringList{"~/Library/Caches/one"});
             QTRY_VERIFY(block->isVisible());
-            QCOMPARE(block->height(), 46.0);
+            QTRY_COMPARE(block->height(), 46.0);
             QTRY_COMPARE(card->height(), bareHeight + 46 + 12);
             QCOMPARE(rows().size(), 1);
             QCOMPARE(realProp(rows()[0], "rowOpacity"), 0.95);
@@ -475,6 +478,7 @@ private Q_SLOTS:
                                           QSize(700, 360));
             QVERIFY2(idle && qml.clean(), qPrintable(qml.report()));
             idle->setSize(QSizeF(700, 360));
+            qml.window()->setColor(Theme::shared().windowColor());
             QQuickItem *messageText = nullptr;
             for (QQuickItem *t : allItems(idle))
                 if (t->property("text").toString() == message)

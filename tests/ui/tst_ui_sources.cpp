@@ -24,6 +24,26 @@ bool looksLikeSymbol(const QString &s)
     return shape.match(s).hasMatch();
 }
 
+// A binding's value on its line: up to the first `;` or `}` outside a string.
+QString bindingValue(const QString &rest)
+{
+    QChar quote;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest[i];
+        if (!quote.isNull()) {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';' || c == '}') {
+            return rest.left(i);
+        }
+    }
+    return rest;
+}
+
 QStringList literals(const QString &text)
 {
     static const QRegularExpression quoted(QStringLiteral(R"re("([^"\\]*)"|'([^'\\]*)')re"));
@@ -42,7 +62,7 @@ QStringList literals(const QString &text)
 QList<Use> qmlSymbolUses(const QString &text, const QString &file)
 {
     static const QRegularExpression property(
-        QStringLiteral(R"re(\b(symbol|systemImage|icon|iconName|symbolName)\s*:\s*(.*)$)re"));
+        QStringLiteral(R"re(\b(symbol|systemImage|icon|iconName|symbolName)\s*:\s*([^\n]*))re"));
     static const QRegularExpression nameProperty(QStringLiteral(R"re(\bname\s*:\s*([^\n]*))re"));
     static const QRegularExpression call(QStringLiteral(R"re(Symbols\.(?:glyph|has)\(\s*("[^"]*"|'[^']*'))re"));
     QList<Use> uses;
@@ -57,8 +77,8 @@ QList<Use> qmlSymbolUses(const QString &text, const QString &file)
                 if (looksLikeSymbol(l))
                     uses.append({l, where});
         };
-        if (const auto m = property.match(line); m.hasMatch())
-            add(m.captured(2));
+        for (auto it = property.globalMatch(line); it.hasNext();)
+            add(bindingValue(it.next().captured(2)));
         if (auto it = call.globalMatch(line); it.hasNext())
             while (it.hasNext())
                 add(it.next().captured(1));
@@ -76,11 +96,8 @@ QList<Use> qmlSymbolUses(const QString &text, const QString &file)
             const int d = depthAt(m.capturedStart());
             const bool inSymbolIcon = (!symbolIconDepths.isEmpty() && symbolIconDepths.last() == d)
                                       || (openerBrace >= 0 && m.capturedStart() > openerBrace && depthAt(openerBrace + 1) == d);
-            if (inSymbolIcon) {
-                QString value = m.captured(1);
-                const qsizetype end = value.indexOf(QRegularExpression(QStringLiteral("[;}]")));
-                add(end >= 0 ? value.left(end) : value);
-            }
+            if (inSymbolIcon)
+                add(bindingValue(m.captured(1)));
         }
         for (qsizetype c = 0; c < line.size(); ++c) {
             if (line[c] == '{') {
@@ -259,6 +276,7 @@ private Q_SLOTS:
         const QString qml = QStringLiteral(
             "IconTile { systemImage: selected ? \"checkmark.circle.fill\" : 'circle' }\n"
             "ModuleIdleState { icon: \"doc.on.doc\"; title: \"Duplicates\" }\n"
+            "FooterButton { symbol: \"sidebar.left\"; help: Texts.t(\"sidebar.collapse\") }\n"
             "SymbolIcon {\n"
             "    name: \"sparkles\"\n"
             "    Item { property string name: \"not.this\" }\n"
@@ -268,7 +286,7 @@ private Q_SLOTS:
         QStringList found;
         for (const Use &u : qmlSymbolUses(qml, QStringLiteral("fixture.qml")))
             found << u.name;
-        QCOMPARE(found, (QStringList{"checkmark.circle.fill", "circle", "doc.on.doc", "sparkles", "xmark"}));
+        QCOMPARE(found, (QStringList{"checkmark.circle.fill", "circle", "doc.on.doc", "sidebar.left", "sparkles", "xmark"}));
 
         const QString cpp = QStringLiteral(
             "QString ScanCategoryInfo::icon(ScanCategory c)\n"
