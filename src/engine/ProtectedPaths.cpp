@@ -1,0 +1,230 @@
+#include "engine/ProtectedPaths.h"
+
+#include "platform/DirectoryWalker.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QMutex>
+
+namespace {
+
+const char *const systemEntries[] = {
+    "/System", "/Library", "/usr", "/bin", "/sbin", "/private", "/Applications", "/etc", "/var",
+    "/opt", "/dev", "/Network", "/Users/Shared",
+    // The Linux system folders that play the same role here.
+    "/boot", "/lib", "/lib32", "/lib64", "/libx32", "/proc", "/sys", "/run", "/root", "/srv", "/snap",
+};
+
+const char *const homeEntries[] = {
+    "/Library/Mail",
+    "/Library/Containers/com.apple.mail",
+    "/Library/Messages",
+    "/Library/Keychains",
+    "/Library/Safari",
+    "/Library/Photos",
+    "/Library/Application Support/com.apple.TCC",
+    "/Library/CloudStorage",
+    "/Library/Mobile Documents",
+    "/.ssh",
+    "/.gnupg",
+    "/.aws",
+    "/Documents",
+    "/Desktop",
+    "/Music",
+    "/Movies",
+    "/Pictures",
+    // The desktop keyring, like Library/Keychains.
+    "/.local/share/keyrings",
+};
+
+const char *const exceptionEntries[] = {
+    "/Library/Containers/com.apple.mail/Data/Library/Caches",
+    "/Library/Containers/com.apple.Photos/Data/Library/Caches",
+};
+
+// `path` equals `base` or lies below it (both lowercased, standardized).
+bool atOrBelow(const QString &path, const QString &base)
+{
+    if (base == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path.size() >= base.size() && path.startsWith(base)
+        && (path.size() == base.size() || path.at(base.size()) == QLatin1Char('/'));
+}
+
+// `entry` lies strictly below `folder`.
+bool strictlyBelow(const QString &entry, const QString &folder)
+{
+    if (folder == QLatin1String("/"))
+        return entry.size() > 1;
+    return entry.size() > folder.size() + 1 && entry.startsWith(folder)
+        && entry.at(folder.size()) == QLatin1Char('/');
+}
+
+QString lowerResolved(const QString &standardized)
+{
+    return FileSystem::resolveSymlinks(standardized).toLower();
+}
+
+} // namespace
+
+ProtectedPathRules::ProtectedPathRules(const QString &home)
+    : m_home(home)
+{
+    for (const char *e : systemEntries)
+        m_locations.append(QString::fromUtf8(e));
+    for (const char *e : homeEntries)
+        m_locations.append(home + QString::fromUtf8(e));
+    for (const char *e : exceptionEntries)
+        m_exceptions.append(home + QString::fromUtf8(e));
+
+    for (const char *e : systemEntries)
+        m_systemLower.append(QString::fromUtf8(e).toLower());
+
+    QStringList homeForms;
+    const QString cleanHome = QDir::cleanPath(home);
+    if (!home.isEmpty() && QDir::isAbsolutePath(cleanHome) && cleanHome != QLatin1String("/")) {
+        homeForms.append(cleanHome);
+        const QString resolved = FileSystem::resolveSymlinks(cleanHome);
+        if (resolved != cleanHome)
+            homeForms.append(resolved);
+    }
+    for (const QString &h : homeForms) {
+        const QString lower = h.toLower();
+        m_homeFormsLower.append(lower);
+        for (const char *e : homeEntries)
+            m_homeLower.append(lower + QString::fromUtf8(e).toLower());
+        for (const char *e : exceptionEntries)
+            m_exceptionsLower.append(lower + QString::fromUtf8(e).toLower());
+    }
+}
+
+std::shared_ptr<const ProtectedPathRules> ProtectedPathRules::current()
+{
+    static QMutex mutex;
+    static std::shared_ptr<const ProtectedPathRules> rules;
+    const QString home = Folders::home();
+    QMutexLocker lock(&mutex);
+    if (!rules || rules->m_home != home)
+        rules = std::make_shared<const ProtectedPathRules>(home);
+    return rules;
+}
+
+QString ProtectedPathRules::standardize(const QString &path) const
+{
+    QString p = path;
+    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
+        p = m_home + p.mid(1);
+    if (p.isEmpty() || !p.startsWith(QLatin1Char('/')))
+        return {};
+    return QDir::cleanPath(p);
+}
+
+bool ProtectedPathRules::inHome(const QString &form) const
+{
+    for (const QString &h : m_homeFormsLower) {
+        if (atOrBelow(form, h))
+            return true;
+    }
+    return false;
+}
+
+bool ProtectedPathRules::formIsProtected(const QString &form) const
+{
+    for (const QString &e : m_homeLower) {
+        if (atOrBelow(form, e))
+            return true;
+    }
+    // Inside the home folder only the home folder's own entries count, so that a home
+    // kept below a system folder is not protected wholesale.
+    if (inHome(form))
+        return false;
+    for (const QString &e : m_systemLower) {
+        if (atOrBelow(form, e))
+            return true;
+    }
+    return false;
+}
+
+bool ProtectedPathRules::isProtectedForms(const QString &sLower, const QString &rLower) const
+{
+    for (const QString &e : m_exceptionsLower) {
+        if (atOrBelow(sLower, e))
+            return false;
+    }
+    return formIsProtected(sLower) || formIsProtected(rLower);
+}
+
+bool ProtectedPathRules::isProtected(const QString &path) const
+{
+    const QString s = standardize(path);
+    if (s.isEmpty())
+        return true;
+    const QString sLower = s.toLower();
+    // Released locations are judged on the path as written, before any resolution.
+    for (const QString &e : m_exceptionsLower) {
+        if (atOrBelow(sLower, e))
+            return false;
+    }
+    return formIsProtected(sLower) || formIsProtected(lowerResolved(s));
+}
+
+bool ProtectedPathRules::mayProtectBelow(const QString &sLower, const QString &rLower) const
+{
+    for (const QString &form : {sLower, rLower}) {
+        for (const QString &e : m_homeLower) {
+            if (strictlyBelow(e, form))
+                return true;
+        }
+        for (const QString &e : m_systemLower) {
+            if (strictlyBelow(e, form))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isProtectedPath(const QString &path) { return ProtectedPathRules::current()->isProtected(path); }
+
+namespace {
+
+QString lowerExtensionOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return {};
+    return path.mid(dot + 1).toLower();
+}
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+} // namespace
+
+bool isLikelyJunkFile(const QString &path)
+{
+    static const QStringList junkExtensions = {"dmg", "pkg", "iso", "log", "tmp", "download", "crdownload"};
+    if (junkExtensions.contains(lowerExtensionOf(path)))
+        return true;
+    const QString lower = path.toLower();
+    if (lower.contains(QLatin1String("/library/logs/")) || lower.contains(QLatin1String("/library/caches/")))
+        return true;
+    return lastComponent(path) == QLatin1String(".DS_Store");
+}
+
+QString junkReason(const QString &path)
+{
+    const QString ext = lowerExtensionOf(path);
+    if (ext == QLatin1String("dmg") || ext == QLatin1String("pkg") || ext == QLatin1String("iso"))
+        return QStringLiteral("installer");
+    if (ext == QLatin1String("log"))
+        return QStringLiteral("log");
+    if (ext == QLatin1String("tmp") || ext == QLatin1String("download") || ext == QLatin1String("crdownload"))
+        return QStringLiteral("partial download");
+    if (lastComponent(path) == QLatin1String(".DS_Store"))
+        return QStringLiteral("finder metadata");
+    return QStringLiteral("cache");
+}

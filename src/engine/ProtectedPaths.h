@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The protected-path rule: locations that the program must never scan, measure, move,
+// delete or shred (the system's folders and the user's personal data), with the two
+// mail and photo cache folders released from it. Comparisons are case-insensitive and
+// match only at a path-component boundary; a path is judged both as written
+// (standardized) and with its symbolic links resolved.
+//
+// Where the home folder itself lies below a protected system location (a home under
+// /var/home, or /root), the home folder and everything below it are judged only by the
+// home folder's own entries.
+//
+// An empty or relative path is protected.
+bool isProtectedPath(const QString &path);
+
+// Whether a file found by a size search looks like leftover junk (installers, logs,
+// partial downloads, cache files, folder metadata).
+bool isLikelyJunkFile(const QString &path);
+
+// The short English reason word for such a file: "installer", "log",
+// "partial download", "finder metadata" or "cache".
+QString junkReason(const QString &path);
+
+// The rule's tables for one home folder, built once per home folder and shared. The
+// walks use it to judge the entries below a folder without resolving every path.
+class ProtectedPathRules
+{
+public:
+    // The rules of the current home folder (Folders::home()).
+    static std::shared_ptr<const ProtectedPathRules> current();
+    explicit ProtectedPathRules(const QString &home);
+
+    // The protected locations in list order and the released locations, as built.
+    const QStringList &locations() const { return m_locations; }
+    const QStringList &exceptions() const { return m_exceptions; }
+
+    // The whole rule for one path.
+    bool isProtected(const QString &path) const;
+
+    // The rule for a path given in both forms, already standardized and lowercased
+    // (S: as written, R: links resolved).
+    bool isProtectedForms(const QString &sLower, const QString &rLower) const;
+
+    // Whether some protected location lies strictly below the folder in either form
+    // (both standardized and lowercased). When false and the folder itself is not
+    // protected, nothing below it is.
+    bool mayProtectBelow(const QString &sLower, const QString &rLower) const;
+
+    // "~" expanded, "." and ".." resolved, repeated and trailing slashes removed;
+    // empty when the path is empty or relative.
+    QString standardize(const QString &path) const;
+
+private:
+    bool formIsProtected(const QString &form) const;
+    bool inHome(const QString &form) const;
+
+    QString m_home;
+    QStringList m_locations;
+    QStringList m_exceptions;
+    // Lowercased: system entries (absolute), home entries (home-relative, for the home
+    // folder as given and as resolved), the home forms, the released entries.
+    QStringList m_systemLower;
+    QStringList m_homeLower;
+    QStringList m_homeFormsLower;
+    QStringList m_exceptionsLower;
+};

@@ -1,0 +1,90 @@
+#include "engine/ScanExclusions.h"
+
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+
+namespace {
+ScanExclusions *sharedInstance = nullptr;
+}
+
+ScanExclusions &ScanExclusions::shared()
+{
+    if (!sharedInstance)
+        sharedInstance = new ScanExclusions();
+    return *sharedInstance;
+}
+
+ScanExclusions *ScanExclusions::create(QQmlEngine *, QJSEngine *)
+{
+    ScanExclusions *store = &shared();
+    QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
+    return store;
+}
+
+void ScanExclusions::resetShared()
+{
+    delete sharedInstance;
+    sharedInstance = nullptr;
+}
+
+ScanExclusions::ScanExclusions()
+    : m_paths(storedList())
+{
+}
+
+QStringList ScanExclusions::storedList()
+{
+    return UserDefaults::standard().stringListValue(defaultsKey).value_or(QStringList());
+}
+
+void ScanExclusions::setPaths(const QStringList &paths)
+{
+    const bool changed = paths != m_paths;
+    m_paths = paths;
+    save();
+    if (changed)
+        Q_EMIT pathsChanged();
+}
+
+void ScanExclusions::save() { UserDefaults::standard().setValue(defaultsKey, m_paths); }
+
+void ScanExclusions::remove(const QString &path)
+{
+    QStringList next = m_paths;
+    next.removeAll(path);
+    setPaths(next);
+}
+
+void ScanExclusions::add(const QStringList &folders)
+{
+    QStringList next = m_paths;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        QString p = folder;
+        if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
+            p = Folders::home() + p.mid(1);
+        p = QDir::cleanPath(p);
+        if (!next.contains(p))
+            next.append(p);
+    }
+    setPaths(next);
+}
+
+bool ScanExclusions::isExcluded(const QString &path, const QStringList &exclusions)
+{
+    for (const QString &entry : exclusions) {
+        // An empty entry excludes nothing (taken as a prefix it would exclude every path).
+        if (entry.isEmpty())
+            continue;
+        const QStringView e = entry.endsWith(QLatin1Char('/')) ? QStringView(entry).chopped(1) : QStringView(entry);
+        if (path == e)
+            return true;
+        // A single "/" leaves an empty prefix here: it excludes every absolute path.
+        if (path.size() > e.size() && path.startsWith(e) && path.at(e.size()) == QLatin1Char('/'))
+            return true;
+    }
+    return false;
+}

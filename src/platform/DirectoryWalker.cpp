@@ -1,0 +1,328 @@
+#include "platform/DirectoryWalker.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// One folder of the walk: its descriptor (or -1 while released), its identity, and
+// the subfolders still to enter.
+struct Frame
+{
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name; // its name inside the parent frame
+    std::string path;
+    std::uint32_t tag = 0;
+    std::vector<std::pair<std::string, std::uint32_t>> subfolders; // name, tag
+    std::size_t next = 0;
+};
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix)
+{
+    if (s.size() < suffix.size())
+        return false;
+    const auto tail = s.substr(s.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+std::string joinPath(const std::string &parent, std::string_view name)
+{
+    std::string out;
+    out.reserve(parent.size() + 1 + name.size());
+    out = parent;
+    if (out.empty() || out.back() != '/')
+        out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+class Walk
+{
+public:
+    Walk(const DirectoryWalker::Options &options, const DirectoryWalker::Visitor &visit)
+        : m_options(options), m_visit(visit)
+    {
+        m_buffer.resize(64 * 1024);
+        if (m_options.maxOpenFolders < 2)
+            m_options.maxOpenFolders = 2;
+    }
+
+    ~Walk()
+    {
+        for (auto &f : m_frames) {
+            if (f.fd >= 0)
+                ::close(f.fd);
+        }
+    }
+
+    bool run(const std::string &root)
+    {
+        const int fd = ::open(root.c_str(), folderFlags);
+        if (fd < 0)
+            return false;
+        Frame top;
+        top.path = root;
+        top.tag = m_options.rootTag;
+        if (!adopt(top, fd))
+            return false;
+        m_frames.push_back(std::move(top));
+        ++m_open;
+        if (!list(m_frames.size() - 1))
+            return true;
+
+        while (!m_frames.empty()) {
+            const std::size_t i = m_frames.size() - 1;
+            Frame &f = m_frames[i];
+            if (f.next >= f.subfolders.size()) {
+                if (f.fd >= 0) {
+                    ::close(f.fd);
+                    --m_open;
+                }
+                m_frames.pop_back();
+                continue;
+            }
+            auto [name, tag] = std::move(f.subfolders[f.next]);
+            ++f.next;
+            if (f.fd < 0 && !reopen(i)) {
+                // The folder changed under us; leave what is left of it.
+                f.next = f.subfolders.size();
+                continue;
+            }
+            const int child = ::openat(m_frames[i].fd, name.c_str(), folderFlags);
+            if (child < 0)
+                continue; // unreadable or gone
+            Frame sub;
+            sub.name = std::move(name);
+            sub.path = joinPath(m_frames[i].path, sub.name);
+            sub.tag = tag;
+            if (!adopt(sub, child))
+                continue;
+            makeRoomForOne();
+            m_frames.push_back(std::move(sub));
+            ++m_open;
+            if (!list(m_frames.size() - 1))
+                return true;
+        }
+        return true;
+    }
+
+private:
+    // Takes a freshly opened folder descriptor into a frame; false (and closed) when it
+    // cannot be read.
+    static bool adopt(Frame &frame, int fd)
+    {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        frame.fd = fd;
+        frame.dev = st.st_dev;
+        frame.ino = st.st_ino;
+        return true;
+    }
+
+    // Keeps the number of open descriptors below the cap by releasing the shallowest.
+    void makeRoomForOne()
+    {
+        while (m_open >= m_options.maxOpenFolders) {
+            bool released = false;
+            for (std::size_t j = 0; j + 1 < m_frames.size(); ++j) {
+                if (m_frames[j].fd >= 0) {
+                    ::close(m_frames[j].fd);
+                    m_frames[j].fd = -1;
+                    --m_open;
+                    released = true;
+                    break;
+                }
+            }
+            if (!released)
+                return;
+        }
+    }
+
+    // Opens a released frame again through its nearest open ancestor, checking that
+    // every folder on the way is still the one that was walked.
+    bool reopen(std::size_t target)
+    {
+        std::size_t start = target;
+        while (start > 0 && m_frames[start - 1].fd < 0)
+            --start;
+        // Frames start..target are released; start-1 (if any) is open.
+        for (std::size_t j = start; j <= target; ++j) {
+            int fd;
+            if (j == 0)
+                fd = ::open(m_frames[0].path.c_str(), folderFlags);
+            else
+                fd = ::openat(m_frames[j - 1].fd, m_frames[j].name.c_str(), folderFlags);
+            if (fd < 0)
+                return false;
+            struct stat st;
+            if (::fstat(fd, &st) != 0 || st.st_dev != m_frames[j].dev || st.st_ino != m_frames[j].ino) {
+                ::close(fd);
+                return false;
+            }
+            makeRoomForOne();
+            m_frames[j].fd = fd;
+            ++m_open;
+        }
+        return true;
+    }
+
+    // Lists the folder of frame i and visits its entries; false when the visitor stops.
+    bool list(std::size_t i)
+    {
+        const int fd = m_frames[i].fd;
+        const int depth = int(i) + 1;
+        for (;;) {
+            const long n = ::getdents64(fd, m_buffer.data(), m_buffer.size());
+            if (n <= 0)
+                break; // end, or an error while reading: keep what was seen
+            long offset = 0;
+            while (offset < n) {
+                auto *d = reinterpret_cast<struct dirent64 *>(m_buffer.data() + offset);
+                offset += d->d_reclen;
+                const std::string_view name(d->d_name);
+                if (name == "." || name == "..")
+                    continue;
+                if (m_options.skipHidden && name.front() == '.')
+                    continue;
+                if (!visitEntry(i, fd, name, d->d_type, depth))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool visitEntry(std::size_t i, int fd, std::string_view name, unsigned char type, int depth)
+    {
+        using Kind = DirectoryWalker::Kind;
+        Kind kind;
+        switch (type) {
+        case DT_REG: kind = Kind::regular; break;
+        case DT_DIR: kind = Kind::directory; break;
+        case DT_LNK: kind = Kind::symlink; break;
+        case DT_UNKNOWN: kind = Kind::other; break;
+        default: kind = Kind::other; break;
+        }
+        struct stat st;
+        const struct stat *status = nullptr;
+        const bool needStatus = type == DT_UNKNOWN || (kind == Kind::regular && m_options.statRegularFiles);
+        if (needStatus) {
+            // The name is NUL-terminated inside the listing buffer.
+            if (::fstatat(fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return true; // vanished or unreadable: pass it over
+            status = &st;
+            if (S_ISREG(st.st_mode))
+                kind = Kind::regular;
+            else if (S_ISDIR(st.st_mode))
+                kind = Kind::directory;
+            else if (S_ISLNK(st.st_mode))
+                kind = Kind::symlink;
+            else
+                kind = Kind::other;
+        }
+        const bool isPackage = kind == Kind::directory && DirectoryWalker::isPackageName(name);
+        const DirectoryWalker::Entry entry{m_frames[i].path, name, kind, isPackage, status, depth,
+                                           m_frames[i].tag};
+        const auto action = m_visit(entry);
+        if (action == DirectoryWalker::Action::stop)
+            return false;
+        if (action == DirectoryWalker::Action::descend && kind == Kind::directory
+            && (!isPackage || m_options.enterPackages))
+            m_frames[i].subfolders.emplace_back(std::string(name), entry.childTag);
+        return true;
+    }
+
+    DirectoryWalker::Options m_options;
+    const DirectoryWalker::Visitor &m_visit;
+    std::vector<Frame> m_frames;
+    std::vector<char> m_buffer;
+    int m_open = 0;
+};
+
+} // namespace
+
+std::string DirectoryWalker::Entry::path() const { return joinPath(parent, name); }
+
+QString DirectoryWalker::Entry::filePath() const { return QFile::decodeName(QByteArray::fromStdString(path())); }
+
+bool DirectoryWalker::isPackageName(std::string_view name)
+{
+    static constexpr std::string_view extensions[] = {
+        ".app", ".bundle", ".framework", ".plugin", ".kext", ".xpc", ".appex", ".qlgenerator",
+        ".mdimporter", ".prefpane", ".saver", ".photoslibrary", ".musiclibrary", ".rtfd",
+        ".xcodeproj", ".xcworkspace", ".playground", ".lpdf", ".pages", ".numbers", ".key",
+    };
+    if (name.size() < 2 || name.find('.') == std::string_view::npos)
+        return false;
+    return std::any_of(std::begin(extensions), std::end(extensions),
+                       [&](std::string_view ext) { return endsWithNoCase(name, ext); });
+}
+
+bool DirectoryWalker::walk(const QString &root, const Options &options, const Visitor &visit)
+{
+    if (root.isEmpty())
+        return false;
+    std::string rootPath = QFile::encodeName(root).toStdString();
+    while (rootPath.size() > 1 && rootPath.back() == '/')
+        rootPath.pop_back();
+    Walk walk(options, visit);
+    return walk.run(rootPath);
+}
+
+namespace FileSystem {
+
+QString resolveSymlinks(const QString &absolutePath)
+{
+    QByteArray path = QFile::encodeName(absolutePath);
+    QByteArray rest;
+    for (;;) {
+        char buffer[PATH_MAX];
+        if (::realpath(path.constData(), buffer)) {
+            QByteArray out(buffer);
+            if (!rest.isEmpty()) {
+                if (!out.endsWith('/'))
+                    out += '/';
+                out += rest;
+            }
+            return QFile::decodeName(out);
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash < 0)
+            return absolutePath;
+        const QByteArray last = path.mid(slash + 1);
+        rest = rest.isEmpty() ? last : last + '/' + rest;
+        path.truncate(slash);
+        if (path.isEmpty())
+            path = "/";
+    }
+}
+
+bool linkStatus(const QString &path, struct stat *out)
+{
+    return ::lstat(QFile::encodeName(path).constData(), out) == 0;
+}
+
+} // namespace FileSystem

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+
+// An iterative walk over a folder tree on open folder descriptors (openat/getdents):
+// no recursion, no path lookups from the root for each entry, and no limit from the
+// stack or from PATH_MAX, so trees of any depth are walked.
+//
+// The walk never follows a symbolic link (the root itself included), never opens
+// anything but folders (a FIFO or a socket is listed, never read), passes over folders
+// it cannot open or read, and over entries that vanish between listing and reading.
+// Hidden entries (names beginning with ".") are skipped unless asked for; packages
+// (folders the desktop presents as one document, such as "Name.app") are listed but
+// not entered unless asked for.
+//
+// The entries of a folder are visited in listing order before any of its subfolders
+// is entered; the visitor decides for each folder whether it is entered.
+class DirectoryWalker
+{
+public:
+    enum class Kind : std::uint8_t { regular, directory, symlink, other };
+    enum class Action : std::uint8_t { descend, skip, stop };
+
+    struct Options
+    {
+        bool skipHidden = true;
+        bool enterPackages = false;
+        // Read the status (size, blocks, dates) of every regular file. Folders are
+        // always read; links and special files only when their kind is unknown.
+        bool statRegularFiles = true;
+        // At most this many folder descriptors are held open at once; deeper walks
+        // reopen the ancestors they return to.
+        int maxOpenFolders = 128;
+        // The tag the root's own entries carry as their parentTag.
+        std::uint32_t rootTag = 0;
+    };
+
+    struct Entry
+    {
+        const std::string &parent; // the folder's path as given ("/" for the root folder)
+        std::string_view name;
+        Kind kind;
+        bool isPackage;
+        // Status of the entry (lstat-like, links not followed); null when not read.
+        const struct stat *status;
+        int depth; // 1 for the root's own entries
+        // A number the visitor gave the folder holding this entry (Options::rootTag for the root's).
+        std::uint32_t parentTag;
+        // Set by the visitor on a folder it lets the walk enter: the tag its entries see.
+        mutable std::uint32_t childTag = 0;
+
+        std::string path() const;
+        QString filePath() const;
+    };
+
+    using Visitor = std::function<Action(const Entry &)>;
+
+    // Walks the descendants of `root` (the root's own entry is not visited). Returns
+    // false when the root is not a folder that can be opened (a link to a folder
+    // included); the walk itself never fails, it only sees less.
+    static bool walk(const QString &root, const Options &options, const Visitor &visit);
+
+    // Whether a folder name is a package name (by its extension, case ignored).
+    static bool isPackageName(std::string_view name);
+};
+
+namespace FileSystem {
+
+// The path with its symbolic links resolved: the deepest existing part of an
+// absolute path is resolved, what does not exist is kept as written.
+QString resolveSymlinks(const QString &absolutePath);
+
+// The status of a path without following a final symbolic link; false when unreadable.
+bool linkStatus(const QString &path, struct stat *out);
+
+} // namespace FileSystem
