@@ -54,36 +54,6 @@ bool isNormalisedAbsolute(const QString &path)
            && !path.contains(QChar(0));
 }
 
-// Moves `from` to the name `name` in the folder `toDir` without ever replacing what is
-// there: renameat2 with RENAME_NOREPLACE, or where the file system lacks it, a hard
-// link then unlink (files) or an exclusive placeholder folder (folders).
-bool moveWithoutReplacing(const QByteArray &from, int toDir, const QByteArray &name)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), toDir, name.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-
-    struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
-        if (::linkat(AT_FDCWD, from.constData(), toDir, name.constData(), 0) != 0)
-            return false;
-        ::unlink(from.constData());
-        return true;
-    }
-    // A folder: reserve the name with a new empty folder, then rename onto it. rename
-    // replaces only an empty folder, so anything placed there meanwhile stops it.
-    if (::mkdirat(toDir, name.constData(), 0700) != 0)
-        return false;
-    if (::renameat(AT_FDCWD, from.constData(), toDir, name.constData()) == 0)
-        return true;
-    ::unlinkat(toDir, name.constData(), AT_REMOVEDIR);
-    return false;
-}
-
 } // namespace
 
 TrashUndo &TrashUndo::shared()

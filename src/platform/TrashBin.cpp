@@ -2,10 +2,19 @@
 
 #include "platform/Folders.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -58,12 +67,171 @@ QString unescapeMountField(const QByteArray &field)
 
 } // namespace
 
+bool moveWithoutReplacing(const QByteArray &from, int toDir, const QByteArray &toName)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), toDir, toName.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
+        if (::linkat(AT_FDCWD, from.constData(), toDir, toName.constData(), 0) != 0)
+            return false;
+        ::unlink(from.constData());
+        return true;
+    }
+    // rename replaces only an empty folder, so anything placed in the reserved name
+    // meanwhile makes it fail.
+    if (::mkdirat(toDir, toName.constData(), 0700) != 0)
+        return false;
+    if (::renameat(AT_FDCWD, from.constData(), toDir, toName.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlinkat(toDir, toName.constData(), AT_REMOVEDIR);
+    errno = error;
+    return false;
+}
+
+namespace {
+
+// A folder that must be a real folder (not a link) of this user, created 0700 when
+// missing.
+bool ensureOwnFolder(const QString &path, uint uid)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    return ::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+}
+
+bool ensureTrashFolder(const QString &trash, uint uid)
+{
+    return ensureOwnFolder(trash, uid) && ensureOwnFolder(trash + QStringLiteral("/files"), uid)
+           && ensureOwnFolder(trash + QStringLiteral("/info"), uid);
+}
+
+// The top folder of the file system that holds `folder` (links resolved).
+QString topFolderOf(const QString &folder, dev_t device)
+{
+    QString top = folder;
+    while (top != QLatin1String("/")) {
+        const int slash = top.lastIndexOf('/');
+        const QString up = slash <= 0 ? QStringLiteral("/") : top.left(slash);
+        struct stat st;
+        if (::stat(QFile::encodeName(up).constData(), &st) != 0 || st.st_dev != device)
+            break;
+        top = up;
+    }
+    return top;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder == QLatin1String("/") ? '/' + name : folder + '/' + name;
+}
+
+// "report.txt", then "report.2.txt", "report.3.txt", …
+QString candidateName(const QString &name, int attempt)
+{
+    if (attempt == 1)
+        return name;
+    const int dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return name + '.' + QString::number(attempt);
+    return name.left(dot) + '.' + QString::number(attempt) + name.mid(dot);
+}
+
+} // namespace
+
 bool FreedesktopTrashBin::moveToTrash(const QString &path, QString *pathInTrash)
 {
-    QString location;
-    const bool moved = QFile::moveToTrash(path, &location);
+    if (path.isEmpty())
+        return false;
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString name = absolute.mid(absolute.lastIndexOf('/') + 1);
+    if (absolute == QLatin1String("/") || name.isEmpty())
+        return false;
+    const QByteArray source = QFile::encodeName(absolute);
+    struct stat item;
+    if (::lstat(source.constData(), &item) != 0)
+        return false;
+    const uint uid = userId();
+
+    // The home Trash takes what lies on its own file system; anything else goes to its
+    // volume's Trash of this user, or is refused.
+    QString trash = homeTrash();
+    QString infoPath = absolute;
+    struct stat trashSt;
+    const bool homeUsable = QDir().mkpath(QFileInfo(trash).absolutePath()) && ensureTrashFolder(trash, uid)
+                            && ::stat(QFile::encodeName(trash).constData(), &trashSt) == 0;
+    if (!homeUsable || trashSt.st_dev != item.st_dev) {
+        const int slash = absolute.lastIndexOf('/');
+        const QString parent = QFileInfo(slash == 0 ? QStringLiteral("/") : absolute.left(slash)).canonicalFilePath();
+        if (parent.isEmpty())
+            return false;
+        const QString top = topFolderOf(parent, item.st_dev);
+        const QString uidText = QString::number(uid);
+        trash.clear();
+        const QString shared = joined(top, QStringLiteral(".Trash"));
+        struct stat st;
+        if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
+            && ensureTrashFolder(shared + '/' + uidText, uid))
+            trash = shared + '/' + uidText;
+        if (trash.isEmpty() && ensureTrashFolder(joined(top, QStringLiteral(".Trash-") + uidText), uid))
+            trash = joined(top, QStringLiteral(".Trash-") + uidText);
+        if (trash.isEmpty() || ::stat(QFile::encodeName(trash).constData(), &trashSt) != 0
+            || trashSt.st_dev != item.st_dev)
+            return false;
+        // A volume's Trash records the place relative to the volume's top folder.
+        infoPath = QDir(top).relativeFilePath(joined(parent, name));
+    }
+
+    const int filesFd = ::open(QFile::encodeName(trash + QStringLiteral("/files")).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int infoFd = ::open(QFile::encodeName(trash + QStringLiteral("/info")).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool moved = false;
+    QString trashedName;
+    if (filesFd >= 0 && infoFd >= 0) {
+        const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(infoPath, "/")
+                                  + "\nDeletionDate="
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8()
+                                  + "\n";
+        for (int attempt = 1; attempt < 10000 && !moved; ++attempt) {
+            const QString candidate = candidateName(name, attempt);
+            const QByteArray target = QFile::encodeName(candidate);
+            const QByteArray info = target + ".trashinfo";
+            // The record is made first and exclusively: it reserves the name.
+            const int fd = ::openat(infoFd, info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                break;
+            }
+            const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+            ::close(fd);
+            if (written && moveWithoutReplacing(source, filesFd, target)) {
+                moved = true;
+                trashedName = candidate;
+                break;
+            }
+            const int error = errno;
+            ::unlinkat(infoFd, info.constData(), 0);
+            if (!written || error != EEXIST)
+                break;
+        }
+    }
+    if (filesFd >= 0)
+        ::close(filesFd);
+    if (infoFd >= 0)
+        ::close(infoFd);
     if (moved && pathInTrash)
-        *pathInTrash = location;
+        *pathInTrash = trash + QStringLiteral("/files/") + trashedName;
     return moved;
 }
 

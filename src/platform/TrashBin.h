@@ -24,8 +24,10 @@ public:
     virtual ~TrashBin() = default;
 
     // Moves the item at `path` (a symbolic link is moved itself) into the Trash of its
-    // volume. True when it moved; `pathInTrash` then receives its new path, or stays
-    // empty when the platform did not say.
+    // volume: the home Trash for the home folder's file system, else the volume's own
+    // Trash folder of this user; an item no Trash can take is refused. True when it
+    // moved; `pathInTrash` then receives its new path, or stays empty when the
+    // platform did not say.
     virtual bool moveToTrash(const QString &path, QString *pathInTrash) = 0;
     // The user's home Trash: $XDG_DATA_HOME/Trash.
     virtual QString homeTrash() = 0;
@@ -55,3 +57,9 @@ public:
     // Parses the text of /proc/self/mountinfo; public for tests.
     static QList<Volume> parseMountInfo(const QByteArray &mountInfo);
 };
+
+// Moves `from` to the name `toName` in the open folder `toDir` without ever replacing
+// anything there: renameat2 with RENAME_NOREPLACE or, where the file system lacks it, a
+// hard link then unlink (files) or an exclusive placeholder folder that only an empty
+// folder can replace (folders). False with errno set when it did not move.
+bool moveWithoutReplacing(const QByteArray &from, int toDir, const QByteArray &toName);

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QUrl>
 
 class TestTrashUndo : public QObject
 {
@@ -271,6 +272,38 @@ private Q_SLOTS:
         QCOMPARE(readAll(trashed), QByteArray("content"));
         QVERIFY(QFile::exists(sandboxTrash() + "/info/" + QFileInfo(trashed).fileName() + ".trashinfo"));
         QCOMPARE(store().pending()->entries.first().original, file);
+    }
+
+    // The freedesktop Trash itself: a private Trash folder made on first use, a record
+    // per item, a new name when the old one is taken, links moved as links.
+    void theTrashMoveKeepsARecordAndNeverReplaces()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        FreedesktopTrashBin bin;
+        const QString first = work.file("my report.txt", "one");
+        QString trashed1;
+        QVERIFY(bin.moveToTrash(first, &trashed1));
+        QCOMPARE(trashed1, sandboxTrash() + "/files/my report.txt");
+        QCOMPARE(modeOf(sandboxTrash()), 0700u);
+        const QByteArray info = readAll(sandboxTrash() + "/info/my report.txt.trashinfo");
+        QVERIFY(info.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(first, "/") + "\nDeletionDate="));
+
+        work.file("my report.txt", "two");
+        QString trashed2;
+        QVERIFY(bin.moveToTrash(first, &trashed2));
+        QCOMPARE(trashed2, sandboxTrash() + "/files/my report.2.txt");
+        QCOMPARE(readAll(trashed1), QByteArray("one"));
+        QCOMPARE(readAll(trashed2), QByteArray("two"));
+
+        const QString dangling = work.symlink("dangling", "/nonexistent/target");
+        QString trashed3;
+        QVERIFY(bin.moveToTrash(dangling, &trashed3));
+        QVERIFY(QFileInfo(trashed3).isSymLink());
+
+        QString none;
+        QVERIFY(!bin.moveToTrash(work.path("missing"), &none));
+        QVERIFY(none.isEmpty());
+        QVERIFY(!QFile::exists(sandboxTrash() + "/info/missing.trashinfo"));
     }
 
     void refusedAndFailedMoves_data()
