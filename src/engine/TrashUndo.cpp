@@ -118,7 +118,15 @@ void TrashUndo::record(const QString &original, const QString &trashed, const QS
         m_pending = Pending{label, now, {entry}};
     }
     scheduleCommit();
-    emit operationsChanged(); // canUndo may have changed
+    publishCanUndo();
+}
+
+void TrashUndo::publishCanUndo()
+{
+    if (canUndo() == m_publishedCanUndo)
+        return;
+    m_publishedCanUndo = canUndo();
+    emit canUndoChanged();
 }
 
 void TrashUndo::scheduleCommit()
@@ -152,6 +160,7 @@ void TrashUndo::commitPending()
         m_operations.removeFirst();
     save();
     emit operationsChanged();
+    publishCanUndo();
 }
 
 std::optional<TrashUndoOperation> TrashUndo::lastOperation() const
@@ -181,6 +190,7 @@ QString TrashUndo::undoLast()
     m_operations.removeLast();
     save();
     emit operationsChanged();
+    publishCanUndo();
 
     const QString text = (restored == 1 && failed == 0)
                              ? localized(QStringLiteral("undo.result.one"))
@@ -348,6 +358,7 @@ void TrashUndo::load()
     const QByteArray bytes = file.read(maximumLogBytes + 1);
     if (const auto decoded = decode(bytes))
         m_operations = *decoded;
+    m_publishedCanUndo = canUndo();
 }
 
 static QVariantMap operationForView(const TrashUndoOperation &op)

@@ -46,7 +46,7 @@ class TrashUndo : public QObject
 
     Q_PROPERTY(QVariantList operations READ operationsForView NOTIFY operationsChanged)
     Q_PROPERTY(QVariantMap lastOperation READ lastOperationForView NOTIFY operationsChanged)
-    Q_PROPERTY(bool canUndo READ canUndo NOTIFY operationsChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
 public:
@@ -112,11 +112,13 @@ public:
 
 Q_SIGNALS:
     void operationsChanged();
+    void canUndoChanged();
     void messageChanged();
 
 private:
     TrashUndo();
     void scheduleCommit();
+    void publishCanUndo();
     void save();
     void load();
     enum class Restore { restored, failed };
@@ -128,4 +130,5 @@ private:
     QDateTime m_commitDue;
     QTimer m_commitTimer;
     QString m_storePath;
+    bool m_publishedCanUndo = false;
 };

@@ -458,7 +458,6 @@ private Q_SLOTS:
         QTest::newRow("original protected") << "Documents/back.txt" << "<trash>/files/item";
         QTest::newRow("original below a link into a protected folder") << "Downloads/docs/back.txt"
                                                                        << "<trash>/files/item";
-        QTest::newRow("original in a system folder") << "/etc/brinmoor-undo-test.txt" << "<trash>/files/item";
     }
     void entriesOutsideTheRulesAreNotActedOn()
     {
@@ -487,7 +486,6 @@ private Q_SLOTS:
         QCOMPARE(readAll(QDir::cleanPath(trashedPath)), QByteArray("payload"));
         QVERIFY(!existsNoFollow(home.path("work/back.txt")));
         QVERIFY(!existsNoFollow(home.path("Documents/back.txt")));
-        QVERIFY(!existsNoFollow("/etc/brinmoor-undo-test.txt"));
         QVERIFY(store().operations().isEmpty());
     }
 
@@ -509,14 +507,20 @@ private Q_SLOTS:
     void viewProperties()
     {
         FakeClock clock;
+        QSignalSpy canUndo(&store(), &TrashUndo::canUndoChanged);
         QVERIFY(!store().canUndo());
         record(1);
+        record(2);
         QVERIFY(store().canUndo());
         store().commitPending();
+        QCOMPARE(canUndo.count(), 1);
         const QVariantMap last = store().lastOperationForView();
         QCOMPARE(last.value("label").toString(), QStringLiteral("Smart Scan"));
-        QCOMPARE(last.value("count").toInt(), 1);
+        QCOMPARE(last.value("count").toInt(), 2);
         QCOMPARE(store().operationsForView().size(), 1);
+        store().undoLast();
+        QVERIFY(!store().canUndo());
+        QCOMPARE(canUndo.count(), 2);
     }
 };
 

@@ -9,9 +9,22 @@
 #include "settings/ByteCount.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QUrl>
 
 #include <unistd.h>
+
+// Answers ShowItems as a file manager would, and keeps what it was asked to show.
+class FileManagerStandIn : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public Q_SLOTS:
+    void ShowItems(const QStringList &items, const QString &) { uris = items; }
+
+public:
+    QStringList uris;
+};
 
 class TestTrashUsage : public QObject
 {
@@ -344,6 +357,30 @@ private Q_SLOTS:
         QCOMPARE(fake<FakeDesktopServices>().opened,
                  opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(work.path(opened))});
         QCOMPARE(fake<RecordingSoundPlayer>().played, beeped ? QStringList{"Beep"} : QStringList{});
+    }
+
+    // The production backend against a file manager stand-in on the test's private bus.
+    void theFileManagerIsAskedOverDBus()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("no session bus in this run");
+        FileManagerStandIn standIn;
+        QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &standIn, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
+        DBusFileManager manager;
+        std::optional<bool> answer;
+        manager.showItems({"/tmp/a b.txt"}, [&](bool ok) { answer = ok; });
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(*answer);
+        QCOMPARE(standIn.uris, QStringList{"file:///tmp/a%20b.txt"});
+        bus.unregisterService("org.freedesktop.FileManager1");
+        bus.unregisterObject("/org/freedesktop/FileManager1");
+
+        answer.reset();
+        manager.showItems({"/tmp/a.txt"}, [&](bool ok) { answer = ok; });
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!*answer); // nobody answers: the caller falls back
     }
 
     void openOrBeepOpensOnlyWhatIsThere()
