@@ -33,6 +33,7 @@ private Q_SLOTS:
         QTest::newRow("system, pt-BR") << QVariant("system") << QStringList{"pt-BR"} << "pt" << "pt_PT" << "Início";
         QTest::newRow("system, empty list") << QVariant("system") << QStringList{} << "en" << "en_US" << "Home";
         QTest::newRow("fr") << QVariant("fr") << QStringList{"de-DE"} << "fr" << "fr_FR" << "Accueil";
+        QTest::newRow("it") << QVariant("it") << QStringList{} << "it" << "it_IT" << "Inizio";
         QTest::newRow("unknown code") << QVariant("xx") << QStringList{"de-DE"} << "xx" << "en_US" << "Home";
         QTest::newRow("empty text") << QVariant("") << QStringList{"de-DE"} << "" << "en_US" << "Home";
         QTest::newRow("not a text") << QVariant(7) << QStringList{"de-CH"} << "de" << "de_DE" << "Start";
@@ -57,6 +58,10 @@ private Q_SLOTS:
         QCOMPARE(localized("module.Clean Folders"), QStringLiteral("Clean Folders"));
         QCOMPARE(localized("module.AI Scanner"), QStringLiteral("AI Scanner"));
         QCOMPARE(localized("common.Cancel"), QStringLiteral("Cancel"));
+        setLanguage("it", {});
+        QCOMPARE(localized("module.Clean Folders"), QStringLiteral("Clean Folders"));
+        QCOMPARE(localized("module.Large & Old Files"), QStringLiteral("File grandi e vecchi"));
+        QCOMPARE(localized("sidebar.group.clean"), QStringLiteral("Clean"));
         setLanguage("de", {});
         QCOMPARE(localized("module.Clean Folders"), QStringLiteral("Ordner reinigen"));
         QCOMPARE(localized("common.Cancel"), QStringLiteral("Abbrechen"));
@@ -77,6 +82,11 @@ private Q_SLOTS:
         QTest::newRow("energy de") << "de" << "ai.onDevice.energy" << QVariantList{3.3, 4.0, 13.0} << "≈ +3.3 W für 4.0 s · 13 J";
         QTest::newRow("energy negative") << "en" << "ai.onDevice.energy" << QVariantList{-0.26, 10.0, 2.4} << "≈ -0.3 W for 10.0 s · 2 J";
         QTest::newRow("greeting") << "de" << "home.greeting" << QVariantList{"Ada", "alles gut"} << "Hallo Ada — alles gut";
+        QTest::newRow("line break from the table") << "en" << "zelvie.context.folders" << QVariantList{"a.dmg [Installers]"}
+                                                   << "Folder cleanup candidates:\na.dmg [Installers]";
+        QTest::newRow("live status") << "en" << "zelvie.liveStatus" << QVariantList{"812 in · 95 out", 4}
+                                     << "Live · 812 in · 95 out tokens · 4 s";
+        QTest::newRow("free line") << "de" << "sidebar.freeLine" << QVariantList{412, 58} << "412 GB frei · 58%";
     }
     void lookupAndFilling()
     {

@@ -1,0 +1,115 @@
+#include "app/HomeDashboard.h"
+
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+#include "settings/SystemServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The sample figures that demo mode shows.
+constexpr double demoFreeBytes = 412400000000.0;
+constexpr double demoStorageFraction = 0.5876;
+constexpr int demoMemoryPercent = 62;
+constexpr int demoCpuPercent = 18;
+} // namespace
+
+HomeDashboard::HomeDashboard(QObject *parent)
+    : QObject(parent)
+{
+    connect(&AppSettings::shared(), &AppSettings::userNameChanged, this, &HomeDashboard::greetingChanged);
+    refresh();
+}
+
+QString HomeDashboard::greetingFor(const QString &userName)
+{
+    const QString subtitle = localized(QStringLiteral("home.subtitle"));
+    if (userName.isEmpty())
+        return subtitle;
+    return localized(QStringLiteral("home.greeting"), {userName, subtitle});
+}
+
+double HomeDashboard::ringFraction(double fraction)
+{
+    if (std::isnan(fraction))
+        return 0.01;
+    return std::clamp(fraction, 0.01, 1.0);
+}
+
+QString HomeDashboard::greeting() const { return greetingFor(AppSettings::shared().userName()); }
+
+bool HomeDashboard::demoMode() const
+{
+    return UserDefaults::standard().boolValue(QStringLiteral("demo.mode")).value_or(false);
+}
+
+QString HomeDashboard::storageValue() const
+{
+    if (demoMode())
+        return localized(QStringLiteral("home.metric.free"), {byteCountText(qint64(demoFreeBytes))});
+    if (!m_volumeKnown)
+        return QStringLiteral("—");
+    return localized(QStringLiteral("home.metric.free"), {byteCountText(qint64(m_free))});
+}
+
+double HomeDashboard::storageFraction() const
+{
+    if (demoMode())
+        return demoStorageFraction;
+    if (!m_volumeKnown || !(m_total >= 1.0))
+        return 0.0;
+    return (m_total - m_free) / m_total;
+}
+
+QString HomeDashboard::memoryValue() const
+{
+    if (demoMode())
+        return localized(QStringLiteral("home.metric.used"), {demoMemoryPercent});
+    return localized(QStringLiteral("home.metric.used"), {qint64(std::trunc(memoryFraction() * 100.0))});
+}
+
+double HomeDashboard::memoryFraction() const
+{
+    if (demoMode())
+        return demoMemoryPercent / 100.0;
+    if (!(m_memoryTotal >= 1.0))
+        return 0.0;
+    return m_memoryUsed / m_memoryTotal;
+}
+
+QString HomeDashboard::cpuValue() const
+{
+    if (demoMode())
+        return QString::number(demoCpuPercent) + '%';
+    const double percent = std::isfinite(m_cpu) ? std::trunc(m_cpu * 100.0) : 0.0;
+    return QString::number(qint64(percent)) + '%';
+}
+
+double HomeDashboard::cpuFraction() const { return demoMode() ? demoCpuPercent / 100.0 : m_cpu; }
+
+bool HomeDashboard::showAccessWarning() const { return !demoMode() && !m_hasAccess; }
+
+void HomeDashboard::setVolume(bool known, double totalBytes, double freeBytes)
+{
+    m_volumeKnown = known;
+    m_total = totalBytes;
+    m_free = freeBytes;
+    Q_EMIT gaugesChanged();
+}
+
+void HomeDashboard::setSample(double memoryUsed, double memoryTotal, double cpuUsage)
+{
+    m_memoryUsed = memoryUsed;
+    m_memoryTotal = memoryTotal;
+    m_cpu = cpuUsage;
+    Q_EMIT gaugesChanged();
+}
+
+void HomeDashboard::refresh()
+{
+    m_hasAccess = hasFullDiskAccess();
+    Q_EMIT gaugesChanged();
+}

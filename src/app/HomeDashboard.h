@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+
+// What the home dashboard shows: the greeting, the three gauges (storage of the home
+// volume, memory, CPU) and whether the Full Disk Access warning applies. One is made
+// per page; the page feeds it the volume it read and the monitor's samples.
+class HomeDashboard : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
+    Q_PROPERTY(bool demoMode READ demoMode NOTIFY gaugesChanged)
+    Q_PROPERTY(QString storageValue READ storageValue NOTIFY gaugesChanged)
+    Q_PROPERTY(double storageFraction READ storageFraction NOTIFY gaugesChanged)
+    Q_PROPERTY(QString memoryValue READ memoryValue NOTIFY gaugesChanged)
+    Q_PROPERTY(double memoryFraction READ memoryFraction NOTIFY gaugesChanged)
+    Q_PROPERTY(QString cpuValue READ cpuValue NOTIFY gaugesChanged)
+    Q_PROPERTY(double cpuFraction READ cpuFraction NOTIFY gaugesChanged)
+    Q_PROPERTY(bool showAccessWarning READ showAccessWarning NOTIFY gaugesChanged)
+
+public:
+    explicit HomeDashboard(QObject *parent = nullptr);
+
+    static QString greetingFor(const QString &userName);
+    // The drawn part of a ring: at least 1 %, at most the whole ring.
+    Q_INVOKABLE static double ringFraction(double fraction);
+
+    QString greeting() const;
+    bool demoMode() const;
+    QString storageValue() const;
+    double storageFraction() const;
+    QString memoryValue() const;
+    double memoryFraction() const;
+    QString cpuValue() const;
+    double cpuFraction() const;
+    bool showAccessWarning() const;
+
+    // The volume that holds the home folder; known = false when it could not be read.
+    Q_INVOKABLE void setVolume(bool known, double totalBytes, double freeBytes);
+    Q_INVOKABLE void setSample(double memoryUsed, double memoryTotal, double cpuUsage);
+    // Re-evaluates demo mode and the access probe (the page calls this when it rebuilds).
+    Q_INVOKABLE void refresh();
+
+Q_SIGNALS:
+    void greetingChanged();
+    void gaugesChanged();
+
+private:
+    bool m_volumeKnown = false;
+    double m_total = 0;
+    double m_free = 0;
+    double m_memoryUsed = 0;
+    double m_memoryTotal = 0;
+    double m_cpu = 0;
+    bool m_hasAccess = true;
+};

@@ -1,0 +1,221 @@
+#include "app/MainWindowModel.h"
+
+#include "menubar/AppRouter.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/Texts.h"
+
+namespace {
+
+const QString sidebarKey = QStringLiteral("app.sidebarExpanded");
+
+QHash<Module, MainWindowModel::Factory> &factories()
+{
+    static QHash<Module, MainWindowModel::Factory> table;
+    return table;
+}
+
+} // namespace
+
+void MainWindowModel::registerViewModel(Module module, Factory factory)
+{
+    factories().insert(module, std::move(factory));
+}
+
+MainWindowModel::MainWindowModel(QObject *parent)
+    : QObject(parent)
+    , m_palette(this)
+{
+    m_sidebarExpanded = UserDefaults::standard().boolValue(sidebarKey).value_or(true);
+    AppRouter &router = AppRouter::shared();
+    connect(&router, &AppRouter::requestedModuleChanged, this, &MainWindowModel::onRequestedModule);
+    connect(&router, &AppRouter::showPaletteChanged, this, &MainWindowModel::onShowPalette);
+    connect(&router, &AppRouter::requestZelvieChanged, this, &MainWindowModel::onRequestZelvie);
+    connect(Texts::shared(), &Texts::languageChanged, &m_palette, &CommandPalette::rebuild);
+}
+
+MainWindowModel::~MainWindowModel() = default;
+
+void MainWindowModel::setSelection(Module module)
+{
+    if (m_selection != module) {
+        m_selection = module;
+        Q_EMIT selectionChanged();
+    }
+    Q_EMIT contextRefreshRequested();
+}
+
+void MainWindowModel::setSelectionRaw(const QString &raw)
+{
+    if (const auto module = Modules::fromRawValue(raw))
+        setSelection(*module);
+}
+
+void MainWindowModel::setSidebarExpanded(bool expanded)
+{
+    UserDefaults::standard().setValue(sidebarKey, expanded);
+    if (m_sidebarExpanded == expanded)
+        return;
+    m_sidebarExpanded = expanded;
+    Q_EMIT sidebarExpandedChanged();
+}
+
+void MainWindowModel::toggleSidebar() { setSidebarExpanded(!m_sidebarExpanded); }
+
+void MainWindowModel::setShowSuccess(bool show)
+{
+    if (m_showSuccess == show)
+        return;
+    m_showSuccess = show;
+    Q_EMIT showSuccessChanged();
+}
+
+void MainWindowModel::setShowOnboarding(bool show)
+{
+    if (m_showOnboarding == show)
+        return;
+    m_showOnboarding = show;
+    Q_EMIT showOnboardingChanged();
+}
+
+void MainWindowModel::setPaletteShown(bool shown)
+{
+    if (m_paletteShown == shown)
+        return;
+    m_paletteShown = shown;
+    Q_EMIT paletteShownChanged();
+}
+
+void MainWindowModel::setZelviePanelShown(bool shown)
+{
+    if (m_zelviePanelShown == shown)
+        return;
+    m_zelviePanelShown = shown;
+    Q_EMIT zelviePanelShownChanged();
+}
+
+void MainWindowModel::toggleZelviePanel() { setZelviePanelShown(!m_zelviePanelShown); }
+
+void MainWindowModel::hoverEntered(const QString &raw)
+{
+    const auto module = Modules::fromRawValue(raw);
+    if (!module || m_hovered == module)
+        return;
+    m_hovered = module;
+    Q_EMIT hoveredModuleChanged();
+}
+
+void MainWindowModel::hoverLeft(const QString &raw)
+{
+    // Only when the pointer has not already entered another row.
+    if (!m_hovered || Modules::rawValue(*m_hovered) != raw)
+        return;
+    m_hovered.reset();
+    Q_EMIT hoveredModuleChanged();
+}
+
+QObject *MainWindowModel::viewModel(const QString &raw)
+{
+    const auto module = Modules::fromRawValue(raw);
+    return module ? viewModel(*module) : nullptr;
+}
+
+QObject *MainWindowModel::viewModel(Module module)
+{
+    if (QObject *existing = m_viewModels.value(module))
+        return existing;
+    const auto factory = factories().constFind(module);
+    if (factory == factories().constEnd())
+        return nullptr;
+    QObject *vm = (*factory)(this);
+    QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+    m_viewModels.insert(module, vm);
+    return vm;
+}
+
+void MainWindowModel::appeared()
+{
+    Q_EMIT contextRefreshRequested();
+    if (!AppSettings::shared().onboarded())
+        setShowOnboarding(true);
+    // A request raised before the window existed is acted on now.
+    AppRouter::shared().replayPending();
+}
+
+void MainWindowModel::openPalette()
+{
+    m_palette.setQuery(QString());
+    setPaletteShown(true);
+    ++m_paletteRevision;
+    Q_EMIT paletteOpened();
+}
+
+void MainWindowModel::closePalette() { setPaletteShown(false); }
+
+bool MainWindowModel::submitPalette()
+{
+    const QList<CommandPalette::Item> items = m_palette.items();
+    if (items.isEmpty())
+        return false;
+    run(items.first());
+    setPaletteShown(false);
+    return true;
+}
+
+void MainWindowModel::runPaletteItem(int row)
+{
+    const QList<CommandPalette::Item> items = m_palette.items();
+    if (row < 0 || row >= items.size())
+        return;
+    run(items.at(row));
+    setPaletteShown(false);
+}
+
+void MainWindowModel::run(const CommandPalette::Item &item)
+{
+    switch (item.kind) {
+    case CommandPalette::OpenModule:
+        setSelectionRaw(item.module);
+        break;
+    case CommandPalette::Settings:
+        if (openSettings)
+            openSettings();
+        Q_EMIT settingsRequested();
+        break;
+    case CommandPalette::EmptyTrash:
+        if (emptyTrash)
+            emptyTrash();
+        break;
+    case CommandPalette::ToggleSidebar:
+        toggleSidebar();
+        break;
+    }
+}
+
+void MainWindowModel::onRequestedModule()
+{
+    AppRouter &router = AppRouter::shared();
+    const auto module = router.requestedModule();
+    if (!module)
+        return;
+    router.setRequestedModule(std::nullopt);
+    setSelection(*module);
+}
+
+void MainWindowModel::onShowPalette()
+{
+    AppRouter &router = AppRouter::shared();
+    if (!router.showPalette())
+        return;
+    openPalette();
+    router.setShowPalette(false);
+}
+
+void MainWindowModel::onRequestZelvie()
+{
+    AppRouter &router = AppRouter::shared();
+    if (!router.requestZelvie())
+        return;
+    router.setRequestZelvie(false);
+    toggleZelviePanel();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/CommandPalette.h"
+#include "app/Module.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <functional>
+
+// The state of the main window that outlives a single screen: the selected module, the
+// module view models (created once, on first need, kept for the window's life), the
+// sidebar's expanded flag (kept in "app.sidebarExpanded"), the command palette, the
+// sheets and the assistant's answer panel. It turns the router's three requests into
+// changes of its own state.
+class MainWindowModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString selection READ selectionRaw WRITE setSelectionRaw NOTIFY selectionChanged)
+    Q_PROPERTY(QString hoveredModule READ hoveredModuleRaw NOTIFY hoveredModuleChanged)
+    Q_PROPERTY(bool sidebarExpanded READ sidebarExpanded WRITE setSidebarExpanded NOTIFY sidebarExpandedChanged)
+    Q_PROPERTY(bool showSuccess READ showSuccess WRITE setShowSuccess NOTIFY showSuccessChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    Q_PROPERTY(bool paletteShown READ paletteShown WRITE setPaletteShown NOTIFY paletteShownChanged)
+    Q_PROPERTY(bool zelviePanelShown READ zelviePanelShown WRITE setZelviePanelShown NOTIFY zelviePanelShownChanged)
+    Q_PROPERTY(CommandPalette *palette READ palette CONSTANT)
+    Q_PROPERTY(int paletteRevision READ paletteRevision NOTIFY paletteOpened)
+
+public:
+    explicit MainWindowModel(QObject *parent = nullptr);
+    ~MainWindowModel() override;
+
+    Module selection() const { return m_selection; }
+    void setSelection(Module module);
+    QString selectionRaw() const { return Modules::rawValue(m_selection); }
+    void setSelectionRaw(const QString &raw);
+
+    std::optional<Module> hoveredModule() const { return m_hovered; }
+    QString hoveredModuleRaw() const { return m_hovered ? Modules::rawValue(*m_hovered) : QString(); }
+
+    bool sidebarExpanded() const { return m_sidebarExpanded; }
+    void setSidebarExpanded(bool expanded);
+    bool showSuccess() const { return m_showSuccess; }
+    void setShowSuccess(bool show);
+    bool showOnboarding() const { return m_showOnboarding; }
+    void setShowOnboarding(bool show);
+    bool paletteShown() const { return m_paletteShown; }
+    void setPaletteShown(bool shown);
+    bool zelviePanelShown() const { return m_zelviePanelShown; }
+    void setZelviePanelShown(bool shown);
+    CommandPalette *palette() { return &m_palette; }
+    int paletteRevision() const { return m_paletteRevision; }
+
+    // The view model of a module's screen, created on first request and kept; null for
+    // home and for modules whose screen has none.
+    Q_INVOKABLE QObject *viewModel(const QString &raw);
+    QObject *viewModel(Module module);
+    // How each module's view model is made; the module families register theirs.
+    using Factory = std::function<QObject *(QObject *parent)>;
+    static void registerViewModel(Module module, Factory factory);
+
+    // The steps of the window's first appearance.
+    Q_INVOKABLE void appeared();
+
+    Q_INVOKABLE void toggleSidebar();
+    Q_INVOKABLE void hoverEntered(const QString &raw);
+    Q_INVOKABLE void hoverLeft(const QString &raw);
+
+    // Palette: open (query emptied), run the first match (Return), run a row, close.
+    Q_INVOKABLE void openPalette();
+    Q_INVOKABLE void closePalette();
+    Q_INVOKABLE bool submitPalette();
+    Q_INVOKABLE void runPaletteItem(int row);
+
+    // The assistant's answer panel, as the router's request toggles it.
+    Q_INVOKABLE void toggleZelviePanel();
+
+    // Actions that reach outside the window; the application connects them.
+    std::function<void()> openSettings;
+    std::function<void()> emptyTrash;
+
+Q_SIGNALS:
+    void selectionChanged();
+    void hoveredModuleChanged();
+    void sidebarExpandedChanged();
+    void showSuccessChanged();
+    void showOnboardingChanged();
+    void paletteShownChanged();
+    void paletteOpened();
+    void zelviePanelShownChanged();
+    // The assistant context should be rebuilt for the selected module.
+    void contextRefreshRequested();
+    void settingsRequested();
+
+private:
+    void onRequestedModule();
+    void onShowPalette();
+    void onRequestZelvie();
+    void run(const CommandPalette::Item &item);
+
+    Module m_selection = Module::home;
+    std::optional<Module> m_hovered;
+    bool m_sidebarExpanded = true;
+    bool m_showSuccess = false;
+    bool m_showOnboarding = false;
+    bool m_paletteShown = false;
+    bool m_zelviePanelShown = false;
+    int m_paletteRevision = 0;
+    CommandPalette m_palette;
+    QHash<Module, QPointer<QObject>> m_viewModels;
+};

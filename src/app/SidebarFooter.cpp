@@ -1,0 +1,68 @@
+#include "app/SidebarFooter.h"
+
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+
+#include <cmath>
+
+SidebarFooter *SidebarFooter::create(QQmlEngine *, QJSEngine *)
+{
+    static SidebarFooter *instance = new SidebarFooter();
+    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+    return instance;
+}
+
+double SidebarFooter::usedFraction(double totalBytes, double freeBytes)
+{
+    if (!(totalBytes >= 1.0))
+        return 0.0;
+    return (totalBytes - freeBytes) / totalBytes;
+}
+
+QString SidebarFooter::freeLine(double totalBytes, double freeBytes)
+{
+    const qint64 gigabytes = qint64(std::trunc(freeBytes / 1e9));
+    const qint64 percent = qint64(std::trunc(usedFraction(totalBytes, freeBytes) * 100.0));
+    return localized(QStringLiteral("sidebar.freeLine"), {gigabytes, percent});
+}
+
+QString SidebarFooter::storageHelp(double totalBytes, double freeBytes)
+{
+    return localized(QStringLiteral("sidebar.storage"),
+                     {byteCountText(qint64(freeBytes)), byteCountText(qint64(totalBytes))});
+}
+
+QString SidebarFooter::progressHelp(double totalFreed)
+{
+    return localized(QStringLiteral("sidebar.progress"), {byteCountText(qint64(totalFreed))});
+}
+
+QString SidebarFooter::compactTokenCount(double count)
+{
+    if (count < 1000)
+        return QString::number(qint64(count));
+    if (count < 1000000)
+        return formatPrintf(QStringLiteral("%.1fk"), {count / 1000.0});
+    return formatPrintf(QStringLiteral("%.1fM"), {count / 1000000.0});
+}
+
+QString SidebarFooter::aiLine(bool onDevice, double watts, double joules, const QString &currency, double cost,
+                              double tokens)
+{
+    if (onDevice)
+        return localized(QStringLiteral("sidebar.aiLine.local"),
+                         {formatPrintf(QStringLiteral("%.1f W"), {watts}), formatPrintf(QStringLiteral("%.0f J"), {joules})});
+    return localized(QStringLiteral("sidebar.aiLine"),
+                     {formatPrintf(QStringLiteral("%@%.4f"), {currency, cost}), compactTokenCount(tokens)});
+}
+
+QString SidebarFooter::aiUsageHelp(bool onDevice, double watts, double joules, int answers, const QString &currency,
+                                   double cost, double inputTokens, double outputTokens)
+{
+    if (onDevice)
+        return localized(QStringLiteral("sidebar.aiUsage.local"),
+                         {formatPrintf(QStringLiteral("%.1f W"), {watts}), formatPrintf(QStringLiteral("%.0f J"), {joules}),
+                          answers});
+    return localized(QStringLiteral("sidebar.aiUsage"), {formatPrintf(QStringLiteral("%@%.4f"), {currency, cost}),
+                                                         qint64(inputTokens), qint64(outputTokens)});
+}

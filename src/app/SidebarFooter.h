@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+
+// The texts and numbers of the sidebar's footer.
+class SidebarFooter : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static SidebarFooter *create(QQmlEngine *, QJSEngine *);
+
+    // The share of the volume in use, 0…1; 0 when the total is below one byte.
+    Q_INVOKABLE static double usedFraction(double totalBytes, double freeBytes);
+    // "%d GB free · %d%%" with whole gigabytes free and the whole percentage in use.
+    Q_INVOKABLE static QString freeLine(double totalBytes, double freeBytes);
+    // "Storage: %@ free of %@ — open Darud Orod"
+    Q_INVOKABLE static QString storageHelp(double totalBytes, double freeBytes);
+    // "Progress — %@ freed"
+    Q_INVOKABLE static QString progressHelp(double totalFreed);
+    // 999, 1.5k, 2.3M
+    Q_INVOKABLE static QString compactTokenCount(double count);
+    // The assistant's usage line and its hover help, for an on-device or another provider.
+    Q_INVOKABLE static QString aiLine(bool onDevice, double watts, double joules, const QString &currency,
+                                      double cost, double tokens);
+    Q_INVOKABLE static QString aiUsageHelp(bool onDevice, double watts, double joules, int answers,
+                                           const QString &currency, double cost, double inputTokens,
+                                           double outputTokens);
+
+private:
+    SidebarFooter() = default;
+};

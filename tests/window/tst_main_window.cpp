@@ -1,0 +1,279 @@
+#include "FakeServices.h"
+#include "FixtureTree.h"
+#include "TestMain.h"
+
+#include "app/CommandPalette.h"
+#include "app/HomeDashboard.h"
+#include "app/MainWindowModel.h"
+#include "app/SidebarFooter.h"
+#include "app/WindowStyle.h"
+#include "menubar/AppRouter.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+
+#include <QSignalSpy>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    static QStringList titles(const QList<CommandPalette::Item> &items)
+    {
+        QStringList list;
+        for (const auto &item : items)
+            list << item.title;
+        return list;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+    void init()
+    {
+        TestSandbox::current()->reset();
+        AppRouter::resetShared();
+        fake<FakeDesktopServices>().languages = {"en-US"};
+    }
+
+    void paletteListsEverythingInOrder()
+    {
+        QCOMPARE(titles(CommandPalette::allItems(true)),
+                 (QStringList{"Home", "Clean Folders", "Smart Scan", "Apps", "Darud Orod", "Large & Old Files",
+                              "Shredder", "Duplicates", "AI Data", "AI Scanner", "Privacy", "Extensions",
+                              "Optimization", "Mail & Photos", "Zelvie", "Settings", "Empty Trash", "Expand Sidebar"}));
+    }
+
+    void paletteFilter_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("only spaces") << "en" << "   \t" << QStringList{};
+        QTest::newRow("capitals, padded") << "en" << "  SCAN " << QStringList{"Smart Scan", "AI Scanner"};
+        QTest::newRow("apps") << "en" << "apps" << QStringList{"Apps"};
+        QTest::newRow("raw value is not searched") << "en" << "applications" << QStringList{};
+        QTest::newRow("privacy") << "en" << "privacy" << QStringList{"Privacy"};
+        QTest::newRow("line break is not trimmed") << "en" << "scan\n" << QStringList{};
+        QTest::newRow("german papier") << "de" << "papier" << QStringList{"Papierkorb leeren"};
+        QTest::newRow("german, english word") << "de" << "empty" << QStringList{};
+    }
+    void paletteFilter()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        UserDefaults::standard().setValue("app.language", language);
+        const auto all = CommandPalette::allItems(true);
+        const auto found = CommandPalette::filter(all, query);
+        if (query.trimmed().isEmpty() && !query.contains('\n'))
+            QCOMPARE(found.size(), 18);
+        else
+            QCOMPARE(titles(found), expected);
+    }
+
+    void paletteRunsAndCloses()
+    {
+        MainWindowModel window;
+        window.openPalette();
+        QVERIFY(window.paletteShown());
+        window.palette()->setQuery("shred");
+        QVERIFY(window.submitPalette());
+        QCOMPARE(window.selection(), Module::shredder);
+        QVERIFY(!window.paletteShown());
+
+        window.openPalette();
+        QCOMPARE(window.palette()->query(), QString()); // the next opening empties the text
+        window.palette()->setQuery("nothing matches this");
+        QCOMPARE(window.palette()->rowCount(), 0);
+        QVERIFY(!window.submitPalette());
+        QVERIFY(window.paletteShown());
+
+        int emptied = 0;
+        window.emptyTrash = [&emptied] { ++emptied; };
+        window.palette()->setQuery("empty trash");
+        window.runPaletteItem(0);
+        QCOMPARE(emptied, 1);
+        QVERIFY(!window.paletteShown());
+
+        const bool expanded = window.sidebarExpanded();
+        window.openPalette();
+        window.palette()->setQuery("expand");
+        window.submitPalette();
+        QCOMPARE(window.sidebarExpanded(), !expanded); // always flips
+    }
+
+    void routerRequests()
+    {
+        MainWindowModel window;
+        QSignalSpy refresh(&window, &MainWindowModel::contextRefreshRequested);
+        QSignalSpy selection(&window, &MainWindowModel::selectionChanged);
+        AppRouter &router = AppRouter::shared();
+
+        router.setRequestedModule(Module::privacy);
+        QCOMPARE(window.selection(), Module::privacy);
+        QVERIFY(!router.requestedModule());
+        router.setRequestedModule(Module::privacy); // the same module again
+        QVERIFY(!router.requestedModule());
+        QCOMPARE(selection.count(), 1);
+        QCOMPARE(refresh.count(), 2);
+
+        router.setShowPalette(true);
+        QVERIFY(window.paletteShown());
+        QVERIFY(!router.showPalette());
+        window.palette()->setQuery("abc");
+        router.setShowPalette(true);
+        QVERIFY(window.paletteShown());
+        QCOMPARE(window.palette()->query(), QString());
+
+        router.setRequestZelvie(true);
+        QVERIFY(window.zelviePanelShown());
+        QVERIFY(!router.requestZelvie());
+        router.setRequestZelvie(true);
+        QVERIFY(!window.zelviePanelShown());
+    }
+
+    void sidebarStateSurvivesARestart()
+    {
+        {
+            MainWindowModel window;
+            QCOMPARE(window.sidebarExpanded(), true);
+            window.toggleSidebar();
+            QCOMPARE(UserDefaults::standard().boolValue("app.sidebarExpanded"), std::optional<bool>(false));
+        }
+        MainWindowModel again;
+        QCOMPARE(again.sidebarExpanded(), false);
+
+        again.hoverEntered("Smart Scan");
+        again.hoverEntered("Duplicates");
+        again.hoverLeft("Smart Scan"); // left late: the newer row keeps the hover
+        QCOMPARE(again.hoveredModuleRaw(), QStringLiteral("Duplicates"));
+        again.hoverLeft("Duplicates");
+        QCOMPARE(again.hoveredModuleRaw(), QString());
+    }
+
+    void viewModelsAreMadeOnceAndKept()
+    {
+        int made = 0;
+        MainWindowModel::registerViewModel(Module::extensions, [&made](QObject *parent) {
+            ++made;
+            return new QObject(parent);
+        });
+        MainWindowModel window;
+        QObject *first = window.viewModel("Extensions");
+        QVERIFY(first);
+        window.setSelection(Module::home);
+        QCOMPARE(window.viewModel(Module::extensions), first);
+        QCOMPARE(made, 1);
+        QVERIFY(!window.viewModel("Home"));
+    }
+
+    void firstAppearanceAsksForOnboarding()
+    {
+        MainWindowModel window;
+        window.appeared();
+        QVERIFY(window.showOnboarding());
+        AppSettings::shared().setOnboarded(true);
+        MainWindowModel later;
+        later.appeared();
+        QVERIFY(!later.showOnboarding());
+    }
+
+    void homeGreeting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no name") << "" << "Clean, speed up, and organize your Mac — safely.";
+        QTest::newRow("Anna") << "Anna" << "Hi Anna — Clean, speed up, and organize your Mac — safely.";
+        QTest::newRow("a space is a name") << " " << "Hi   — Clean, speed up, and organize your Mac — safely.";
+    }
+    void homeGreeting()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(HomeDashboard::greetingFor(name), expected);
+    }
+
+    void homeGauges()
+    {
+        HomeDashboard home;
+        QCOMPARE(home.storageValue(), QStringLiteral("—"));
+        QCOMPARE(HomeDashboard::ringFraction(home.storageFraction()), 0.01);
+        home.setVolume(true, 500e9, 0);
+        QCOMPARE(home.storageValue(), QStringLiteral("0 KB free"));
+        QCOMPARE(home.storageFraction(), 1.0);
+        home.setSample(5, 0, 0.999);
+        QCOMPARE(home.memoryValue(), QStringLiteral("0% used"));
+        QCOMPARE(home.cpuValue(), QStringLiteral("99%"));
+        home.setSample(8e9, 16e9, 1.7);
+        QCOMPARE(home.memoryValue(), QStringLiteral("50% used"));
+        QCOMPARE(HomeDashboard::ringFraction(home.cpuFraction()), 1.0);
+        QCOMPARE(HomeDashboard::ringFraction(qQNaN()), 0.01);
+
+        UserDefaults::standard().setValue("demo.mode", true);
+        home.refresh();
+        QCOMPARE(home.storageValue(), QStringLiteral("412.4 GB free"));
+        QCOMPARE(home.memoryValue(), QStringLiteral("62% used"));
+        QCOMPARE(home.cpuValue(), QStringLiteral("18%"));
+        QCOMPARE(home.storageFraction(), 0.5876);
+    }
+
+    void homeAccessWarning()
+    {
+        FixtureTree home(TestSandbox::current()->home());
+        home.file("Library/Safari/History.db", ""); // exists but yields nothing
+        HomeDashboard page;
+        QVERIFY(page.showAccessWarning());
+        UserDefaults::standard().setValue("demo.mode", true);
+        page.refresh();
+        QVERIFY(!page.showAccessWarning());
+    }
+
+    void sidebarFooter_data()
+    {
+        QTest::addColumn<double>("count");
+        QTest::addColumn<QString>("compact");
+        QTest::newRow("small") << 999.0 << "999";
+        QTest::newRow("thousands") << 1500.0 << "1.5k";
+        QTest::newRow("millions") << 2340000.0 << "2.3M";
+        QTest::newRow("zero") << 0.0 << "0";
+    }
+    void sidebarFooter()
+    {
+        QFETCH(double, count);
+        QFETCH(QString, compact);
+        QCOMPARE(SidebarFooter::compactTokenCount(count), compact);
+    }
+
+    void sidebarFreeLine()
+    {
+        QCOMPARE(SidebarFooter::freeLine(1000e9, 250.9e9), QStringLiteral("250 GB free · 74%"));
+        QCOMPARE(SidebarFooter::freeLine(0.5, 0), QStringLiteral("0 GB free · 0%"));
+        QCOMPARE(SidebarFooter::usedFraction(0, 0), 0.0);
+    }
+
+    void chromeOpacities_data()
+    {
+        QTest::addColumn<double>("g");
+        QTest::addColumn<double>("w");
+        QTest::addColumn<QList<double>>("expected"); // blur, material, veil dark, veil light, black dark, black light, sidebar
+        QTest::newRow("defaults") << 0.85 << 0.12 << QList<double>{0.1275, 0.06, 0.0195, 0.012, 0.12, 0.054, 0.06};
+        QTest::newRow("full glass, no tint") << 1.0 << 0.0 << QList<double>{0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("no glass") << 0.0 << 1.0 << QList<double>{0.85, 0.4, 0.13, 0.08, 1.0, 0.45, 0.5};
+        QTest::newRow("out of range") << 7.0 << -3.0 << QList<double>{0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("not a number") << qQNaN() << qQNaN() << QList<double>{0.1275, 0.06, 0.0195, 0.012, 0.12, 0.054, 0.06};
+    }
+    void chromeOpacities()
+    {
+        QFETCH(double, g);
+        QFETCH(double, w);
+        QFETCH(QList<double>, expected);
+        const QList<double> actual{WindowStyle::blurOpacity(g),        WindowStyle::paneMaterialOpacity(g),
+                                   WindowStyle::paneVeilOpacity(g, true), WindowStyle::paneVeilOpacity(g, false),
+                                   WindowStyle::paneBlackOpacity(w, true), WindowStyle::paneBlackOpacity(w, false),
+                                   WindowStyle::sidebarBlackOpacity(w)};
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(qAbs(actual.at(i) - expected.at(i)) < 1e-9, qPrintable(QString::number(i)));
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
