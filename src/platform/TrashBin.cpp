@@ -98,20 +98,21 @@ bool moveWithoutReplacing(const QByteArray &from, int toDir, const QByteArray &t
 
 namespace {
 
-// A folder that must be a real folder (not a link) of this user, created 0700 when
-// missing.
-bool ensureOwnFolder(const QString &path, uint uid)
+// A folder of this user, created 0700 when missing. On a shared volume it must be a
+// real folder; the home Trash may be a link the user made to a folder of their own.
+bool ensureOwnFolder(const QString &path, uint uid, bool linkAllowed = false)
 {
     const QByteArray p = QFile::encodeName(path);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st;
-    return ::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+    const int rc = linkAllowed ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st);
+    return rc == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
 }
 
-bool ensureTrashFolder(const QString &trash, uint uid)
+bool ensureTrashFolder(const QString &trash, uint uid, bool linkAllowed = false)
 {
-    return ensureOwnFolder(trash, uid) && ensureOwnFolder(trash + QStringLiteral("/files"), uid)
+    return ensureOwnFolder(trash, uid, linkAllowed) && ensureOwnFolder(trash + QStringLiteral("/files"), uid)
            && ensureOwnFolder(trash + QStringLiteral("/info"), uid);
 }
 
@@ -167,7 +168,7 @@ bool FreedesktopTrashBin::moveToTrash(const QString &path, QString *pathInTrash)
     QString trash = homeTrash();
     QString infoPath = absolute;
     struct stat trashSt;
-    const bool homeUsable = QDir().mkpath(QFileInfo(trash).absolutePath()) && ensureTrashFolder(trash, uid)
+    const bool homeUsable = QDir().mkpath(QFileInfo(trash).absolutePath()) && ensureTrashFolder(trash, uid, true)
                             && ::stat(QFile::encodeName(trash).constData(), &trashSt) == 0;
     if (!homeUsable || trashSt.st_dev != item.st_dev) {
         const int slash = absolute.lastIndexOf('/');
