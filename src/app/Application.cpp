@@ -3,6 +3,7 @@
 #include "app/LaunchSequence.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QTimer>
@@ -24,6 +25,7 @@ int runBrinmoor(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("brinmoor"));
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brinmoor/app/assets/AppIcon.svg")));
 
     QQmlApplicationEngine engine;
     setupQmlEngine(engine);

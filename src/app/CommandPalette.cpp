@@ -93,5 +93,5 @@ QVariant CommandPalette::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CommandPalette::roleNames() const
 {
-    return {{TitleRole, "title"}, {IconRole, "icon"}, {TintRole, "tint"}, {KindRole, "kind"}, {ModuleRole, "module"}};
+    return {{TitleRole, "title"}, {IconRole, "symbol"}, {TintRole, "tint"}, {KindRole, "kind"}, {ModuleRole, "module"}};
 }

@@ -1,7 +1,10 @@
 #include "app/LaunchSequence.h"
 
+#include "app/AppDelegate.h"
+#include "app/AppShell.h"
 #include "settings/AppSettings.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
 LaunchSequence::LaunchSequence(QQmlApplicationEngine &engine)
@@ -9,12 +12,34 @@ LaunchSequence::LaunchSequence(QQmlApplicationEngine &engine)
 {
 }
 
+LaunchSequence::~LaunchSequence() = default;
+
 void LaunchSequence::run()
 {
     // The settings store is read once, at start.
     AppSettings::shared();
+    AppShell::shared().setEngine(&m_engine);
+
+    // The delegate exists before the windows, as the application object's adaptor does.
+    m_delegate = std::make_unique<AppDelegate>(&m_engine);
+
+    // The program decides itself when closing its last window ends it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
+        if (m_delegate && m_delegate->applicationShouldTerminateAfterLastWindowClosed())
+            QCoreApplication::quit();
+    });
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, &LaunchSequence::shutdown);
+
+    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brinmoor/MainWindow.qml")));
+    m_delegate->applicationDidFinishLaunching();
 }
 
 void LaunchSequence::shutdown()
 {
+    if (m_shutDown || !m_delegate)
+        return;
+    m_shutDown = true;
+    m_delegate->applicationWillTerminate();
+    AppShell::shared().releaseWindows();
 }

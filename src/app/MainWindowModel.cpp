@@ -178,9 +178,7 @@ void MainWindowModel::run(const CommandPalette::Item &item)
         setSelectionRaw(item.module);
         break;
     case CommandPalette::Settings:
-        if (openSettings)
-            openSettings();
-        Q_EMIT settingsRequested();
+        requestSettings();
         break;
     case CommandPalette::EmptyTrash:
         if (emptyTrash)
@@ -218,4 +216,27 @@ void MainWindowModel::onRequestZelvie()
         return;
     router.setRequestZelvie(false);
     toggleZelviePanel();
+}
+
+void MainWindowModel::requestSettings()
+{
+    if (openSettings)
+        openSettings();
+    Q_EMIT settingsRequested();
+}
+
+void MainWindowModel::setVolume(bool known, double total, double free)
+{
+    m_volumeKnown = known;
+    m_volumeTotal = total;
+    m_volumeFree = free;
+    Q_EMIT volumeChanged();
+}
+
+void MainWindowModel::setTotalFreed(double bytes)
+{
+    if (m_totalFreed == bytes)
+        return;
+    m_totalFreed = bytes;
+    Q_EMIT totalFreedChanged();
 }

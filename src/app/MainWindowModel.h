@@ -27,6 +27,11 @@ class MainWindowModel : public QObject
     Q_PROPERTY(bool zelviePanelShown READ zelviePanelShown WRITE setZelviePanelShown NOTIFY zelviePanelShownChanged)
     Q_PROPERTY(CommandPalette *palette READ palette CONSTANT)
     Q_PROPERTY(int paletteRevision READ paletteRevision NOTIFY paletteOpened)
+    // The volume that holds the home folder, read when the window first appears.
+    Q_PROPERTY(bool volumeKnown READ volumeKnown NOTIFY volumeChanged)
+    Q_PROPERTY(double volumeTotal READ volumeTotal NOTIFY volumeChanged)
+    Q_PROPERTY(double volumeFree READ volumeFree NOTIFY volumeChanged)
+    Q_PROPERTY(double totalFreed READ totalFreed NOTIFY totalFreedChanged)
 
 public:
     explicit MainWindowModel(QObject *parent = nullptr);
@@ -51,6 +56,12 @@ public:
     bool zelviePanelShown() const { return m_zelviePanelShown; }
     void setZelviePanelShown(bool shown);
     CommandPalette *palette() { return &m_palette; }
+    bool volumeKnown() const { return m_volumeKnown; }
+    double volumeTotal() const { return m_volumeTotal; }
+    double volumeFree() const { return m_volumeFree; }
+    void setVolume(bool known, double total, double free);
+    double totalFreed() const { return m_totalFreed; }
+    void setTotalFreed(double bytes);
     int paletteRevision() const { return m_paletteRevision; }
 
     // The view model of a module's screen, created on first request and kept; null for
@@ -65,6 +76,8 @@ public:
     Q_INVOKABLE void appeared();
 
     Q_INVOKABLE void toggleSidebar();
+    // The settings window, as the footer's button and the palette open it.
+    Q_INVOKABLE void requestSettings();
     Q_INVOKABLE void hoverEntered(const QString &raw);
     Q_INVOKABLE void hoverLeft(const QString &raw);
 
@@ -93,6 +106,8 @@ Q_SIGNALS:
     // The assistant context should be rebuilt for the selected module.
     void contextRefreshRequested();
     void settingsRequested();
+    void volumeChanged();
+    void totalFreedChanged();
 
 private:
     void onRequestedModule();
@@ -108,6 +123,10 @@ private:
     bool m_paletteShown = false;
     bool m_zelviePanelShown = false;
     int m_paletteRevision = 0;
+    bool m_volumeKnown = false;
+    double m_volumeTotal = 0;
+    double m_volumeFree = 0;
+    double m_totalFreed = 0;
     CommandPalette m_palette;
     QHash<Module, QPointer<QObject>> m_viewModels;
 };

@@ -91,6 +91,11 @@ namespace FileScanner {
 
 qint64 allocatedSize(const QString &path, bool includeProtected)
 {
+    return allocatedSize(path, includeProtected, nullptr);
+}
+
+qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop)
+{
     if (path.isEmpty())
         return 0;
     struct stat st;
@@ -112,7 +117,9 @@ qint64 allocatedSize(const QString &path, bool includeProtected)
     options.statRegularFiles = true;
 
     if (includeProtected) {
-        Walker::walk(path, options, [&total](const Walker::Entry &e) {
+        Walker::walk(path, options, [&total, stop](const Walker::Entry &e) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return Walker::Action::stop;
             if (e.kind == Walker::Kind::regular && e.status) {
                 total += qint64(e.status->st_blocks) * 512;
                 reportEntry(e);
@@ -125,6 +132,8 @@ qint64 allocatedSize(const QString &path, bool includeProtected)
     ProtectionGuard guard(path);
     options.rootTag = guard.rootTag();
     Walker::walk(path, options, [&](const Walker::Entry &e) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return Walker::Action::stop;
         if (guard.judge(e))
             return Walker::Action::skip;
         if (e.kind == Walker::Kind::regular && e.status) {

@@ -3,10 +3,14 @@
 #include "engine/ScanModels.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 // The blocking walks that tell how much space something takes. They never follow a
@@ -18,6 +22,8 @@ namespace FileScanner {
 // folder, not entering packages. Protected paths count nothing unless includeProtected.
 // A symbolic link measures 0. Every counted file is reported to the scan activity.
 qint64 allocatedSize(const QString &path, bool includeProtected = false);
+// The same walk, given up (returning what it counted so far) once `stop` is set.
+qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop);
 inline qint64 allocatedSize(const QUrl &url, bool includeProtected = false)
 {
     return allocatedSize(url.toLocalFile(), includeProtected);
@@ -33,5 +39,41 @@ qint64 bundleSize(const QString &path);
 // "app.scanExclusions"; every visited item is reported to the scan activity.
 QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
                             const std::optional<QDateTime> &modifiedBefore, int limit);
+
+// ---- The junk-category scan ----------------------------------------------------------
+
+// A category and the path of a file or folder found for it.
+struct ScanCandidate
+{
+    ScanCategory category;
+    QString path;
+};
+
+// The categories whose items are never marked safe to delete.
+const QSet<ScanCategory> &unsafeCategories();
+
+// Finds the removable items of the junk categories in the home folder and the Trash
+// folders of the mounted volumes, measures them and returns them largest first (items of
+// size 0 left out). No categories given: all of them; an empty set: none. Runs off the
+// main thread; the measuring runs on a pool of `threads` threads (0: one per core).
+// Cancelling the future stops the walks; a cancelled scan gives no result.
+QFuture<QList<ScanItem>> scan(const std::optional<QSet<ScanCategory>> &categories = std::nullopt,
+                              int threads = 0);
+// The same scan on the calling thread; gives up (with an empty result) once isCancelled
+// answers true.
+QList<ScanItem> scanBlocking(const std::optional<QSet<ScanCategory>> &categories = std::nullopt,
+                             int threads = 0, const std::function<bool()> &isCancelled = {});
+
+// The gathering phase: every candidate of every category, in gathering order.
+QList<ScanCandidate> gatherCandidates();
+// Appends a candidate for each entry directly inside a folder (hidden ones included)
+// unless its name is skipped, it is AI data, it is protected or it is named "com.apple.*".
+void listChildren(const QString &folder, ScanCategory category, const QSet<QString> &skipping,
+                  QList<ScanCandidate> &into);
+// Measures one candidate.
+ScanItem makeItem(const ScanCandidate &candidate, const std::atomic_bool *stop = nullptr);
+// The freedesktop Trash folders whose entries are the Trash category: the home Trash,
+// then the checked Trash folders at the top of each mounted volume.
+QStringList trashFolders();
 
 } // namespace FileScanner

@@ -170,16 +170,7 @@ struct LeftoverItem
 };
 size_t qHash(const LeftoverItem &l, size_t seed = 0);
 
-// A mounted volume's capacities.
-struct VolumeInfo
-{
-    QString name;
-    qint64 totalBytes = 0;
-    qint64 freeBytes = 0;
-    qint64 purgeableBytes = 0;
-
-    friend bool operator==(const VolumeInfo &, const VolumeInfo &) = default;
-};
+// A mounted volume's capacities: VolumeInfo, in engine/VolumeInfo.h.
 
 Q_DECLARE_METATYPE(ScanItem)
 Q_DECLARE_METATYPE(FoundFile)

@@ -1,0 +1,108 @@
+#include "app/AppShell.h"
+
+#include "app/Module.h"
+#include "menubar/AppRouter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickWindow>
+
+AppShell &AppShell::shared()
+{
+    static AppShell *shell = new AppShell();
+    return *shell;
+}
+
+AppShell *AppShell::create(QQmlEngine *engine, QJSEngine *)
+{
+    AppShell *shell = &shared();
+    if (!shell->m_engine)
+        shell->m_engine = engine;
+    QQmlEngine::setObjectOwnership(shell, QQmlEngine::CppOwnership);
+    return shell;
+}
+
+QStringList AppShell::goModules()
+{
+    static const QStringList modules = [] {
+        QStringList raws;
+        for (Module m : Modules::sidebarModules())
+            raws.append(Modules::rawValue(m));
+        return raws;
+    }();
+    return modules;
+}
+
+QUrl AppShell::viewUrl(const QString &typeName)
+{
+    const QString path = QStringLiteral("/qt/qml/Brinmoor/") + typeName + QStringLiteral(".qml");
+    if (!QFile::exists(QLatin1Char(':') + path))
+        return {};
+    return QUrl(QStringLiteral("qrc:") + path);
+}
+
+QWindow *AppShell::mainWindow()
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (w->objectName().contains(QLatin1String("main")))
+            return w;
+    }
+    return nullptr;
+}
+
+void AppShell::openMainWindow()
+{
+    QWindow *main = mainWindow();
+    if (!main)
+        return;
+    if (main->windowStates() & Qt::WindowMinimized)
+        main->setWindowStates(main->windowStates() & ~Qt::WindowMinimized);
+    main->show();
+    main->raise();
+    main->requestActivate();
+}
+
+void AppShell::openSettings()
+{
+    if (!m_settings && m_engine) {
+        QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Brinmoor/SettingsWindow.qml")));
+        QObject *object = component.create();
+        m_settings = qobject_cast<QQuickWindow *>(object);
+        if (!m_settings) {
+            qWarning("AppShell: the settings window could not be built: %s", qPrintable(component.errorString()));
+            delete object;
+            return;
+        }
+        QQmlEngine::setObjectOwnership(m_settings, QQmlEngine::CppOwnership);
+    }
+    if (!m_settings)
+        return;
+    m_settings->show();
+    m_settings->raise();
+    m_settings->requestActivate();
+}
+
+void AppShell::quit()
+{
+    QCoreApplication::quit();
+}
+
+void AppShell::goTo(int position)
+{
+    const QStringList modules = goModules();
+    if (position < 1 || position > modules.size())
+        return;
+    AppRouter::shared().setRequestedModuleRaw(modules.at(position - 1));
+}
+
+void AppShell::showCommandPalette()
+{
+    AppRouter::shared().setShowPalette(true);
+}
+
+void AppShell::releaseWindows()
+{
+    delete m_settings.data();
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Brinmoor
+
+// The main window's content: the panel, the row of sidebar and module pane, the
+// sidebar's tooltip layer and the command palette over everything. The window's state
+// lives in `model`, which outlives a change of language: the visible content is then
+// rebuilt so that every text is looked up anew.
+Item {
+    id: root
+
+    property MainWindowModel model: MainWindowModel {}
+
+    focus: true
+    Keys.onEscapePressed: root.model.closePalette()
+
+    // The panel under everything: the materials fallback, opaque enough to read on any desktop.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowColor
+    }
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        // Rebuilt from scratch when the language changes.
+        property string language: Texts.language
+        onLanguageChanged: { active = false; active = true }
+        sourceComponent: Item {
+            Sidebar {
+                id: sidebar
+                model: root.model
+                width: root.model.sidebarExpanded ? 208 : 80
+                height: parent.height
+                Behavior on width { NumberAnimation { duration: 220; easing.type: Easing.InOutQuad } }
+            }
+            ModuleHost {
+                model: root.model
+                x: sidebar.width
+                width: parent.width - sidebar.width
+                height: parent.height
+            }
+            SidebarTooltip {
+                anchors.fill: parent
+                model: root.model
+                sidebar: sidebar
+            }
+        }
+    }
+
+    // The content frame's inner border.
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: root.model.paletteShown
+        sourceComponent: CommandPaletteOverlay { model: root.model }
+    }
+
+    Component.onCompleted: root.model.appeared()
+}

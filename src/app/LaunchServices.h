@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMetaObject>
+#include <functional>
+
+class QObject;
+
+// The entry points of the services that the launch sequence starts and that the quit
+// hook talks to. The application uses production(); tests hand in recorders.
+struct LaunchServices
+{
+    // Sample at once, then every 2.0 s (idempotent).
+    std::function<void()> startSystemMonitor;
+    // Calls `onChange` (in `context`) whenever the monitor's sample changes.
+    std::function<QMetaObject::Connection(QObject *context, std::function<void()> onChange)> subscribeToMonitor;
+    // Adds the three sample files to the shred queue when it is empty.
+    std::function<void()> seedDemoShredQueue;
+    // One check at once, then every 1800 s.
+    std::function<void()> startScheduledScan;
+    // Checks the update feed when automatic checks are on and the last one is old.
+    std::function<void()> checkForUpdatesIfDue;
+    // Starts watching the launch folders and Downloads.
+    std::function<void()> startMalwareMonitor;
+    // Whether a timed fan boost is running.
+    std::function<bool()> fanBoosting;
+    // Writes a fan-control request: action, percent, duration in seconds.
+    std::function<void(const QString &action, double percent, int duration)> writeFanControl;
+
+    static LaunchServices production();
+};
+
+// The production entry points of services that are not part of the program yet. Each
+// does nothing until its service lands and replaces the body with the real call.
+namespace PendingServices {
+void seedDemoShredQueue();   // the demo data
+void startScheduledScan();   // the scheduled background scan
+void checkForUpdatesIfDue(); // the self-updater
+void startMalwareMonitor();  // the real-time malware monitor
+bool fanBoosting();          // the fan controller
+void writeFanControl(const QString &action, double percent, int duration); // the fan controller
+} // namespace PendingServices

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQml.Models
+import Brinmoor
+
+// The main window "main". It hosts the main window view once the program has it, and
+// carries the application's commands: Ctrl+K opens the command palette, Ctrl+1 to
+// Ctrl+9 go to the Go menu's modules, Ctrl+, opens the settings. The commands only
+// raise requests on the router; the main window view acts on them.
+ApplicationWindow {
+    id: window
+    objectName: "main"
+    title: "Brinmoor"
+    width: 1100
+    height: 680
+    minimumWidth: 1024
+    minimumHeight: 560
+    visible: true
+
+    menuBar: MenuBar {
+        Menu {
+            id: goMenu
+            title: Texts.t("menu.go")
+            CommandMenuItem {
+                text: Texts.t("palette.command")
+                shortcutText: "Ctrl+K"
+                onTriggered: AppShell.showCommandPalette()
+            }
+            MenuSeparator {}
+            MenuSeparator {}
+            CommandMenuItem {
+                text: Texts.t("palette.settings")
+                shortcutText: "Ctrl+,"
+                onTriggered: AppShell.openSettings()
+            }
+        }
+    }
+
+    // The Go menu's modules go between the two separators.
+    Instantiator {
+        model: AppShell.goModules
+        delegate: CommandMenuItem {
+            required property string modelData
+            required property int index
+            text: ModuleCatalog.title(modelData)
+            shortcutText: "Ctrl+" + (index + 1)
+            onTriggered: AppShell.goTo(index + 1)
+        }
+        onObjectAdded: (index, object) => goMenu.insertItem(index + 2, object)
+        onObjectRemoved: (index, object) => goMenu.removeItem(object)
+    }
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        source: AppShell.viewUrl("ContentView")
+        // A request raised before the view existed (say "Open Brinmoor" in the pop-up
+        // at start) is acted on now rather than lost.
+        onLoaded: AppRouter.replayPending()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.WindowShortcut
+        onActivated: AppShell.showCommandPalette()
+    }
+    Shortcut {
+        sequence: StandardKey.Quit
+        context: Qt.ApplicationShortcut
+        onActivated: AppShell.quit()
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        context: Qt.WindowShortcut
+        onActivated: AppShell.openSettings()
+    }
+    Instantiator {
+        model: 9
+        delegate: Shortcut {
+            required property int index
+            sequence: "Ctrl+" + (index + 1)
+            context: Qt.WindowShortcut
+            onActivated: AppShell.goTo(index + 1)
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Shapes
+import Brinmoor
+
+// The right-hand pane: its layered background and the screen of the selected module,
+// given the view model the window keeps for it and the module's tint. A change of
+// module fades over 0.35 s.
+Item {
+    id: root
+    required property MainWindowModel model
+    readonly property string selection: model.selection
+    readonly property bool dark: Theme.dark
+    readonly property color tint: ModuleCatalog.tint(selection, dark)
+
+    // The background, back to front; it takes no input.
+    Item {
+        anchors.fill: parent
+        enabled: false
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.cardMaterial
+            opacity: WindowStyle.paneMaterialOpacity(AppSettings.glass)
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "white"
+            opacity: WindowStyle.paneVeilOpacity(AppSettings.glass, root.dark)
+        }
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: root.dark ? Qt.rgba(1, 1, 1, 0.02) : Qt.rgba(1, 1, 1, 0.08) }
+                GradientStop { position: 1; color: root.dark ? Qt.rgba(0, 0, 0, 0.05) : Qt.rgba(1, 1, 1, 0.01) }
+            }
+        }
+        Shape {
+            id: glow
+            anchors.fill: parent
+            property color tint: root.tint
+            Behavior on tint { ColorAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: RadialGradient {
+                    centerX: glow.width; centerY: 0; centerRadius: 700
+                    focalX: glow.width; focalY: 0; focalRadius: 20
+                    GradientStop { position: 0; color: Theme.withOpacity(glow.tint, 0.10) }
+                    GradientStop { position: 1; color: Theme.withOpacity(glow.tint, 0) }
+                }
+                startX: 0; startY: 0
+                PathLine { x: glow.width; y: 0 }
+                PathLine { x: glow.width; y: glow.height }
+                PathLine { x: 0; y: glow.height }
+                PathLine { x: 0; y: 0 }
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            opacity: WindowStyle.paneBlackOpacity(AppSettings.windowTint, root.dark)
+        }
+    }
+
+    // One screen per module; each later module family plugs its screen in here.
+    Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
+    Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
+
+    Loader {
+        id: screen
+        anchors.fill: parent
+        ModuleTint.color: root.tint
+        sourceComponent: root.selection === "Home" ? homeScreen : placeholderScreen
+        onSourceComponentChanged: fadeIn.restart()
+        NumberAnimation on opacity {
+            id: fadeIn
+            from: 0; to: 1; duration: 350; easing.type: Easing.InOutQuad
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#include "app/PanelPlacement.h"
+
+#include <algorithm>
+
+namespace PanelPlacement {
+
+namespace {
+
+// QRect::right() is one short of the edge; these are the edges themselves.
+int rightEdge(const QRect &r) { return r.x() + r.width(); }
+int bottomEdge(const QRect &r) { return r.y() + r.height(); }
+
+} // namespace
+
+QRect menuPanelFrame(const QRect &area, const QRect &iconGeometry, bool compact)
+{
+    const int h = menuHeightFor(compact);
+    // The icon sits in a bar outside the available area, so only its column must match.
+    const bool iconKnown = iconGeometry.isValid() && !iconGeometry.isEmpty() && area.isValid()
+        && rightEdge(iconGeometry) > area.x() && iconGeometry.x() < rightEdge(area);
+    if (!iconKnown)
+        return QRect(rightEdge(area) - menuWidth, area.y(), menuWidth, h);
+
+    const int maxX = rightEdge(area) - menuWidth;
+    const int x = std::max(area.x(), std::min(maxX, rightEdge(iconGeometry) - menuWidth));
+    const bool iconInLowerHalf = iconGeometry.center().y() > area.center().y();
+    const int y = iconInLowerHalf ? bottomEdge(area) - h : area.y();
+    return QRect(x, y, menuWidth, h);
+}
+
+QRect resizedMenuPanelFrame(const QRect &current, const QRect &area, bool compact)
+{
+    const int h = menuHeightFor(compact);
+    const bool onBottomEdge = area.isValid() && bottomEdge(current) == bottomEdge(area)
+        && current.y() > area.y();
+    const int y = onBottomEdge ? bottomEdge(current) - h : current.y();
+    return QRect(current.x(), y, menuWidth, h);
+}
+
+QRect detailPanelFrame(const QRect &menuFrame, const QRect &area)
+{
+    const int x = std::max(menuFrame.x() - detailGap - detailWidth, area.x());
+    return QRect(x, menuFrame.y(), detailWidth, detailHeight);
+}
+
+} // namespace PanelPlacement

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QRect>
+
+// Sizes and placement of the two menu-bar panels, in device-independent pixels with
+// the origin at the top left of the virtual desktop.
+namespace PanelPlacement {
+
+constexpr int menuWidth = 452;
+constexpr int menuHeight = 660;
+constexpr int compactMenuHeight = 392;
+constexpr int detailWidth = 396;
+constexpr int detailHeight = 660;
+constexpr int detailGap = 8;
+constexpr int cornerRadius = 20;
+constexpr int statusIconSize = 18;
+
+inline int menuHeightFor(bool compact) { return compact ? compactMenuHeight : menuHeight; }
+
+// Where the pop-up panel opens. `area` is the available area of the status icon's
+// screen (empty when there is no screen). Without a known icon position the panel's
+// top right corner sits at the area's top right corner. With one, the panel hangs from
+// the icon's side of the screen (below a top bar, above a bottom bar) with its right
+// edge at the icon's right edge, kept inside the area.
+QRect menuPanelFrame(const QRect &area, const QRect &iconGeometry, bool compact);
+
+// The pop-up's frame after a change of height: the edge the panel hangs from stays
+// where it is (the top edge, unless it sits on the area's bottom edge).
+QRect resizedMenuPanelFrame(const QRect &current, const QRect &area, bool compact);
+
+// Where the detail panel opens: left of the pop-up with a gap, its top level with the
+// pop-up's top, never left of the area's left edge (on a narrow screen it then
+// overlaps the pop-up).
+QRect detailPanelFrame(const QRect &menuFrame, const QRect &area);
+
+} // namespace PanelPlacement

@@ -1,0 +1,88 @@
+#include "engine/CommandRunners.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString firstExecutable(const QStringList &candidates)
+{
+    for (const QString &path : candidates) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable())
+            return path;
+    }
+    return {};
+}
+
+std::optional<AdminCommand> fixed(const QStringList &candidates, const QStringList &arguments)
+{
+    const QString program = firstExecutable(candidates);
+    if (program.isEmpty())
+        return std::nullopt;
+    return AdminCommand{program, arguments};
+}
+
+std::optional<AdminCommand> homePermissions()
+{
+    const uid_t uid = ::getuid();
+    if (uid == 0)
+        return std::nullopt; // root's own home needs no repair from here
+    const struct passwd *pw = ::getpwuid(uid);
+    if (!pw || !pw->pw_dir)
+        return std::nullopt;
+    const QString home = QFile::decodeName(pw->pw_dir);
+    // The account's home from the user database: an absolute, real folder, never "/"
+    // and never reached through a link.
+    struct stat st {};
+    if (!QDir::isAbsolutePath(home) || QDir::cleanPath(home) != home || home == QLatin1String("/")
+        || ::lstat(pw->pw_dir, &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const QString owner = QString::number(uid) + QLatin1Char(':') + QString::number(pw->pw_gid);
+    return fixed({QStringLiteral("/usr/bin/chown"), QStringLiteral("/bin/chown")},
+                 {QStringLiteral("-R"), QStringLiteral("-P"), QStringLiteral("-h"), owner, QStringLiteral("--"), home});
+}
+
+} // namespace
+
+CommandResult runShell(const QStringList &command, double timeout)
+{
+    if (command.isEmpty())
+        return {};
+    return CommandRunner::shared().run(command.first(), command.mid(1), timeout);
+}
+
+std::optional<AdminCommand> adminCommand(AdminTask task)
+{
+    switch (task) {
+    case AdminTask::flushDnsCache:
+        return fixed({QStringLiteral("/usr/bin/resolvectl"), QStringLiteral("/bin/resolvectl")},
+                     {QStringLiteral("flush-caches")});
+    case AdminTask::freeMemory:
+        return fixed({QStringLiteral("/usr/sbin/sysctl"), QStringLiteral("/sbin/sysctl")},
+                     {QStringLiteral("-w"), QStringLiteral("vm.drop_caches=3")});
+    case AdminTask::reindexSearch:
+        return fixed({QStringLiteral("/usr/bin/updatedb"), QStringLiteral("/usr/sbin/updatedb")}, {});
+    case AdminTask::rebuildAppDatabase:
+        return fixed({QStringLiteral("/usr/bin/update-desktop-database")}, {QStringLiteral("/usr/share/applications")});
+    case AdminTask::runMaintenanceScripts:
+        return fixed({QStringLiteral("/usr/sbin/anacron")},
+                     {QStringLiteral("-f"), QStringLiteral("-n"), QStringLiteral("-s")});
+    case AdminTask::resetHomePermissions:
+        return homePermissions();
+    }
+    return std::nullopt;
+}
+
+int runAdminShell(AdminTask task)
+{
+    const std::optional<AdminCommand> command = adminCommand(task);
+    if (!command)
+        return -1;
+    return PrivilegedRunner::shared().run(command->program, command->arguments);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/CommandRunner.h"
+
+#include <QStringList>
+#include <optional>
+
+// The program's two general command runners. Both block the calling thread; call
+// them from background work, never on the main thread.
+
+// Runs a program as the user with an argument list (`command[0]` is the program,
+// found on PATH when it has no slash). Output is standard output as UTF-8, absent
+// when it is not UTF-8 or the command did not end in time; status is the exit
+// status, -1 when it could not start or ran past `timeout` seconds (it is then ended
+// with every process of its group).
+CommandResult runShell(const QStringList &command, double timeout);
+
+// The tasks that may run as root. Each one is a fixed program with fixed arguments;
+// nothing of them comes from text the program was handed.
+enum class AdminTask {
+    flushDnsCache,         // resolvectl flush-caches
+    freeMemory,            // sysctl -w vm.drop_caches=3
+    reindexSearch,         // updatedb
+    rebuildAppDatabase,    // update-desktop-database /usr/share/applications
+    runMaintenanceScripts, // anacron -f -n -s (the daily, weekly and monthly jobs now)
+    resetHomePermissions,  // chown -R -P -h <uid>:<gid> -- <home of uid>
+};
+
+struct AdminCommand
+{
+    QString program;
+    QStringList arguments;
+};
+
+// The command of a task on this machine; nothing when its program is not installed
+// or (home permissions) the user cannot be resolved to a safe home folder.
+std::optional<AdminCommand> adminCommand(AdminTask task);
+
+// Runs an allow-listed task as root through the desktop's authentication prompt.
+// Returns its exit status: 0 on success, -1 when it could not be started (no
+// pkexec, program missing), another status when the prompt was refused, no
+// authentication agent is running or the program failed.
+int runAdminShell(AdminTask task);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <utility>
+
+// The local record of the program's cleanups: "history.log" in the program's folder,
+// one compact JSON object per line ({"date","event","freed","items"}). Written only
+// while the user keeps history. Every file error is swallowed: an append that fails
+// loses its one line and never harms the lines already there.
+namespace HistoryLog {
+
+struct Entry
+{
+    QDateTime date;
+    QString event;
+    qint64 freed = 0;
+    qint64 items = 0;
+};
+
+// Appends one event line (when "app.saveHistory" is on), then trims the file.
+void append(const QString &event, qint64 freed, qint64 items);
+// The entries in file order; lines that do not parse are skipped.
+QList<Entry> read();
+// Sum of freed bytes and items over the "cleanup" entries.
+std::pair<qint64, qint64> cleanupTotals();
+// The file's size in bytes; 0 when it is missing.
+qint64 fileSize();
+// A file above 200,000 bytes is cut to its last 1,000 lines.
+void trimIfNeeded(const QString &path);
+// Where the log lives.
+QString filePath();
+
+// One line of the log as the reader sees it; false when it does not parse.
+bool parseLine(const QByteArray &line, Entry &entry);
+
+constexpr qint64 trimThreshold = 200000;
+constexpr int keptLines = 1000;
+
+} // namespace HistoryLog

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QVariantList>
+
+class UserDefaults;
+
+// One day of the freed-bytes chart.
+struct DayBytes
+{
+    QString label; // the narrow weekday symbol in the current language
+    qint64 bytes = 0;
+};
+
+// The running totals of what the user has cleaned, kept in the "stats." user
+// defaults. Every finished cleanup is reported here once; it also goes to the
+// history log.
+class ProgressTracker : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(qint64 totalFreed READ totalFreed NOTIFY totalFreedChanged)
+    Q_PROPERTY(qint64 monthFreed READ monthFreed NOTIFY monthFreedChanged)
+    Q_PROPERTY(qint64 itemsRemoved READ itemsRemoved NOTIFY itemsRemovedChanged)
+    Q_PROPERTY(qint64 ramFreed READ ramFreed NOTIFY ramFreedChanged)
+    Q_PROPERTY(qint64 sessions READ sessions NOTIFY sessionsChanged)
+    Q_PROPERTY(QDateTime lastCleanup READ lastCleanup NOTIFY lastCleanupChanged)
+    Q_PROPERTY(qint64 baselineFree READ baselineFree NOTIFY baselineFreeChanged)
+    Q_PROPERTY(QVariantMap dailyFreed READ dailyFreedMap NOTIFY dailyFreedChanged)
+
+public:
+    static ProgressTracker &shared();
+    static ProgressTracker *create(QQmlEngine *, QJSEngine *);
+    // Tests only: the next use creates the tracker anew from the stored values.
+    static void resetShared();
+
+    qint64 totalFreed() const { return m_totalFreed; }
+    // The sum of the days of the current calendar month, as of now.
+    qint64 monthFreed() const;
+    qint64 itemsRemoved() const { return m_itemsRemoved; }
+    qint64 ramFreed() const { return m_ramFreed; }
+    qint64 sessions() const { return m_sessions; }
+    // Invalid when no cleanup was recorded.
+    QDateTime lastCleanup() const { return m_lastCleanup; }
+    qint64 baselineFree() const { return m_baselineFree; }
+    const QMap<QString, qint64> &dailyFreed() const { return m_dailyFreed; }
+    QVariantMap dailyFreedMap() const;
+
+    // One finished cleanup; nothing happens when both figures are below 1.
+    Q_INVOKABLE void record(qint64 freed, qint64 items);
+    // One memory action; nothing happens below 1 byte.
+    Q_INVOKABLE void recordRAM(qint64 freed);
+    // Free bytes of the home volume now minus the baseline; negative when fuller.
+    Q_INVOKABLE qint64 lighterBytes() const;
+    // The last `days` days, oldest first, today last.
+    QList<DayBytes> dailySeries(int days) const;
+    // The same for QML: objects with "label" and "bytes".
+    Q_INVOKABLE QVariantList dailySeriesList(int days) const;
+
+    static QString dayKey(const QDateTime &when);
+    static QString monthKey(const QDateTime &when);
+
+public Q_SLOTS:
+    // Called at each local midnight: a new month shows its own (empty) total.
+    void updateMonth();
+
+Q_SIGNALS:
+    void totalFreedChanged();
+    void monthFreedChanged();
+    void itemsRemovedChanged();
+    void ramFreedChanged();
+    void sessionsChanged();
+    void lastCleanupChanged();
+    void baselineFreeChanged();
+    void dailyFreedChanged();
+
+private:
+    ProgressTracker();
+    void save();
+    qint64 monthSum(const QString &month) const;
+    void armMidnightTimer();
+
+    UserDefaults &m_defaults;
+    qint64 m_totalFreed = 0;
+    qint64 m_itemsRemoved = 0;
+    qint64 m_ramFreed = 0;
+    qint64 m_sessions = 0;
+    QDateTime m_lastCleanup;
+    qint64 m_baselineFree = 0;
+    QMap<QString, qint64> m_dailyFreed;
+    QString m_shownMonth;     // the month of the last published monthFreed
+    qint64 m_shownMonthFreed = 0;
+    QTimer m_midnight;
+};

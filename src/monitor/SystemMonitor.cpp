@@ -1,0 +1,324 @@
+#include "monitor/SystemMonitor.h"
+
+#include "monitor/MonitorReaders.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/SystemSources.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <QtConcurrent>
+
+// Everything one sample reads, gathered on a worker thread.
+struct RawSample
+{
+    std::optional<CpuTimes> cpu;
+    MemoryInfo memory;
+    std::optional<VolumeSpace> volume;
+    QList<PowerSupplyReading> supplies;
+    bool batteryEstimateRead = false;
+    std::optional<BatteryEstimate> batteryEstimate;
+    bool temperaturesRead = false;
+    QList<TemperatureSensor> sensors;
+    bool traitsRead = false;
+    QHash<QString, InterfaceTraits> traits;
+    QList<InterfaceReading> interfaces;
+    QDateTime interfacesAt;
+};
+
+namespace {
+
+SystemMonitor *sharedInstance = nullptr;
+
+bool due(const QDateTime &last, const QDateTime &now, qint64 periodMs)
+{
+    return !last.isValid() || last.msecsTo(now) > periodMs;
+}
+
+struct RawDetails
+{
+    QList<PowerSupplyReading> supplies;
+    MemoryInfo memory;
+    std::optional<double> uptime;
+    std::optional<QString> loadAverage;
+    std::optional<QString> smartStatus;
+    QList<ProcessTimes> before;
+    QList<ProcessTimes> after;
+    double seconds = 0;
+    qint64 ticksPerSecond = 100;
+};
+
+} // namespace
+
+SystemMonitor &SystemMonitor::shared()
+{
+    if (!sharedInstance)
+        sharedInstance = new SystemMonitor();
+    return *sharedInstance;
+}
+
+SystemMonitor *SystemMonitor::create(QQmlEngine *, QJSEngine *)
+{
+    SystemMonitor *monitor = &shared();
+    QJSEngine::setObjectOwnership(monitor, QJSEngine::CppOwnership);
+    return monitor;
+}
+
+void SystemMonitor::resetShared()
+{
+    delete sharedInstance;
+    sharedInstance = nullptr;
+}
+
+SystemMonitor::SystemMonitor()
+    : m_network(Clock::now())
+{
+}
+
+SystemMonitor::~SystemMonitor() = default;
+
+void SystemMonitor::setTimerInterval(int ms)
+{
+    m_intervalMs = std::max(1, ms);
+    if (m_timer)
+        m_timer->setInterval(m_intervalMs);
+}
+
+void SystemMonitor::start()
+{
+    if (m_timer)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(m_intervalMs);
+    m_timer->setTimerType(Qt::CoarseTimer);
+    connect(m_timer, &QTimer::timeout, this, &SystemMonitor::tick);
+    sample();
+    m_timer->start();
+    Q_EMIT runningChanged();
+}
+
+void SystemMonitor::tick()
+{
+    sample();
+}
+
+void SystemMonitor::setBatteryDevices(const QList<BatteryDevice> &devices)
+{
+    m_batteryDevices = devices;
+    Q_EMIT batteryDevicesChanged();
+}
+
+QVariantList SystemMonitor::sparklineList() const
+{
+    QVariantList list;
+    list.reserve(m_sparkline.size());
+    for (const SparkPoint &p : m_sparkline)
+        list.append(QVariant::fromValue(p));
+    return list;
+}
+
+QVariantList SystemMonitor::batteryDevicesList() const
+{
+    QVariantList list;
+    for (const BatteryDevice &d : m_batteryDevices)
+        list.append(QVariant::fromValue(d));
+    return list;
+}
+
+void SystemMonitor::sample()
+{
+    // A sample still reading (a slow bus, a hung sysfs attribute) makes the next
+    // ticks pass; nothing queues up behind it.
+    if (m_sampling)
+        return;
+    const QDateTime now = Clock::now();
+    const bool readEstimate = due(m_lastBatteryTimeRefresh, now, batteryTimeRefreshMs);
+    if (readEstimate)
+        m_lastBatteryTimeRefresh = now;
+    const bool readTemperatures = due(m_lastTemperatureRefresh, now, temperatureRefreshMs);
+    if (readTemperatures)
+        m_lastTemperatureRefresh = now;
+    const bool readTraits = m_network.takeLabelRefresh(now);
+    const QString home = Folders::home();
+
+    m_sampling = true;
+    QPointer<SystemMonitor> self(this);
+    auto future = QtConcurrent::run([=] {
+        SystemSources &sources = SystemSources::shared();
+        RawSample raw;
+        raw.cpu = sources.cpuTimes();
+        raw.memory = sources.memory();
+        raw.volume = sources.volume(home);
+        raw.supplies = sources.powerSupplies();
+        if (readEstimate) {
+            raw.batteryEstimateRead = true;
+            raw.batteryEstimate = sources.batteryEstimate();
+        }
+        if (readTemperatures) {
+            raw.temperaturesRead = true;
+            raw.sensors = sources.temperatureSensors();
+        }
+        if (readTraits) {
+            raw.traitsRead = true;
+            raw.traits = sources.interfaceTraits();
+        }
+        raw.interfaces = sources.interfaces();
+        raw.interfacesAt = Clock::now();
+        return raw;
+    });
+    future.then(this, [self](const RawSample &raw) {
+        if (!self)
+            return;
+        self->m_sampling = false;
+        self->publish(raw);
+    });
+}
+
+void SystemMonitor::publish(const RawSample &raw)
+{
+    SystemStats s = m_stats;
+    s.cpuUsage = m_cpu.update(raw.cpu);
+    const auto [used, total] = MonitorReaders::memoryFigures(raw.memory);
+    s.memoryUsed = used;
+    s.memoryTotal = total;
+    if (raw.volume) {
+        s.diskFree = raw.volume->free;
+        s.diskTotal = raw.volume->total;
+    }
+    const auto battery = MonitorReaders::internalBattery(raw.supplies);
+    s.batteryLevel = battery ? std::optional<double>(battery->first) : std::nullopt;
+    s.batteryCharging = battery && battery->second;
+    if (raw.batteryEstimateRead)
+        m_cachedBatteryTime = MonitorReaders::batteryTimeText(s.batteryCharging, raw.batteryEstimate, raw.supplies);
+    s.batteryTimeRemaining = m_cachedBatteryTime;
+    if (raw.temperaturesRead)
+        m_cachedTemperatures = MonitorReaders::summarizeTemperatures(raw.sensors);
+    s.temperatures = m_cachedTemperatures;
+
+    if (raw.traitsRead)
+        m_network.setTraits(raw.traits);
+    const NetworkSample net = m_network.sample(raw.interfaces, raw.interfacesAt);
+    const std::optional<InterfaceSample> &active = net.active;
+    s.networkDown = active ? active->downRate : 0;
+    s.networkUp = active ? active->upRate : 0;
+    s.networkConnected = active.has_value();
+    s.networkInterface = active ? std::optional<QString>(active->name) : std::nullopt;
+    s.networkInterfaceType = active ? std::optional<QString>(active->label) : std::nullopt;
+    s.networkLocalIP = active ? active->address : std::nullopt;
+    s.vpnActive = std::any_of(net.interfaces.begin(), net.interfaces.end(),
+                              [](const InterfaceSample &i) { return i.isVPN && i.connected; });
+
+    // Running totals and peaks, per listed interface; one that is not listed now
+    // starts again from 0 when it comes back.
+    QHash<QString, QPair<qint64, qint64>> sessions;
+    QHash<QString, QPair<double, double>> peaks;
+    QList<NetworkInterfaceUsage> usage;
+    for (const InterfaceSample &i : net.interfaces) {
+        QPair<qint64, qint64> total = m_interfaceSessions.value(i.name, {0, 0});
+        if (net.interval > 0) {
+            total.first += qint64(i.downRate * net.interval);
+            total.second += qint64(i.upRate * net.interval);
+        }
+        QPair<double, double> peak = m_interfacePeaks.value(i.name, {0.0, 0.0});
+        peak.first = std::max(peak.first, i.downRate);
+        peak.second = std::max(peak.second, i.upRate);
+        sessions.insert(i.name, total);
+        peaks.insert(i.name, peak);
+        NetworkInterfaceUsage u;
+        u.id = i.name;
+        u.name = i.name;
+        u.label = i.label;
+        u.address = i.address;
+        u.kind = i.kind;
+        u.isVPN = i.isVPN;
+        u.isConnected = i.connected;
+        u.downRate = i.downRate;
+        u.upRate = i.upRate;
+        u.sessionDown = total.first;
+        u.sessionUp = total.second;
+        u.peakDown = peak.first;
+        u.peakUp = peak.second;
+        usage.append(u);
+    }
+    m_interfaceSessions = sessions;
+    m_interfacePeaks = peaks;
+    s.networkInterfaces = usage;
+    s.networkSessionDown = s.networkSessionUp = 0;
+    s.networkPeakDown = s.networkPeakUp = 0;
+    if (active) {
+        for (const NetworkInterfaceUsage &u : usage) {
+            if (u.name == active->name) {
+                s.networkSessionDown = u.sessionDown;
+                s.networkSessionUp = u.sessionUp;
+                s.networkPeakDown = u.peakDown;
+                s.networkPeakUp = u.peakUp;
+                break;
+            }
+        }
+    }
+
+    m_stats = s;
+    Q_EMIT statsChanged();
+    Q_EMIT sampled(m_stats);
+
+    SparkPoint point;
+    point.cpu = s.cpuUsage;
+    point.memory = s.memoryTotal > 0 ? double(s.memoryUsed) / double(s.memoryTotal) : 0;
+    point.networkDown = s.networkDown;
+    point.networkUp = s.networkUp;
+    point.network = active ? s.networkDown + s.networkUp : 0;
+    point.temp = m_cachedTemperatures ? m_cachedTemperatures->headline().value_or(0) : 0;
+    m_sparkline.append(point);
+    while (m_sparkline.size() > sparklineCapacity)
+        m_sparkline.removeFirst();
+    Q_EMIT sparklineChanged();
+
+    const QDateTime now = Clock::now();
+    if (due(m_lastDeviceRefresh, now, deviceRefreshMs)) {
+        m_lastDeviceRefresh = now;
+        Q_EMIT deviceRefreshDue();
+    }
+}
+
+void SystemMonitor::refreshDetails()
+{
+    const int gapMs = m_processGapMs;
+    QPointer<SystemMonitor> self(this);
+    auto future = QtConcurrent::run([gapMs] {
+        SystemSources &sources = SystemSources::shared();
+        RawDetails d;
+        d.supplies = sources.powerSupplies();
+        d.memory = sources.memory();
+        d.uptime = sources.uptimeSeconds();
+        d.loadAverage = sources.loadAverage();
+        d.smartStatus = sources.bootDiskSmartStatus();
+        // Two snapshots a moment apart: the CPU share of each process right now,
+        // not its average over its whole life.
+        QElapsedTimer elapsed;
+        d.before = sources.processes();
+        elapsed.start();
+        if (gapMs > 0)
+            QThread::msleep(gapMs);
+        d.after = sources.processes();
+        d.seconds = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000) / 1e6;
+        d.ticksPerSecond = sources.clockTicksPerSecond();
+        return d;
+    });
+    future.then(this, [self](const RawDetails &d) {
+        if (!self)
+            return;
+        MenuDetails m;
+        m.batteryHealthPercent = MonitorReaders::batteryHealthPercent(d.supplies);
+        m.batteryCycleCount = MonitorReaders::batteryCycleCount(d.supplies);
+        m.swapUsedBytes = MonitorReaders::swapUsed(d.memory);
+        m.uptimeText = MonitorReaders::uptimeText(d.uptime);
+        m.loadAverage = d.loadAverage;
+        m.smartStatus = d.smartStatus;
+        m.topProcesses = MonitorReaders::topProcesses(d.before, d.after, d.seconds, d.ticksPerSecond,
+                                                      d.memory.total.value_or(0));
+        // Each call publishes what it read; the last to finish decides.
+        self->m_details = m;
+        Q_EMIT self->detailsChanged();
+    });
+}

@@ -1,0 +1,627 @@
+#include "platform/SystemSources.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+
+BRINMOOR_DEFAULT_SERVICE(SystemSources, LinuxSystemSources)
+
+std::optional<QByteArray> readSystemFile(const QString &path, qsizetype cap)
+{
+    const QByteArray native = path.toLocal8Bit();
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray data;
+    char buffer[4096];
+    while (data.size() < cap) {
+        const ssize_t n = ::read(fd, buffer, size_t(std::min<qsizetype>(sizeof buffer, cap - data.size())));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt; // a sensor that cannot answer (EIO, ENODATA) gives nothing
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    return data;
+}
+
+namespace {
+
+std::optional<qint64> toInt(QByteArrayView text)
+{
+    text = text.trimmed();
+    qint64 value = 0;
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<quint64> toUInt(QByteArrayView text)
+{
+    text = text.trimmed();
+    quint64 value = 0;
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+// The names in a folder, "." and ".." left out, sorted so the order does not depend
+// on the file system.
+QList<QByteArray> listFolder(const QString &path)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(path.toLocal8Bit().constData());
+    if (!dir)
+        return names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        names.append(QByteArray(e->d_name));
+    }
+    ::closedir(dir);
+    // Natural order: hwmon2 before hwmon10, thermal_zone2 before thermal_zone10.
+    auto split = [](const QByteArray &n) {
+        qsizetype i = n.size();
+        while (i > 0 && n[i - 1] >= '0' && n[i - 1] <= '9')
+            --i;
+        return std::pair<QByteArray, QByteArray>(n.left(i), n.mid(i));
+    };
+    std::sort(names.begin(), names.end(), [&](const QByteArray &a, const QByteArray &b) {
+        const auto [pa, na] = split(a);
+        const auto [pb, nb] = split(b);
+        if (pa != pb || na.isEmpty() || nb.isEmpty())
+            return a < b;
+        if (na.size() != nb.size())
+            return na.size() < nb.size();
+        return na < nb;
+    });
+    return names;
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(path.toLocal8Bit().constData(), &st) == 0;
+}
+
+std::optional<qint64> readInt(const QString &path)
+{
+    const auto data = readSystemFile(path, 64);
+    return data ? toInt(*data) : std::nullopt;
+}
+
+QString readText(const QString &path)
+{
+    const auto data = readSystemFile(path, 256);
+    return data ? QString::fromUtf8(data->trimmed()) : QString();
+}
+
+} // namespace
+
+namespace ProcParse {
+
+std::optional<CpuTimes> cpuLine(const QByteArray &procStat)
+{
+    if (!procStat.startsWith("cpu "))
+        return std::nullopt;
+    qsizetype end = procStat.indexOf('\n');
+    const QByteArrayView line = QByteArrayView(procStat).first(end < 0 ? procStat.size() : end).sliced(4);
+    quint64 f[8] = {};
+    int count = 0;
+    for (QByteArrayView field : line.toByteArray().split(' ')) {
+        if (field.isEmpty())
+            continue;
+        if (count == 8)
+            break;
+        const auto v = toUInt(field);
+        if (!v)
+            return std::nullopt;
+        f[count++] = *v;
+    }
+    if (count < 4) // user nice system idle are the least a kernel prints
+        return std::nullopt;
+    // user nice system idle iowait irq softirq steal; steal is time this machine did not get.
+    CpuTimes t;
+    t.user = f[0];
+    t.nice = f[1];
+    t.system = f[2] + f[5] + f[6];
+    t.idle = f[3] + f[4];
+    return t;
+}
+
+MemoryInfo meminfo(const QByteArray &text)
+{
+    MemoryInfo info;
+    std::optional<qint64> free, buffers, cached, available;
+    for (const QByteArray &line : text.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArrayView key = QByteArrayView(line).first(colon);
+        QByteArrayView rest = QByteArrayView(line).sliced(colon + 1).trimmed();
+        qint64 unit = 1;
+        if (rest.endsWith("kB")) {
+            rest = rest.chopped(2);
+            unit = 1024;
+        }
+        const auto value = toInt(rest);
+        if (!value || *value < 0)
+            continue;
+        const qint64 bytes = *value * unit;
+        if (key == "MemTotal")
+            info.total = bytes;
+        else if (key == "MemAvailable")
+            available = bytes;
+        else if (key == "MemFree")
+            free = bytes;
+        else if (key == "Buffers")
+            buffers = bytes;
+        else if (key == "Cached")
+            cached = bytes;
+        else if (key == "SwapTotal")
+            info.swapTotal = bytes;
+        else if (key == "SwapFree")
+            info.swapFree = bytes;
+    }
+    if (available)
+        info.available = available;
+    else if (free) // kernels before 3.14 have no MemAvailable
+        info.available = *free + buffers.value_or(0) + cached.value_or(0);
+    return info;
+}
+
+std::optional<QString> loadAverage(const QByteArray &procLoadavg)
+{
+    const QList<QByteArray> fields = procLoadavg.simplified().split(' ');
+    if (fields.size() < 3)
+        return std::nullopt;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        fields[i].toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return QStringLiteral("%1, %2, %3").arg(QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]),
+                                          QString::fromLatin1(fields[2]));
+}
+
+std::optional<double> uptime(const QByteArray &procUptime)
+{
+    const QList<QByteArray> fields = procUptime.simplified().split(' ');
+    bool ok = false;
+    const double seconds = fields.value(0).toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<ProcessTimes> pidStat(const QByteArray &line, qint64 pageSize)
+{
+    // pid (comm) state ppid ...; comm may hold blanks and ")" itself, so it ends at the last ")".
+    const qsizetype open = line.indexOf(" (");
+    const qsizetype close = line.lastIndexOf(')');
+    if (open <= 0 || close < open + 2)
+        return std::nullopt;
+    const auto pid = toInt(QByteArrayView(line).first(open));
+    if (!pid || *pid <= 0 || *pid > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    // fields[0] is the state (field 3); utime is field 14, stime 15, rss 24.
+    if (fields.size() < 22)
+        return std::nullopt;
+    const auto utime = toUInt(fields[11]);
+    const auto stime = toUInt(fields[12]);
+    const auto rss = toInt(fields[21]);
+    if (!utime || !stime || !rss)
+        return std::nullopt;
+    ProcessTimes p;
+    p.pid = qint32(*pid);
+    p.name = QString::fromUtf8(line.mid(open + 2, close - open - 2));
+    p.ticks = *utime + *stime;
+    p.residentBytes = std::max<qint64>(0, *rss) * pageSize;
+    return p;
+}
+
+} // namespace ProcParse
+
+LinuxSystemSources::LinuxSystemSources(const QString &root)
+    : m_root(root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root)
+{
+}
+
+QString LinuxSystemSources::path(const char *relative) const
+{
+    return m_root + QLatin1Char('/') + QLatin1String(relative);
+}
+
+QString LinuxSystemSources::path(const QString &relative) const
+{
+    return m_root + QLatin1Char('/') + relative;
+}
+
+std::optional<CpuTimes> LinuxSystemSources::cpuTimes()
+{
+    // The aggregate line comes first; 4 KB holds it on any machine.
+    const auto data = readSystemFile(path("proc/stat"), 4096);
+    return data ? ProcParse::cpuLine(*data) : std::nullopt;
+}
+
+MemoryInfo LinuxSystemSources::memory()
+{
+    const auto data = readSystemFile(path("proc/meminfo"));
+    return data ? ProcParse::meminfo(*data) : MemoryInfo{};
+}
+
+std::optional<VolumeSpace> LinuxSystemSources::volume(const QString &folder)
+{
+    struct statvfs st;
+    if (::statvfs(folder.toLocal8Bit().constData(), &st) != 0 || st.f_blocks == 0)
+        return std::nullopt;
+    const quint64 unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    VolumeSpace v;
+    v.total = qint64(std::min<quint64>(quint64(st.f_blocks) * unit, quint64(std::numeric_limits<qint64>::max())));
+    v.free = qint64(std::min<quint64>(quint64(st.f_bavail) * unit, quint64(std::numeric_limits<qint64>::max())));
+    return v;
+}
+
+QList<InterfaceReading> LinuxSystemSources::interfaces()
+{
+    QList<InterfaceReading> list;
+    auto entry = [&](const QString &name) -> InterfaceReading & {
+        for (InterfaceReading &r : list)
+            if (r.name == name)
+                return r;
+        list.append(InterfaceReading{});
+        list.last().name = name;
+        return list.last();
+    };
+
+    if (m_addresses) {
+        list = m_addresses();
+    } else if (m_root.isEmpty()) {
+        ifaddrs *head = nullptr;
+        if (::getifaddrs(&head) != 0)
+            return {};
+        for (ifaddrs *a = head; a; a = a->ifa_next) {
+            if (!a->ifa_name)
+                continue;
+            // "eth0:1" is an alias address of eth0.
+            QString name = QString::fromUtf8(a->ifa_name);
+            name = name.section(QLatin1Char(':'), 0, 0);
+            InterfaceReading &r = entry(name);
+            r.up = a->ifa_flags & IFF_UP;
+            r.running = a->ifa_flags & IFF_RUNNING;
+            r.loopback = a->ifa_flags & IFF_LOOPBACK;
+            if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET) {
+                char text[INET_ADDRSTRLEN] = {};
+                const auto *in = reinterpret_cast<const sockaddr_in *>(a->ifa_addr);
+                if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+                    r.ipv4 = QString::fromLatin1(text);
+            }
+        }
+        ::freeifaddrs(head);
+    } else {
+        // A tree without a live interface list: the flags as sysfs keeps them.
+        for (const QByteArray &name : listFolder(path("sys/class/net"))) {
+            InterfaceReading &r = entry(QString::fromUtf8(name));
+            const auto flags = readSystemFile(path(QStringLiteral("sys/class/net/%1/flags").arg(r.name)), 64);
+            bool ok = false;
+            const uint value = flags ? flags->trimmed().toUInt(&ok, 16) : 0;
+            r.up = ok && (value & IFF_UP);
+            r.running = ok && (value & IFF_RUNNING);
+            r.loopback = ok && (value & IFF_LOOPBACK);
+        }
+    }
+
+    for (InterfaceReading &r : list) {
+        if (r.name.contains(QLatin1Char('/')) || r.name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString stats = path(QStringLiteral("sys/class/net/%1/statistics/").arg(r.name));
+        const auto rx = readSystemFile(stats + QLatin1String("rx_bytes"), 64);
+        const auto tx = readSystemFile(stats + QLatin1String("tx_bytes"), 64);
+        const auto received = rx ? toUInt(*rx) : std::nullopt;
+        const auto sent = tx ? toUInt(*tx) : std::nullopt;
+        if (received && sent) {
+            r.received = received;
+            r.sent = sent;
+        }
+    }
+    return list;
+}
+
+QHash<QString, InterfaceTraits> LinuxSystemSources::interfaceTraits()
+{
+    QHash<QString, InterfaceTraits> traits;
+    for (const QByteArray &raw : listFolder(path("sys/class/net"))) {
+        const QString name = QString::fromUtf8(raw);
+        const QString base = path(QStringLiteral("sys/class/net/%1/").arg(name));
+        QString devtype;
+        if (const auto uevent = readSystemFile(base + QLatin1String("uevent"))) {
+            for (const QByteArray &line : uevent->split('\n'))
+                if (line.startsWith("DEVTYPE="))
+                    devtype = QString::fromUtf8(line.mid(8).trimmed());
+        }
+        InterfaceTraits t;
+        if (exists(base + QLatin1String("tun_flags")) || devtype == QLatin1String("wireguard")) {
+            t.tunnel = true;
+            t.label = QStringLiteral("VPN");
+        } else if (exists(base + QLatin1String("wireless")) || exists(base + QLatin1String("phy80211"))
+                   || devtype == QLatin1String("wlan")) {
+            t.label = QStringLiteral("Wi-Fi");
+        } else if (devtype == QLatin1String("bridge")) {
+            t.label = QStringLiteral("Bridge");
+        } else if (devtype.isEmpty() && exists(base + QLatin1String("device"))
+                   && readInt(base + QLatin1String("type")) == 1) {
+            t.label = QStringLiteral("Ethernet");
+        }
+        traits.insert(name, t);
+    }
+    return traits;
+}
+
+QList<PowerSupplyReading> LinuxSystemSources::powerSupplies()
+{
+    QList<PowerSupplyReading> list;
+    for (const QByteArray &raw : listFolder(path("sys/class/power_supply"))) {
+        PowerSupplyReading s;
+        s.name = QString::fromUtf8(raw);
+        const QString base = path(QStringLiteral("sys/class/power_supply/%1/").arg(s.name));
+        s.type = readText(base + QLatin1String("type"));
+        s.scope = readText(base + QLatin1String("scope"));
+        // Mains and the batteries of accessories are not read further: a device's
+        // battery may sit behind a sleeping link.
+        if (s.type == QLatin1String("Battery") && s.scope != QLatin1String("Device")) {
+            auto number = [&](const char *file) { return readInt(base + QLatin1String(file)); };
+            s.status = readText(base + QLatin1String("status"));
+            if (const auto present = number("present"))
+                s.present = *present != 0;
+            s.capacity = number("capacity");
+            s.energyNow = number("energy_now");
+            s.energyFull = number("energy_full");
+            s.energyFullDesign = number("energy_full_design");
+            s.powerNow = number("power_now");
+            s.chargeNow = number("charge_now");
+            s.chargeFull = number("charge_full");
+            s.chargeFullDesign = number("charge_full_design");
+            s.currentNow = number("current_now");
+            s.timeToEmpty = number("time_to_empty_now");
+            s.timeToFull = number("time_to_full_now");
+            s.cycleCount = number("cycle_count");
+            if (const auto temp = number("temp"))
+                s.temperature = *temp / 10.0;
+        }
+        list.append(s);
+    }
+    return list;
+}
+
+std::optional<BatteryEstimate> LinuxSystemSources::batteryEstimate()
+{
+    if (m_estimate)
+        return m_estimate();
+    if (!m_root.isEmpty())
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    call << QStringLiteral("org.freedesktop.UPower.Device");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 1500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap props = qdbus_cast<QVariantMap>(reply.arguments().first());
+    if (!props.value(QStringLiteral("IsPresent")).toBool() || props.value(QStringLiteral("Type")).toUInt() != 2)
+        return std::nullopt;
+    BatteryEstimate e;
+    switch (props.value(QStringLiteral("State")).toUInt()) {
+    case 1: e.state = QStringLiteral("charging"); break;
+    case 2: e.state = QStringLiteral("discharging"); break;
+    case 3: e.state = QStringLiteral("empty"); break;
+    case 4: e.state = QStringLiteral("fully charged"); break;
+    case 5: e.state = QStringLiteral("not charging"); break;
+    case 6: e.state = QStringLiteral("pending"); break;
+    default: e.state = QStringLiteral("unknown"); break;
+    }
+    const bool discharging = props.value(QStringLiteral("State")).toUInt() == 2;
+    e.seconds = props.value(discharging ? QStringLiteral("TimeToEmpty") : QStringLiteral("TimeToFull")).toLongLong();
+    return e;
+}
+
+QList<TemperatureSensor> LinuxSystemSources::temperatureSensors()
+{
+    QList<TemperatureSensor> sensors;
+    for (const QByteArray &chipFolder : listFolder(path("sys/class/hwmon"))) {
+        const QString base = path(QStringLiteral("sys/class/hwmon/%1/").arg(QString::fromUtf8(chipFolder)));
+        // Reading a sensor of a runtime-suspended device (a sleeping graphics card)
+        // would wake it up.
+        if (readText(base + QLatin1String("device/power/runtime_status")) == QLatin1String("suspended"))
+            continue;
+        const QString chip = readText(base + QLatin1String("name"));
+        for (const QByteArray &file : listFolder(base)) {
+            if (!file.startsWith("temp") || !file.endsWith("_input"))
+                continue;
+            const auto milli = readInt(base + QString::fromUtf8(file));
+            if (!milli)
+                continue;
+            const QByteArray stem = file.chopped(6); // "tempN"
+            TemperatureSensor s;
+            s.chip = chip;
+            s.label = readText(base + QString::fromUtf8(stem) + QLatin1String("_label"));
+            s.celsius = *milli / 1000.0;
+            sensors.append(s);
+        }
+    }
+    if (sensors.isEmpty()) {
+        for (const QByteArray &zone : listFolder(path("sys/class/thermal"))) {
+            if (!zone.startsWith("thermal_zone"))
+                continue;
+            const QString base = path(QStringLiteral("sys/class/thermal/%1/").arg(QString::fromUtf8(zone)));
+            const auto milli = readInt(base + QLatin1String("temp"));
+            if (!milli)
+                continue;
+            sensors.append({readText(base + QLatin1String("type")), QString(), *milli / 1000.0});
+        }
+    }
+    for (const PowerSupplyReading &s : powerSupplies())
+        if (s.temperature && s.present.value_or(true))
+            sensors.append({QStringLiteral("battery"), s.name, *s.temperature});
+    return sensors;
+}
+
+std::optional<QString> LinuxSystemSources::loadAverage()
+{
+    const auto data = readSystemFile(path("proc/loadavg"), 256);
+    return data ? ProcParse::loadAverage(*data) : std::nullopt;
+}
+
+std::optional<double> LinuxSystemSources::uptimeSeconds()
+{
+    const auto data = readSystemFile(path("proc/uptime"), 256);
+    return data ? ProcParse::uptime(*data) : std::nullopt;
+}
+
+QList<ProcessTimes> LinuxSystemSources::processes()
+{
+    QList<ProcessTimes> list;
+    const qint64 pageSize = ::sysconf(_SC_PAGESIZE);
+    for (const QByteArray &name : listFolder(path("proc"))) {
+        if (name.isEmpty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        // The process may be gone by now; that is no error.
+        const auto line = readSystemFile(path(QStringLiteral("proc/%1/stat").arg(QString::fromLatin1(name))), 4096);
+        if (!line)
+            continue;
+        if (const auto p = ProcParse::pidStat(*line, pageSize))
+            list.append(*p);
+    }
+    return list;
+}
+
+qint64 LinuxSystemSources::clockTicksPerSecond()
+{
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? ticks : 100;
+}
+
+namespace {
+
+std::optional<QVariant> dbusProperty(QDBusConnection &bus, const QString &object, const QString &interface,
+                                     const QString &name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), object,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << interface << name;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+QString objectPath(const QVariant &v)
+{
+    if (v.canConvert<QDBusObjectPath>())
+        return v.value<QDBusObjectPath>().path();
+    return qdbus_cast<QDBusObjectPath>(v).path();
+}
+
+} // namespace
+
+std::optional<QString> LinuxSystemSources::bootDiskSmartStatus()
+{
+    if (m_smart)
+        return m_smart();
+    if (!m_root.isEmpty())
+        return std::nullopt;
+    // The device mounted at "/": field 5 of mountinfo is the mount point, the source
+    // follows the " - " separator after the file-system type.
+    QString device;
+    if (const auto mountinfo = readSystemFile(QStringLiteral("/proc/self/mountinfo"), 1024 * 1024)) {
+        for (const QByteArray &line : mountinfo->split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 10 || f[4] != "/")
+                continue;
+            const qsizetype dash = f.indexOf("-");
+            if (dash > 0 && dash + 2 < f.size())
+                device = QString::fromUtf8(f[dash + 2]);
+        }
+    }
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage resolve = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.UDisks2"), QStringLiteral("/org/freedesktop/UDisks2/Manager"),
+        QStringLiteral("org.freedesktop.UDisks2.Manager"), QStringLiteral("ResolveDevice"));
+    resolve << QVariantMap{{QStringLiteral("path"), device}} << QVariantMap{};
+    const QDBusMessage reply = bus.call(resolve, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const auto blocks = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().first());
+    if (blocks.isEmpty())
+        return std::nullopt;
+    const QString blockInterface = QStringLiteral("org.freedesktop.UDisks2.Block");
+    QString block = blocks.first().path();
+    QString drive;
+    // An encrypted root sits on a cleartext device; its backing device has the drive.
+    for (int hop = 0; hop < 2 && (drive.isEmpty() || drive == QLatin1String("/")); ++hop) {
+        const auto d = dbusProperty(bus, block, blockInterface, QStringLiteral("Drive"));
+        drive = d ? objectPath(*d) : QString();
+        if (drive.isEmpty() || drive == QLatin1String("/")) {
+            const auto backing = dbusProperty(bus, block, blockInterface, QStringLiteral("CryptoBackingDevice"));
+            block = backing ? objectPath(*backing) : QString();
+            if (block.isEmpty() || block == QLatin1String("/"))
+                return std::nullopt;
+        }
+    }
+    if (drive.isEmpty() || drive == QLatin1String("/"))
+        return std::nullopt;
+    if (const auto enabled = dbusProperty(bus, drive, QStringLiteral("org.freedesktop.UDisks2.Drive.Ata"),
+                                          QStringLiteral("SmartEnabled"))) {
+        if (!enabled->toBool())
+            return std::nullopt;
+        const auto failing = dbusProperty(bus, drive, QStringLiteral("org.freedesktop.UDisks2.Drive.Ata"),
+                                          QStringLiteral("SmartFailing"));
+        if (!failing)
+            return std::nullopt;
+        return failing->toBool() ? QStringLiteral("Failing") : QStringLiteral("Verified");
+    }
+    if (const auto warnings = dbusProperty(bus, drive, QStringLiteral("org.freedesktop.UDisks2.NVMe.Controller"),
+                                           QStringLiteral("SmartCriticalWarning"))) {
+        return warnings->toStringList().isEmpty() ? QStringLiteral("Verified") : QStringLiteral("Failing");
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,235 @@
+#include "platform/VolumeSource.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+#include <sys/statvfs.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+BRINMOOR_DEFAULT_SERVICE(VolumeSource, LinuxVolumeSource)
+
+namespace {
+
+// mountinfo writes space, tab, newline and backslash as three octal digits.
+QString unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+struct PendingRead
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false; // the caller stopped waiting
+    bool ok = false;
+    struct statvfs result {};
+};
+
+QMutex stuckMutex;
+QSet<QString> &stuckMounts()
+{
+    static QSet<QString> set;
+    return set;
+}
+
+} // namespace
+
+QList<MountEntry> VolumeSource::parseMountInfo(const QByteArray &text)
+{
+    QList<MountEntry> entries;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf(QByteArray("-"));
+        if (fields.size() < 10 || dash < 6 || dash + 2 >= fields.size())
+            continue;
+        MountEntry e;
+        e.deviceId = QString::fromLatin1(fields[2]);
+        e.root = unescapeMountField(fields[3]);
+        e.mountPoint = unescapeMountField(fields[4]);
+        e.fsType = unescapeMountField(fields[dash + 1]);
+        e.source = unescapeMountField(fields[dash + 2]);
+        if (!e.mountPoint.startsWith(QLatin1Char('/')))
+            continue;
+        entries.append(e);
+    }
+    return entries;
+}
+
+bool VolumeSource::isUserVolume(const MountEntry &e)
+{
+    static const QSet<QString> pseudo{
+        "proc", "sysfs", "tmpfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore",
+        "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "bpf", "autofs", "binfmt_misc",
+        "overlay", "squashfs", "efivarfs", "nsfs", "rpc_pipefs", "ramfs", "selinuxfs", "nfsd", "ecryptfs",
+        "fuse.gvfsd-fuse", "fuse.portal", "fuse.snapfuse", "fuse.lxcfs", "fuse.squashfuse", "fuse.xdg-document-portal",
+        "fuse.doc", "fuse.appimagelauncherfs", "devfs", "none", "shiftfs", "aufs"};
+    static const QSet<QString> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph", "glusterfs"};
+    if (pseudo.contains(e.fsType))
+        return false;
+    const bool block = e.source.startsWith(QLatin1String("/dev/"));
+    const bool fuse = e.fsType.startsWith(QLatin1String("fuse."));
+    if (!block && !fuse && !network.contains(e.fsType) && e.fsType != QLatin1String("zfs"))
+        return false;
+    // A bind mount of a sub-folder is not a volume of its own; btrfs subvolumes are.
+    if (e.root != QLatin1String("/") && e.fsType != QLatin1String("btrfs"))
+        return false;
+
+    const QString mp = QDir::cleanPath(e.mountPoint);
+    if (mp == QLatin1String("/"))
+        return true;
+    for (const QString &part : mp.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part.startsWith(QLatin1Char('.')))
+            return false;
+    static const QStringList systemPlaces{"/proc", "/sys", "/dev", "/boot", "/efi", "/snap", "/var/snap",
+                                          "/var/lib", "/tmp", "/var/tmp", "/sysroot"};
+    for (const QString &place : systemPlaces)
+        if (isBelow(mp, place))
+            return false;
+    if (isBelow(mp, QStringLiteral("/run")) && !isBelow(mp, QStringLiteral("/run/media")))
+        return false;
+    return true;
+}
+
+QString VolumeSource::mountPointOf(const QString &path, const QList<MountEntry> &mounts)
+{
+    const QString clean = QDir::cleanPath(path);
+    QString best = QStringLiteral("/");
+    for (const MountEntry &m : mounts) {
+        const QString mp = QDir::cleanPath(m.mountPoint);
+        if (mp.size() > best.size() && isBelow(clean, mp))
+            best = mp;
+    }
+    return best;
+}
+
+LinuxVolumeSource::LinuxVolumeSource(int timeLimitMs, const QString &mountInfoPath, const QString &labelFolder,
+                                     StatFunction stat)
+    : m_stat(stat ? std::move(stat) : StatFunction([](const char *p, struct statvfs *st) { return ::statvfs(p, st); }))
+    , m_timeLimitMs(timeLimitMs)
+    , m_mountInfoPath(mountInfoPath)
+    , m_labelFolder(labelFolder)
+{
+}
+
+QList<MountEntry> LinuxVolumeSource::mounts()
+{
+    QFile file(m_mountInfoPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parseMountInfo(file.readAll());
+}
+
+QString LinuxVolumeSource::labelOf(const QString &source) const
+{
+    if (!source.startsWith(QLatin1String("/dev/")))
+        return {};
+    const QString device = QFileInfo(source).canonicalFilePath();
+    if (device.isEmpty())
+        return {};
+    QDirIterator it(m_labelFolder, QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().canonicalFilePath() == device) {
+            // udev writes unsafe characters of a label as \xNN.
+            QByteArray raw = QFile::encodeName(it.fileName());
+            QByteArray out;
+            for (int i = 0; i < raw.size(); ++i) {
+                bool ok = false;
+                if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
+                    const int code = raw.mid(i + 2, 2).toInt(&ok, 16);
+                    if (ok) {
+                        out.append(char(code));
+                        i += 3;
+                        continue;
+                    }
+                }
+                out.append(raw[i]);
+            }
+            return QString::fromUtf8(out);
+        }
+    }
+    return {};
+}
+
+std::optional<VolumeCapacities> LinuxVolumeSource::capacities(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QList<MountEntry> table = mounts();
+    const QString mountPoint = mountPointOf(path, table);
+    {
+        QMutexLocker lock(&stuckMutex);
+        if (stuckMounts().contains(mountPoint))
+            return std::nullopt;
+    }
+
+    // statvfs on a hung network mount blocks in the kernel; it runs on a thread of
+    // its own so that the caller waits at most the time limit.
+    auto pending = std::make_shared<PendingRead>();
+    const QByteArray encoded = QFile::encodeName(path);
+    std::thread([pending, encoded, mountPoint, stat = m_stat] {
+        struct statvfs st {};
+        const bool ok = stat(encoded.constData(), &st) == 0;
+        bool abandoned = false;
+        {
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            pending->finished = true;
+            pending->ok = ok;
+            pending->result = st;
+            abandoned = pending->abandoned;
+        }
+        pending->done.notify_all();
+        if (abandoned) {
+            QMutexLocker lock(&stuckMutex);
+            stuckMounts().remove(mountPoint);
+        }
+    }).detach();
+
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    if (!pending->done.wait_for(lock, std::chrono::milliseconds(m_timeLimitMs), [&] { return pending->finished; })) {
+        pending->abandoned = true;
+        QMutexLocker stuck(&stuckMutex);
+        stuckMounts().insert(mountPoint);
+        return std::nullopt;
+    }
+    if (!pending->ok)
+        return std::nullopt;
+    const struct statvfs &st = pending->result;
+    const qint64 unit = st.f_frsize ? qint64(st.f_frsize) : qint64(st.f_bsize);
+    VolumeCapacities c;
+    c.totalBytes = qint64(st.f_blocks) * unit;
+    c.importantBytes = qint64(st.f_bavail) * unit;
+    // Linux keeps no space that it would release on demand: no opportunistic figure.
+    for (const MountEntry &m : table)
+        if (QDir::cleanPath(m.mountPoint) == mountPoint)
+            c.name = labelOf(m.source);
+    return c;
+}

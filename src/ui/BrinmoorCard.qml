@@ -1,0 +1,79 @@
+import QtQuick
+import Brinmoor
+
+// The rounded panel screens put their groups of content on. It takes the size of its
+// one content item (which it also stretches to its own size), adds no padding of its
+// own unless `padding` is set, and clips the content. From back to front: the two
+// shadows, the tint, the material, the content, the border. The tint follows
+// "app.glass" and the appearance through Theme, so every card restyles at once.
+Item {
+    id: root
+
+    default property alias content: holder.data
+    property real padding: 0
+
+    readonly property real tintAmount: Theme.cardTintAmount
+    readonly property color tint: Theme.cardTint
+    readonly property color material: Theme.cardMaterial
+    readonly property real radius: Theme.cardRadius
+    readonly property Item contentItem: holder.children.length > 0 ? holder.children[0] : null
+
+    implicitWidth: (contentItem ? contentItem.implicitWidth : 0) + 2 * padding
+    implicitHeight: (contentItem ? contentItem.implicitHeight : 0) + 2 * padding
+
+    SoftShadow {
+        anchors.fill: parent
+        anchors.margins: -extent
+        color: Theme.cardShadowFar.color
+        radius: Theme.cardShadowFar.radius
+        offsetY: Theme.cardShadowFar.y
+        cornerRadius: root.radius
+    }
+    SoftShadow {
+        anchors.fill: parent
+        anchors.margins: -extent
+        color: Theme.cardShadowNear.color
+        radius: Theme.cardShadowNear.radius
+        offsetY: Theme.cardShadowNear.y
+        cornerRadius: root.radius
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: root.tint
+        antialiasing: true
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: root.material
+        antialiasing: true
+    }
+    Item {
+        id: holder
+        anchors.fill: parent
+        anchors.margins: root.padding
+        clip: true
+    }
+    Binding {
+        target: root.contentItem
+        property: "width"
+        value: holder.width
+        when: root.contentItem !== null
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: root.contentItem
+        property: "height"
+        value: holder.height
+        when: root.contentItem !== null
+        restoreMode: Binding.RestoreNone
+    }
+    StyleShape {
+        anchors.fill: parent
+        radius: root.radius
+        rimWidth: Theme.cardBorderWidth
+        rimTop: Theme.cardBorderTop
+        rimBottom: Theme.cardBorderBottom
+    }
+}

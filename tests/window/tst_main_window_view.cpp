@@ -1,0 +1,70 @@
+#include "FakeServices.h"
+#include "QmlHarness.h"
+#include "TestMain.h"
+
+#include "app/MainWindowModel.h"
+#include "menubar/AppRouter.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+
+#include <QQuickItem>
+
+// The main window's content loads offscreen without a QML warning in its forms, and a
+// screenshot of each form lands in the build folder.
+class TestMainWindowView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+    void init()
+    {
+        TestSandbox::current()->reset();
+        AppRouter::resetShared();
+        AppSettings::shared().setOnboarded(true);
+    }
+
+    void forms_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<bool>("palette");
+        QTest::newRow("home-dark") << "Dark" << true << "Home" << false;
+        QTest::newRow("home-light") << "Light" << true << "Home" << false;
+        QTest::newRow("collapsed-dark") << "Dark" << false << "Duplicates" << false;
+        QTest::newRow("palette-dark") << "Dark" << true << "Smart Scan" << true;
+        QTest::newRow("palette-light") << "Light" << true << "Home" << true;
+    }
+    void forms()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, expanded);
+        QFETCH(QString, selection);
+        QFETCH(bool, palette);
+        AppSettings::shared().setThemeRaw(theme);
+        UserDefaults::standard().setValue("app.sidebarExpanded", expanded);
+
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 680));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        QVERIFY(model);
+        QCOMPARE(model->sidebarExpanded(), expanded);
+        model->setVolume(true, 994.7e9, 412.4e9);
+        model->setSelectionRaw(selection);
+        if (palette) {
+            AppRouter::shared().setShowPalette(true);
+            QVERIFY(model->paletteShown());
+            if (theme == "Light")
+                model->palette()->setQuery("sca");
+        }
+        qml.settle(450);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestMainWindowView)
+#include "tst_main_window_view.moc"
