@@ -2,6 +2,7 @@
 
 #include "engine/FileRemoval.h"
 #include "engine/FileScanner.h"
+#include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
 #include "platform/TrashBin.h"
 #include "settings/ByteCount.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
@@ -18,9 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QMutex recorderMutex;
-std::function<void(qint64)> emptiedRecorder;
 
 QString join(const QString &folder, const QString &name)
 {
@@ -64,19 +61,10 @@ qint64 allocatedOf(const struct stat &st) { return qint64(st.st_blocks) * 512; }
 EmptyTrashResult successResult(qint64 freed, int removed, bool toolEmptied)
 {
     if (freed >= 1) {
+        // The statistics live on the main thread; emptying runs anywhere.
         if (QCoreApplication *app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                app,
-                [freed] {
-                    std::function<void(qint64)> recorder;
-                    {
-                        QMutexLocker lock(&recorderMutex);
-                        recorder = emptiedRecorder;
-                    }
-                    if (recorder)
-                        recorder(freed);
-                },
-                Qt::QueuedConnection);
+                app, [freed] { ProgressTracker::shared().record(freed, 0); }, Qt::QueuedConnection);
         }
         return {true, localized(QStringLiteral("trash.emptiedBytes"), {byteCountText(freed)}), freed};
     }
@@ -235,9 +223,3 @@ EmptyTrashResult emptyTrash()
 QFuture<TrashUsage> trashUsageInBackground() { return QtConcurrent::run(trashUsage); }
 
 QFuture<EmptyTrashResult> emptyTrashInBackground() { return QtConcurrent::run(emptyTrash); }
-
-void setTrashEmptiedRecorder(std::function<void(qint64)> recorder)
-{
-    QMutexLocker lock(&recorderMutex);
-    emptiedRecorder = std::move(recorder);
-}

@@ -3,7 +3,6 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 // What trashUsage() found in the user's Trash folders. The listing is authoritative:
@@ -53,13 +52,10 @@ qint64 trashAllocatedSize(const QString &path);
 TrashUsage trashUsage();
 
 // Deletes what lies in the Trash folders (protected locations are refused), checks the
-// result and, when items remain, lets the desktop's tool empty the Trash. Blocking and
-// never on the main thread: use emptyTrashInBackground() from there.
+// result and, when items remain, lets the desktop's tool empty the Trash. What the
+// program freed itself goes to the cleanup statistics (0 items), on the main thread.
+// Blocking and never on the main thread: use emptyTrashInBackground() from there.
 EmptyTrashResult emptyTrash();
 
 QFuture<TrashUsage> trashUsageInBackground();
 QFuture<EmptyTrashResult> emptyTrashInBackground();
-
-// Where a successful emptying reports the bytes it freed (the cleanup statistics,
-// with 0 items). Called on the main thread; set once at start-up.
-void setTrashEmptiedRecorder(std::function<void(qint64 freed)> recorder);

@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include "engine/FileScanner.h"
+#include "engine/ProgressTracker.h"
 #include "engine/Reveal.h"
 #include "engine/TrashUsage.h"
 #include "settings/ByteCount.h"
@@ -31,7 +32,13 @@ class TestTrashUsage : public QObject
     Q_OBJECT
 
     FakeTrashBin *m_bin = nullptr;
-    QList<qint64> m_recorded;
+
+    // What the cleanup statistics received: freed bytes and items.
+    static QPair<qint64, qint64> recorded()
+    {
+        return {ProgressTracker::shared().totalFreed(), ProgressTracker::shared().itemsRemoved()};
+    }
+    static QPair<qint64, qint64> nothing() { return {0, 0}; }
 
     QString uid() const { return QString::number(::getuid()); }
     QString homeTrashRelative() const { return sandboxTrash().mid(TestSandbox::current()->home().size() + 1); }
@@ -58,11 +65,10 @@ private Q_SLOTS:
         installFakeFileManager();
         Service<SoundPlayer>::set(std::make_unique<RecordingSoundPlayer>());
         Service<DesktopServices>::set(std::make_unique<FakeDesktopServices>());
-        m_recorded.clear();
-        setTrashEmptiedRecorder([this](qint64 freed) { m_recorded.append(freed); });
+        ProgressTracker::resetShared();
     }
 
-    void cleanup() { setTrashEmptiedRecorder({}); }
+    void cleanupTestCase() { ProgressTracker::resetShared(); }
 
     // --- usage ---------------------------------------------------------------------
 
@@ -169,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(result.freed, 0);
         QCOMPARE(m_bin->toolCalls, 0);
         QCoreApplication::sendPostedEvents();
-        QVERIFY(m_recorded.isEmpty());
+        QCOMPARE(recorded(), nothing());
     }
 
     void emptyingRemovesEntriesAndRecordsWhatItFreed()
@@ -205,9 +211,9 @@ private Q_SLOTS:
         QVERIFY(namesIn(volume.path(".Trash-" + uid() + "/info")).isEmpty());
         QCOMPARE(readAll(target), QByteArray("keep me"));
         QCOMPARE(m_bin->toolCalls, 0);
-        QVERIFY(m_recorded.isEmpty()); // queued to the main thread
+        QCOMPARE(recorded(), nothing()); // queued to the main thread
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(m_recorded, QList<qint64>{expected});
+        QCOMPARE(recorded(), qMakePair(expected, qint64(0)));
     }
 
     void emptyingEntriesThatMeasureNothing()
@@ -219,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(result.message, QStringLiteral("Trash emptied"));
         QCOMPARE(result.freed, 0);
         QCoreApplication::sendPostedEvents();
-        QVERIFY(m_recorded.isEmpty());
+        QCOMPARE(recorded(), nothing());
     }
 
     void emptyingInTheBackground()
@@ -231,7 +237,7 @@ private Q_SLOTS:
         future.waitForFinished();
         QCOMPARE(future.result().freed, size);
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(m_recorded, QList<qint64>{size});
+        QCOMPARE(recorded(), qMakePair(size, qint64(0)));
         QCOMPARE(trashUsageInBackground().result().items, 0);
     }
 
@@ -284,7 +290,7 @@ private Q_SLOTS:
         if (!toolEmpties)
             QVERIFY(QFileInfo(protectedEntry).isSymLink());
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(m_recorded, success && removable > 0 ? QList<qint64>{removable} : QList<qint64>{});
+        QCOMPARE(recorded(), success && removable > 0 ? qMakePair(removable, qint64(0)) : nothing());
     }
 
     void aHiddenVolumeIsCountedButNotEmptied()
