@@ -61,5 +61,10 @@ Item {
         sourceComponent: CommandPaletteOverlay { model: root.model }
     }
 
+    Connections {
+        target: root.model
+        function onSettingsRequested() { AppShell.openSettings() }
+    }
+
     Component.onCompleted: root.model.appeared()
 }

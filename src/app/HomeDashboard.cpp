@@ -1,6 +1,12 @@
 #include "app/HomeDashboard.h"
 
+#include "engine/VolumeInfo.h"
+#include "monitor/SystemMonitor.h"
+#include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
@@ -112,4 +118,30 @@ void HomeDashboard::refresh()
 {
     m_hasAccess = hasFullDiskAccess();
     Q_EMIT gaugesChanged();
+}
+
+void HomeDashboard::appeared()
+{
+    SystemMonitor &monitor = SystemMonitor::shared();
+    monitor.start();
+    if (!m_following) {
+        m_following = true;
+        auto follow = [this] {
+            const SystemStats stats = SystemMonitor::shared().stats();
+            setSample(double(stats.memoryUsed), double(stats.memoryTotal), stats.cpuUsage);
+        };
+        connect(&monitor, &SystemMonitor::statsChanged, this, follow);
+        follow();
+    }
+    auto *watcher = new QFutureWatcher<std::optional<VolumeInfo>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<VolumeInfo>>::finished, this, [this, watcher] {
+        const std::optional<VolumeInfo> volume = watcher->result();
+        watcher->deleteLater();
+        if (volume)
+            setVolume(true, double(volume->totalBytes), double(volume->freeBytes));
+        else
+            setVolume(false, 0, 0);
+    });
+    watcher->setFuture(VolumeInfo::readLater(Folders::home()));
+    refresh();
 }

@@ -42,6 +42,9 @@ public:
     Q_INVOKABLE void setSample(double memoryUsed, double memoryTotal, double cpuUsage);
     // Re-evaluates demo mode and the access probe (the page calls this when it rebuilds).
     Q_INVOKABLE void refresh();
+    // The page appeared: start the system monitor (nothing when it runs), follow its
+    // samples, and read the home volume off the main thread.
+    Q_INVOKABLE void appeared();
 
 Q_SIGNALS:
     void greetingChanged();
@@ -55,4 +58,5 @@ private:
     double m_memoryTotal = 0;
     double m_cpu = 0;
     bool m_hasAccess = true;
+    bool m_following = false;
 };

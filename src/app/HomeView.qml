@@ -9,6 +9,7 @@ Item {
     signal open(string module)
 
     property HomeDashboard dashboard: HomeDashboard {}
+    Component.onCompleted: dashboard.appeared()
 
     Flickable {
         id: page

@@ -1,6 +1,11 @@
 #include "app/MainWindowModel.h"
 
+#include "engine/ProgressTracker.h"
+#include "engine/VolumeInfo.h"
 #include "menubar/AppRouter.h"
+#include "platform/Folders.h"
+
+#include <QFutureWatcher>
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Texts.h"
@@ -32,6 +37,10 @@ MainWindowModel::MainWindowModel(QObject *parent)
     connect(&router, &AppRouter::showPaletteChanged, this, &MainWindowModel::onShowPalette);
     connect(&router, &AppRouter::requestZelvieChanged, this, &MainWindowModel::onRequestZelvie);
     connect(Texts::shared(), &Texts::languageChanged, &m_palette, &CommandPalette::rebuild);
+    ProgressTracker &tracker = ProgressTracker::shared();
+    m_totalFreed = double(tracker.totalFreed());
+    connect(&tracker, &ProgressTracker::totalFreedChanged, this,
+            [this] { setTotalFreed(double(ProgressTracker::shared().totalFreed())); });
 }
 
 MainWindowModel::~MainWindowModel() = default;
@@ -135,6 +144,15 @@ QObject *MainWindowModel::viewModel(Module module)
 
 void MainWindowModel::appeared()
 {
+    // The home volume, read once, off the main thread (a hung mount must not freeze the window).
+    auto *watcher = new QFutureWatcher<std::optional<VolumeInfo>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<VolumeInfo>>::finished, this, [this, watcher] {
+        const std::optional<VolumeInfo> volume = watcher->result();
+        watcher->deleteLater();
+        if (volume && !m_volumeKnown)
+            setVolume(true, double(volume->totalBytes), double(volume->freeBytes));
+    });
+    watcher->setFuture(VolumeInfo::readLater(Folders::home()));
     Q_EMIT contextRefreshRequested();
     if (!AppSettings::shared().onboarded())
         setShowOnboarding(true);

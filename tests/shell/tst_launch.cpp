@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
+#include "app/MainWindowModel.h"
 #include "app/Application.h"
 #include "app/StatusItem.h"
 #include "menubar/AppRouter.h"
@@ -262,12 +263,19 @@ private Q_SLOTS:
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
 
+        // The window's content takes each request and clears it.
+        auto *content = window->findChild<MainWindowModel *>();
+        QVERIFY(content);
         QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
-        QCOMPARE(AppRouter::shared().requestedModuleRaw(), QStringLiteral("Darud Orod"));
+        QCOMPARE(content->selectionRaw(), QStringLiteral("Darud Orod"));
+        QVERIFY(!AppRouter::shared().requestedModule());
         QTest::keyClick(window, Qt::Key_9, Qt::ControlModifier);
-        QCOMPARE(AppRouter::shared().requestedModuleRaw(), QStringLiteral("Optimization"));
+        QCOMPARE(content->selectionRaw(), QStringLiteral("Optimization"));
         QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
-        QVERIFY(AppRouter::shared().showPalette());
+        QVERIFY(content->paletteShown());
+        QVERIFY(!AppRouter::shared().showPalette());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!content->paletteShown());
 
         QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
         QVERIFY(AppShell::shared().settingsWindow());
