@@ -1,5 +1,7 @@
 #include "platform/TrashBin.h"
 
+#include "platform/MountInfo.h"
+
 #include "platform/Folders.h"
 
 #include <QDateTime>
@@ -43,26 +45,6 @@ bool isSystemMountPoint(const QString &point)
             return true;
     }
     return false;
-}
-
-// Mount points escape space, tab, newline and backslash as \ooo.
-QString unescapeMountField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (int i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(value));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QFile::decodeName(out);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/VolumeSource.h"
 
+#include "platform/MountInfo.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,26 +19,6 @@
 BRINMOOR_DEFAULT_SERVICE(VolumeSource, LinuxVolumeSource)
 
 namespace {
-
-// mountinfo writes space, tab, newline and backslash as three octal digits.
-QString unescapeMountField(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (int i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QString::fromUtf8(out);
-}
 
 bool isBelow(const QString &path, const QString &folder)
 {
