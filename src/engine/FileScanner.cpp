@@ -96,7 +96,8 @@ qint64 allocatedSize(const QString &path, bool includeProtected)
 
 qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop)
 {
-    if (path.isEmpty())
+    // A relative path would be measured against whatever the working folder is.
+    if (!path.startsWith(QLatin1Char('/')))
         return 0;
     struct stat st;
     if (!FileSystem::linkStatus(path, &st))
@@ -147,6 +148,8 @@ qint64 allocatedSize(const QString &path, bool includeProtected, const std::atom
 
 qint64 bundleSize(const QString &path)
 {
+    if (!path.startsWith(QLatin1Char('/')))
+        return 0;
     qint64 total = 0;
     Walker::Options options;
     options.skipHidden = true;
@@ -162,7 +165,7 @@ qint64 bundleSize(const QString &path)
 QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
                             const std::optional<QDateTime> &modifiedBefore, int limit)
 {
-    if (limit <= 0 || folder.isEmpty())
+    if (limit <= 0 || !folder.startsWith(QLatin1Char('/')))
         return {};
     const QStringList exclusions = ScanExclusions::storedList();
     const std::optional<qint64> cutoffMs =

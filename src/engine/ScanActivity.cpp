@@ -20,7 +20,9 @@ qint64 systemMonotonic()
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-std::atomic<ScanActivity::MonotonicSource> monotonicSource{&systemMonotonic};
+// Set by tests before any walk runs; read without synchronisation so that a dropped
+// report costs one clock read and one atomic load only.
+ScanActivity::MonotonicSource monotonicSource = &systemMonotonic;
 
 // The time of the last report let through; far in the past at start, so the first passes.
 constexpr qint64 never = std::numeric_limits<qint64>::min() / 2;
@@ -51,10 +53,10 @@ void ScanActivity::resetShared()
 
 void ScanActivity::setMonotonicSource(MonotonicSource source)
 {
-    monotonicSource.store(source ? source : &systemMonotonic, std::memory_order_relaxed);
+    monotonicSource = source ? source : &systemMonotonic;
 }
 
-qint64 ScanActivity::monotonicNow() { return monotonicSource.load(std::memory_order_relaxed)(); }
+qint64 ScanActivity::monotonicNow() { return monotonicSource(); }
 
 bool ScanActivity::admit()
 {

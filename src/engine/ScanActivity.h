@@ -31,7 +31,8 @@ public:
     // Hands a path that passed the throttle to the store on the main thread.
     static void publish(const QString &path);
 
-    // The monotonic clock of the throttle, in nanoseconds. Tests put in their own.
+    // The monotonic clock of the throttle, in nanoseconds. Tests put in their own while
+    // no walk is running (it is read without a lock).
     using MonotonicSource = qint64 (*)();
     static void setMonotonicSource(MonotonicSource source);
     static qint64 monotonicNow();

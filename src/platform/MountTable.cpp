@@ -19,7 +19,7 @@ bool MountTable::isUserVolume(const Volume &volume)
         if (part.startsWith(QLatin1Char('.')))
             return false;
     }
-    static const char *const systemRoots[] = {"/boot", "/efi", "/proc", "/sys", "/dev", "/snap", "/var", "/tmp", "/usr"};
+    static const char *const systemRoots[] = {"/boot", "/efi", "/proc", "/sys", "/dev", "/snap", "/var", "/tmp", "/usr", "/etc"};
     for (const char *root : systemRoots) {
         const QLatin1String r(root);
         if (mp == r || (mp.startsWith(r) && mp.at(r.size()) == QLatin1Char('/')))

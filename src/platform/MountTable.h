@@ -8,8 +8,8 @@
 // The mounted file systems that a user sees as volumes: the start-up volume "/" first,
 // then the disks, removable media and network shares, in the order the system lists
 // them. Pseudo file systems (proc, sysfs, cgroups, tmpfs…) and the system's own mounts
-// below /boot, /proc, /sys, /dev, /run (except /run/media), /snap and /var are left out,
-// and so is a mount point with a hidden component.
+// below /boot, /etc, /proc, /sys, /dev, /run (except /run/media), /snap, /tmp, /usr and
+// /var are left out, and so is a mount point with a hidden component.
 class MountTable
 {
 public:

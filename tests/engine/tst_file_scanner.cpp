@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,32 @@ QString sparseFile(FixtureTree &tree, const QString &relative, qint64 size)
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+// Root reads a chmod-000 folder anyway: measure as an unprivileged user in a child
+// process instead. -1 when that cannot be done.
+qint64 allocatedSizeAsNobody(const QString &path)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        qint64 result = -1;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            result = FileScanner::allocatedSize(path);
+        (void)!::write(fds[1], &result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    qint64 result = -1;
+    if (child < 0 || ::read(fds[0], &result, sizeof result) != sizeof result)
+        result = -1;
+    ::close(fds[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return result;
+}
 
 } // namespace
 
@@ -145,11 +172,17 @@ private Q_SLOTS:
             ::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
         }
 
-        qint64 expected = blocksOf(a) + blocksOf(deep);
-        if (runningAsRoot())
-            expected += blocksOf(locked); // root reads the locked folder anyway
-        QCOMPARE(FileScanner::allocatedSize(tree.path("t")), expected);
-        QCOMPARE(FileScanner::bundleSize(tree.path("t")), expected);
+        const qint64 readable = blocksOf(a) + blocksOf(deep);
+        if (runningAsRoot()) {
+            // Root reads the locked folder anyway; an unprivileged user cannot.
+            QCOMPARE(FileScanner::allocatedSize(tree.path("t")), readable + blocksOf(locked));
+            QCOMPARE(FileScanner::bundleSize(tree.path("t")), readable + blocksOf(locked));
+            QVERIFY(::chmod(QFile::encodeName(tree.root()).constData(), 0755) == 0);
+            QCOMPARE(allocatedSizeAsNobody(tree.path("t")), readable);
+        } else {
+            QCOMPARE(FileScanner::allocatedSize(tree.path("t")), readable);
+            QCOMPARE(FileScanner::bundleSize(tree.path("t")), readable);
+        }
         tree.chmod("t/locked", 0755);
         ::close(sock);
     }

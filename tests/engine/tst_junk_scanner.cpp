@@ -87,15 +87,12 @@ class TestJunkScanner : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        TestSandbox::current()->reset();
-        buildFixture();
-    }
+    void init() { TestSandbox::current()->reset(); }
     void cleanup() { Service<MountTable>::set(nullptr); }
 
     void emptyCategorySetGivesNothing()
     {
+        buildFixture();
         QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{}).isEmpty());
         // The gathering itself still found candidates.
         QVERIFY(FileScanner::gatherCandidates().size() > 55);
@@ -103,6 +100,7 @@ private Q_SLOTS:
 
     void trashCategoryIsTheTrashOnly()
     {
+        buildFixture();
         const auto items = FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::trash});
         QStringList paths;
         for (const auto &i : items) {
@@ -121,6 +119,7 @@ private Q_SLOTS:
 
     void everyCategoryOnTheFixtureHome()
     {
+        buildFixture();
         const QString home = Folders::home();
         const auto items = FileScanner::scanBlocking(std::nullopt);
         QList<Pair> expected = {
@@ -171,8 +170,63 @@ private Q_SLOTS:
         QVERIFY(firefox->isDirectory);
     }
 
+    void candidatesThatVanishOrNeverWere()
+    {
+        buildFixture();
+        const FileScanner::ScanCandidate missing{ScanCategory::toolCaches, Folders::home() + "/.npm"};
+        const ScanItem item = FileScanner::makeItem(missing);
+        QCOMPARE(item.sizeBytes, 0);
+        QVERIFY(!item.isDirectory);
+        QVERIFY(!item.lastModified);
+        QVERIFY(item.isSafeToDelete);
+        // A candidate deleted between gathering and measuring measures 0 and is dropped.
+        const auto candidates = FileScanner::gatherCandidates();
+        const auto log = std::find_if(candidates.begin(), candidates.end(),
+                                      [](const auto &c) { return c.path.endsWith("/Library/Logs/app.log"); });
+        QVERIFY(log != candidates.end());
+        QVERIFY(QFile::remove(log->path));
+        QCOMPARE(FileScanner::makeItem(*log).sizeBytes, 0);
+        QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::logs}).isEmpty());
+        // A symbolic link as a candidate measures nothing.
+        FixtureTree h(Folders::home());
+        h.symlink("Library/Logs/big-link", h.path("Library/Developer"));
+        QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::logs}).isEmpty());
+    }
+
+    void userVolumes_data()
+    {
+        QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("isVolume");
+        QTest::newRow("start-up volume") << "/" << "/dev/vda" << "ext4" << true;
+        QTest::newRow("overlay root") << "/" << "overlay" << "overlay" << true;
+        QTest::newRow("usb stick") << "/run/media/u/STICK" << "/dev/sdb1" << "vfat" << true;
+        QTest::newRow("media") << "/media/u/Backup" << "/dev/sdc1" << "ext4" << true;
+        QTest::newRow("home partition") << "/home" << "/dev/vda2" << "ext4" << true;
+        QTest::newRow("nfs share") << "/mnt/share" << "server:/export" << "nfs4" << true;
+        QTest::newRow("proc") << "/proc" << "proc" << "proc" << false;
+        QTest::newRow("tmpfs") << "/dev/shm" << "tmpfs" << "tmpfs" << false;
+        QTest::newRow("runtime folder") << "/run/user/1000" << "tmpfs" << "tmpfs" << false;
+        QTest::newRow("boot") << "/boot/efi" << "/dev/vda1" << "vfat" << false;
+        QTest::newRow("snap") << "/snap/core/1" << "/dev/loop0" << "squashfs" << false;
+        QTest::newRow("docker") << "/var/lib/docker/overlay2/x" << "/dev/vda" << "ext4" << false;
+        QTest::newRow("hidden") << "/mnt/.private" << "/dev/sdd1" << "ext4" << false;
+        QTest::newRow("bind-mounted file") << "/etc/hosts" << "/dev/vda" << "ext4" << false;
+    }
+
+    void userVolumes()
+    {
+        QFETCH(QString, mountPoint);
+        QFETCH(QString, device);
+        QFETCH(QString, type);
+        QFETCH(bool, isVolume);
+        QCOMPARE(MountTable::isUserVolume({mountPoint, device, type}), isVolume);
+    }
+
     void widthDoesNotChangeTheResult()
     {
+        buildFixture();
         const auto one = FileScanner::scanBlocking(std::nullopt, 1);
         const auto many = FileScanner::scanBlocking(std::nullopt, 8);
         QCOMPARE(pairsOf(one, "/"), pairsOf(many, "/"));
@@ -180,6 +234,7 @@ private Q_SLOTS:
 
     void runsOffTheMainThreadAndCanBeCancelled()
     {
+        buildFixture();
         QFuture<QList<ScanItem>> future = FileScanner::scan(QSet<ScanCategory>{ScanCategory::logs});
         QFutureWatcher<QList<ScanItem>> watcher;
         QSignalSpy finished(&watcher, &QFutureWatcher<QList<ScanItem>>::finished);

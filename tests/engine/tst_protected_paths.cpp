@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 class TestProtectedPaths : public QObject
 {
@@ -131,6 +132,25 @@ private Q_SLOTS:
         QVERIFY(rules.isProtected(linked + "/u/Documents/a"));
         QVERIFY(!rules.isProtected(real + "/Downloads/a"));
         QVERIFY(!rules.isProtected(real + "/Library/Containers/com.apple.mail/Data/Library/Caches/x"));
+    }
+
+    void homeLinkedIntoASystemFolder()
+    {
+        // /home/u where /home links to a folder below /var: the real folder is the home.
+        QTemporaryDir var("/var/tmp/brinmoor-test-XXXXXX");
+        if (!var.isValid())
+            QSKIP("no writable /var/tmp here");
+        QDir().mkpath(var.path() + "/home/u");
+        FixtureTree tree;
+        const QString linkedHomes = tree.symlink("home", var.path() + "/home");
+        const ProtectedPathRules rules(linkedHomes + "/u");
+        QVERIFY(!rules.isProtected(linkedHomes + "/u/Downloads/a"));
+        QVERIFY(!rules.isProtected(var.path() + "/home/u/Downloads/a"));
+        QVERIFY(!rules.isProtected(var.path() + "/home/u"));
+        QVERIFY(rules.isProtected(linkedHomes + "/u/Documents/a"));
+        QVERIFY(rules.isProtected(var.path() + "/home/u/.ssh"));
+        QVERIFY(rules.isProtected(var.path() + "/home/v/Downloads"));
+        QVERIFY(rules.isProtected(linkedHomes + "/v"));
     }
 
     void listsAsBuilt()
