@@ -12,6 +12,9 @@ QString SoundPlayer::eventFor(const QString &name)
         return QStringLiteral("dialog-warning");
     if (name == QLatin1String("Ping") || name == QLatin1String("Pop"))
         return QStringLiteral("message");
+    // The system beep: nothing to show or open.
+    if (name == QLatin1String("Beep"))
+        return QStringLiteral("bell");
     return {};
 }
 

@@ -1,0 +1,267 @@
+#include "engine/Shredder.h"
+
+#include "engine/FileRemoval.h"
+#include "engine/ProtectedPaths.h"
+#include "engine/ShredProgress.h"
+#include "settings/Localization.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+ShredResult failure(const QString &path, int error, qint64 written = 0)
+{
+    return ShredResult{written, ShredError{ShredError::fileSystem, error, path}};
+}
+
+ShredResult refused(const QString &path, qint64 written = 0)
+{
+    return ShredResult{written, ShredError{ShredError::protectedPath, 0, path}};
+}
+
+bool sameObject(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+QString childPath(const QString &folder, const QByteArray &name)
+{
+    const QString n = QFile::decodeName(name);
+    return folder == QLatin1String("/") ? '/' + n : folder + '/' + n;
+}
+
+bool writeAll(int fd, const char *data, qint64 length, qint64 offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        length -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Whether anything at or below the folder entry is protected. Read-only: what cannot be
+// listed here is met again, and reported, by the shredding walk.
+bool containsProtected(int dirFd, const QByteArray &name, const QString &path)
+{
+    if (isProtectedPath(path))
+        return true;
+    struct stat st;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QList<QByteArray> children;
+    FileRemoval::listNames(fd, &children);
+    bool found = false;
+    for (const QByteArray &child : children) {
+        if (containsProtected(fd, child, childPath(path, child))) {
+            found = true;
+            break;
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+// Removes the entry, after checking once more that it is not protected and that the
+// name still stands for the object that was worked on.
+int removeChecked(int dirFd, const QByteArray &name, const QString &path, const struct stat &expected, int flags,
+                  bool *refusedOut)
+{
+    *refusedOut = false;
+    if (isProtectedPath(path)) {
+        *refusedOut = true;
+        return -1;
+    }
+    struct stat now;
+    if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    if (!sameObject(now, expected)) {
+        errno = ESTALE;
+        return -1;
+    }
+    return ::unlinkat(dirFd, name.constData(), flags);
+}
+
+ShredResult shredFile(int dirFd, const QByteArray &name, const QString &path, const struct stat &listed,
+                      ShredProgress *progress)
+{
+    bool wasRefused = false;
+    if (!S_ISREG(listed.st_mode)) {
+        // A FIFO, socket or device node holds no data of its own: never opened.
+        if (removeChecked(dirFd, name, path, listed, 0, &wasRefused) != 0)
+            return wasRefused ? refused(path) : failure(path, errno);
+        return {};
+    }
+    if (listed.st_size < 1) {
+        // Nothing to overwrite; a failure to delete it is not an error.
+        removeChecked(dirFd, name, path, listed, 0, &wasRefused);
+        return wasRefused ? refused(path) : ShredResult{};
+    }
+
+    const int fd = ::openat(dirFd, name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return failure(path, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failure(path, error);
+    }
+    if (!S_ISREG(st.st_mode) || !sameObject(st, listed)) {
+        ::close(fd);
+        return failure(path, ESTALE);
+    }
+    if (st.st_nlink > 1) {
+        // Another name still holds this content: overwriting it would destroy that
+        // file too. Only this name goes.
+        const int rc = removeChecked(dirFd, name, path, st, 0, &wasRefused);
+        const int error = errno;
+        ::close(fd);
+        if (rc != 0)
+            return wasRefused ? refused(path) : failure(path, error);
+        return {};
+    }
+
+    const qint64 size = st.st_size;
+    qint64 written = 0;
+    for (int pass = 0; pass < Shredder::passes; ++pass) {
+        for (qint64 offset = 0; offset < size;) {
+            const qint64 chunk = qMin(size - offset, Shredder::chunkBytes);
+            QByteArray buffer(chunk, '\0');
+            if (pass < Shredder::passes - 1)
+                ::arc4random_buf(buffer.data(), size_t(chunk));
+            if (!writeAll(fd, buffer.constData(), chunk, offset)) {
+                const int error = errno;
+                ::close(fd);
+                return failure(path, error, written);
+            }
+            offset += chunk;
+            written += chunk;
+            if (progress)
+                progress->add(chunk);
+        }
+        if (::fsync(fd) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return failure(path, error, written);
+        }
+    }
+    const int rc = removeChecked(dirFd, name, path, st, 0, &wasRefused);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0)
+        return wasRefused ? refused(path, written) : failure(path, error, written);
+    return ShredResult{written, std::nullopt};
+}
+
+ShredResult shredEntry(int dirFd, const QByteArray &name, const QString &path, ShredProgress *progress)
+{
+    if (isProtectedPath(path))
+        return refused(path);
+    struct stat st;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(path, errno);
+
+    bool wasRefused = false;
+    if (S_ISLNK(st.st_mode)) {
+        if (removeChecked(dirFd, name, path, st, 0, &wasRefused) != 0)
+            return wasRefused ? refused(path) : failure(path, errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode))
+        return shredFile(dirFd, name, path, st, progress);
+
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return failure(path, errno);
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !sameObject(opened, st)) {
+        ::close(fd);
+        return failure(path, ESTALE);
+    }
+    QList<QByteArray> children;
+    if (!FileRemoval::listNames(fd, &children)) {
+        const int error = errno;
+        ::close(fd);
+        return failure(path, error);
+    }
+    qint64 written = 0;
+    for (const QByteArray &child : children) {
+        const ShredResult result = shredEntry(fd, child, childPath(path, child), progress);
+        written += result.written;
+        if (!result.ok()) {
+            ::close(fd);
+            return ShredResult{written, result.error};
+        }
+    }
+    ::close(fd);
+    if (removeChecked(dirFd, name, path, st, AT_REMOVEDIR, &wasRefused) != 0)
+        return wasRefused ? refused(path, written) : failure(path, errno, written);
+    return ShredResult{written, std::nullopt};
+}
+
+} // namespace
+
+QString ShredError::localizedDescription() const
+{
+    if (code == protectedPath)
+        return localized(QStringLiteral("shredder.error.protected"));
+    return qt_error_string(systemError);
+}
+
+ShredResult secureShred(const QString &path, ShredProgress *progress)
+{
+    const QString clean = QDir::cleanPath(path);
+    // Refused before anything is read or written; an empty or relative path is too.
+    if (isProtectedPath(clean))
+        return refused(clean);
+    const int slash = clean.lastIndexOf('/');
+    const QString parent = slash == 0 ? QStringLiteral("/") : clean.left(slash);
+    const QByteArray name = QFile::encodeName(clean.mid(slash + 1));
+    if (name.isEmpty() || name == "." || name == "..")
+        return refused(clean);
+
+    // Members are judged by their real location: the folder with its links resolved.
+    const QString resolvedParent = QFileInfo(parent).canonicalFilePath();
+    if (resolvedParent.isEmpty())
+        return failure(clean, ENOENT);
+    const int dirFd = ::open(QFile::encodeName(resolvedParent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return failure(clean, errno);
+    const QString resolved = childPath(resolvedParent, name);
+
+    struct stat st;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+        && containsProtected(dirFd, name, resolved)) {
+        ::close(dirFd);
+        return refused(clean);
+    }
+    ShredResult result = shredEntry(dirFd, name, resolved, progress);
+    ::close(dirFd);
+    return result;
+}
+
+QFuture<ShredResult> secureShredInBackground(const QString &path, std::shared_ptr<ShredProgress> progress)
+{
+    return QtConcurrent::run([path, progress] { return secureShred(path, progress.get()); });
+}

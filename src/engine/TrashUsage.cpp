@@ -1,0 +1,225 @@
+#include "engine/TrashUsage.h"
+
+#include "engine/FileRemoval.h"
+#include "engine/FileScanner.h"
+#include "engine/ProgressTracker.h"
+#include "engine/ProtectedPaths.h"
+#include "platform/TrashBin.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <fts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString join(const QString &folder, const QString &name)
+{
+    return folder == QLatin1String("/") ? '/' + name : folder + '/' + name;
+}
+
+bool lstatPath(const QString &path, struct stat *st)
+{
+    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+bool isRealFolder(const QString &path)
+{
+    struct stat st;
+    return lstatPath(path, &st) && S_ISDIR(st.st_mode);
+}
+
+// The user's Trash folders on one volume, with the checks the freedesktop Trash asks
+// for: a shared ".Trash" must be a real folder with the sticky bit; a ".Trash-$uid" must
+// be a real folder owned by the user.
+QStringList volumeTrashFolders(const QString &root, uint uid)
+{
+    QStringList result;
+    const QString uidText = QString::number(uid);
+    struct stat st;
+    const QString shared = join(root, QStringLiteral(".Trash"));
+    if (lstatPath(shared, &st) && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const QString own = shared + '/' + uidText;
+        struct stat ownSt;
+        if (lstatPath(own, &ownSt) && S_ISDIR(ownSt.st_mode) && ownSt.st_uid == uid)
+            result.append(own);
+    }
+    const QString single = join(root, QStringLiteral(".Trash-") + uidText);
+    if (lstatPath(single, &st) && S_ISDIR(st.st_mode) && st.st_uid == uid)
+        result.append(single);
+    return result;
+}
+
+qint64 allocatedOf(const struct stat &st) { return qint64(st.st_blocks) * 512; }
+
+EmptyTrashResult successResult(qint64 freed, int removed, bool toolEmptied)
+{
+    if (freed >= 1) {
+        // The statistics live on the main thread; emptying runs anywhere.
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [freed] { ProgressTracker::shared().record(freed, 0); }, Qt::QueuedConnection);
+        }
+        return {true, localized(QStringLiteral("trash.emptiedBytes"), {byteCountText(freed)}), freed};
+    }
+    // When the desktop's tool emptied a Trash the program could not, it was not empty.
+    if (removed >= 1 || toolEmptied)
+        return {true, localized(QStringLiteral("trash.emptied")), 0};
+    return {true, localized(QStringLiteral("trash.alreadyEmpty")), 0};
+}
+
+EmptyTrashResult failureResult(qint64 freed)
+{
+    if (freed < 1)
+        return {false, localized(QStringLiteral("trash.failed")), 0};
+    return {false, localized(QStringLiteral("trash.partial"), {byteCountText(freed)}), freed};
+}
+
+// Empties one Trash folder's "files", entry by entry, and drops the records in "info"
+// of what is gone.
+void emptyFolder(const QString &trashFolder, qint64 *freed, int *removed)
+{
+    const QString filesPath = trashFolder + QStringLiteral("/files");
+    const int filesFd =
+        ::open(QFile::encodeName(filesPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (filesFd < 0)
+        return;
+    QList<QByteArray> names;
+    if (!FileRemoval::listNames(filesFd, &names)) {
+        ::close(filesFd);
+        return;
+    }
+    const int infoFd = ::open(QFile::encodeName(trashFolder + QStringLiteral("/info")).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    for (const QByteArray &name : names) {
+        const QString entryPath = filesPath + '/' + QFile::decodeName(name);
+        const qint64 size = FileScanner::allocatedSize(entryPath, false);
+        // Checked right before acting, with the entry's links resolved.
+        if (isProtectedPath(entryPath))
+            continue;
+        if (!FileRemoval::removeTree(filesFd, name))
+            continue;
+        *freed += size;
+        *removed += 1;
+        if (infoFd >= 0) {
+            const QByteArray info = name + ".trashinfo";
+            struct stat st;
+            if (::fstatat(infoFd, info.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                ::unlinkat(infoFd, info.constData(), 0);
+        }
+    }
+    // Records whose item is gone (left by an earlier interrupted emptying) go too.
+    if (infoFd >= 0) {
+        QList<QByteArray> infos;
+        FileRemoval::listNames(infoFd, &infos);
+        for (const QByteArray &info : infos) {
+            if (!info.endsWith(".trashinfo"))
+                continue;
+            const QByteArray item = info.left(info.size() - int(qstrlen(".trashinfo")));
+            struct stat st;
+            if (::fstatat(filesFd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
+                && ::fstatat(infoFd, info.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                ::unlinkat(infoFd, info.constData(), 0);
+        }
+        ::close(infoFd);
+    }
+    ::close(filesFd);
+}
+
+} // namespace
+
+QStringList trashFolders(TrashFolderUse use)
+{
+    TrashBin &bin = TrashBin::shared();
+    QStringList folders{bin.homeTrash()};
+    const uint uid = bin.userId();
+    for (const TrashBin::Volume &volume : bin.volumes()) {
+        if (use == TrashFolderUse::emptying && (volume.hidden || volume.root == QLatin1String("/")))
+            continue;
+        for (const QString &folder : volumeTrashFolders(volume.root, uid)) {
+            if (!folders.contains(folder))
+                folders.append(folder);
+        }
+    }
+    return folders;
+}
+
+qint64 trashAllocatedSize(const QString &path)
+{
+    struct stat st;
+    if (lstatPath(path, &st) && !S_ISDIR(st.st_mode))
+        return allocatedOf(st);
+
+    QByteArray root = QFile::encodeName(path);
+    char *roots[] = {root.data(), nullptr};
+    FTS *fts = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!fts)
+        return 0;
+    qint64 total = 0;
+    while (FTSENT *entry = ::fts_read(fts)) {
+        switch (entry->fts_info) {
+        case FTS_F:
+        case FTS_SL:
+        case FTS_SLNONE:
+        case FTS_DEFAULT:
+            total += allocatedOf(*entry->fts_statp);
+            break;
+        default:
+            break;
+        }
+    }
+    ::fts_close(fts);
+    return total;
+}
+
+TrashUsage trashUsage()
+{
+    TrashUsage usage;
+    const QStringList folders = trashFolders(TrashFolderUse::listing);
+    for (int position = 0; position < folders.size(); ++position) {
+        const QString files = folders[position] + QStringLiteral("/files");
+        if (!isRealFolder(files))
+            continue;
+        const int fd = ::open(QFile::encodeName(files).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        QList<QByteArray> names;
+        const bool listed = fd >= 0 && FileRemoval::listNames(fd, &names);
+        if (fd >= 0)
+            ::close(fd);
+        if (!listed) {
+            if (position == 0)
+                usage.accessible = false;
+            continue;
+        }
+        usage.items += names.size();
+        for (const QByteArray &name : names)
+            usage.bytes += trashAllocatedSize(files + '/' + QFile::decodeName(name));
+    }
+    return usage;
+}
+
+EmptyTrashResult emptyTrash()
+{
+    qint64 freed = 0;
+    int removed = 0;
+    for (const QString &folder : trashFolders(TrashFolderUse::emptying))
+        emptyFolder(folder, &freed, &removed);
+
+    if (trashUsage().isEmpty())
+        return successResult(freed, removed, false);
+
+    if (TrashBin::shared().emptyWithDesktopTool() != TrashBin::ToolResult::succeeded)
+        return failureResult(freed);
+    if (trashUsage().isEmpty())
+        return successResult(freed, removed, true);
+    return failureResult(freed);
+}
+
+QFuture<TrashUsage> trashUsageInBackground() { return QtConcurrent::run(trashUsage); }
+
+QFuture<EmptyTrashResult> emptyTrashInBackground() { return QtConcurrent::run(emptyTrash); }

@@ -1,0 +1,294 @@
+#include "platform/TrashBin.h"
+
+#include "platform/Folders.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+BRINMOOR_DEFAULT_SERVICE(TrashBin, FreedesktopTrashBin)
+
+namespace {
+
+// File systems that are the kernel's windows rather than storage.
+const QSet<QByteArray> &pseudoFileSystems()
+{
+    static const QSet<QByteArray> types{
+        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "mqueue", "debugfs", "tracefs",
+        "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs",
+        "binfmt_misc", "efivarfs", "devtmpfs", "nsfs", "rpc_pipefs", "selinuxfs",
+        "ramfs", "fuse.gvfsd-fuse", "fuse.portal", "overlay"};
+    return types;
+}
+
+bool isSystemMountPoint(const QString &point)
+{
+    static const QStringList roots{"/boot", "/proc", "/sys", "/dev", "/run", "/snap", "/var/lib", "/efi"};
+    if (point.startsWith(QLatin1String("/run/media/")))
+        return false;
+    for (const QString &root : roots) {
+        if (point == root || point.startsWith(root + '/'))
+            return true;
+    }
+    return false;
+}
+
+// Mount points escape space, tab, newline and backslash as \ooo.
+QString unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QFile::decodeName(out);
+}
+
+} // namespace
+
+bool moveWithoutReplacing(const QByteArray &from, int toDir, const QByteArray &toName)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), toDir, toName.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
+        if (::linkat(AT_FDCWD, from.constData(), toDir, toName.constData(), 0) != 0)
+            return false;
+        ::unlink(from.constData());
+        return true;
+    }
+    // rename replaces only an empty folder, so anything placed in the reserved name
+    // meanwhile makes it fail.
+    if (::mkdirat(toDir, toName.constData(), 0700) != 0)
+        return false;
+    if (::renameat(AT_FDCWD, from.constData(), toDir, toName.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlinkat(toDir, toName.constData(), AT_REMOVEDIR);
+    errno = error;
+    return false;
+}
+
+namespace {
+
+// A folder of this user, created 0700 when missing. On a shared volume it must be a
+// real folder; the home Trash may be a link the user made to a folder of their own.
+bool ensureOwnFolder(const QString &path, uint uid, bool linkAllowed = false)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    const int rc = linkAllowed ? ::stat(p.constData(), &st) : ::lstat(p.constData(), &st);
+    return rc == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+}
+
+bool ensureTrashFolder(const QString &trash, uint uid, bool linkAllowed = false)
+{
+    return ensureOwnFolder(trash, uid, linkAllowed) && ensureOwnFolder(trash + QStringLiteral("/files"), uid)
+           && ensureOwnFolder(trash + QStringLiteral("/info"), uid);
+}
+
+// The top folder of the file system that holds `folder` (links resolved).
+QString topFolderOf(const QString &folder, dev_t device)
+{
+    QString top = folder;
+    while (top != QLatin1String("/")) {
+        const int slash = top.lastIndexOf('/');
+        const QString up = slash <= 0 ? QStringLiteral("/") : top.left(slash);
+        struct stat st;
+        if (::stat(QFile::encodeName(up).constData(), &st) != 0 || st.st_dev != device)
+            break;
+        top = up;
+    }
+    return top;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder == QLatin1String("/") ? '/' + name : folder + '/' + name;
+}
+
+// "report.txt", then "report.2.txt", "report.3.txt", …
+QString candidateName(const QString &name, int attempt)
+{
+    if (attempt == 1)
+        return name;
+    const int dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return name + '.' + QString::number(attempt);
+    return name.left(dot) + '.' + QString::number(attempt) + name.mid(dot);
+}
+
+} // namespace
+
+bool FreedesktopTrashBin::moveToTrash(const QString &path, QString *pathInTrash)
+{
+    if (path.isEmpty())
+        return false;
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString name = absolute.mid(absolute.lastIndexOf('/') + 1);
+    if (absolute == QLatin1String("/") || name.isEmpty())
+        return false;
+    const QByteArray source = QFile::encodeName(absolute);
+    struct stat item;
+    if (::lstat(source.constData(), &item) != 0)
+        return false;
+    const uint uid = userId();
+
+    // The home Trash takes what lies on its own file system; anything else goes to its
+    // volume's Trash of this user, or is refused.
+    QString trash = homeTrash();
+    QString infoPath = absolute;
+    struct stat trashSt;
+    const bool homeUsable = QDir().mkpath(QFileInfo(trash).absolutePath()) && ensureTrashFolder(trash, uid, true)
+                            && ::stat(QFile::encodeName(trash).constData(), &trashSt) == 0;
+    if (!homeUsable || trashSt.st_dev != item.st_dev) {
+        const int slash = absolute.lastIndexOf('/');
+        const QString parent = QFileInfo(slash == 0 ? QStringLiteral("/") : absolute.left(slash)).canonicalFilePath();
+        if (parent.isEmpty())
+            return false;
+        const QString top = topFolderOf(parent, item.st_dev);
+        const QString uidText = QString::number(uid);
+        trash.clear();
+        const QString shared = joined(top, QStringLiteral(".Trash"));
+        struct stat st;
+        if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
+            && ensureTrashFolder(shared + '/' + uidText, uid))
+            trash = shared + '/' + uidText;
+        if (trash.isEmpty() && ensureTrashFolder(joined(top, QStringLiteral(".Trash-") + uidText), uid))
+            trash = joined(top, QStringLiteral(".Trash-") + uidText);
+        if (trash.isEmpty() || ::stat(QFile::encodeName(trash).constData(), &trashSt) != 0
+            || trashSt.st_dev != item.st_dev)
+            return false;
+        // A volume's Trash records the place relative to the volume's top folder.
+        infoPath = QDir(top).relativeFilePath(joined(parent, name));
+    }
+
+    const int filesFd = ::open(QFile::encodeName(trash + QStringLiteral("/files")).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int infoFd = ::open(QFile::encodeName(trash + QStringLiteral("/info")).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool moved = false;
+    QString trashedName;
+    if (filesFd >= 0 && infoFd >= 0) {
+        const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(infoPath, "/")
+                                  + "\nDeletionDate="
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8()
+                                  + "\n";
+        for (int attempt = 1; attempt < 10000 && !moved; ++attempt) {
+            const QString candidate = candidateName(name, attempt);
+            const QByteArray target = QFile::encodeName(candidate);
+            const QByteArray info = target + ".trashinfo";
+            // The record is made first and exclusively: it reserves the name.
+            const int fd = ::openat(infoFd, info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                break;
+            }
+            const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+            ::close(fd);
+            if (written && moveWithoutReplacing(source, filesFd, target)) {
+                moved = true;
+                trashedName = candidate;
+                break;
+            }
+            const int error = errno;
+            ::unlinkat(infoFd, info.constData(), 0);
+            if (!written || error != EEXIST)
+                break;
+        }
+    }
+    if (filesFd >= 0)
+        ::close(filesFd);
+    if (infoFd >= 0)
+        ::close(infoFd);
+    if (moved && pathInTrash)
+        *pathInTrash = trash + QStringLiteral("/files/") + trashedName;
+    return moved;
+}
+
+QString FreedesktopTrashBin::homeTrash() { return Folders::appSupport() + QStringLiteral("/Trash"); }
+
+uint FreedesktopTrashBin::userId() { return uint(::getuid()); }
+
+QList<TrashBin::Volume> FreedesktopTrashBin::parseMountInfo(const QByteArray &mountInfo)
+{
+    QList<Volume> result;
+    for (const QByteArray &line : mountInfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        // id parent dev root mountpoint options [optional…] - type source superoptions
+        const int dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 5 || dash + 1 >= fields.size())
+            continue;
+        const QByteArray type = fields[dash + 1];
+        if (pseudoFileSystems().contains(type))
+            continue;
+        Volume volume;
+        volume.root = unescapeMountField(fields[4]);
+        if (!volume.root.startsWith('/'))
+            continue;
+        volume.hidden = isSystemMountPoint(volume.root) || type == "squashfs";
+        result.append(volume);
+    }
+    return result;
+}
+
+QList<TrashBin::Volume> FreedesktopTrashBin::volumes()
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // A procfs file reports size 0: read until the end.
+    return parseMountInfo(file.readAll());
+}
+
+TrashBin::ToolResult FreedesktopTrashBin::emptyWithDesktopTool()
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        return ToolResult::missing;
+    QProcess process;
+    process.setProgram(gio);
+    process.setArguments({QStringLiteral("trash"), QStringLiteral("--empty")});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(5000))
+        return ToolResult::failed;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return ToolResult::failed;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ToolResult::succeeded
+                                                                                   : ToolResult::failed;
+}

@@ -1,0 +1,528 @@
+#include "FakeClock.h"
+#include "FakeServices.h"
+#include "FixtureTree.h"
+#include "RemovalFakes.h"
+#include "TestMain.h"
+
+#include "engine/TrashUndo.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/Localization.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QUrl>
+
+class TestTrashUndo : public QObject
+{
+    Q_OBJECT
+
+    FakeTrashBin *m_bin = nullptr;
+
+    TrashUndo &store() { return TrashUndo::shared(); }
+    QString logPath() const { return Folders::programFile(QStringLiteral("trash-undo.json")); }
+
+    static void runQueued() { QCoreApplication::sendPostedEvents(); }
+
+    // Moves a file of the work tree to the sandbox's Trash through the store.
+    QString trash(const QString &path, const QString &label = QStringLiteral("Smart Scan"))
+    {
+        const int before = store().pending() ? int(store().pending()->entries.size()) : 0;
+        if (!TrashUndo::moveToTrash(path, label))
+            return {};
+        runQueued();
+        if (!store().pending() || store().pending()->entries.size() <= before)
+            return {};
+        return store().pending()->entries.last().trashed;
+    }
+
+    QList<TrashUndoOperation> logOnDisk() const
+    {
+        return TrashUndo::decode(readAll(logPath())).value_or(QList<TrashUndoOperation>{});
+    }
+
+    void record(int n, const QString &label = QStringLiteral("Smart Scan"))
+    {
+        store().record(QStringLiteral("/work/item-%1").arg(n), sandboxTrash() + QStringLiteral("/files/item-%1").arg(n),
+                       label);
+    }
+
+    static TrashUndoOperation operation(const QString &label, int entries)
+    {
+        TrashUndoOperation op{QUuid::createUuid(), label, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), {}};
+        for (int i = 0; i < entries; ++i)
+            op.entries.append({QStringLiteral("/a/%1").arg(i), QStringLiteral("/t/files/%1").arg(i)});
+        return op;
+    }
+
+    void writeLog(const QByteArray &bytes)
+    {
+        QVERIFY(Folders::ensureProgramFolder());
+        QFile f(logPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+
+    void init()
+    {
+        TrashUndo::resetShared();
+        TestSandbox::current()->reset();
+        m_bin = &installFakeTrashBin();
+        sandboxTrash();
+    }
+
+    void cleanupTestCase() { TrashUndo::resetShared(); }
+
+    // --- batching, on a fake clock ---------------------------------------------------
+
+    void threeMovesOneSecondApartMakeOneOperation()
+    {
+        FakeClock clock;
+        const QDateTime first = clock.now();
+        record(1);
+        clock.advance(1);
+        record(2);
+        clock.advance(1);
+        record(3);
+        QVERIFY(store().isCommitScheduled());
+        clock.advanceMs(2499);
+        store().commitIfDue();
+        QVERIFY(store().operations().isEmpty());
+        clock.advanceMs(1);
+        store().commitIfDue();
+        QCOMPARE(store().operations().size(), 1);
+        const TrashUndoOperation op = store().operations().first();
+        QCOMPARE(op.label, QStringLiteral("Smart Scan"));
+        QCOMPARE(op.date, first);
+        QCOMPARE(op.entries.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(op.entries[i].original, QStringLiteral("/work/item-%1").arg(i + 1));
+        QVERIFY(!store().pending());
+        QVERIFY(!store().isCommitScheduled());
+        QCOMPARE(logOnDisk(), store().operations());
+    }
+
+    void movesEveryOneAndAHalfSecondsSplitAtTwentySeconds()
+    {
+        FakeClock clock;
+        for (int i = 1; i <= 15; ++i) {
+            record(i);
+            if (i < 15) {
+                clock.advanceMs(1500);
+                store().commitIfDue(); // a gap of 1.5 s never commits
+                QVERIFY(store().operations().isEmpty());
+            }
+        }
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().entries.size(), 14);
+        QVERIFY(store().pending());
+        QCOMPARE(store().pending()->entries.size(), 1);
+        QCOMPARE(store().pending()->date, clock.now());
+    }
+
+    void aNewLabelCommitsAtOnce()
+    {
+        FakeClock clock;
+        record(1, QStringLiteral("Smart Scan"));
+        clock.advanceMs(100);
+        record(2, QStringLiteral("Duplicates"));
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().label, QStringLiteral("Smart Scan"));
+        QCOMPARE(store().pending()->label, QStringLiteral("Duplicates"));
+        QCOMPARE(logOnDisk().size(), 1);
+    }
+
+    void theEntryAfterFiveThousandStartsANewOperation()
+    {
+        FakeClock clock;
+        for (int i = 0; i < TrashUndo::maximumEntries + 1; ++i)
+            record(i);
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().entries.size(), TrashUndo::maximumEntries);
+        QCOMPARE(store().pending()->entries.size(), 1);
+        QCOMPARE(store().pending()->label, QStringLiteral("Smart Scan"));
+    }
+
+    void theEleventhOperationDropsTheOldest()
+    {
+        FakeClock clock;
+        for (int i = 0; i < 11; ++i) {
+            record(i, QStringLiteral("label %1").arg(i));
+            store().commitPending();
+        }
+        QCOMPARE(store().operations().size(), 10);
+        QCOMPARE(store().operations().first().label, QStringLiteral("label 1"));
+        QCOMPARE(store().operations().last().label, QStringLiteral("label 10"));
+        QCOMPARE(logOnDisk(), store().operations());
+    }
+
+    void aFifteenOperationLogLoadsWhole()
+    {
+        QList<TrashUndoOperation> ops;
+        for (int i = 0; i < 15; ++i)
+            ops.append(operation(QStringLiteral("op %1").arg(i), 2));
+        writeLog(TrashUndo::encode(ops));
+        QCOMPARE(store().operations(), ops);
+        FakeClock clock;
+        record(1, QStringLiteral("new"));
+        store().commitPending();
+        QCOMPARE(store().operations().size(), 10);
+        QCOMPARE(store().operations().first().label, QStringLiteral("op 6"));
+        QCOMPARE(logOnDisk().size(), 10);
+    }
+
+    void theLogAndItsFolderArePrivate()
+    {
+        QVERIFY(!QFile::exists(Folders::programFolder()));
+        record(1);
+        store().commitPending();
+        QCOMPARE(modeOf(logPath()), 0600u);
+        QCOMPARE(modeOf(Folders::programFolder()), 0700u);
+    }
+
+    void aPendingBatchIsCommittedWhenTheProgramQuits()
+    {
+        record(1);
+        QVERIFY(store().operations().isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(logOnDisk().size(), 1);
+    }
+
+    // --- the log format ----------------------------------------------------------------
+
+    void encodedForm()
+    {
+        TrashUndoOperation op = operation(QStringLiteral("Smart Scan"), 1);
+        op.date = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 30, 250), Qt::UTC);
+        const QByteArray json = TrashUndo::encode({op});
+        QVERIFY(!json.contains('\n'));
+        const QJsonObject object = QJsonDocument::fromJson(json).array().first().toObject();
+        QCOMPARE(object.keys(), (QStringList{"date", "entries", "id", "label"}));
+        QCOMPARE(object.value("id").toString(), op.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(object.value("date").toDouble(), 90.25);
+        QCOMPARE(object.value("entries").toArray().first().toObject(),
+                 (QJsonObject{{"original", "/a/0"}, {"trashed", "/t/files/0"}}));
+        QCOMPARE(TrashUndo::decode(json), std::optional(QList<TrashUndoOperation>{op}));
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("operations"); // -1: unreadable
+        const QByteArray entry = R"({"original":"/a","trashed":"/t/files/a"})";
+        auto op = [&](const QByteArray &fields) { return "[{" + fields + "}]"; };
+        const QByteArray id = R"("id":"6F9619FF-8B86-D011-B42D-00C04FC964FF")";
+        QTest::newRow("complete") << op(id + R"(,"label":"x","date":1.5,"entries":[)" + entry + "]") << 1;
+        QTest::newRow("lower-case id")
+            << op(R"("id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","label":"x","date":1,"entries":[])") << 1;
+        QTest::newRow("empty array") << QByteArray("[]") << 0;
+        QTest::newRow("missing label") << op(id + R"(,"date":1,"entries":[])") << -1;
+        QTest::newRow("date as text") << op(id + R"(,"label":"x","date":"1","entries":[])") << -1;
+        QTest::newRow("id not a UUID") << op(R"("id":"nope","label":"x","date":1,"entries":[])") << -1;
+        QTest::newRow("entry without trashed")
+            << op(id + R"(,"label":"x","date":1,"entries":[{"original":"/a"}])") << -1;
+        QTest::newRow("an object, not an array") << QByteArray(R"({"id":1})") << -1;
+        QTest::newRow("not JSON") << QByteArray("[{") << -1;
+    }
+    void decoding()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, operations);
+        const auto decoded = TrashUndo::decode(json);
+        QCOMPARE(decoded.has_value(), operations >= 0);
+        if (decoded)
+            QCOMPARE(decoded->size(), operations);
+    }
+
+    void anUnreadableLogStartsEmptyAndIsOverwritten()
+    {
+        writeLog(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","date":1,"entries":[]}])");
+        QVERIFY(store().operations().isEmpty());
+        record(1);
+        store().commitPending();
+        QCOMPARE(logOnDisk().size(), 1);
+    }
+
+    void aLinkedLogIsNotRead()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString elsewhere = work.file("elsewhere.json", TrashUndo::encode({operation("x", 1)}));
+        QVERIFY(Folders::ensureProgramFolder());
+        QVERIFY(QFile::link(elsewhere, logPath()));
+        QVERIFY(store().operations().isEmpty());
+    }
+
+    // --- moving to the Trash ---------------------------------------------------------
+
+    void movingRecordsWhereTheItemWent()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString file = work.file("old.log", "content");
+        const QString trashed = trash(file);
+        QVERIFY(!trashed.isEmpty());
+        QVERIFY(!existsNoFollow(file));
+        QVERIFY(trashed.startsWith(sandboxTrash() + "/files/"));
+        QCOMPARE(readAll(trashed), QByteArray("content"));
+        QVERIFY(QFile::exists(sandboxTrash() + "/info/" + QFileInfo(trashed).fileName() + ".trashinfo"));
+        QCOMPARE(store().pending()->entries.first().original, file);
+    }
+
+    // The freedesktop Trash itself: a private Trash folder made on first use, a record
+    // per item, a new name when the old one is taken, links moved as links.
+    void theTrashMoveKeepsARecordAndNeverReplaces()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        FreedesktopTrashBin bin;
+        const QString first = work.file("my report.txt", "one");
+        QString trashed1;
+        QVERIFY(bin.moveToTrash(first, &trashed1));
+        QCOMPARE(trashed1, sandboxTrash() + "/files/my report.txt");
+        QCOMPARE(modeOf(sandboxTrash()), 0700u);
+        const QByteArray info = readAll(sandboxTrash() + "/info/my report.txt.trashinfo");
+        QVERIFY(info.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(first, "/") + "\nDeletionDate="));
+
+        work.file("my report.txt", "two");
+        QString trashed2;
+        QVERIFY(bin.moveToTrash(first, &trashed2));
+        QCOMPARE(trashed2, sandboxTrash() + "/files/my report.2.txt");
+        QCOMPARE(readAll(trashed1), QByteArray("one"));
+        QCOMPARE(readAll(trashed2), QByteArray("two"));
+
+        const QString dangling = work.symlink("dangling", "/nonexistent/target");
+        QString trashed3;
+        QVERIFY(bin.moveToTrash(dangling, &trashed3));
+        QVERIFY(QFileInfo(trashed3).isSymLink());
+
+        QString none;
+        QVERIFY(!bin.moveToTrash(work.path("missing"), &none));
+        QVERIFY(none.isEmpty());
+        QVERIFY(!QFile::exists(sandboxTrash() + "/info/missing.trashinfo"));
+    }
+
+    void refusedAndFailedMoves_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("move");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("asked"); // whether the platform was asked at all
+        QTest::newRow("protected: Documents") << "Documents/report.txt" << int(FakeTrashBin::Move::real) << false << false;
+        QTest::newRow("protected through a link") << "Downloads/docs/report.txt" << int(FakeTrashBin::Move::real) << false
+                                                  << false;
+        QTest::newRow("relative path") << "relative" << int(FakeTrashBin::Move::real) << false << false;
+        QTest::newRow("platform fails") << "work/a.txt" << int(FakeTrashBin::Move::fail) << false << true;
+        QTest::newRow("no new location") << "work/a.txt" << int(FakeTrashBin::Move::noLocation) << true << true;
+    }
+    void refusedAndFailedMoves()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, move);
+        QFETCH(bool, result);
+        QFETCH(bool, asked);
+        FixtureTree home(TestSandbox::current()->home());
+        home.file("Documents/report.txt", "mine");
+        home.file("work/a.txt", "a");
+        home.symlink("Downloads/docs", home.path("Documents"));
+        m_bin->move = FakeTrashBin::Move(move);
+        const QString full = path == "relative" ? path : home.path(path);
+        QCOMPARE(TrashUndo::moveToTrash(full, "Smart Scan"), result);
+        runQueued();
+        QCOMPARE(m_bin->moveCalls > 0, asked);
+        QVERIFY(!store().pending());
+        if (!asked)
+            QCOMPARE(readAll(home.path("Documents/report.txt")), QByteArray("mine"));
+    }
+
+    // --- undo ------------------------------------------------------------------------
+
+    void undoWithNothingLogged()
+    {
+        QCOMPARE(store().undoLast(), QStringLiteral("Nothing to undo yet."));
+        QVERIFY(store().message().isEmpty());
+        QVERIFY(!QFile::exists(logPath()));
+    }
+
+    void undoRestoresAPendingBatch()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString file = work.file("a.txt", "a");
+        const QString trashed = trash(file);
+        QVERIFY(!trashed.isEmpty());
+        QSignalSpy message(&store(), &TrashUndo::messageChanged);
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(store().message(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(message.count(), 1);
+        QCOMPARE(readAll(file), QByteArray("a"));
+        QVERIFY(!existsNoFollow(trashed));
+        QVERIFY(!QFile::exists(sandboxTrash() + "/info/" + QFileInfo(trashed).fileName() + ".trashinfo"));
+        QVERIFY(store().operations().isEmpty());
+        QVERIFY(!store().pending());
+        QCOMPARE(readAll(logPath()), QByteArray("[]"));
+    }
+
+    void undoRestoresNewestFirstIntoARecreatedFolder()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString a = work.file("gone/deeper/a.txt", "a");
+        const QString b = work.file("gone/deeper/sub/b.txt", "b");
+        QVERIFY(!trash(a).isEmpty());
+        QVERIFY(!trash(b).isEmpty());
+        QVERIFY(QDir(work.path("gone")).removeRecursively());
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 2 items. 0 could not be restored."));
+        QCOMPARE(readAll(a), QByteArray("a"));
+        QCOMPARE(readAll(b), QByteArray("b"));
+    }
+
+    void aFolderIsRestoredWhole()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        work.file("project/src/main.c", "int main;");
+        work.symlink("project/link", "/nonexistent");
+        QVERIFY(!trash(work.path("project")).isEmpty());
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(readAll(work.path("project/src/main.c")), QByteArray("int main;"));
+        QVERIFY(QFileInfo(work.path("project/link")).isSymLink());
+    }
+
+    void aNewItemInTheOriginalPlaceIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("newcomer");
+        QTest::newRow("a new file") << "file";
+        QTest::newRow("a dangling link") << "link";
+        QTest::newRow("an empty folder") << "folder";
+    }
+    void aNewItemInTheOriginalPlaceIsLeftAlone()
+    {
+        QFETCH(QString, newcomer);
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString file = work.file("report.txt", "old");
+        const QString trashed = trash(file);
+        QVERIFY(!trashed.isEmpty());
+        if (newcomer == "file")
+            work.file("report.txt", "new");
+        else if (newcomer == "link")
+            work.symlink("report.txt", "/nonexistent");
+        else
+            work.folder("report.txt");
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 1 could not be restored."));
+        if (newcomer == "file")
+            QCOMPARE(readAll(file), QByteArray("new"));
+        else if (newcomer == "link")
+            QVERIFY(QFileInfo(file).isSymLink());
+        else
+            QVERIFY(QDir(file).isEmpty());
+        QCOMPARE(readAll(trashed), QByteArray("old"));
+        QVERIFY(store().operations().isEmpty());
+    }
+
+    void itemsEmptiedFromTheTrashCountAsNotRestored()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString t1 = trash(work.file("1.txt", "1"));
+        const QString t2 = trash(work.file("2.txt", "2"));
+        store().commitPending();
+        QVERIFY(QFile::remove(t1));
+        QVERIFY(QFile::remove(t2));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 2 could not be restored."));
+        QVERIFY(store().operations().isEmpty());
+        QVERIFY(logOnDisk().isEmpty());
+    }
+
+    void theResultTextsFollowTheLanguage()
+    {
+        UserDefaults::standard().setValue("app.language", "de");
+        QCOMPARE(store().undoLast(), localized("undo.none"));
+        QVERIFY(localized("undo.none") != QStringLiteral("Nothing to undo yet."));
+    }
+
+    // Entries read from the log are outside input: only an item lying directly in a
+    // Trash "files" folder of this user goes back, and only to an absolute, normalised,
+    // unprotected place. Nothing is moved for any other entry.
+    void entriesOutsideTheRulesAreNotActedOn_data()
+    {
+        QTest::addColumn<QString>("original"); // relative to the home folder, or absolute
+        QTest::addColumn<QString>("trashed");  // relative to the home folder
+        QTest::newRow("item outside the Trash") << "work/back.txt" << "work/elsewhere/item";
+        QTest::newRow("item in the info folder") << "work/back.txt" << "<trash>/info/item";
+        QTest::newRow("item deeper in files") << "work/back.txt" << "<trash>/files/sub/item";
+        QTest::newRow("climbing out of files") << "work/back.txt" << "<trash>/files/../../../../work/elsewhere/item";
+        QTest::newRow("Trash of another folder") << "work/back.txt" << "work/Trash/files/item";
+        QTest::newRow("original relative") << "relative/back.txt" << "<trash>/files/item";
+        QTest::newRow("original not normalised") << "work/./back.txt" << "<trash>/files/item";
+        QTest::newRow("original protected") << "Documents/back.txt" << "<trash>/files/item";
+        QTest::newRow("original below a link into a protected folder") << "Downloads/docs/back.txt"
+                                                                       << "<trash>/files/item";
+    }
+    void entriesOutsideTheRulesAreNotActedOn()
+    {
+        QFETCH(QString, original);
+        QFETCH(QString, trashed);
+        FixtureTree home(TestSandbox::current()->home());
+        const QString trashRelative = sandboxTrash().mid(TestSandbox::current()->home().size() + 1);
+        trashed.replace("<trash>", trashRelative);
+        home.folder("Documents");
+        home.symlink("Downloads/docs", home.path("Documents"));
+        home.file("work/elsewhere/item", "payload");
+        home.file(trashRelative + "/info/item", "payload");
+        home.file(trashRelative + "/files/sub/item", "payload");
+        home.file(trashRelative + "/files/item", "payload");
+        home.file("work/Trash/files/item", "payload");
+
+        const QString originalPath = original.startsWith('/') || original.startsWith("relative")
+                                         ? original
+                                         : TestSandbox::current()->home() + '/' + original;
+        const QString trashedPath = TestSandbox::current()->home() + '/' + trashed;
+        TrashUndoOperation op{QUuid::createUuid(), "Smart Scan", QDateTime::currentDateTimeUtc(),
+                              {{originalPath, trashedPath}}};
+        writeLog(TrashUndo::encode({op}));
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 1 could not be restored."));
+        QCOMPARE(readAll(QDir::cleanPath(trashedPath)), QByteArray("payload"));
+        QVERIFY(!existsNoFollow(home.path("work/back.txt")));
+        QVERIFY(!existsNoFollow(home.path("Documents/back.txt")));
+        QVERIFY(store().operations().isEmpty());
+    }
+
+    void aHandWrittenEntryInsideTheTrashIsRestored()
+    {
+        // The counterpart of the rows above: the same log shape with sound paths works.
+        FixtureTree home(TestSandbox::current()->home());
+        const QString trashRelative = sandboxTrash().mid(TestSandbox::current()->home().size() + 1);
+        home.file(trashRelative + "/files/item", "payload");
+        home.file(trashRelative + "/info/item.trashinfo", "[Trash Info]\n");
+        TrashUndoOperation op{QUuid::createUuid(), "Smart Scan", QDateTime::currentDateTimeUtc(),
+                              {{home.path("work/back.txt"), home.path(trashRelative + "/files/item")}}};
+        writeLog(TrashUndo::encode({op}));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(readAll(home.path("work/back.txt")), QByteArray("payload"));
+        QVERIFY(!existsNoFollow(home.path(trashRelative + "/info/item.trashinfo")));
+    }
+
+    void viewProperties()
+    {
+        FakeClock clock;
+        QSignalSpy canUndo(&store(), &TrashUndo::canUndoChanged);
+        QVERIFY(!store().canUndo());
+        record(1);
+        record(2);
+        QVERIFY(store().canUndo());
+        store().commitPending();
+        QCOMPARE(canUndo.count(), 1);
+        const QVariantMap last = store().lastOperationForView();
+        QCOMPARE(last.value("label").toString(), QStringLiteral("Smart Scan"));
+        QCOMPARE(last.value("count").toInt(), 2);
+        QCOMPARE(store().operationsForView().size(), 1);
+        store().undoLast();
+        QVERIFY(!store().canUndo());
+        QCOMPARE(canUndo.count(), 2);
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestTrashUndo)
+#include "tst_trash_undo.moc"
