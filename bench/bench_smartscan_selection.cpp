@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QtFuture>
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,6 @@
 
 #include <QFuture>
 #include <QPromise>
-#include <QtFuture>
 #include <memory>
 
 // An item of a category at a path, as a scan would list it.
@@ -28,12 +27,16 @@ struct ScriptedSmartScan
     QList<ScanItem> found;
     QList<std::optional<qint64>> freeReads{std::optional<qint64>(1'000'000'000)};
     int reads = 0;
+    // Runs at the first volume read, which comes after a clean has fixed its targets.
+    std::function<void()> onFirstRead;
 
     SmartScanViewModel::Services services()
     {
         SmartScanViewModel::Services s;
         s.scan = [this] { return QtFuture::makeReadyFuture(found); };
         s.homeFree = [this] {
+            if (reads == 0 && onFirstRead)
+                onFirstRead();
             const auto value = freeReads.value(std::min<qsizetype>(reads, freeReads.size() - 1));
             ++reads;
             return QtFuture::makeReadyFuture(value);

@@ -203,15 +203,20 @@ private Q_SLOTS:
         script.found = {scanItem(tree.path(".cache/junk"), ScanCategory::userCache, 4096)};
         SmartScanViewModel vm(script.services());
         prepare(vm, {tree.path(".cache/junk")});
-        // After the scan, the folder becomes a link.
-        QVERIFY(QFile::remove(item));
-        QVERIFY(QDir(tree.path(".cache/junk")).removeRecursively());
-        tree.symlink(".cache/junk", tree.path(target));
+        // Once the clean has fixed its targets, the folder becomes a link.
+        script.onFirstRead = [&] {
+            QFile::remove(item);
+            QDir(tree.path(".cache/junk")).removeRecursively();
+            tree.symlink(".cache/junk", tree.path(target));
+        };
         vm.clean(permanently);
+        QCOMPARE(vm.state(), SmartScanViewModel::State::cleaning);
         waitDone(vm);
         QVERIFY(QFileInfo::exists(victim));
         QCOMPARE(!QFileInfo(tree.path(".cache/junk")).isSymLink(), linkRemoved);
         QCOMPARE(vm.removedCount(), linkRemoved ? 1 : 0);
+        // What was not removed stays listed.
+        QCOMPARE(vm.items().size(), linkRemoved ? 0 : 1);
     }
 
     void shredRemovesAndReportsBytes()

@@ -33,6 +33,8 @@ QStringList groupNames(const SmartScanViewModel &vm)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
 class TestSmartScanModel : public QObject
 {
     Q_OBJECT
@@ -53,7 +55,6 @@ private Q_SLOTS:
         QCOMPARE(vm.state(), SmartScanViewModel::State::idle);
         QCOMPARE(vm.cleanStatus(), QStringLiteral("Cleaning…"));
         vm.scan();
-        QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
         QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
         QCOMPARE(vm.items().size(), 6);
         QVERIFY(vm.selectedItemIDs().isEmpty());
@@ -75,13 +76,15 @@ private Q_SLOTS:
         };
         SmartScanViewModel vm(s);
         vm.scan();
+        QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
         vm.scan();
-        second->addResult({scanItem("/h/new", ScanCategory::logs, 1)});
+        QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
+        second->addResult(QList<ScanItem>{scanItem("/h/new", ScanCategory::logs, 1)});
         second->finish();
         QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
         QCOMPARE(vm.items().first().path, QStringLiteral("/h/new"));
         vm.selectAll();
-        first->addResult({scanItem("/h/old", ScanCategory::logs, 1), scanItem("/h/old2", ScanCategory::logs, 2)});
+        first->addResult(QList<ScanItem>{scanItem("/h/old", ScanCategory::logs, 1), scanItem("/h/old2", ScanCategory::logs, 2)});
         first->finish();
         QTRY_COMPARE(vm.items().size(), 2);
         QCOMPARE(vm.items().first().path, QStringLiteral("/h/old"));
@@ -311,8 +314,6 @@ private Q_SLOTS:
         QCOMPARE(ready.state(), SmartScanViewModel::State::ready);
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 BRINMOOR_TEST_MAIN(TestSmartScanModel)
 #include "tst_smartscan_model.moc"

@@ -5,6 +5,9 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "modules/smartscan/SmartScanListModel.h"
+#include "engine/ProgressTracker.h"
+#include "engine/TrashUndo.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/TrashBin.h"
 #include "settings/AppSettings.h"
@@ -21,9 +24,30 @@ public:
     QList<Volume> volumes() override { return {}; }
 };
 
+// The screen on the window's background colour, as the main window shows it.
+const QByteArray backdrop = R"(
+import QtQuick
+import Brinmoor
+Rectangle {
+    id: root
+    required property SmartScanViewModel vm
+    color: Theme.windowColor
+    SmartScanView { anchors.fill: parent; vm: root.vm }
+}
+)";
+
 QObject *child(QQuickItem *root, const char *name)
 {
     return root->findChild<QObject *>(QString::fromLatin1(name));
+}
+
+// Every item below `root` in the visual tree (list delegates have no QObject parent).
+void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
+{
+    for (QQuickItem *child : root->childItems()) {
+        out.append(child);
+        visualTree(child, out);
+    }
 }
 
 QString textOf(QQuickItem *root, const char *name)
@@ -46,9 +70,17 @@ private Q_SLOTS:
     void initTestCase() { TestSandbox::installFakeServices(); }
     void init()
     {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
         TestSandbox::current()->reset();
         Service<TrashBin>::set(std::make_unique<HomeOnlyTrashBin>());
         AppSettings::shared().setLanguage(QStringLiteral("en"));
+    }
+
+    void cleanupTestCase()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
     }
 
     void states_data()
@@ -69,7 +101,7 @@ private Q_SLOTS:
         FixtureTree tree(home());
         ScriptedSmartScan script;
         script.found = {
-            scanItem(tree.sizedFile(".cache/<b>x</b>", 4096), ScanCategory::userCache, 1'200'000'000),
+            scanItem(tree.sizedFile(".cache/<b>x&amp;<i>", 4096), ScanCategory::userCache, 1'200'000'000),
             scanItem(tree.sizedFile(".cache/thumbnails/a.png", 4096), ScanCategory::userCache, 310'000'000),
             scanItem(tree.sizedFile(".cache/pip/wheel.whl", 4096), ScanCategory::toolCaches, 640'000'000),
             scanItem(tree.sizedFile("Downloads/setup.dmg", 4096), ScanCategory::dmgInstallers, 420'000'000),
@@ -90,7 +122,7 @@ private Q_SLOTS:
         SmartScanViewModel vm(services);
 
         QmlHarness qml;
-        QQuickItem *view = qml.create("SmartScanView", {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
         QVERIFY2(view, qPrintable(qml.report()));
         view->setSize(QSizeF(1000, 760));
         QQuickItem *button = qobject_cast<QQuickItem *>(child(view, "actionButton"));
@@ -138,8 +170,10 @@ private Q_SLOTS:
             qml.settle(100);
             // Names from disk are shown as they are, never as markup.
             bool literal = false;
-            for (QQuickItem *item : view->findChildren<QQuickItem *>())
-                if (item->property("text").toString() == QLatin1String("<b>x</b>"))
+            QList<QQuickItem *> all;
+            visualTree(view, all);
+            for (QQuickItem *item : std::as_const(all))
+                if (item->property("text").toString() == QLatin1String("<b>x&amp;<i>"))
                     literal = item->property("textFormat").toInt() == 0; // Text.PlainText
             QVERIFY(literal);
         }
@@ -167,7 +201,7 @@ private Q_SLOTS:
         const QImage shot = qml.screenshot(view, QStringLiteral("smartscan-%1").arg(QTest::currentDataTag()));
         QVERIFY(!shot.isNull());
         if (state == "scanning") {
-            pendingScan.addResult({});
+            pendingScan.addResult(QList<ScanItem>{});
             pendingScan.finish();
         }
         if (state == "cleaning") {

@@ -25,14 +25,20 @@ Item {
 
     implicitHeight: topGap + header.implicitHeight + 24
 
-    BrinmoorCard {
-        id: card
-        x: 0
-        y: root.topGap
-        width: root.width
-        height: root.height - root.topGap + (root.expanded ? Theme.cardRadius : 0)
-
-        Item {}
+    // The card; while the rows are open its lower edge continues below them.
+    Item {
+        x: -20
+        y: root.topGap - 20
+        width: root.width + 40
+        height: root.height - root.topGap + (root.expanded ? 20 : 40)
+        clip: true
+        BrinmoorCard {
+            x: 20
+            y: 20
+            width: root.width
+            height: root.height - root.topGap + (root.expanded ? 40 : 0)
+            Item {}
+        }
     }
     Rectangle {
         x: 0; y: root.topGap

@@ -19,22 +19,18 @@ Item {
 
     implicitHeight: column.implicitHeight + 16 + (lastInGroup ? 6 : 0)
 
-    // The lower part of the category's card, continued below its header.
-    Rectangle {
-        anchors.fill: parent
-        anchors.bottomMargin: root.lastInGroup ? 0 : -1
-        radius: root.lastInGroup ? Theme.cardRadius : 0
-        color: Theme.cardTint
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: Theme.cardMaterial
-        }
-        Rectangle {
-            visible: root.lastInGroup
-            width: parent.width
-            height: Theme.cardRadius
-            color: Theme.cardMaterial
+    // A slice of the category's card: its sides, and its rounded foot below the last row.
+    Item {
+        x: -20
+        width: root.width + 40
+        height: root.height + (root.lastInGroup ? 20 : 0)
+        clip: true
+        BrinmoorCard {
+            x: 20
+            y: -40
+            width: root.width
+            height: root.height + 40 + (root.lastInGroup ? 0 : 40)
+            Item {}
         }
     }
     Rectangle {

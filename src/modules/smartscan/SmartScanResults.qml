@@ -19,7 +19,16 @@ ListView {
     reuseItems: true
     cacheBuffer: 400
 
+    // A new state (findings, a finished clean) is shown from the top.
+    Connections {
+        target: root.vm
+        function onStateChanged() { root.positionViewAtBeginning() }
+    }
+
     header: Column {
+        // The header grows once its parts are laid out: stay at the top while there.
+        onImplicitHeightChanged: if (root.contentY <= root.originY + 1 || root.count === 0 || root.contentY < 0)
+                                     Qt.callLater(root.positionViewAtBeginning)
         x: root.side
         width: root.width - 2 * root.side
         topPadding: root.side

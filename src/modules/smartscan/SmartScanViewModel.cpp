@@ -13,6 +13,7 @@
 #include "modules/smartscan/SmartScanListModel.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 #include "settings/SystemServices.h"
@@ -117,10 +118,16 @@ SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
         };
     m_cleanStatus = localized(QStringLiteral("smart.clean.cleaning"));
     // Group order follows the category names of the current language.
-    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+    m_groupLanguage = currentLanguage();
+    const auto follow = [this] {
+        if (currentLanguage() == m_groupLanguage)
+            return;
+        m_groupLanguage = currentLanguage();
         regroup();
         Q_EMIT itemsChanged();
-    });
+    };
+    connect(Texts::shared(), &Texts::languageChanged, this, follow);
+    connect(&AppSettings::shared(), &AppSettings::languageChanged, this, follow);
 
     if (demoMode()) {
         const QString scene = UserDefaults::standard().stringValue(demoSceneKey).value_or(QString());
@@ -359,8 +366,9 @@ void SmartScanViewModel::scan()
     setState(State::scanning);
     // Scans are not serialised: each one, when it returns, replaces the findings, so
     // the scan that finishes last wins.
-    m_services.scan().then(this, [this](const QList<ScanItem> &found) {
-        setItems(found);
+    m_services.scan().then(this, [this](QFuture<QList<ScanItem>> done) {
+        // A scan given up on the way gives no result: it found nothing.
+        setItems(done.resultCount() > 0 ? done.result() : QList<ScanItem>());
         setSelectedItemIDs({});
         setState(State::ready);
     });
@@ -455,8 +463,8 @@ bool SmartScanViewModel::startClean(CleanMode mode)
                              : mode == CleanMode::trash   ? QStringLiteral("smart.clean.trashing")
                                                           : QStringLiteral("smart.clean.preparingShred")));
     setCleanNote(std::nullopt);
-    m_services.homeFree().then(this, [this, run](std::optional<qint64> free) {
-        run->freeBefore = free;
+    m_services.homeFree().then(this, [this, run](QFuture<std::optional<qint64>> read) {
+        run->freeBefore = read.resultCount() > 0 ? read.result() : std::nullopt;
         cleanStep(run);
     });
     return true;
@@ -466,7 +474,9 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
 {
     const int n = int(run->targets.size());
     if (run->index >= n) {
-        m_services.homeFree().then(this, [this, run](std::optional<qint64> free) { finishClean(run, free); });
+        m_services.homeFree().then(this, [this, run](QFuture<std::optional<qint64>> read) {
+            finishClean(run, read.resultCount() > 0 ? read.result() : std::nullopt);
+        });
         return;
     }
     const ScanItem item = run->targets.at(run->index);
@@ -494,8 +504,8 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
         if (mode == CleanMode::permanent || item.category == ScanCategory::trash)
             return deleteWithoutFollowing(item.path);
         return TrashUndo::moveToTrash(item.path, label);
-    }).then(this, [this, run, item](bool ok) {
-        if (ok) {
+    }).then(this, [this, run, item](QFuture<bool> done) {
+        if (done.resultCount() > 0 && done.result()) {
             run->freed += item.sizeBytes;
             run->removed += 1;
             run->removedIds.insert(item.id);

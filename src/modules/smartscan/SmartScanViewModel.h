@@ -164,7 +164,7 @@ private:
     CleanMode m_lastCleanMode = CleanMode::trash;
     QString m_cleanStatus;
     std::optional<QString> m_cleanNote;
-    int m_scanGeneration = 0;
+    QString m_groupLanguage; // the language the groups are sorted for
 
     QList<CategoryGroup> m_groups;
     QHash<QString, int> m_groupOfItem; // item id -> group index
