@@ -1,12 +1,9 @@
 #include "app/HomeDashboard.h"
 
-#include "engine/VolumeInfo.h"
+#include "app/HomeVolume.h"
 #include "monitor/SystemMonitor.h"
-#include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 
-#include <QFutureWatcher>
-#include <QPointer>
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
@@ -133,15 +130,11 @@ void HomeDashboard::appeared()
         connect(&monitor, &SystemMonitor::statsChanged, this, follow);
         follow();
     }
-    auto *watcher = new QFutureWatcher<std::optional<VolumeInfo>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<VolumeInfo>>::finished, this, [this, watcher] {
-        const std::optional<VolumeInfo> volume = watcher->result();
-        watcher->deleteLater();
+    readHomeVolume(this, [this](const std::optional<VolumeInfo> &volume) {
         if (volume)
             setVolume(true, double(volume->totalBytes), double(volume->freeBytes));
         else
             setVolume(false, 0, 0);
     });
-    watcher->setFuture(VolumeInfo::readLater(Folders::home()));
     refresh();
 }

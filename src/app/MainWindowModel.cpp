@@ -1,11 +1,9 @@
 #include "app/MainWindowModel.h"
 
 #include "engine/ProgressTracker.h"
-#include "engine/VolumeInfo.h"
+#include "app/HomeVolume.h"
 #include "menubar/AppRouter.h"
-#include "platform/Folders.h"
 
-#include <QFutureWatcher>
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Texts.h"
@@ -145,14 +143,10 @@ QObject *MainWindowModel::viewModel(Module module)
 void MainWindowModel::appeared()
 {
     // The home volume, read once, off the main thread (a hung mount must not freeze the window).
-    auto *watcher = new QFutureWatcher<std::optional<VolumeInfo>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<VolumeInfo>>::finished, this, [this, watcher] {
-        const std::optional<VolumeInfo> volume = watcher->result();
-        watcher->deleteLater();
+    readHomeVolume(this, [this](const std::optional<VolumeInfo> &volume) {
         if (volume && !m_volumeKnown)
             setVolume(true, double(volume->totalBytes), double(volume->freeBytes));
     });
-    watcher->setFuture(VolumeInfo::readLater(Folders::home()));
     Q_EMIT contextRefreshRequested();
     if (!AppSettings::shared().onboarded())
         setShowOnboarding(true);

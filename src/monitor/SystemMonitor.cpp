@@ -5,10 +5,11 @@
 #include "platform/Folders.h"
 #include "platform/SystemSources.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 // Everything one sample reads, gathered on a worker thread.
 struct RawSample
@@ -36,6 +37,8 @@ bool due(const QDateTime &last, const QDateTime &now, qint64 periodMs)
     return !last.isValid() || last.msecsTo(now) > periodMs;
 }
 
+} // namespace
+
 struct RawDetails
 {
     QList<PowerSupplyReading> supplies;
@@ -48,8 +51,6 @@ struct RawDetails
     double seconds = 0;
     qint64 ticksPerSecond = 100;
 };
-
-} // namespace
 
 SystemMonitor &SystemMonitor::shared()
 {
@@ -69,6 +70,17 @@ void SystemMonitor::resetShared()
 {
     delete sharedInstance;
     sharedInstance = nullptr;
+}
+
+QThreadPool &SystemMonitor::readerPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *pool;
 }
 
 SystemMonitor::SystemMonitor()
@@ -128,10 +140,16 @@ QVariantList SystemMonitor::batteryDevicesList() const
 
 void SystemMonitor::sample()
 {
-    // A sample still reading (a slow bus, a hung sysfs attribute) makes the next
-    // ticks pass; nothing queues up behind it.
-    if (m_sampling)
-        return;
+    // A sample still reading (a slow bus) makes the next ticks pass, so nothing
+    // queues up behind it; one that hangs is given up after a while.
+    if (m_sampling) {
+        if (m_sampleStarted.elapsed() < m_staleAfterMs)
+            return;
+        ++m_abandoned;
+    }
+    // While a given-up sample has not come back, the home volume may be what hangs
+    // (a network mount): the disk figures keep their last values until it does.
+    const bool readVolume = m_abandoned == 0;
     const QDateTime now = Clock::now();
     const bool readEstimate = due(m_lastBatteryTimeRefresh, now, batteryTimeRefreshMs);
     if (readEstimate)
@@ -143,13 +161,17 @@ void SystemMonitor::sample()
     const QString home = Folders::home();
 
     m_sampling = true;
+    m_sampleStarted.start();
+    const quint64 generation = ++m_generation;
     QPointer<SystemMonitor> self(this);
-    auto future = QtConcurrent::run([=] {
+    // The result always comes back through the event loop, never inside this call.
+    readerPool().start([=] {
         SystemSources &sources = SystemSources::shared();
         RawSample raw;
         raw.cpu = sources.cpuTimes();
         raw.memory = sources.memory();
-        raw.volume = sources.volume(home);
+        if (readVolume)
+            raw.volume = sources.volume(home);
         raw.supplies = sources.powerSupplies();
         if (readEstimate) {
             raw.batteryEstimateRead = true;
@@ -165,13 +187,17 @@ void SystemMonitor::sample()
         }
         raw.interfaces = sources.interfaces();
         raw.interfacesAt = Clock::now();
-        return raw;
-    });
-    future.then(this, [self](const RawSample &raw) {
-        if (!self)
-            return;
-        self->m_sampling = false;
-        self->publish(raw);
+        // Handed to the main thread; the monitor may be gone by then.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, raw, generation] {
+            if (!self)
+                return;
+            if (generation != self->m_generation) {
+                --self->m_abandoned; // a late result: dropped
+                return;
+            }
+            self->m_sampling = false;
+            self->publish(raw);
+        }, Qt::QueuedConnection);
     });
 }
 
@@ -285,7 +311,7 @@ void SystemMonitor::refreshDetails()
 {
     const int gapMs = m_processGapMs;
     QPointer<SystemMonitor> self(this);
-    auto future = QtConcurrent::run([gapMs] {
+    readerPool().start([gapMs, self] {
         SystemSources &sources = SystemSources::shared();
         RawDetails d;
         d.supplies = sources.powerSupplies();
@@ -303,11 +329,17 @@ void SystemMonitor::refreshDetails()
         d.after = sources.processes();
         d.seconds = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000) / 1e6;
         d.ticksPerSecond = sources.clockTicksPerSecond();
-        return d;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, d] {
+            if (!self)
+                return;
+            self->publishDetails(d);
+        }, Qt::QueuedConnection);
     });
-    future.then(this, [self](const RawDetails &d) {
-        if (!self)
-            return;
+}
+
+void SystemMonitor::publishDetails(const RawDetails &d)
+{
+    {
         MenuDetails m;
         m.batteryHealthPercent = MonitorReaders::batteryHealthPercent(d.supplies);
         m.batteryCycleCount = MonitorReaders::batteryCycleCount(d.supplies);
@@ -318,7 +350,7 @@ void SystemMonitor::refreshDetails()
         m.topProcesses = MonitorReaders::topProcesses(d.before, d.after, d.seconds, d.ticksPerSecond,
                                                       d.memory.total.value_or(0));
         // Each call publishes what it read; the last to finish decides.
-        self->m_details = m;
-        Q_EMIT self->detailsChanged();
-    });
+        m_details = m;
+        Q_EMIT detailsChanged();
+    }
 }

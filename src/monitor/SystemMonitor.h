@@ -5,13 +5,15 @@
 #include "monitor/NetworkSampler.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QObject>
 #include <QQmlEngine>
 #include <QTimer>
-#include <memory>
 
 class SystemSources;
 struct RawSample;
+struct RawDetails;
 
 // The one store that measures this machine for the rest of the program.
 //
@@ -20,7 +22,7 @@ struct RawSample;
 //   connect(&SystemMonitor::shared(), &SystemMonitor::statsChanged, ...);
 //   SystemMonitor::shared().refreshDetails(); // MenuDetails, read in the background
 //
-// The sample's reads (/proc, /sys, statvfs, getifaddrs, D-Bus) run on a worker thread;
+// The sample's reads (/proc, /sys, the home volume, getifaddrs, D-Bus) run on worker threads;
 // the counters, caches and published values live on the main thread. A tick that
 // comes while the previous sample is still reading is skipped, so a slow source
 // never piles up work or stalls the GUI.
@@ -72,6 +74,12 @@ public:
     void tick();
     // True while a sample's reads are under way on the worker thread.
     bool isSampling() const { return m_sampling; }
+    // A sample still reading after this long (a hung file system or bus) no longer
+    // holds back the next one; its late result is dropped. 20 s unless a test changes it.
+    void setStaleSampleTimeout(int ms) { m_staleAfterMs = ms; }
+    // The threads the readers run on, apart from the program's shared pool so a hung
+    // read can never starve other work. Never destroyed; tests wait on it.
+    static QThreadPool &readerPool();
     // The pause between the two process snapshots of the detail refresh.
     void setProcessSnapshotGap(int ms) { m_processGapMs = ms; }
 
@@ -95,6 +103,7 @@ private:
 
     void sample();
     void publish(const RawSample &raw);
+    void publishDetails(const RawDetails &details);
 
     SystemStats m_stats;
     MenuDetails m_details;
@@ -105,8 +114,10 @@ private:
     int m_intervalMs = defaultIntervalMs;
     int m_processGapMs = 1000;
     bool m_sampling = false;
-    bool m_tickMissed = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    quint64 m_generation = 0;
+    int m_abandoned = 0; // given-up samples still reading
+    QElapsedTimer m_sampleStarted;
+    int m_staleAfterMs = 20000;
 
     QDateTime m_lastDeviceRefresh;
     QDateTime m_lastBatteryTimeRefresh;

@@ -9,7 +9,6 @@
 BRINMOOR_DEFAULT_SERVICE(ColorSchemeSource, PortalColorSchemeSource)
 
 namespace {
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
@@ -29,12 +28,17 @@ std::optional<uint> unwrapNumber(QVariant v)
 } // namespace
 
 PortalColorSchemeSource::PortalColorSchemeSource()
+    : PortalColorSchemeSource(QStringLiteral("org.freedesktop.portal.Desktop"), QDBusConnection::sessionBus())
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+}
+
+PortalColorSchemeSource::PortalColorSchemeSource(const QString &portalService, const QDBusConnection &connection)
+{
+    QDBusConnection bus = connection;
     if (!bus.isConnected())
         return;
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
 
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << appearanceNamespace << colorSchemeKey;
@@ -59,11 +63,12 @@ ColorSchemeSource::Preference PortalColorSchemeSource::fromPortalValue(uint valu
     }
 }
 
-void PortalColorSchemeSource::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
+void PortalColorSchemeSource::onSettingChanged(const QDBusMessage &message)
 {
-    if (nameSpace != appearanceNamespace || key != colorSchemeKey)
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args.at(0).toString() != appearanceNamespace || args.at(1).toString() != colorSchemeKey)
         return;
-    if (const auto n = unwrapNumber(QVariant::fromValue(value)))
+    if (const auto n = unwrapNumber(args.at(2)))
         apply(fromPortalValue(*n));
 }
 

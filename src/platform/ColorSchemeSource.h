@@ -4,7 +4,8 @@
 
 #include <QObject>
 
-class QDBusVariant;
+class QDBusConnection;
+class QDBusMessage;
 
 // The desktop's light/dark preference. The production backend asks the desktop
 // portal ("org.freedesktop.appearance" / "color-scheme") over the session bus,
@@ -28,14 +29,18 @@ class PortalColorSchemeSource : public ColorSchemeSource
 {
     Q_OBJECT
 public:
+    // On the session bus, from the desktop portal.
     PortalColorSchemeSource();
+    // Tests: a portal of their own under `service`, reached through `bus`.
+    PortalColorSchemeSource(const QString &service, const QDBusConnection &bus);
     Preference preference() const override { return m_preference; }
 
     // The portal's number: 0 no preference, 1 prefers dark, 2 prefers light.
     static Preference fromPortalValue(uint value);
 
 private Q_SLOTS:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    // SettingChanged(namespace, key, value).
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void apply(Preference preference);

@@ -257,6 +257,8 @@ std::optional<ProcessTimes> pidStat(const QByteArray &line, qint64 pageSize)
 LinuxSystemSources::LinuxSystemSources(const QString &root)
     : m_root(root.endsWith(QLatin1Char('/')) ? root.chopped(1) : root)
 {
+    if (m_root.isEmpty())
+        m_bus = [] { return QDBusConnection::systemBus(); };
 }
 
 QString LinuxSystemSources::path(const char *relative) const
@@ -288,9 +290,10 @@ std::optional<VolumeSpace> LinuxSystemSources::volume(const QString &folder)
     if (::statvfs(folder.toLocal8Bit().constData(), &st) != 0 || st.f_blocks == 0)
         return std::nullopt;
     const quint64 unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
     VolumeSpace v;
-    v.total = qint64(std::min<quint64>(quint64(st.f_blocks) * unit, quint64(std::numeric_limits<qint64>::max())));
-    v.free = qint64(std::min<quint64>(quint64(st.f_bavail) * unit, quint64(std::numeric_limits<qint64>::max())));
+    v.total = qint64(std::min<quint64>(quint64(st.f_blocks) * unit, limit));
+    v.free = qint64(std::min<quint64>(quint64(st.f_bavail) * unit, limit));
     return v;
 }
 
@@ -429,9 +432,9 @@ std::optional<BatteryEstimate> LinuxSystemSources::batteryEstimate()
 {
     if (m_estimate)
         return m_estimate();
-    if (!m_root.isEmpty())
+    if (!m_bus)
         return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = m_bus();
     if (!bus.isConnected())
         return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -563,12 +566,12 @@ std::optional<QString> LinuxSystemSources::bootDiskSmartStatus()
 {
     if (m_smart)
         return m_smart();
-    if (!m_root.isEmpty())
+    if (!m_bus)
         return std::nullopt;
     // The device mounted at "/": field 5 of mountinfo is the mount point, the source
     // follows the " - " separator after the file-system type.
     QString device;
-    if (const auto mountinfo = readSystemFile(QStringLiteral("/proc/self/mountinfo"), 1024 * 1024)) {
+    if (const auto mountinfo = readSystemFile(path("proc/self/mountinfo"), 1024 * 1024)) {
         for (const QByteArray &line : mountinfo->split('\n')) {
             const QList<QByteArray> f = line.split(' ');
             if (f.size() < 10 || f[4] != "/")
@@ -580,7 +583,7 @@ std::optional<QString> LinuxSystemSources::bootDiskSmartStatus()
     }
     if (!device.startsWith(QLatin1String("/dev/")))
         return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = m_bus();
     if (!bus.isConnected())
         return std::nullopt;
     QDBusMessage resolve = QDBusMessage::createMethodCall(

@@ -3,6 +3,7 @@
 #include "platform/Service.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -105,7 +106,9 @@ public:
 
     virtual std::optional<CpuTimes> cpuTimes() = 0;
     virtual MemoryInfo memory() = 0;
-    virtual std::optional<VolumeSpace> volume(const QString &path) = 0;
+    // statvfs of a folder (not below the root: the home folder is the real one).
+    // Blocks while a network mount hangs; the monitor stops asking while one does.
+    virtual std::optional<VolumeSpace> volume(const QString &folder) = 0;
     // Interfaces in the order the system lists them, with their counters.
     virtual QList<InterfaceReading> interfaces() = 0;
     virtual QHash<QString, InterfaceTraits> interfaceTraits() = 0;
@@ -133,6 +136,7 @@ public:
     using AddressReader = std::function<QList<InterfaceReading>()>;
     using EstimateReader = std::function<std::optional<BatteryEstimate>()>;
     using SmartReader = std::function<std::optional<QString>()>;
+    using BusProvider = std::function<QDBusConnection()>;
 
     explicit LinuxSystemSources(const QString &root = QStringLiteral("/"));
 
@@ -140,10 +144,13 @@ public:
     void setAddressReader(AddressReader reader) { m_addresses = std::move(reader); }
     void setEstimateReader(EstimateReader reader) { m_estimate = std::move(reader); }
     void setSmartReader(SmartReader reader) { m_smart = std::move(reader); }
+    // The bus that UPower and UDisks2 are asked on (the system bus for the real root;
+    // none for another root unless a test gives one).
+    void setBus(BusProvider bus) { m_bus = std::move(bus); }
 
     std::optional<CpuTimes> cpuTimes() override;
     MemoryInfo memory() override;
-    std::optional<VolumeSpace> volume(const QString &path) override;
+    std::optional<VolumeSpace> volume(const QString &folder) override;
     QList<InterfaceReading> interfaces() override;
     QHash<QString, InterfaceTraits> interfaceTraits() override;
     QList<PowerSupplyReading> powerSupplies() override;
@@ -163,6 +170,7 @@ private:
     AddressReader m_addresses;
     EstimateReader m_estimate;
     SmartReader m_smart;
+    BusProvider m_bus;
 };
 
 // The parsers, kept apart so they can be tested on text alone.

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Folders.h"
+#include "platform/VariantKinds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,9 +55,21 @@ UserDefaults &UserDefaults::standard()
 
 void UserDefaults::resetStandard()
 {
-    QMutexLocker lock(&standardMutex);
-    delete standardInstance;
-    standardInstance = nullptr;
+    UserDefaults *instance = nullptr;
+    {
+        QMutexLocker lock(&standardMutex);
+        instance = standardInstance;
+    }
+    if (!instance)
+        return;
+    // Read anew in place, so that whoever follows the domain's changes keeps following.
+    {
+        QWriteLocker lock(&instance->m_lock);
+        instance->m_path = standardFilePath();
+        instance->m_values = QJsonObject();
+        instance->load();
+    }
+    Q_EMIT instance->changed(QString());
 }
 
 void UserDefaults::load()
@@ -82,22 +95,15 @@ void UserDefaults::load()
 
 std::optional<QJsonValue> UserDefaults::encode(const QVariant &value)
 {
+    if (isWholeNumberKind(value)) {
+        const bool isUnsigned = value.metaType().id() == QMetaType::ULong || value.metaType().id() == QMetaType::ULongLong;
+        return QJsonValue(isUnsigned ? qint64(value.toULongLong()) : value.toLongLong());
+    }
+    if (isRealNumberKind(value))
+        return QJsonValue(value.toDouble());
     switch (value.metaType().id()) {
     case QMetaType::Bool:
         return QJsonValue(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return QJsonValue(value.toLongLong());
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return QJsonValue(qint64(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QJsonValue(value.toDouble());
     case QMetaType::QString:
         return QJsonValue(value.toString());
     case QMetaType::QDateTime: {

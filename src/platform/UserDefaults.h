@@ -22,7 +22,8 @@ public:
 
     // The program's own domain; created on first use.
     static UserDefaults &standard();
-    // Tests: forget the standard domain so the next use reads the file anew.
+    // Tests: read the standard domain's file anew (the object stays the same, so its
+    // observers stay connected).
     static void resetStandard();
     static QString standardFilePath();
 

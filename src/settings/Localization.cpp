@@ -2,6 +2,7 @@
 
 #include "platform/DesktopServices.h"
 #include "platform/UserDefaults.h"
+#include "platform/VariantKinds.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -161,48 +162,25 @@ namespace {
 
 bool isWholeNumber(const QVariant &v, qint64 *out)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
+    if (isWholeNumberKind(v)) {
         *out = v.toLongLong();
         return true;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || std::abs(d) > 9.0e18)
-            return false;
-        *out = qint64(d); // printf's %d of a real would be garbage; cut towards zero instead
-        return true;
     }
-    default:
+    if (!isRealNumberKind(v))
         return false;
-    }
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::abs(d) > 9.0e18)
+        return false;
+    *out = qint64(d); // printf's %d of a real would be garbage; cut towards zero instead
+    return true;
 }
 
 bool isNumber(const QVariant &v, double *out)
 {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        *out = v.toDouble();
-        return true;
-    default:
+    if (!isWholeNumberKind(v) && !isRealNumberKind(v))
         return false;
-    }
+    *out = v.toDouble();
+    return true;
 }
 
 QString realText(double value, int decimals, bool plusSign)

@@ -4,18 +4,39 @@
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 
+#include <QTimer>
+
 Texts::Texts()
 {
     m_language = currentLanguage();
-    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
+    watchDefaults();
+}
+
+// Follows the standard defaults, also when that store is replaced (tests reset it):
+// the new one is picked up on the next turn, outside the old one's teardown.
+void Texts::watchDefaults()
+{
+    UserDefaults *defaults = &UserDefaults::standard();
+    connect(defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (!key.isEmpty() && key != QLatin1String("app.language"))
             return;
-        const QString now = currentLanguage();
-        if (now != m_language) {
-            m_language = now;
-            Q_EMIT languageChanged();
-        }
+        refreshLanguage();
     });
+    connect(defaults, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            watchDefaults();
+            refreshLanguage();
+        });
+    });
+}
+
+void Texts::refreshLanguage()
+{
+    const QString now = currentLanguage();
+    if (now != m_language) {
+        m_language = now;
+        Q_EMIT languageChanged();
+    }
 }
 
 Texts *Texts::shared()

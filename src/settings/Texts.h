@@ -30,5 +30,7 @@ Q_SIGNALS:
 
 private:
     Texts();
+    void watchDefaults();
+    void refreshLanguage();
     QString m_language;
 };

@@ -31,6 +31,7 @@ Item {
 
         Text {
             id: captionText
+            objectName: "caption"
             width: parent.width
             height: 14
             text: root.shownCaption

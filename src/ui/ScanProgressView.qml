@@ -64,6 +64,8 @@ Item {
                 opacity: root.showsPaths ? 1 : 0
                 clip: true
                 Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+                // The whole stack eases to its new height as paths come and go.
+                Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
 
                 Column {
                     id: rows

@@ -12,9 +12,11 @@
 //
 // In QML draw a symbol with `SymbolIcon { name: "scope" }`. A name missing from the
 // table draws nothing and warns; the test suite checks that every symbol name in the
-// sources is in the table. Symbol names in QML sit in properties called `symbol`,
-// `systemImage`, `icon` or `name` of a SymbolIcon; in C++ in functions or tables whose
-// name mentions "icon" or "symbol".
+// sources is in the table. Write symbol names where that check looks: in QML as
+// values of properties called `symbol`, `systemImage`, `icon`, `iconName`,
+// `symbolName` or the `name` of a SymbolIcon; in C++ returned or listed by a function
+// or table whose name ends in "icon"/"symbol" (`icon()`, `kindSymbol()`, `iconFor()`,
+// `symbolTable[]`).
 class Symbols : public QObject
 {
     Q_OBJECT

@@ -41,10 +41,10 @@ QString TestSandbox::path(const QString &relative) const { return QDir(m_home).f
 void TestSandbox::reset()
 {
     AppSettings::resetShared();
-    UserDefaults::resetStandard();
     Clock::setSource({});
     QDir(m_home).removeRecursively();
     QDir().mkpath(m_home);
+    UserDefaults::resetStandard();
 }
 
 void TestSandbox::installFakeServices()

@@ -5,8 +5,11 @@
 #include "settings/AppSettings.h"
 #include "ui/Theme.h"
 
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <cmath>
 #include <limits>
@@ -23,6 +26,32 @@ FixedColorSchemeSource &desktop()
     return static_cast<FixedColorSchemeSource &>(ColorSchemeSource::shared());
 }
 } // namespace
+
+// A desktop portal's Settings interface, on a bus connection of its own.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint value = 0;
+    int reads = 0;
+    void change(const QString &nameSpace, const QString &key, uint v)
+    {
+        value = v;
+        Q_EMIT SettingChanged(nameSpace, key, QDBusVariant(QVariant(v)));
+    }
+public Q_SLOTS:
+    // The real portal wraps the value twice.
+    QDBusVariant Read(const QString &nameSpace, const QString &key)
+    {
+        ++reads;
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(QString()))));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(value))));
+    }
+Q_SIGNALS:
+    void SettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+};
 
 class TestTheme : public QObject
 {
@@ -167,6 +196,47 @@ private Q_SLOTS:
         QCOMPARE(PortalColorSchemeSource::fromPortalValue(1), Pref::dark);
         QCOMPARE(PortalColorSchemeSource::fromPortalValue(2), Pref::light);
         QCOMPARE(PortalColorSchemeSource::fromPortalValue(7), Pref::noPreference);
+    }
+
+    void portalBackendFollowsTheDesktop()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
+        if (!bus.isConnected())
+            QSKIP("no session bus (scripts/test provides one)");
+        const QString name = QStringLiteral("org.brinmoor.TestPortal.p%1").arg(QCoreApplication::applicationPid());
+        FakePortal portal;
+        portal.value = 1;
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        QVERIFY(bus.registerService(name));
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-client"));
+        {
+            PortalColorSchemeSource source(name, client);
+            QTRY_COMPARE(source.preference(), Pref::dark);
+            QCOMPARE(portal.reads, 1);
+            QSignalSpy spy(&source, &ColorSchemeSource::preferenceChanged);
+            portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
+            QTRY_COMPARE(source.preference(), Pref::light);
+            QCOMPARE(spy.count(), 1);
+            // Other settings are not the colour scheme.
+            portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 1);
+            portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), 1);
+            portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
+            QTRY_COMPARE(source.preference(), Pref::noPreference);
+            QCOMPARE(spy.count(), 2);
+        }
+        bus.unregisterService(name);
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+
+        // No portal at all: no answer, and nothing waits for one.
+        QElapsedTimer clock;
+        clock.start();
+        PortalColorSchemeSource none(QStringLiteral("org.brinmoor.NoSuchPortal"), client);
+        QVERIFY(clock.elapsed() < 500);
+        QTest::qWait(200);
+        QCOMPARE(none.preference(), Pref::unknown);
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal-client"));
     }
 
     void liquidFill()

@@ -64,6 +64,33 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
     }
+
+    // A change of language rebuilds the visible content at once; the window's state stays.
+    void languageChangeRebuildsTexts()
+    {
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        model->setSelectionRaw("Duplicates");
+        model->toggleSidebar();
+        auto shownTitles = [view] {
+            QStringList texts;
+            for (QObject *o : view->findChildren<QObject *>())
+                if (o->inherits("QQuickText"))
+                    texts << o->property("text").toString();
+            return texts;
+        };
+        QVERIFY(shownTitles().contains("Duplicates"));
+        AppSettings::shared().setLanguage("de");
+        qml.settle(100);
+        QVERIFY(shownTitles().contains("Duplikate"));
+        QVERIFY(!shownTitles().contains("Duplicates"));
+        QCOMPARE(model->selectionRaw(), QStringLiteral("Duplicates"));
+        QCOMPARE(model->sidebarExpanded(), false);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        AppSettings::shared().setLanguage("system");
+    }
 };
 
 BRINMOOR_TEST_MAIN(TestMainWindowView)
