@@ -4,7 +4,6 @@
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 
-#include <QTimer>
 
 Texts::Texts()
 {
@@ -12,21 +11,14 @@ Texts::Texts()
     watchDefaults();
 }
 
-// Follows the standard defaults, also when that store is replaced (tests reset it):
-// the new one is picked up on the next turn, outside the old one's teardown.
+// The standard defaults object lives for the whole process (a reset reads it anew in
+// place), so one connection follows every change of "app.language".
 void Texts::watchDefaults()
 {
-    UserDefaults *defaults = &UserDefaults::standard();
-    connect(defaults, &UserDefaults::changed, this, [this](const QString &key) {
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
         if (!key.isEmpty() && key != QLatin1String("app.language"))
             return;
         refreshLanguage();
-    });
-    connect(defaults, &QObject::destroyed, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            watchDefaults();
-            refreshLanguage();
-        });
     });
 }
 
