@@ -62,9 +62,18 @@ Item {
         }
     }
 
+    ZelvieInlineBar {
+        id: inlineBar
+        objectName: "inlineBar"
+        anchors.top: header.bottom
+        width: parent.width
+        height: implicitHeight
+        hasContext: root.hasItems
+    }
+
     Item {
         id: area
-        anchors.top: header.bottom
+        anchors.top: inlineBar.bottom
         anchors.bottom: actionButton.top
         anchors.bottomMargin: 12
         width: parent.width
