@@ -85,8 +85,10 @@ private Q_SLOTS:
                                         "Trashing old.txt… (3 of 3)"}));
         QVERIFY(!QFileInfo::exists(a) && !QFileInfo::exists(b));
         QVERIFY(QFileInfo::exists(tree.path(".local/share/Trash/files/app")));
-        // The Trash item was deleted outright, not moved within the Trash.
+        // The Trash item was deleted outright, not moved within the Trash, with its
+        // information file.
         QVERIFY(!QFileInfo::exists(trashed));
+        QVERIFY(!QFileInfo::exists(tree.path(".local/share/Trash/info/old.txt.trashinfo")));
         QCOMPARE(vm.removedCount(), 3);
         QCOMPARE(vm.removedBytes(), 16384);
         QVERIFY(vm.items().isEmpty());
@@ -240,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(vm.lastCleanMode(), SmartScanViewModel::CleanMode::shred);
         QCOMPARE(vm.removedCount(), 2);
         // Nothing shredded goes to the Trash.
-        QVERIFY(!TrashUndo::shared().canUndo());
+        QVERIFY(QDir(tree.path(".local/share/Trash/files")).isEmpty());
     }
 
     void secondCleanWhileCleaningIsIgnored()

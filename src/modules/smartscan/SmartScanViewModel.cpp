@@ -81,6 +81,19 @@ ScanItem demoItem(const QString &relative, ScanCategory category, qint64 size)
     return item;
 }
 
+// Runs `fn` with the finished future on `context`'s thread, always through its event
+// queue (never inside the call that started the work), and not at all once `context`
+// is gone.
+template <class T, class F>
+void whenDone(QObject *context, QFuture<T> future, F fn)
+{
+    QPointer<QObject> guard(context);
+    future.then([guard, fn](QFuture<T> done) mutable {
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [fn, done]() mutable { fn(done); }, Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 struct SmartScanViewModel::CleanRun
@@ -325,12 +338,14 @@ QVariantList SmartScanViewModel::groupSummaries() const
 QVariantList SmartScanViewModel::categoryTable() const
 {
     QVariantList out;
-    for (const ScanCategory &c : ScanCategory::allCases())
+    for (const ScanCategory &c : ScanCategory::allCases()) {
+        const QString glyph = c.icon();
         out.append(QVariantMap{{QStringLiteral("category"), c.rawValue()},
                                {QStringLiteral("name"), c.name()},
                                {QStringLiteral("description"), c.description()},
-                               {QStringLiteral("icon"), c.icon()},
+                               {QStringLiteral("icon"), glyph},
                                {QStringLiteral("warning"), c.hasWarning()}});
+    }
     return out;
 }
 
@@ -366,7 +381,7 @@ void SmartScanViewModel::scan()
     setState(State::scanning);
     // Scans are not serialised: each one, when it returns, replaces the findings, so
     // the scan that finishes last wins.
-    m_services.scan().then(this, [this](QFuture<QList<ScanItem>> done) {
+    whenDone(this, m_services.scan(), [this](QFuture<QList<ScanItem>> done) {
         // A scan given up on the way gives no result: it found nothing.
         setItems(done.resultCount() > 0 ? done.result() : QList<ScanItem>());
         setSelectedItemIDs({});
@@ -463,7 +478,7 @@ bool SmartScanViewModel::startClean(CleanMode mode)
                              : mode == CleanMode::trash   ? QStringLiteral("smart.clean.trashing")
                                                           : QStringLiteral("smart.clean.preparingShred")));
     setCleanNote(std::nullopt);
-    m_services.homeFree().then(this, [this, run](QFuture<std::optional<qint64>> read) {
+    whenDone(this, m_services.homeFree(), [this, run](QFuture<std::optional<qint64>> read) {
         run->freeBefore = read.resultCount() > 0 ? read.result() : std::nullopt;
         cleanStep(run);
     });
@@ -474,7 +489,7 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
 {
     const int n = int(run->targets.size());
     if (run->index >= n) {
-        m_services.homeFree().then(this, [this, run](QFuture<std::optional<qint64>> read) {
+        whenDone(this, m_services.homeFree(), [this, run](QFuture<std::optional<qint64>> read) {
             finishClean(run, read.resultCount() > 0 ? read.result() : std::nullopt);
         });
         return;
@@ -496,15 +511,27 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
     const QString label = run->label;
     const std::shared_ptr<ShredProgress> progress = run->progress;
     // Every removal runs off the main thread and judges the item again as it lies now.
-    QtConcurrent::run([item, mode, label, progress]() -> bool {
+    QFuture<bool> removal = QtConcurrent::run([item, mode, label, progress]() -> bool {
         if (isProtectedPath(item.path))
             return false;
         if (mode == CleanMode::shred)
             return secureShred(item.path, progress.get()).ok();
-        if (mode == CleanMode::permanent || item.category == ScanCategory::trash)
-            return deleteWithoutFollowing(item.path);
+        if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
+            if (!deleteWithoutFollowing(item.path))
+                return false;
+            // An item deleted from a Trash takes its information file along.
+            const QFileInfo removed(item.path);
+            if (item.category == ScanCategory::trash && removed.dir().dirName() == QLatin1String("files")) {
+                const QString info = removed.dir().absolutePath() + QStringLiteral("/../info/") + removed.fileName()
+                                     + QStringLiteral(".trashinfo");
+                if (!isProtectedPath(info))
+                    QFile::remove(QDir::cleanPath(info));
+            }
+            return true;
+        }
         return TrashUndo::moveToTrash(item.path, label);
-    }).then(this, [this, run, item](QFuture<bool> done) {
+    });
+    whenDone(this, removal, [this, run, item](QFuture<bool> done) {
         if (done.resultCount() > 0 && done.result()) {
             run->freed += item.sizeBytes;
             run->removed += 1;
