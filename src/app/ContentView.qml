@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Brinmoor
 
 // The main window's content: the panel, the row of sidebar and module pane, the
@@ -59,6 +60,20 @@ Item {
         anchors.fill: parent
         active: root.model.paletteShown
         sourceComponent: CommandPaletteOverlay { model: root.model }
+    }
+
+    // The two sheets of the window: the progress sheet and the first-run onboarding.
+    WindowSheet {
+        viewName: "SuccessView"
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        visible: root.model.showSuccess && available
+        onClosed: root.model.showSuccess = false
+    }
+    WindowSheet {
+        viewName: "OnboardingView"
+        closePolicy: Popup.NoAutoClose // it closes only when the onboarding finishes
+        visible: root.model.showOnboarding && available
+        onClosed: root.model.showOnboarding = false
     }
 
     Connections {

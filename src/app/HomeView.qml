@@ -86,6 +86,9 @@ Item {
             AbstractButton {
                 id: vitals
                 anchors.horizontalCenter: parent.horizontalCenter
+                // Offered once the vitals sheet is part of the program.
+                visible: vitalsSheet.available
+                onClicked: vitalsSheet.open()
                 hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
@@ -202,6 +205,12 @@ Item {
                 }
             }
         }
+    }
+
+    WindowSheet {
+        id: vitalsSheet
+        viewName: "VitalsView"
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     }
 
     Item {

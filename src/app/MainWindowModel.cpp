@@ -1,6 +1,7 @@
 #include "app/MainWindowModel.h"
 
 #include "engine/ProgressTracker.h"
+#include "engine/TrashUsage.h"
 #include "app/HomeVolume.h"
 #include "menubar/AppRouter.h"
 
@@ -193,8 +194,12 @@ void MainWindowModel::run(const CommandPalette::Item &item)
         requestSettings();
         break;
     case CommandPalette::EmptyTrash:
+        // Nothing is shown either way; the service records what it freed. It runs off the
+        // main thread so that a large Trash never freezes the window.
         if (emptyTrash)
             emptyTrash();
+        else
+            emptyTrashInBackground();
         break;
     case CommandPalette::ToggleSidebar:
         toggleSidebar();

@@ -90,7 +90,8 @@ public:
     // The assistant's answer panel, as the router's request toggles it.
     Q_INVOKABLE void toggleZelviePanel();
 
-    // Actions that reach outside the window; the application connects them.
+    // Actions that reach outside the window; tests replace them. Without one, Settings
+    // only signals and Empty Trash empties the Trash in the background.
     std::function<void()> openSettings;
     std::function<void()> emptyTrash;
 

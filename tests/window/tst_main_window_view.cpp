@@ -65,6 +65,29 @@ private Q_SLOTS:
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
     }
 
+    // A sheet whose view is not part of the program is never offered.
+    void missingSheetsAreNotOffered()
+    {
+        AppSettings::shared().setOnboarded(false);
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        QVERIFY(model->showOnboarding()); // first launch asks for it
+        model->setShowSuccess(true);
+        qml.settle();
+        int sheets = 0;
+        for (QObject *o : view->findChildren<QObject *>()) {
+            if (!o->inherits("QQuickPopup") || o->property("viewName").toString().isEmpty())
+                continue;
+            ++sheets;
+            QCOMPARE(o->property("available").toBool(), false);
+            QCOMPARE(o->property("visible").toBool(), false);
+        }
+        QCOMPARE(sheets, 3); // progress, onboarding, and the home page's vitals
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
     // A change of language rebuilds the visible content at once; the window's state stays.
     void languageChangeRebuildsTexts()
     {

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Brinmoor
+
+// A modal sheet inside the main window, clamped to its size, showing the view of the
+// given name once that view is part of the program. A sheet whose view does not exist
+// yet is not offered: it never opens.
+Popup {
+    id: root
+    property string viewName: ""
+    property var viewProperties: ({})
+    readonly property url source: AppShell.viewUrl(viewName)
+    readonly property bool available: source.toString() !== ""
+
+    modal: true
+    focus: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(implicitWidth, parent ? parent.width - 40 : implicitWidth)
+    height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
+    padding: 0
+    background: Rectangle {
+        radius: 18
+        color: Theme.windowColor
+        border.width: 0.5
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+    }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
+
+    contentItem: Loader {
+        active: root.opened && root.available
+        onActiveChanged: if (active) setSource(root.source, root.viewProperties)
+    }
+}
