@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
+#include "modules/smartscan/SmartScanViewModel.h"
 #include "settings/AppSettings.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,8 @@ void LaunchSequence::run()
     // The settings store is read once, at start.
     AppSettings::shared();
     AppShell::shared().setEngine(&m_engine);
+    // The module screens' view models, made by the main window when first shown.
+    SmartScanViewModel::registerModule();
 
     // The delegate exists before the windows, as the application object's adaptor does.
     m_delegate = std::make_unique<AppDelegate>(&m_engine);

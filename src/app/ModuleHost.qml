@@ -63,12 +63,21 @@ Item {
     // One screen per module; each later module family plugs its screen in here.
     Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
+    Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
+
+    function screenFor(selection) {
+        if (selection === "Home")
+            return homeScreen
+        if (selection === "Smart Scan" && root.model.viewModel("Smart Scan"))
+            return smartScanScreen
+        return placeholderScreen
+    }
 
     Loader {
         id: screen
         anchors.fill: parent
         ModuleTint.color: root.tint
-        sourceComponent: root.selection === "Home" ? homeScreen : placeholderScreen
+        sourceComponent: root.screenFor(root.selection)
         onSourceComponentChanged: fadeIn.restart()
         NumberAnimation on opacity {
             id: fadeIn

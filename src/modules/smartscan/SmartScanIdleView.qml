@@ -1,0 +1,117 @@
+import QtQuick
+import Brinmoor
+
+// What the screen shows before the first scan: the introduction, what cleaning means,
+// and the eleven categories the scan looks at.
+Flickable {
+    id: root
+    required property SmartScanViewModel vm
+    signal explainRequested()
+
+    contentWidth: width
+    contentHeight: stack.implicitHeight + 56
+    boundsBehavior: Flickable.StopAtBounds
+    readonly property var table: { Texts.language; return vm ? vm.categoryTable() : [] }
+
+    Column {
+        id: stack
+        x: 24; y: 24
+        width: root.width - 48
+        spacing: 28
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            topPadding: 4
+            width: Math.min(500, parent.width)
+            text: Texts.t("smart.idle.intro")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: Theme.fontCallout
+            color: Theme.textSecondary
+        }
+        BrinmoorCard {
+            width: parent.width
+            padding: 14
+            Row {
+                spacing: 10
+                SymbolIcon { id: shield; name: "checkmark.shield.fill"; size: 15; color: Theme.systemGreen }
+                Text {
+                    width: parent.width - shield.width - 10
+                    text: Texts.t("smart.idle.explain")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: Theme.fontCallout
+                    color: Theme.textSecondary
+                }
+            }
+        }
+        Column {
+            width: parent.width
+            spacing: 14
+            Text {
+                text: Texts.t("smart.scans.title")
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.fontTitle - 6
+                font.weight: Font.DemiBold
+                color: Theme.textPrimary
+            }
+            Grid {
+                id: grid
+                readonly property int cols: Math.max(1, Math.floor((width + 14) / (235 + 14)))
+                width: parent.width
+                columns: cols
+                spacing: 14
+                Repeater {
+                    model: root.table
+                    delegate: BrinmoorCard {
+                        required property var modelData
+                        width: (grid.width - (grid.cols - 1) * 14) / grid.cols
+                        padding: 14
+                        Row {
+                            spacing: 12
+                            IconTile {
+                                id: tile
+                                anchors.verticalCenter: parent.verticalCenter
+                                systemImage: modelData.icon
+                                color: modelData.warning ? Theme.systemOrange : Theme.brandAccent
+                                size: 40
+                            }
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - tile.width - 12
+                                spacing: 3
+                                Text {
+                                    width: parent.width
+                                    text: modelData.name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.pixelSize: Theme.fontHeadline
+                                    font.weight: Font.DemiBold
+                                    color: Theme.textPrimary
+                                }
+                                Text {
+                                    width: parent.width
+                                    text: modelData.description
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.WordWrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    font.pixelSize: Theme.fontCaption
+                                    color: Theme.textSecondary
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            SecondaryGlassButton {
+                objectName: "explainButton"
+                symbol: "questionmark.circle"
+                text: Texts.t("smart.explain.button")
+                // The assistant is switched off here: asking tells the user so.
+                onClicked: root.explainRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,653 @@
+#include "modules/smartscan/SmartScanViewModel.h"
+
+#include "app/MainWindowModel.h"
+#include "engine/FileRemoval.h"
+#include "engine/FileScanner.h"
+#include "engine/ProgressTracker.h"
+#include "engine/ProtectedPaths.h"
+#include "engine/ShredProgress.h"
+#include "engine/Shredder.h"
+#include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
+#include "engine/VolumeInfo.h"
+#include "modules/smartscan/SmartScanListModel.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+#include "settings/SystemServices.h"
+#include "settings/Texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString demoModeKey = QStringLiteral("demo.mode");
+const QString demoSceneKey = QStringLiteral("demo.scene");
+
+// The free space past which the volume is said to lag behind what was removed.
+constexpr qint64 delayMarginBytes = 200'000'000;
+
+// Removes a file or folder at once. The item itself is never followed: a symbolic link
+// that took its place since the scan is removed as a link, and a folder is entered only
+// through descriptors checked to be the folder listed. Refuses protected locations and
+// folders that hold a protected location below them. Blocking: worker threads only.
+bool deleteWithoutFollowing(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || isProtectedPath(path))
+        return false;
+    const auto rules = ProtectedPathRules::current();
+    const QString standardized = rules->standardize(path);
+    if (standardized.isEmpty())
+        return false;
+    const QFileInfo info(standardized);
+    const QString parent = info.absolutePath();
+    QString resolvedParent = QFileInfo(parent).canonicalFilePath();
+    if (resolvedParent.isEmpty())
+        return false;
+    const QString resolved = resolvedParent + QLatin1Char('/') + info.fileName();
+    // Judged again as the item now lies: the parent resolved, the item itself not.
+    if (isProtectedPath(resolved))
+        return false;
+    if (rules->mayProtectBelow(standardized.toLower(), resolved.toLower()))
+        return false;
+    const int dirFd = ::open(QFile::encodeName(resolvedParent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    const bool ok = FileRemoval::removeTree(dirFd, QFile::encodeName(info.fileName()));
+    ::close(dirFd);
+    return ok;
+}
+
+ScanItem demoItem(const QString &relative, ScanCategory category, qint64 size)
+{
+    ScanItem item;
+    item.path = QStringLiteral("/home/demo/") + relative;
+    item.id = item.path;
+    item.name = relative.section(QLatin1Char('/'), -1);
+    item.category = category;
+    item.sizeBytes = size;
+    item.isDirectory = !item.name.contains(QLatin1Char('.')) || item.name.endsWith(QLatin1String(".backup"));
+    item.isSafeToDelete = category != ScanCategory::iosBackups && category != ScanCategory::aiData;
+    return item;
+}
+
+// Runs `fn` with the finished future on `context`'s thread, always through its event
+// queue (never inside the call that started the work), and not at all once `context`
+// is gone.
+template <class T, class F>
+void whenDone(QObject *context, QFuture<T> future, F fn)
+{
+    QPointer<QObject> guard(context);
+    future.then([guard, fn](QFuture<T> done) mutable {
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [fn, done]() mutable { fn(done); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+struct SmartScanViewModel::CleanRun
+{
+    CleanMode mode = CleanMode::trash;
+    QList<ScanItem> targets;
+    std::optional<qint64> freeBefore;
+    qint64 freed = 0;
+    int removed = 0;
+    int failed = 0;
+    int index = 0;
+    QSet<QString> removedIds;
+    QString label;
+    std::shared_ptr<ShredProgress> progress;
+};
+
+SmartScanViewModel::SmartScanViewModel(QObject *parent)
+    : SmartScanViewModel(Services{}, parent)
+{
+}
+
+SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_list(std::make_unique<SmartScanListModel>(this))
+{
+    if (!m_services.scan)
+        m_services.scan = [] { return FileScanner::scan(); };
+    if (!m_services.homeFree)
+        m_services.homeFree = [] {
+            return QtConcurrent::run([]() -> std::optional<qint64> {
+                const auto volume = VolumeInfo::read(Folders::home());
+                return volume ? std::optional<qint64>(volume->freeBytes) : std::nullopt;
+            });
+        };
+    m_cleanStatus = localized(QStringLiteral("smart.clean.cleaning"));
+    // Group order follows the category names of the current language.
+    m_groupLanguage = currentLanguage();
+    const auto follow = [this] {
+        if (currentLanguage() == m_groupLanguage)
+            return;
+        m_groupLanguage = currentLanguage();
+        regroup();
+        Q_EMIT itemsChanged();
+    };
+    connect(Texts::shared(), &Texts::languageChanged, this, follow);
+    connect(&AppSettings::shared(), &AppSettings::languageChanged, this, follow);
+
+    if (demoMode()) {
+        const QString scene = UserDefaults::standard().stringValue(demoSceneKey).value_or(QString());
+        const bool scanning = scene == QLatin1String("scanning") || scene == QLatin1String("video-scan");
+        applyDemo(scanning);
+        m_state = scanning ? State::scanning : State::ready;
+        if (scene == QLatin1String("video-scan"))
+            scheduleVideoScene();
+    }
+}
+
+SmartScanViewModel::~SmartScanViewModel() = default;
+
+void SmartScanViewModel::registerModule()
+{
+    MainWindowModel::registerViewModel(Module::smartScan, [](QObject *parent) -> QObject * {
+        auto *vm = new SmartScanViewModel(parent);
+        if (auto *window = qobject_cast<MainWindowModel *>(parent))
+            vm->onOpenAssistantSettings = [window] { window->requestSettings(); };
+        return vm;
+    });
+}
+
+bool SmartScanViewModel::demoMode() const
+{
+    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+}
+
+QString SmartScanViewModel::stateName() const
+{
+    switch (m_state) {
+    case State::idle: return QStringLiteral("idle");
+    case State::scanning: return QStringLiteral("scanning");
+    case State::ready: return QStringLiteral("ready");
+    case State::cleaning: return QStringLiteral("cleaning");
+    case State::done: return QStringLiteral("done");
+    }
+    return {};
+}
+
+QString SmartScanViewModel::lastCleanModeName() const
+{
+    switch (m_lastCleanMode) {
+    case CleanMode::trash: return QStringLiteral("trash");
+    case CleanMode::permanent: return QStringLiteral("permanent");
+    case CleanMode::shred: return QStringLiteral("shred");
+    }
+    return {};
+}
+
+// ---- State -------------------------------------------------------------------------
+
+void SmartScanViewModel::setState(State state, qint64 removedBytes, int removedCount)
+{
+    if (m_state == state && m_removedBytes == removedBytes && m_removedCount == removedCount)
+        return;
+    m_state = state;
+    m_removedBytes = removedBytes;
+    m_removedCount = removedCount;
+    Q_EMIT stateChanged();
+}
+
+void SmartScanViewModel::setItems(QList<ScanItem> items)
+{
+    m_items = std::move(items);
+    regroup();
+    Q_EMIT itemsChanged();
+}
+
+void SmartScanViewModel::setSelectedItemIDs(const QSet<QString> &ids)
+{
+    if (ids == m_selected)
+        return;
+    m_selected = ids;
+    recountSelection();
+    Q_EMIT selectionChanged();
+}
+
+void SmartScanViewModel::setAiSelectedCategories(const QStringList &names)
+{
+    if (names == m_aiSelected)
+        return;
+    m_aiSelected = names;
+    m_list->selectionChanged();
+    Q_EMIT aiSelectedCategoriesChanged();
+}
+
+void SmartScanViewModel::setCleanStatus(const QString &text)
+{
+    if (text == m_cleanStatus)
+        return;
+    m_cleanStatus = text;
+    Q_EMIT cleanStatusChanged();
+}
+
+void SmartScanViewModel::setCleanNote(const std::optional<QString> &note)
+{
+    if (note == m_cleanNote)
+        return;
+    m_cleanNote = note;
+    Q_EMIT cleanNoteChanged();
+}
+
+void SmartScanViewModel::setLastCleanMode(CleanMode mode)
+{
+    if (mode == m_lastCleanMode)
+        return;
+    m_lastCleanMode = mode;
+    Q_EMIT lastCleanModeChanged();
+}
+
+// ---- Grouping and sizes ---------------------------------------------------------------
+
+void SmartScanViewModel::regroup()
+{
+    QHash<ScanCategory::Value, int> slot;
+    QList<CategoryGroup> groups;
+    m_totalSize = 0;
+    m_safeSize = 0;
+    for (const ScanItem &item : std::as_const(m_items)) {
+        auto it = slot.constFind(item.category.value());
+        if (it == slot.constEnd()) {
+            it = slot.insert(item.category.value(), int(groups.size()));
+            groups.append(CategoryGroup{item.category, {}});
+        }
+        groups[*it].items.append(item);
+        m_totalSize += item.sizeBytes;
+        if (item.isSafeToDelete)
+            m_safeSize += item.sizeBytes;
+    }
+    for (CategoryGroup &group : groups)
+        std::stable_sort(group.items.begin(), group.items.end(),
+                         [](const ScanItem &a, const ScanItem &b) { return a.sizeBytes > b.sizeBytes; });
+    // Ordinal comparison of the names: capitals before small letters.
+    QHash<ScanCategory::Value, QString> names;
+    for (const CategoryGroup &group : std::as_const(groups))
+        names.insert(group.category.value(), group.category.name());
+    std::stable_sort(groups.begin(), groups.end(), [&names](const CategoryGroup &a, const CategoryGroup &b) {
+        return names.value(a.category.value()) < names.value(b.category.value());
+    });
+    m_groups = std::move(groups);
+
+    m_groupOfItem.clear();
+    m_groupOfItem.reserve(m_items.size());
+    m_groupTotals.clear();
+    for (int g = 0; g < m_groups.size(); ++g) {
+        qint64 total = 0;
+        for (const ScanItem &item : std::as_const(m_groups[g].items)) {
+            m_groupOfItem.insert(item.id, g);
+            total += item.sizeBytes;
+        }
+        m_groupTotals.append(total);
+    }
+    recountSelection();
+    m_list->rebuild();
+}
+
+void SmartScanViewModel::recountSelection()
+{
+    m_groupSelected = QList<int>(m_groups.size(), 0);
+    m_selectedSize = 0;
+    if (!m_selected.isEmpty()) {
+        for (int g = 0; g < m_groups.size(); ++g) {
+            int count = 0;
+            for (const ScanItem &item : std::as_const(m_groups[g].items)) {
+                if (m_selected.contains(item.id)) {
+                    ++count;
+                    m_selectedSize += item.sizeBytes;
+                }
+            }
+            m_groupSelected[g] = count;
+        }
+    }
+    m_list->selectionChanged();
+}
+
+qint64 SmartScanViewModel::maxGroupBytes() const
+{
+    qint64 most = 0;
+    for (qint64 total : m_groupTotals)
+        most = std::max(most, total);
+    return m_groupTotals.isEmpty() ? 1 : most;
+}
+
+QVariantList SmartScanViewModel::groupSummaries() const
+{
+    QVariantList out;
+    for (int g = 0; g < m_groups.size(); ++g)
+        out.append(QVariantMap{{QStringLiteral("category"), m_groups[g].category.rawValue()},
+                               {QStringLiteral("count"), int(m_groups[g].items.size())},
+                               {QStringLiteral("total"), double(m_groupTotals[g])}});
+    return out;
+}
+
+QVariantList SmartScanViewModel::categoryTable() const
+{
+    QVariantList out;
+    for (const ScanCategory &c : ScanCategory::allCases()) {
+        const QString glyph = c.icon();
+        out.append(QVariantMap{{QStringLiteral("category"), c.rawValue()},
+                               {QStringLiteral("name"), c.name()},
+                               {QStringLiteral("description"), c.description()},
+                               {QStringLiteral("icon"), glyph},
+                               {QStringLiteral("warning"), c.hasWarning()}});
+    }
+    return out;
+}
+
+QString SmartScanViewModel::scanSummary() const
+{
+    if (m_items.isEmpty())
+        return localized(QStringLiteral("smart.noScan"));
+    QStringList lines;
+    for (int g = 0; g < m_groups.size(); ++g) {
+        const CategoryGroup &group = m_groups[g];
+        const bool safe = std::all_of(group.items.cbegin(), group.items.cend(),
+                                      [](const ScanItem &i) { return i.isSafeToDelete; });
+        lines.append(QStringLiteral("%1: %2 item(s), %3 — %4")
+                         .arg(group.category.name())
+                         .arg(group.items.size())
+                         .arg(byteCountText(m_groupTotals[g]),
+                              safe ? QStringLiteral("safe to clean") : QStringLiteral("keep, user data")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- Scan and selection -----------------------------------------------------------------
+
+void SmartScanViewModel::scan()
+{
+    if (demoMode()) {
+        applyDemo(false);
+        setState(State::ready);
+        return;
+    }
+    setItems({});
+    setSelectedItemIDs({});
+    setState(State::scanning);
+    // Scans are not serialised: each one, when it returns, replaces the findings, so
+    // the scan that finishes last wins.
+    whenDone(this, m_services.scan(), [this](QFuture<QList<ScanItem>> done) {
+        // A scan given up on the way gives no result: it found nothing.
+        setItems(done.resultCount() > 0 ? done.result() : QList<ScanItem>());
+        setSelectedItemIDs({});
+        setState(State::ready);
+    });
+}
+
+void SmartScanViewModel::selectAll()
+{
+    QSet<QString> ids;
+    ids.reserve(m_items.size());
+    for (const ScanItem &item : std::as_const(m_items))
+        if (item.isSafeToDelete)
+            ids.insert(item.id);
+    setSelectedItemIDs(ids);
+}
+
+void SmartScanViewModel::toggle(ScanCategory category)
+{
+    const auto group = std::find_if(m_groups.cbegin(), m_groups.cend(),
+                                     [category](const CategoryGroup &g) { return g.category == category; });
+    if (group == m_groups.cend() || group->items.isEmpty())
+        return;
+    const bool all = m_groupSelected.value(int(group - m_groups.cbegin())) == group->items.size();
+    QSet<QString> ids = m_selected;
+    for (const ScanItem &item : group->items) {
+        if (all)
+            ids.remove(item.id);
+        else
+            ids.insert(item.id);
+    }
+    setSelectedItemIDs(ids);
+}
+
+void SmartScanViewModel::toggle(const ScanItem &item)
+{
+    QSet<QString> ids = m_selected;
+    if (!ids.remove(item.id))
+        ids.insert(item.id);
+    setSelectedItemIDs(ids);
+}
+
+void SmartScanViewModel::toggleCategory(const QString &raw)
+{
+    if (const auto category = ScanCategory::fromRawValue(raw))
+        toggle(*category);
+}
+
+void SmartScanViewModel::toggleItem(const QString &id)
+{
+    ScanItem item;
+    item.id = id;
+    toggle(item);
+}
+
+// ---- Cleaning ---------------------------------------------------------------------------
+
+void SmartScanViewModel::clean(bool permanently)
+{
+    startClean(permanently ? CleanMode::permanent : CleanMode::trash);
+}
+
+void SmartScanViewModel::shred()
+{
+    startClean(CleanMode::shred);
+}
+
+bool SmartScanViewModel::startClean(CleanMode mode)
+{
+    if (m_state != State::ready && m_state != State::done)
+        return false;
+    setLastCleanMode(mode);
+    auto run = std::make_shared<CleanRun>();
+    run->mode = mode;
+    for (const ScanItem &item : std::as_const(m_items))
+        if (m_selected.contains(item.id) && !isProtectedPath(item.path))
+            run->targets.append(item);
+    if (run->targets.isEmpty())
+        return false;
+    run->label = localized(QStringLiteral("module.Smart Scan"));
+    if (mode == CleanMode::shred) {
+        qint64 total = 0;
+        for (const ScanItem &item : std::as_const(run->targets))
+            total += item.sizeBytes;
+        QPointer<SmartScanViewModel> self(this);
+        run->progress = std::make_shared<ShredProgress>(std::max<qint64>(total, 1), [self](qint64 written, qint64 all) {
+            if (self && self->m_state == State::cleaning)
+                self->setCleanStatus(localized(QStringLiteral("smart.clean.shreddingProgress"),
+                                               {byteCountText(written), byteCountText(all)}));
+        });
+    }
+    setState(State::cleaning);
+    setCleanStatus(localized(mode == CleanMode::permanent ? QStringLiteral("smart.clean.deleting")
+                             : mode == CleanMode::trash   ? QStringLiteral("smart.clean.trashing")
+                                                          : QStringLiteral("smart.clean.preparingShred")));
+    setCleanNote(std::nullopt);
+    whenDone(this, m_services.homeFree(), [this, run](QFuture<std::optional<qint64>> read) {
+        run->freeBefore = read.resultCount() > 0 ? read.result() : std::nullopt;
+        cleanStep(run);
+    });
+    return true;
+}
+
+void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
+{
+    const int n = int(run->targets.size());
+    if (run->index >= n) {
+        whenDone(this, m_services.homeFree(), [this, run](QFuture<std::optional<qint64>> read) {
+            finishClean(run, read.resultCount() > 0 ? read.result() : std::nullopt);
+        });
+        return;
+    }
+    const ScanItem item = run->targets.at(run->index);
+    const int i = run->index;
+    QString key;
+    switch (run->mode) {
+    case CleanMode::permanent: key = QStringLiteral("smart.clean.deletingItem"); break;
+    case CleanMode::trash: key = QStringLiteral("smart.clean.trashingItem"); break;
+    case CleanMode::shred: key = QStringLiteral("smart.clean.shreddingItem"); break;
+    }
+    if (n == 1)
+        setCleanStatus(localized(key, {item.name}));
+    else
+        setCleanStatus(localized(key + QStringLiteral("Progress"), {item.name, i + 1, n}));
+
+    const CleanMode mode = run->mode;
+    const QString label = run->label;
+    const std::shared_ptr<ShredProgress> progress = run->progress;
+    // Every removal runs off the main thread and judges the item again as it lies now.
+    QFuture<bool> removal = QtConcurrent::run([item, mode, label, progress]() -> bool {
+        if (isProtectedPath(item.path))
+            return false;
+        if (mode == CleanMode::shred)
+            return secureShred(item.path, progress.get()).ok();
+        if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
+            if (!deleteWithoutFollowing(item.path))
+                return false;
+            // An item deleted from a Trash takes its information file along.
+            const QFileInfo removed(item.path);
+            if (item.category == ScanCategory::trash && removed.dir().dirName() == QLatin1String("files")) {
+                const QString info = removed.dir().absolutePath() + QStringLiteral("/../info/") + removed.fileName()
+                                     + QStringLiteral(".trashinfo");
+                if (!isProtectedPath(info))
+                    QFile::remove(QDir::cleanPath(info));
+            }
+            return true;
+        }
+        return TrashUndo::moveToTrash(item.path, label);
+    });
+    whenDone(this, removal, [this, run, item](QFuture<bool> done) {
+        if (done.resultCount() > 0 && done.result()) {
+            run->freed += item.sizeBytes;
+            run->removed += 1;
+            run->removedIds.insert(item.id);
+        } else {
+            run->failed += 1;
+        }
+        run->index += 1;
+        cleanStep(run);
+    });
+}
+
+void SmartScanViewModel::finishClean(std::shared_ptr<CleanRun> run, std::optional<qint64> freeAfter)
+{
+    ProgressTracker::shared().record(run->freed, run->removed);
+    setCleanNote(summaryNote(run->freed, run->removed, run->failed, run->freeBefore, freeAfter));
+    // What could not be removed stays listed, so the user sees it and can try again.
+    if (!run->removedIds.isEmpty()) {
+        QList<ScanItem> left;
+        left.reserve(m_items.size());
+        for (const ScanItem &item : std::as_const(m_items))
+            if (!run->removedIds.contains(item.id))
+                left.append(item);
+        setItems(std::move(left));
+    }
+    setSelectedItemIDs({});
+    setState(State::done, run->freed, run->removed);
+    playSound(QStringLiteral("Glass"));
+    Q_EMIT cleanFinished();
+}
+
+QString SmartScanViewModel::summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
+                                        std::optional<qint64> freeAfter)
+{
+    QStringList sentences;
+    sentences.append(localized(QStringLiteral("smart.summary.removed"), {byteCountText(freed), removed}));
+    // Without both readings of the volume nothing can be said about the free space.
+    const bool known = freeBefore && freeAfter;
+    const qint64 gain = known ? *freeAfter - *freeBefore : 0;
+    if (known)
+        sentences.append(localized(QStringLiteral("smart.summary.free"), {byteCountText(std::max<qint64>(gain, 0))}));
+    if (failed >= 1)
+        sentences.append(localized(QStringLiteral("smart.summary.skipped"), {failed}));
+    if (known && std::max<qint64>(gain, 0) + delayMarginBytes < freed)
+        sentences.append(localized(QStringLiteral("smart.summary.delay")));
+    return sentences.join(QLatin1Char(' '));
+}
+
+void SmartScanViewModel::emptyTrash()
+{
+    emptyTrashInBackground();
+}
+
+void SmartScanViewModel::openAssistantSettings()
+{
+    if (onOpenAssistantSettings)
+        onOpenAssistantSettings();
+}
+
+// ---- Demo mode --------------------------------------------------------------------------
+
+QList<ScanItem> SmartScanViewModel::demoItems(bool scanning)
+{
+    constexpr qint64 MB = 1000 * 1000;
+    static const QList<ScanItem> all = {
+        demoItem(QStringLiteral(".cache/mozilla/firefox/cache2"), ScanCategory::browserCache, 842 * MB),
+        demoItem(QStringLiteral(".cache/thumbnails"), ScanCategory::userCache, 412 * MB),
+        demoItem(QStringLiteral(".cache/pip"), ScanCategory::toolCaches, 1260 * MB),
+        demoItem(QStringLiteral(".npm/_cacache"), ScanCategory::toolCaches, 688 * MB),
+        demoItem(QStringLiteral(".local/share/Trash/files/Holiday Draft.mov"), ScanCategory::trash, 2140 * MB),
+        demoItem(QStringLiteral("Downloads/Tidewater-2.4.dmg"), ScanCategory::dmgInstallers, 318 * MB),
+        demoItem(QStringLiteral(".cache/fontconfig"), ScanCategory::userCache, 24 * MB),
+        demoItem(QStringLiteral(".local/state/app-logs/sync.log"), ScanCategory::logs, 96 * MB),
+        demoItem(QStringLiteral(".cache/google-chrome/Default/Cache"), ScanCategory::browserCache, 530 * MB),
+        demoItem(QStringLiteral(".cache/JetBrains/index"), ScanCategory::xcodeCaches, 1530 * MB),
+        demoItem(QStringLiteral(".local/share/backups/Phone 2025.backup"), ScanCategory::iosBackups, 6400 * MB),
+        demoItem(QStringLiteral(".cache/cloud-drive/blocks"), ScanCategory::cloudCache, 275 * MB),
+        demoItem(QStringLiteral(".local/state/window-state"), ScanCategory::appState, 12 * MB),
+        demoItem(QStringLiteral(".ollama/models"), ScanCategory::aiData, 4100 * MB),
+        demoItem(QStringLiteral("Downloads/printer-driver.pkg"), ScanCategory::dmgInstallers, 142 * MB),
+        demoItem(QStringLiteral(".cache/yarn"), ScanCategory::toolCaches, 355 * MB),
+    };
+    QList<ScanItem> out = scanning ? all.mid(0, 12) : all;
+    std::stable_sort(out.begin(), out.end(), [](const ScanItem &a, const ScanItem &b) { return a.sizeBytes > b.sizeBytes; });
+    return out;
+}
+
+void SmartScanViewModel::applyDemo(bool scanning)
+{
+    setItems(demoItems(scanning));
+    QSet<QString> safe;
+    for (const ScanItem &item : std::as_const(m_items))
+        if (item.isSafeToDelete)
+            safe.insert(item.id);
+    setSelectedItemIDs(safe);
+}
+
+void SmartScanViewModel::scheduleVideoScene()
+{
+    QTimer::singleShot(3000, this, [this] {
+        applyDemo(false);
+        setState(State::ready);
+    });
+    QTimer::singleShot(5000, this, [this] {
+        setState(State::cleaning);
+        setCleanStatus(localized(QStringLiteral("smart.clean.trashing")));
+    });
+    QTimer::singleShot(6500, this, [this] {
+        const qint64 removed = m_selectedSize;
+        const int count = int(m_selected.size());
+        QList<ScanItem> left;
+        for (const ScanItem &item : std::as_const(m_items))
+            if (!m_selected.contains(item.id))
+                left.append(item);
+        setItems(std::move(left));
+        setSelectedItemIDs({});
+        setState(State::done, removed, count);
+    });
+}

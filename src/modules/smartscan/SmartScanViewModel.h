@@ -1,0 +1,177 @@
+#pragma once
+
+#include "engine/ScanModels.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SmartScanListModel;
+class ShredProgress;
+
+// Everything the Smart Scan module knows: its phase, what the last scan found, what
+// the user selected, and the progress and summary of a clean. Lives on the main
+// thread; scans, volume reads and removals run on worker threads and report back here.
+//
+// The groups, the sizes and the per-category selection counts are computed once per
+// change of the items or of the selection and kept, so a screen with tens of thousands
+// of findings redraws without walking them again.
+class SmartScanViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the main window")
+
+    Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+    Q_PROPERTY(qint64 removedBytes READ removedBytes NOTIFY stateChanged)
+    Q_PROPERTY(int removedCount READ removedCount NOTIFY stateChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY itemsChanged)
+    Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY itemsChanged)
+    Q_PROPERTY(qint64 safeSize READ safeSize NOTIFY itemsChanged)
+    Q_PROPERTY(QVariantList groupSummaries READ groupSummaries NOTIFY itemsChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(qint64 selectedSize READ selectedSize NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList aiSelectedCategories READ aiSelectedCategories NOTIFY aiSelectedCategoriesChanged)
+    Q_PROPERTY(QString lastCleanMode READ lastCleanModeName NOTIFY lastCleanModeChanged)
+    Q_PROPERTY(QString cleanStatus READ cleanStatus NOTIFY cleanStatusChanged)
+    Q_PROPERTY(QString cleanNote READ cleanNoteText NOTIFY cleanNoteChanged)
+    Q_PROPERTY(bool hasCleanNote READ hasCleanNote NOTIFY cleanNoteChanged)
+    Q_PROPERTY(bool demoMode READ demoMode CONSTANT)
+    Q_PROPERTY(SmartScanListModel *list READ list CONSTANT)
+
+public:
+    enum class State { idle, scanning, ready, cleaning, done };
+    enum class CleanMode { trash, permanent, shred };
+
+    // How the parts that reach outside are done; tests replace them.
+    struct Services
+    {
+        // The junk scan of all categories.
+        std::function<QFuture<QList<ScanItem>>()> scan;
+        // Free bytes of the home volume, read off the main thread; none when unreadable.
+        std::function<QFuture<std::optional<qint64>>()> homeFree;
+    };
+
+    explicit SmartScanViewModel(QObject *parent = nullptr);
+    SmartScanViewModel(Services services, QObject *parent = nullptr);
+    ~SmartScanViewModel() override;
+
+    // Registers the factory with the main window (called once at start-up).
+    static void registerModule();
+
+    State state() const { return m_state; }
+    QString stateName() const;
+    qint64 removedBytes() const { return m_removedBytes; }
+    int removedCount() const { return m_removedCount; }
+    const QList<ScanItem> &items() const { return m_items; }
+    int itemCount() const { return int(m_items.size()); }
+    const QSet<QString> &selectedItemIDs() const { return m_selected; }
+    void setSelectedItemIDs(const QSet<QString> &ids);
+    QStringList aiSelectedCategories() const { return m_aiSelected; }
+    void setAiSelectedCategories(const QStringList &names);
+    CleanMode lastCleanMode() const { return m_lastCleanMode; }
+    QString lastCleanModeName() const;
+    QString cleanStatus() const { return m_cleanStatus; }
+    std::optional<QString> cleanNote() const { return m_cleanNote; }
+    QString cleanNoteText() const { return m_cleanNote.value_or(QString()); }
+    bool hasCleanNote() const { return m_cleanNote.has_value(); }
+    bool demoMode() const;
+
+    // The items by category, each largest first, the groups by category name.
+    const QList<CategoryGroup> &groups() const { return m_groups; }
+    int groupCount() const { return int(m_groups.size()); }
+    qint64 totalSize() const { return m_totalSize; }
+    qint64 safeSize() const { return m_safeSize; }
+    qint64 selectedSize() const { return m_selectedSize; }
+    int selectedCount() const { return int(m_selected.size()); }
+    // Selected items of the group at `index` (in groups() order).
+    int groupSelectedCount(int index) const { return m_groupSelected.value(index); }
+    qint64 groupTotal(int index) const { return m_groupTotals.value(index); }
+    qint64 maxGroupBytes() const;
+    // Per group: raw, name, count, total, for the demo scanning view.
+    QVariantList groupSummaries() const;
+    // The findings as text for the assistant.
+    QString scanSummary() const;
+    SmartScanListModel *list() const { return m_list.get(); }
+
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void deselectAll() { setSelectedItemIDs({}); }
+    void toggle(ScanCategory category);
+    void toggle(const ScanItem &item);
+    Q_INVOKABLE void toggleCategory(const QString &raw);
+    Q_INVOKABLE void toggleItem(const QString &id);
+    Q_INVOKABLE void clean(bool permanently);
+    Q_INVOKABLE void shred();
+    // Empties the Trash off the main thread; the result is not shown.
+    Q_INVOKABLE void emptyTrash();
+    // Shows the assistant's settings (the main window connects it).
+    Q_INVOKABLE void openAssistantSettings();
+    std::function<void()> onOpenAssistantSettings;
+
+    // The summary note of a finished clean. `freeBefore`/`freeAfter` are absent when
+    // the home volume could not be read.
+    static QString summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
+                               std::optional<qint64> freeAfter);
+    // The fixed sample list of demo mode (the first 12 while scanning).
+    static QList<ScanItem> demoItems(bool scanning);
+
+    // The text of each category (eleven, declaration order): name and description.
+    Q_INVOKABLE QVariantList categoryTable() const;
+
+Q_SIGNALS:
+    void stateChanged();
+    void itemsChanged();
+    void selectionChanged();
+    void aiSelectedCategoriesChanged();
+    void lastCleanModeChanged();
+    void cleanStatusChanged();
+    void cleanNoteChanged();
+    // A clean finished (after its statistics were recorded and its sound played).
+    void cleanFinished();
+
+private:
+    struct CleanRun;
+
+    void setState(State state, qint64 removedBytes = 0, int removedCount = 0);
+    void setItems(QList<ScanItem> items);
+    void setCleanStatus(const QString &text);
+    void setCleanNote(const std::optional<QString> &note);
+    void setLastCleanMode(CleanMode mode);
+    void regroup();
+    void recountSelection();
+    bool startClean(CleanMode mode);
+    void cleanStep(std::shared_ptr<CleanRun> run);
+    void finishClean(std::shared_ptr<CleanRun> run, std::optional<qint64> freeAfter);
+    void applyDemo(bool scanning);
+    void scheduleVideoScene();
+
+    Services m_services;
+    State m_state = State::idle;
+    qint64 m_removedBytes = 0;
+    int m_removedCount = 0;
+    QList<ScanItem> m_items;
+    QSet<QString> m_selected;
+    QStringList m_aiSelected;
+    CleanMode m_lastCleanMode = CleanMode::trash;
+    QString m_cleanStatus;
+    std::optional<QString> m_cleanNote;
+    QString m_groupLanguage; // the language the groups are sorted for
+
+    QList<CategoryGroup> m_groups;
+    QHash<QString, int> m_groupOfItem; // item id -> group index
+    QList<qint64> m_groupTotals;
+    QList<int> m_groupSelected;
+    qint64 m_totalSize = 0;
+    qint64 m_safeSize = 0;
+    qint64 m_selectedSize = 0;
+    std::unique_ptr<SmartScanListModel> m_list;
+};

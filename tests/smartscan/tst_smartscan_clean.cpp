@@ -1,0 +1,265 @@
+#include "FakeServices.h"
+#include "FixtureTree.h"
+#include "SmartScanFixtures.h"
+#include "TestMain.h"
+#include "TestSandbox.h"
+
+#include "engine/ProgressTracker.h"
+#include "engine/TrashUndo.h"
+#include "platform/TrashBin.h"
+#include "settings/AppSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The real freedesktop Trash of the sandboxed HOME, without other volumes.
+class HomeOnlyTrashBin : public FreedesktopTrashBin
+{
+public:
+    QList<Volume> volumes() override { return {}; }
+};
+
+} // namespace
+
+class TestSmartScanClean : public QObject
+{
+    Q_OBJECT
+
+    QString home() const { return TestSandbox::current()->home(); }
+
+    // Scans the given items into a fresh view model and selects them.
+    void prepare(SmartScanViewModel &vm, const QStringList &select)
+    {
+        vm.scan();
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
+        vm.setSelectedItemIDs(QSet<QString>(select.cbegin(), select.cend()));
+    }
+    void waitDone(SmartScanViewModel &vm)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(vm.state(), SmartScanViewModel::State::done, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+    void init()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        TestSandbox::current()->reset();
+        Service<TrashBin>::set(std::make_unique<HomeOnlyTrashBin>());
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        fake<RecordingSoundPlayer>().played.clear();
+    }
+    void cleanupTestCase()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+    }
+
+    void moveToTrashWithUndo()
+    {
+        FixtureTree tree(home());
+        const QString a = tree.sizedFile(".cache/app/a.bin", 4096);
+        const QString b = tree.sizedFile(".cache/other/b.bin", 8192);
+        const QString trashed = tree.sizedFile(".local/share/Trash/files/old.txt", 4096);
+        tree.file(".local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/x/old.txt\n");
+        ScriptedSmartScan script;
+        script.found = {scanItem(tree.path(".cache/app"), ScanCategory::userCache, 4096),
+                        scanItem(tree.path(".cache/other"), ScanCategory::userCache, 8192),
+                        scanItem(trashed, ScanCategory::trash, 4096)};
+        script.freeReads = {qint64(1'000'000), qint64(1'020'000)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {tree.path(".cache/app"), tree.path(".cache/other"), trashed});
+        QStringList statuses;
+        connect(&vm, &SmartScanViewModel::cleanStatusChanged, this, [&] { statuses.append(vm.cleanStatus()); });
+
+        vm.clean(false);
+        QCOMPARE(vm.state(), SmartScanViewModel::State::cleaning);
+        waitDone(vm);
+        QCOMPARE(statuses, (QStringList{"Moving to Trash…", "Trashing app… (1 of 3)", "Trashing other… (2 of 3)",
+                                        "Trashing old.txt… (3 of 3)"}));
+        QVERIFY(!QFileInfo::exists(a) && !QFileInfo::exists(b));
+        QVERIFY(QFileInfo::exists(tree.path(".local/share/Trash/files/app")));
+        // The Trash item was deleted outright, not moved within the Trash, with its
+        // information file.
+        QVERIFY(!QFileInfo::exists(trashed));
+        QVERIFY(!QFileInfo::exists(tree.path(".local/share/Trash/info/old.txt.trashinfo")));
+        QCOMPARE(vm.removedCount(), 3);
+        QCOMPARE(vm.removedBytes(), 16384);
+        QVERIFY(vm.items().isEmpty());
+        QVERIFY(vm.selectedItemIDs().isEmpty());
+        QCOMPARE(vm.cleanNote().value_or(QString()),
+                 QStringLiteral("Removed 16 KB across 3 item(s). macOS reports 20 KB more free space."));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 3);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 16384);
+        QCOMPARE(fake<RecordingSoundPlayer>().played, QStringList{"Glass"});
+
+        // Undo puts back the two moved items; the deleted Trash item has no record.
+        TrashUndo::shared().commitPending();
+        const auto op = TrashUndo::shared().lastOperation();
+        QVERIFY(op.has_value());
+        QCOMPARE(op->label, QStringLiteral("Smart Scan"));
+        QCOMPARE(op->entries.size(), 2);
+        TrashUndo::shared().undoLast();
+        QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
+    }
+
+    void oneItemProgressLine_data()
+    {
+        QTest::addColumn<bool>("permanently");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("trash") << false << QStringList{"Moving to Trash…", "Trashing one.log…"};
+        QTest::newRow("delete") << true << QStringList{"Deleting…", "Deleting one.log…"};
+    }
+    void oneItemProgressLine()
+    {
+        QFETCH(bool, permanently);
+        QFETCH(QStringList, expected);
+        FixtureTree tree(home());
+        const QString log = tree.sizedFile(".cache/one.log", 100);
+        ScriptedSmartScan script;
+        script.found = {scanItem(log, ScanCategory::logs, 100)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {log});
+        QStringList statuses;
+        connect(&vm, &SmartScanViewModel::cleanStatusChanged, this, [&] { statuses.append(vm.cleanStatus()); });
+        vm.clean(permanently);
+        waitDone(vm);
+        QCOMPARE(statuses, expected);
+        QVERIFY(!QFileInfo::exists(log));
+        QCOMPARE(vm.lastCleanMode(), permanently ? SmartScanViewModel::CleanMode::permanent
+                                                 : SmartScanViewModel::CleanMode::trash);
+    }
+
+    void protectedOnlySelectionChangesOnlyTheMode()
+    {
+        FixtureTree tree(home());
+        const QString doc = tree.sizedFile("Documents/report.txt", 100);
+        ScriptedSmartScan script;
+        script.found = {scanItem(doc, ScanCategory::userCache, 100)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {doc});
+        vm.clean(true);
+        QCOMPARE(vm.state(), SmartScanViewModel::State::ready);
+        QCOMPARE(vm.lastCleanMode(), SmartScanViewModel::CleanMode::permanent);
+        QVERIFY(QFileInfo::exists(doc));
+        QCOMPARE(vm.items().size(), 1);
+        QCOMPARE(vm.selectedItemIDs().size(), 1);
+    }
+
+    // An item that cannot be removed stays listed; only what was removed is counted.
+    void failedItemsStayListed()
+    {
+        FixtureTree tree(home());
+        const QString gone = tree.path(".cache/gone");
+        const QString there = tree.sizedFile(".cache/there.bin", 4096);
+        const QString kept = tree.sizedFile(".cache/kept.bin", 4096);
+        ScriptedSmartScan script;
+        script.found = {scanItem(gone, ScanCategory::userCache, 6'000'000'000),
+                        scanItem(there, ScanCategory::userCache, 4096),
+                        scanItem(kept, ScanCategory::userCache, 4096)};
+        script.freeReads = {qint64(100)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {gone, there});
+        vm.clean(true);
+        waitDone(vm);
+        QCOMPARE(vm.removedCount(), 1);
+        QCOMPARE(vm.removedBytes(), 4096);
+        QCOMPARE(vm.items().size(), 2);
+        QCOMPARE(vm.items().at(0).path, gone);
+        QCOMPARE(vm.items().at(1).path, kept);
+        QVERIFY(vm.selectedItemIDs().isEmpty());
+        QCOMPARE(vm.cleanNote().value_or(QString()),
+                 QStringLiteral("Removed 4 KB across 1 item(s). macOS reports 0 KB more free space. "
+                                "1 item(s) could not be removed (in use or protected)."));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);
+    }
+
+    // An item swapped for a link after the scan: the link goes, never what it points at;
+    // a link into a protected place is judged protected right before acting.
+    void linksThatReplacedItemsAreNotFollowed_data()
+    {
+        QTest::addColumn<bool>("permanently");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("linkRemoved");
+        QTest::newRow("delete, plain folder") << true << "keep" << true;
+        QTest::newRow("delete, protected folder") << true << "Documents" << false;
+        QTest::newRow("trash, protected folder") << false << "Documents" << false;
+        QTest::newRow("trash, plain folder") << false << "keep" << true;
+    }
+    void linksThatReplacedItemsAreNotFollowed()
+    {
+        QFETCH(bool, permanently);
+        QFETCH(QString, target);
+        QFETCH(bool, linkRemoved);
+        FixtureTree tree(home());
+        const QString victim = tree.sizedFile(target + "/precious.txt", 4096);
+        const QString item = tree.sizedFile(".cache/junk/file.bin", 4096);
+        ScriptedSmartScan script;
+        script.found = {scanItem(tree.path(".cache/junk"), ScanCategory::userCache, 4096)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {tree.path(".cache/junk")});
+        // Once the clean has fixed its targets, the folder becomes a link.
+        script.onFirstRead = [&] {
+            QFile::remove(item);
+            QDir(tree.path(".cache/junk")).removeRecursively();
+            tree.symlink(".cache/junk", tree.path(target));
+        };
+        vm.clean(permanently);
+        QCOMPARE(vm.state(), SmartScanViewModel::State::cleaning);
+        waitDone(vm);
+        QVERIFY(QFileInfo::exists(victim));
+        QCOMPARE(!QFileInfo(tree.path(".cache/junk")).isSymLink(), linkRemoved);
+        QCOMPARE(vm.removedCount(), linkRemoved ? 1 : 0);
+        // What was not removed stays listed.
+        QCOMPARE(vm.items().size(), linkRemoved ? 0 : 1);
+    }
+
+    void shredRemovesAndReportsBytes()
+    {
+        FixtureTree tree(home());
+        const QString a = tree.sizedFile(".cache/s/a.bin", 3 * 1024 * 1024);
+        const QString z = tree.file(".cache/empty.bin");
+        ScriptedSmartScan script;
+        script.found = {scanItem(tree.path(".cache/s"), ScanCategory::trash, 3 * 1024 * 1024),
+                        scanItem(z, ScanCategory::userCache, 0)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {tree.path(".cache/s"), z});
+        QStringList statuses;
+        connect(&vm, &SmartScanViewModel::cleanStatusChanged, this, [&] { statuses.append(vm.cleanStatus()); });
+        vm.shred();
+        waitDone(vm);
+        QVERIFY(!QFileInfo::exists(a) && !QFileInfo::exists(z));
+        QCOMPARE(statuses.first(), QStringLiteral("Preparing to shred…"));
+        QVERIFY(statuses.contains("Shredding s… (1 of 2)"));
+        QVERIFY(statuses.contains("Shredding empty.bin… (2 of 2)"));
+        QCOMPARE(vm.lastCleanMode(), SmartScanViewModel::CleanMode::shred);
+        QCOMPARE(vm.removedCount(), 2);
+        // Nothing shredded goes to the Trash.
+        QVERIFY(QDir(tree.path(".local/share/Trash/files")).isEmpty());
+    }
+
+    void secondCleanWhileCleaningIsIgnored()
+    {
+        FixtureTree tree(home());
+        const QString a = tree.sizedFile(".cache/a.bin", 100);
+        ScriptedSmartScan script;
+        script.found = {scanItem(a, ScanCategory::userCache, 100)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {a});
+        vm.clean(true);
+        vm.shred();
+        QCOMPARE(vm.lastCleanMode(), SmartScanViewModel::CleanMode::permanent);
+        waitDone(vm);
+        QCOMPARE(fake<RecordingSoundPlayer>().played.size(), 1);
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestSmartScanClean)
+#include "tst_smartscan_clean.moc"

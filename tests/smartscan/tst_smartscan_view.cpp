@@ -1,0 +1,251 @@
+#include "FakeServices.h"
+#include "FixtureTree.h"
+#include "QmlHarness.h"
+#include "SmartScanFixtures.h"
+#include "TestMain.h"
+#include "TestSandbox.h"
+
+#include "modules/smartscan/SmartScanListModel.h"
+#include "engine/ProgressTracker.h"
+#include "engine/TrashUndo.h"
+#include "platform/ColorSchemeSource.h"
+#include "platform/TrashBin.h"
+#include "settings/AppSettings.h"
+
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+class HomeOnlyTrashBin : public FreedesktopTrashBin
+{
+public:
+    QList<Volume> volumes() override { return {}; }
+};
+
+// The screen on the window's background colour, as the main window shows it.
+const QByteArray backdrop = R"(
+import QtQuick
+import Brinmoor
+Rectangle {
+    id: root
+    required property SmartScanViewModel vm
+    color: Theme.windowColor
+    SmartScanView { anchors.fill: parent; vm: root.vm }
+}
+)";
+
+QObject *child(QQuickItem *root, const char *name)
+{
+    return root->findChild<QObject *>(QString::fromLatin1(name));
+}
+
+// Every item below `root` in the visual tree (list delegates have no QObject parent).
+void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
+{
+    for (QQuickItem *child : root->childItems()) {
+        out.append(child);
+        visualTree(child, out);
+    }
+}
+
+QString textOf(QQuickItem *root, const char *name)
+{
+    QObject *o = child(root, name);
+    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+// The Smart Scan screen in each state, light and dark, loaded offscreen with no QML
+// warning; each form is saved as a picture.
+class TestSmartScanView : public QObject
+{
+    Q_OBJECT
+
+    QString home() const { return TestSandbox::current()->home(); }
+
+private Q_SLOTS:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+    void init()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        TestSandbox::current()->reset();
+        Service<TrashBin>::set(std::make_unique<HomeOnlyTrashBin>());
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+    }
+
+    void cleanupTestCase()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+    }
+
+    void states_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("state");
+        for (const char *theme : {"Light", "Dark"})
+            for (const char *state : {"idle", "scanning", "ready", "cleaning", "done", "clean"})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(state, QString(theme).toLower())))
+                    << QString(theme) << QString(state);
+    }
+    void states()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, state);
+        AppSettings::shared().setThemeRaw(theme);
+
+        FixtureTree tree(home());
+        ScriptedSmartScan script;
+        script.found = {
+            scanItem(tree.sizedFile(".cache/<b>x&amp;<i>", 4096), ScanCategory::userCache, 1'200'000'000),
+            scanItem(tree.sizedFile(".cache/thumbnails/a.png", 4096), ScanCategory::userCache, 310'000'000),
+            scanItem(tree.sizedFile(".cache/pip/wheel.whl", 4096), ScanCategory::toolCaches, 640'000'000),
+            scanItem(tree.sizedFile("Downloads/setup.dmg", 4096), ScanCategory::dmgInstallers, 420'000'000),
+            scanItem(tree.sizedFile(".local/share/backups/phone/Manifest.db", 4096), ScanCategory::iosBackups,
+                     3'100'000'000),
+            scanItem(tree.sizedFile(".cache/logs/a-very-long-log-file-name-that-goes-on-and-on-and-on.log", 4096),
+                     ScanCategory::logs, 18'000'000),
+        };
+        QPromise<QList<ScanItem>> pendingScan;
+        QPromise<std::optional<qint64>> pendingVolume;
+        SmartScanViewModel::Services services = script.services();
+        if (state == "scanning")
+            services.scan = [&pendingScan] { pendingScan.start(); return pendingScan.future(); };
+        if (state == "cleaning")
+            services.homeFree = [&pendingVolume] { pendingVolume.start(); return pendingVolume.future(); };
+        if (state == "clean")
+            script.found = {};
+        SmartScanViewModel vm(services);
+
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1000, 760));
+        QQuickItem *button = qobject_cast<QQuickItem *>(child(view, "actionButton"));
+        QVERIFY(button);
+
+        if (state == "idle") {
+            QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Find and remove junk files, caches, and trash in one click."));
+            QCOMPARE(button->property("title").toString(), QStringLiteral("Smart Scan"));
+            QCOMPARE(button->property("phase").toString(), QStringLiteral("idle"));
+        } else {
+            QMetaObject::invokeMethod(button, "activated"); // starts a scan
+            if (state == "scanning") {
+                QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
+                QCOMPARE(button->property("phase").toString(), QStringLiteral("working"));
+                QVERIFY(child(view, "progress")->property("visible").toBool());
+            } else {
+                QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
+            }
+        }
+        if (state == "clean") {
+            QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Found 0 items totaling 0 KB."));
+            QCOMPARE(button->property("title").toString(), QStringLiteral("Clean Junk"));
+            QCOMPARE(button->property("caption").toString(), QStringLiteral("0 of 0 items selected"));
+        }
+        if (state == "ready" || state == "cleaning" || state == "done") {
+            QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Found 6 items totaling 5.69 GB."));
+            QCOMPARE(button->property("title").toString(), QStringLiteral("Clean Junk"));
+            vm.list()->toggleExpanded("userCache");
+            vm.list()->toggleExpanded("iosBackups");
+            vm.selectAll();
+            QCOMPARE(button->property("title").toString(), QStringLiteral("Clean 2.59 GB"));
+            QCOMPARE(button->property("caption").toString(), QStringLiteral("5 of 6 items selected"));
+            vm.toggle(ScanCategory(ScanCategory::userCache)); // deselects the two caches
+            vm.toggleItem(script.found.at(0).id);
+            // The confirmation: Cancel changes nothing.
+            QObject *confirm = child(view, "confirm");
+            QMetaObject::invokeMethod(button, "activated");
+            QVERIFY(confirm->property("visible").toBool());
+            QCOMPARE(confirm->property("title").toString(), QStringLiteral("Remove 4 selected items?"));
+            QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, "cancel"));
+            QVERIFY(!confirm->property("visible").toBool());
+            QCOMPARE(vm.state(), SmartScanViewModel::State::ready);
+        }
+        if (state == "ready") {
+            qml.settle(100);
+            // Names from disk are shown as they are, never as markup.
+            bool literal = false;
+            QList<QQuickItem *> all;
+            visualTree(view, all);
+            for (QQuickItem *item : std::as_const(all))
+                if (item->property("text").toString() == QLatin1String("<b>x&amp;<i>"))
+                    literal = item->property("textFormat").toInt() == 0; // Text.PlainText
+            QVERIFY(literal);
+        }
+        if (state == "cleaning" || state == "done") {
+            QObject *confirm = child(view, "confirm");
+            QMetaObject::invokeMethod(button, "activated");
+            QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, "trash"));
+            QCOMPARE(vm.lastCleanMode(), SmartScanViewModel::CleanMode::trash);
+            QCOMPARE(vm.state(), SmartScanViewModel::State::cleaning);
+            QCOMPARE(button->property("phase").toString(), QStringLiteral("working"));
+            QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Cleaning selected items…"));
+        }
+        if (state == "done") {
+            QTRY_COMPARE(vm.state(), SmartScanViewModel::State::done);
+            QCOMPARE(vm.removedCount(), 4);
+            QVERIFY(!QFileInfo::exists(script.found.at(0).path));
+            QCOMPARE(button->property("title").toString(), QStringLiteral("Scan Again"));
+            QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Done — moved 2.28 GB to Trash."));
+            qml.settle(100);
+            QVERIFY(child(view, "doneBox")->property("visible").toBool());
+            QVERIFY(child(view, "emptyTrash")->property("visible").toBool());
+        }
+        qml.settle(200);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        const QImage shot = qml.screenshot(view, QStringLiteral("smartscan-%1").arg(QTest::currentDataTag()));
+        QVERIFY(!shot.isNull());
+        if (state == "scanning") {
+            pendingScan.addResult(QList<ScanItem>{});
+            pendingScan.finish();
+        }
+        if (state == "cleaning") {
+            pendingVolume.addResult(std::nullopt);
+            pendingVolume.finish();
+        }
+        delete view;
+        AppSettings::shared().setThemeRaw("Light");
+    }
+
+    // After deleting (not moving) the done box offers no Empty Trash.
+    void doneBoxAfterDeletingHasNoEmptyTrash_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("emptyTrash");
+        QTest::newRow("delete") << "delete" << false;
+        QTest::newRow("shred") << "shred" << false;
+        QTest::newRow("trash") << "trash" << true;
+    }
+    void doneBoxAfterDeletingHasNoEmptyTrash()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, emptyTrash);
+        FixtureTree tree(home());
+        ScriptedSmartScan script;
+        script.found = {scanItem(tree.sizedFile(".cache/a.bin", 4096), ScanCategory::userCache, 4096),
+                        scanItem(tree.sizedFile(".cache/b.bin", 4096), ScanCategory::userCache, 4096)};
+        SmartScanViewModel vm(script.services());
+        QmlHarness qml;
+        QQuickItem *view = qml.create("SmartScanView", {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+        vm.scan();
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
+        vm.toggleItem(script.found.at(0).id);
+        QObject *confirm = child(view, "confirm");
+        QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, choice));
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::done);
+        QCOMPARE(vm.items().size(), 1);
+        qml.settle(50);
+        QCOMPARE(child(view, "emptyTrash")->property("visible").toBool(), emptyTrash);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete view;
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestSmartScanView)
+#include "tst_smartscan_view.moc"
