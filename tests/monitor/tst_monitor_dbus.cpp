@@ -48,10 +48,10 @@ public:
             const QVariant v = properties.value(key(m.path(), args[0].toString(), args[1].toString()));
             c.send(m.createReply(QVariant::fromValue(QDBusVariant(v))));
         } else if (m.member() == QLatin1String("ResolveDevice")) {
-            const QVariantMap spec = qdbus_cast<QVariantMap>(args.value(0));
+            const QVariantMap request = qdbus_cast<QVariantMap>(args.value(0));
             QList<QDBusObjectPath> found;
-            if (devices.contains(spec.value("path").toString()))
-                found << QDBusObjectPath(devices.value(spec.value("path").toString()));
+            if (devices.contains(request.value("path").toString()))
+                found << QDBusObjectPath(devices.value(request.value("path").toString()));
             c.send(m.createReply(QVariant::fromValue(found)));
         } else {
             c.send(m.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no such property")));

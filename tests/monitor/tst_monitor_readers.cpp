@@ -31,10 +31,10 @@ QString summaryText(const std::optional<TemperatureReadings> &r)
 
 // "hwmon0:coretemp:55000/Package id 0,60000;hwmon1!:amdgpu:70000;zone:x86_pkg_temp:50000;bat:BAT0:312"
 // A "!" after the folder marks a runtime-suspended device.
-void buildSensors(SystemFixture &fx, const QString &spec)
+void buildSensors(SystemFixture &fx, const QString &layout)
 {
     int zone = 0;
-    for (const QString &part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &part : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = part.split(QLatin1Char(':'));
         if (f[0] == QLatin1String("zone")) {
             fx.thermalZone(zone++, f[1].toUtf8(), f[2].toLongLong());

@@ -167,11 +167,11 @@ private Q_SLOTS:
         QFETCH(QStringList, files);
         QFETCH(bool, expected);
         FixtureTree home(TestSandbox::current()->home());
-        for (const QString &spec : files) {
-            if (spec.endsWith('/'))
-                home.folder(spec);
+        for (const QString &entry : files) {
+            if (entry.endsWith('/'))
+                home.folder(entry);
             else
-                home.file(spec.section('=', 0, 0), spec.section('=', 1).toUtf8());
+                home.file(entry.section('=', 0, 0), entry.section('=', 1).toUtf8());
         }
         QCOMPARE(hasFullDiskAccess(), expected);
     }
