@@ -17,7 +17,34 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
 
+    color: Theme.windowColor
+
     menuBar: MenuBar {
+        // The bar takes the program's appearance, not the toolkit's light default.
+        background: Rectangle {
+            implicitHeight: 28
+            color: Theme.windowColor
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 0.5
+                color: Theme.separatorColor
+            }
+        }
+        delegate: MenuBarItem {
+            id: barItem
+            contentItem: Text {
+                text: barItem.text
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: Theme.textPrimary
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                color: barItem.highlighted ? Theme.withOpacity(Theme.textPrimary, 0.10) : "transparent"
+                radius: 4
+            }
+        }
         Menu {
             id: goMenu
             title: Texts.t("menu.go")
