@@ -225,21 +225,10 @@ uint FreedesktopTrashBin::userId() { return uint(::getuid()); }
 QList<TrashBin::Volume> FreedesktopTrashBin::parseMountInfo(const QByteArray &mountInfo)
 {
     QList<Volume> result;
-    for (const QByteArray &line : mountInfo.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        // id parent dev root mountpoint options [optional…] - type source superoptions
-        const int dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 5 || dash + 1 >= fields.size())
+    for (const MountEntry &entry : ::parseMountInfo(mountInfo)) {
+        if (pseudoFileSystems().contains(entry.fsType.toLatin1()))
             continue;
-        const QByteArray type = fields[dash + 1];
-        if (pseudoFileSystems().contains(type))
-            continue;
-        Volume volume;
-        volume.root = unescapeMountField(fields[4]);
-        if (!volume.root.startsWith('/'))
-            continue;
-        volume.hidden = isSystemMountPoint(volume.root) || type == "squashfs";
-        result.append(volume);
+        result.append({entry.mountPoint, isSystemMountPoint(entry.mountPoint) || entry.fsType == QLatin1String("squashfs")});
     }
     return result;
 }

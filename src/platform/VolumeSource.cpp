@@ -46,23 +46,7 @@ QSet<QString> &stuckMounts()
 
 QList<MountEntry> VolumeSource::parseMountInfo(const QByteArray &text)
 {
-    QList<MountEntry> entries;
-    for (const QByteArray &line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf(QByteArray("-"));
-        if (fields.size() < 10 || dash < 6 || dash + 2 >= fields.size())
-            continue;
-        MountEntry e;
-        e.deviceId = QString::fromLatin1(fields[2]);
-        e.root = unescapeMountField(fields[3]);
-        e.mountPoint = unescapeMountField(fields[4]);
-        e.fsType = unescapeMountField(fields[dash + 1]);
-        e.source = unescapeMountField(fields[dash + 2]);
-        if (!e.mountPoint.startsWith(QLatin1Char('/')))
-            continue;
-        entries.append(e);
-    }
-    return entries;
+    return ::parseMountInfo(text);
 }
 
 bool VolumeSource::isUserVolume(const MountEntry &e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MountInfo.h"
 #include "platform/Service.h"
 
 #include <QByteArray>
@@ -21,14 +22,6 @@ struct VolumeCapacities
 };
 
 // One mounted file system as the mount table lists it.
-struct MountEntry
-{
-    QString mountPoint;
-    QString fsType;
-    QString source;
-    QString root;     // the folder of the file system that is mounted there
-    QString deviceId; // "major:minor"
-};
 
 // The mounted volumes and their capacities.
 class VolumeSource
