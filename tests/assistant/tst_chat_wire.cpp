@@ -291,6 +291,19 @@ private Q_SLOTS:
         QCOMPARE(int(outcome->error().kind), kind);
     }
 
+    void compressedAnswer()
+    {
+        // The announced length is that of the compressed bytes; the answer is still whole.
+        const QByteArray json = R"({"choices":[{"message":{"content":"packed answer"}}]})";
+        Response packed = Response::json(200, qCompress(json).mid(4));
+        packed.withHeader("Content-Encoding", "deflate");
+        server->enqueue(packed);
+        const auto outcome = waitFor(send(Format::openAI, server->url("/v1"), QString(), {}));
+        QVERIFY(outcome);
+        QVERIFY2(outcome->ok(), qPrintable(outcome->error().errorDescription()));
+        QCOMPARE(outcome->result().text, QStringLiteral("packed answer"));
+    }
+
     void oversizedAnswer()
     {
         ChatWire::setMaxAnswerBytes(1024);
