@@ -161,8 +161,9 @@ void AISettings::setProvider(AIProviderType provider)
 {
     const AIProviderType previous = m_provider;
     if (previous != provider) {
-        // The key in use stays with the provider it was given for.
-        storeKey(m_apiKey, asideAccount(previous));
+        // The key in use stays with the provider it was given for. When the keyring
+        // does not take it, it is still not handed to the new provider; the user is told.
+        const bool putAside = keychainSave(m_apiKey, asideAccount(previous));
         const QString kept = keychainRead(asideAccount(provider)).value_or(QString());
         m_provider = provider;
         Q_EMIT providerChanged();
@@ -170,6 +171,8 @@ void AISettings::setProvider(AIProviderType provider)
         setApiKey(kept);
         if (!kept.isEmpty())
             keychainDelete(asideAccount(provider));
+        if (!putAside)
+            setKeychainError(localized(QStringLiteral("ai.keychain.saveFailed")));
         return;
     }
     writeKey("ai.provider", AIProvider::rawValue(provider));

@@ -242,6 +242,18 @@ private Q_SLOTS:
         QCOMPARE(keychain().count(), 0);
     }
 
+    void keyThatCannotBePutAsideStaysWithItsProvider()
+    {
+        installFakeOnDeviceModel(Availability::otherReason);
+        AISettings &s = AISettings::shared();
+        s.setApiKey("sk-openai");
+        keychain().failWrites = true;
+        s.setProvider(AIProviderType::groq);
+        QCOMPARE(s.apiKey(), QString());
+        QVERIFY(!s.keychainError().isEmpty()); // the lost key is told, not hidden
+        QVERIFY(!keychain().read("ai.apiKey"));
+    }
+
     void everyProviderAccountIsRemovedOnReset()
     {
         const QStringList accounts = apiKeyAccounts();
