@@ -291,6 +291,19 @@ private Q_SLOTS:
         QCOMPARE(int(outcome->error().kind), kind);
     }
 
+    void chunkedAnswer()
+    {
+        // Answers without a Content-Length arrive in chunks.
+        Response chunked = Response::json(200, R"({"choices":[{"message":{"content":"in pieces"}}]})");
+        chunked.mode = Response::Mode::chunked;
+        chunked.sentBytes = 7;
+        server->enqueue(chunked);
+        const auto outcome = waitFor(send(Format::openAI, server->url("/v1"), QString(), {}));
+        QVERIFY(outcome);
+        QVERIFY2(outcome->ok(), qPrintable(outcome->error().errorDescription()));
+        QCOMPARE(outcome->result().text, QStringLiteral("in pieces"));
+    }
+
     void compressedAnswer()
     {
         // The announced length is that of the compressed bytes; the answer is still whole.
@@ -308,10 +321,16 @@ private Q_SLOTS:
     {
         ChatWire::setMaxAnswerBytes(1024);
         const QByteArray big = "{\"choices\":[{\"message\":{\"content\":\"" + QByteArray(4096, 'x') + "\"}}]}";
-        server->enqueue(Response::json(200, big));
-        const auto outcome = waitFor(send(Format::openAI, server->url("/v1"), QString(), {}));
-        QVERIFY(outcome && !outcome->ok());
-        QCOMPARE(outcome->error().kind, ChatServiceError::tooLarge);
+        // Announced too large up front, or found too large while it arrives.
+        for (Response::Mode mode : {Response::Mode::whole, Response::Mode::chunked}) {
+            Response response = Response::json(200, big);
+            response.mode = mode;
+            response.sentBytes = 256;
+            server->enqueue(response);
+            const auto outcome = waitFor(send(Format::openAI, server->url("/v1"), QString(), {}));
+            QVERIFY(outcome && !outcome->ok());
+            QCOMPARE(outcome->error().kind, ChatServiceError::tooLarge);
+        }
     }
 
     void addressChecks_data()

@@ -119,8 +119,11 @@ void LocalHttpServer::answer(QTcpSocket *socket)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     for (const auto &h : response.headers)
         head += h.first + ": " + h.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    if (response.mode != Response::Mode::whole)
+    if (response.mode == Response::Mode::chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.mode != Response::Mode::whole && response.mode != Response::Mode::chunked)
         head += "Connection: close\r\n";
     head += "\r\n";
 
@@ -137,5 +140,16 @@ void LocalHttpServer::answer(QTcpSocket *socket)
         socket->write(head + response.body.left(response.sentBytes));
         socket->flush();
         break;
+    case Response::Mode::chunked: {
+        QByteArray out = head;
+        const qsizetype step = response.sentBytes > 0 ? response.sentBytes : qMax<qsizetype>(1, response.body.size());
+        for (qsizetype at = 0; at < response.body.size(); at += step) {
+            const QByteArray piece = response.body.mid(at, step);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        out += "0\r\n\r\n";
+        socket->write(out);
+        break;
+    }
     }
 }

@@ -23,6 +23,7 @@ public:
             whole,    // the body as it is, with its Content-Length
             cutShort, // Content-Length of the whole body, then only `sentBytes` of it and a close
             stall,    // the head and `sentBytes` of the body, then nothing more (the connection stays open)
+            chunked,  // no Content-Length: the body in chunks of `sentBytes` (all at once when 0)
         };
 
         int status = 200;
