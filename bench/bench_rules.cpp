@@ -109,17 +109,22 @@ int main(int argc, char *argv[])
     std::printf("matches: ours %lld, yara %lld, %s\n", qlonglong(ours.size()), qlonglong(theirs.size()),
                 same ? "the same" : "DIFFERENT");
 
-    // Wide jumps over one repeated byte: every position is a partial match of every token.
-    const QByteArray repeated(8 << 20, '\x41');
+    // Wide jumps over one repeated byte: every position is a partial match of every token,
+    // and the pattern's plain bytes occur everywhere, so the whole buffer is evaluated.
+    QByteArray repeated(8 << 20, '\x41');
     for (int jumps : {1, 4, 16}) {
         QString body = "41";
         for (int j = 0; j < jumps; ++j)
             body += " [0-1000] 41";
-        body += " 42";
+        body += " [0-1000] 42";
         const XProtect::BytePattern pattern = *XProtect::parseHexPattern(body);
-        bool found = true;
-        const double ms = bestOf(runs, [&] { found = pattern.occursIn(repeated); });
-        std::printf("%2d jumps of 0-1000 over 8 MB of 0x41: %8.1f ms (%s)\n", jumps, ms, found ? "found?!" : "no match");
+        repeated[repeated.size() - 1] = '\x41';
+        bool absent = true, present = false;
+        const double noMatch = bestOf(runs, [&] { absent = !pattern.occursIn(repeated); });
+        repeated[repeated.size() - 1] = '\x42';
+        const double match = bestOf(runs, [&] { present = pattern.occursIn(repeated); });
+        std::printf("%2d jumps of 0-1000 over 8 MB of 0x41: %7.1f ms without a match%s, %7.1f ms with one at the end%s\n",
+                    jumps + 1, noMatch, absent ? "" : " (WRONG)", match, present ? "" : " (WRONG)");
     }
     return same ? 0 : 2;
 }

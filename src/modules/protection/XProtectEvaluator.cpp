@@ -157,6 +157,8 @@ bool occursWithoutIndex(const BytePattern &pattern, QByteArrayView bytes, Reach 
         const auto [a, b] = windowAround(pattern, q, n);
         if (merger.add(pattern, bytes, a, b, reach))
             return true;
+        if (merger.b >= n)
+            break; // later places only fall inside the window that reaches the end
     }
     return merger.flush(pattern, bytes, reach);
 }
