@@ -55,13 +55,17 @@ public:
                 if (mn < 0 || mn > mx || mn > n - lo)
                     return false;
                 const qint64 newLo = lo + mn, newHi = std::min(hi + mx, n);
+                // A running count of the reachable positions in [j - mx, j - mn]: position
+                // j - mn enters it (while that is at most hi), j - mx - 1 leaves it (once
+                // that is at least lo; it never passes hi before newHi).
+                const qint64 enterEnd = std::min(newHi, hi + mn);
+                const qint64 leaveStart = lo + mx + 1;
                 qint64 count = 0;
                 for (qint64 j = newLo; j <= newHi; ++j) {
-                    const qint64 enter = j - mn, leave = j - mx - 1;
-                    if (enter >= lo && enter <= hi)
-                        count += in[enter];
-                    if (leave >= lo && leave <= hi)
-                        count -= in[leave];
+                    if (j <= enterEnd)
+                        count += in[j - mn];
+                    if (j >= leaveStart)
+                        count -= in[j - mx - 1];
                     out[j] = count > 0;
                 }
                 lo = newLo;
@@ -152,11 +156,18 @@ bool occursWithoutIndex(const BytePattern &pattern, QByteArrayView bytes, Reach 
         return false;
     if (pattern.anchor.isEmpty())
         return reach.run(pattern.tokens, 0, bytes, 0, n);
+    // Where the plain run occurs densely the windows melt into one: once that one is
+    // `chunk` bytes long, the rest of the buffer is evaluated in one sweep instead of
+    // being looked through place by place (still at most bytes × tokens).
+    const qint64 span = saturatingAdd(pattern.prefixMaximum, saturatingAdd(pattern.anchor.size(), pattern.suffixMaximum));
+    const qint64 chunk = std::max<qint64>(64 * 1024, span > int64Max / 4 ? int64Max : span * 4);
     WindowMerger merger;
     for (qint64 q = find(bytes, pattern.anchor, 0); q >= 0; q = find(bytes, pattern.anchor, q + 1)) {
         const auto [a, b] = windowAround(pattern, q, n);
         if (merger.add(pattern, bytes, a, b, reach))
             return true;
+        if (merger.b - merger.a >= chunk)
+            merger.b = n;
         if (merger.b >= n)
             break; // later places only fall inside the window that reaches the end
     }

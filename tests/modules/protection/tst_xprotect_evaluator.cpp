@@ -198,6 +198,19 @@ private Q_SLOTS:
         bytes[bytes.size() - 1] = '\x42';
         QVERIFY(p.occursIn(bytes));
         QVERIFY(!p.matches(0, 0, bytes));
+        // Far inside the dense part, and through the indexed search of a rule list.
+        bytes[bytes.size() - 1] = '\x41';
+        bytes[150000] = '\x42';
+        QVERIFY(p.occursIn(bytes));
+        QVERIFY(p.matches(0, 150000 - 5, bytes));
+        QVERIFY(!p.matches(0, 150000 - 4, bytes));
+        Rule rule;
+        rule.name = "r";
+        rule.patterns.insert("a", pattern("41 41 [0-200] 41 [0-300] 42"));
+        rule.singles = {"a"};
+        QCOMPARE(RuleSet({rule}).evaluate(bytes).size(), 1);
+        bytes[150000] = '\x43';
+        QCOMPARE(RuleSet({rule}).evaluate(bytes).size(), 0);
     }
 
     void rules_data()
