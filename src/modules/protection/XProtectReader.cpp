@@ -101,7 +101,7 @@ bool onlyPrivateModifier(const QString &body, qsizetype after)
     const qsizetype comment = tail.indexOf(QLatin1String("//"));
     if (comment >= 0)
         tail.truncate(comment);
-    const QStringList words = tail.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words = tail.split(expressions().whitespace, Qt::SkipEmptyParts);
     return std::all_of(words.cbegin(), words.cend(), [](const QString &w) { return w == QLatin1String("private"); });
 }
 
