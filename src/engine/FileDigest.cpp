@@ -100,6 +100,10 @@ std::optional<QByteArray> ofFile(const QString &path, Algorithm algorithm, const
         ::close(fd);
         return std::nullopt;
     }
+    if (options.offset > 0 && ::lseek(fd, off_t(options.offset), SEEK_SET) < 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
     Hasher hasher(algorithm);
     std::vector<char> buffer(static_cast<size_t>(chunkBytes));
     qint64 remaining = options.limit < 0 ? std::numeric_limits<qint64>::max() : options.limit;

@@ -42,7 +42,9 @@ QString hexOfBytes(Algorithm algorithm, QByteArrayView bytes);
 
 struct FileOptions
 {
-    // Bytes to digest from the start; negative means the whole file.
+    // The first byte to digest (a part of a large file, e.g. its end).
+    qint64 offset = 0;
+    // Bytes to digest from there; negative means up to the end.
     qint64 limit = -1;
     // Polled between chunks; when it turns true the digest gives up (no result).
     const std::atomic<bool> *cancelled = nullptr;

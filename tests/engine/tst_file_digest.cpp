@@ -64,6 +64,16 @@ private Q_SLOTS:
                      FileDigest::ofBytes(Algorithm::md5, QByteArrayView(content).first(std::min<qint64>(limit, content.size()))));
         }
 
+        // A part from an offset: the end of a file, or nothing past it.
+        FileDigest::FileOptions tail;
+        tail.offset = content.size() - 4096;
+        QCOMPARE(FileDigest::ofFile(path, Algorithm::sha1, tail), FileDigest::ofBytes(Algorithm::sha1, content.right(4096)));
+        tail.offset = content.size() + 1;
+        QCOMPARE(FileDigest::ofFile(path, Algorithm::sha1, tail), FileDigest::ofBytes(Algorithm::sha1, QByteArray()));
+        tail.offset = 1024 * 1024 - 1;
+        tail.limit = 2;
+        QCOMPARE(FileDigest::ofFile(path, Algorithm::sha1, tail), FileDigest::ofBytes(Algorithm::sha1, content.mid(1024 * 1024 - 1, 2)));
+
         std::atomic<bool> cancelled{true};
         FileDigest::FileOptions options;
         options.cancelled = &cancelled;
