@@ -4,9 +4,12 @@
 #include "monitor/LocalServerStore.h"
 #include "monitor/LocalServiceCatalog.h"
 #include "platform/ListeningSockets.h"
+#include "platform/SystemSources.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QSemaphore>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QtEndian>
 
@@ -220,6 +223,28 @@ private Q_SLOTS:
         QVERIFY(!scan.complete);
         QCOMPARE(scan.sockets.size(), 1);
         QVERIFY(scan.owners.isEmpty());
+    }
+
+    // This process's own listening sockets, read back from the kernel's tables.
+    void ownServersOnThisMachine()
+    {
+        QTcpServer loopback, anyV6;
+        QVERIFY(loopback.listen(QHostAddress::LocalHost));
+        if (!anyV6.listen(QHostAddress::AnyIPv6))
+            QSKIP("no IPv6 here");
+        ProcListeningSockets source;
+        const ListenerScan scan = source.scan(QDeadlineTimer(10000));
+        const qint32 pid = qint32(QCoreApplication::applicationPid());
+        const QString command = QString::fromUtf8(readSystemFile(QStringLiteral("/proc/self/comm")).value_or("").trimmed());
+        QList<LocalServer> servers = LocalServerStore::buildServers(scan, true, ::getuid());
+        const auto own = std::find_if(servers.begin(), servers.end(), [pid](const LocalServer &s) { return s.pid == pid; });
+        QVERIFY(own != servers.end());
+        QCOMPARE(own->command, command);
+        QList<int> ports{int(loopback.serverPort()), int(anyV6.serverPort())};
+        std::sort(ports.begin(), ports.end());
+        QCOMPARE(own->ports, ports);
+        QCOMPARE(own->hosts, (QStringList{"127.0.0.1", "::"}));
+        QCOMPARE(own->scope, LocalServer::Scope::lan);
     }
 
     void missingTablesGiveNothing()
