@@ -1,9 +1,12 @@
 #include "FakeClock.h"
 #include "FakeNotificationCenter.h"
 #include "NotificationServerStandIn.h"
+#include "QmlHarness.h"
 #include "TestMain.h"
 
 #include "monitor/AlertCenter.h"
+#include "monitor/BluetoothScanner.h"
+#include "monitor/LocalServerStore.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -273,6 +276,39 @@ private Q_SLOTS:
         QCOMPARE(activeKinds(), QStringLiteral("battery"));
         QCOMPARE(posted->posted.size(), 1);
         SystemMonitor::resetShared();
+    }
+
+    // What the panels bind to: the raised alerts and the other monitor stores.
+    void monitorStoresReachQml()
+    {
+        center().evaluate(sampleFor(AlertKind::battery, 4));
+        QmlHarness qml;
+        QQuickItem *item = qml.createFromSource(
+            "import QtQuick\nimport Brinmoor\n"
+            "Item {\n"
+            "  property int count: AlertCenter.active.length\n"
+            "  property string kind: count ? AlertCenter.active[0].kind : \"\"\n"
+            "  property string message: count ? AlertCenter.active[0].message : \"\"\n"
+            "  property real limit: AlertCenter.batteryLimitPercent\n"
+            "  property bool scanning: BluetoothScanner.state === BluetoothScanner.State.scanning\n"
+            "  property bool idle: BluetoothScanner.state === BluetoothScanner.State.idle\n"
+            "  property bool traffic: LocalServerStore.trafficAvailable\n"
+            "  property int servers: LocalServerStore.servers.length\n"
+            "}\n");
+        QVERIFY2(item, qPrintable(qml.report()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QCOMPARE(item->property("count").toInt(), 1);
+        QCOMPARE(item->property("kind").toString(), QStringLiteral("battery"));
+        QCOMPARE(item->property("message").toString(), QStringLiteral("4% left — plug in when you can."));
+        QCOMPARE(item->property("limit").toDouble(), 15.0);
+        QVERIFY(item->property("idle").toBool());
+        QVERIFY(!item->property("scanning").toBool());
+        QVERIFY(!item->property("traffic").toBool());
+        QCOMPARE(item->property("servers").toInt(), 0);
+        center().evaluate(sampleFor(AlertKind::battery, 50));
+        QCOMPARE(item->property("count").toInt(), 0);
+        QCOMPARE(item->property("kind").toString(), QString());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     void notifyCallOnThePrivateSessionBus()
