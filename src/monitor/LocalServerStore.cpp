@@ -1,6 +1,7 @@
 #include "monitor/LocalServerStore.h"
 
 #include "monitor/LocalServiceCatalog.h"
+#include "monitor/SystemMonitor.h"
 #include "platform/ListeningSockets.h"
 #include "settings/Localization.h"
 
@@ -216,7 +217,8 @@ void LocalServerStore::refresh()
     const quint64 generation = ++m_generation;
     const quint32 uid = ::getuid();
     QPointer<LocalServerStore> self(this);
-    QThreadPool::globalInstance()->start([=] {
+    // The monitor's own reader threads: a busy shared pool never delays a refresh.
+    SystemMonitor::readerPool().start([=] {
         const ListenerScan scan = ListeningSocketSource::shared().scan(QDeadlineTimer(scanTimeLimitMs));
         const QList<LocalServer> servers = buildServers(scan, includeSystem, uid);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, servers] {
