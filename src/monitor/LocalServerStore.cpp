@@ -104,14 +104,14 @@ void LocalServerStore::resetShared()
 const QStringList &LocalServerStore::hiddenCommandPrefixes()
 {
     static const QStringList prefixes{
-        // Background services of the other desktop system Brinmoor also runs on.
+        // System and application background services.
         QStringLiteral("ControlCe"), QStringLiteral("rapportd"), QStringLiteral("sharingd"),
         QStringLiteral("mDNSRespo"), QStringLiteral("AirPlayXP"), QStringLiteral("CloudPair"),
         QStringLiteral("nehelper"), QStringLiteral("nesession"), QStringLiteral("syslogd"),
         QStringLiteral("cupsd"), QStringLiteral("configd"), QStringLiteral("identitys"),
         QStringLiteral("remotepai"), QStringLiteral("Safari"), QStringLiteral("LookupVi"),
         QStringLiteral("SearchKi"),
-        // Their counterparts in a Linux desktop session.
+        // Services of a Linux desktop session.
         QStringLiteral("systemd"), QStringLiteral("kdeconnect"), QStringLiteral("gsd-"),
         QStringLiteral("avahi"), QStringLiteral("dnsmasq"),
     };
