@@ -35,11 +35,18 @@ const char *const homeEntries[] = {
     "/Music",
     "/Movies",
     "/Pictures",
-    // The desktop keyring, like Library/Keychains.
+    // The desktop keyrings, like Library/Keychains.
     "/.local/share/keyrings",
-    // Mail, like Library/Mail: the stores of the desktop's mail programs.
+    "/.local/share/kwalletd",
+    // Mail, like Library/Mail: the stores of the desktop's mail programs, also where
+    // their snap and flatpak keep them. Their caches live in ~/.cache.
     "/.thunderbird",
+    "/snap/thunderbird/common/.thunderbird",
+    "/.var/app/org.mozilla.Thunderbird/.thunderbird",
     "/.local/share/evolution",
+    "/.var/app/org.gnome.Evolution/data/evolution",
+    "/.local/share/local-mail",
+    "/.local/share/geary",
     // The videos folder, like Movies.
     "/Videos",
 };
@@ -160,18 +167,24 @@ QStringList ProtectedPathRules::userFolders(const QHash<QString, QString> &dirs)
 
 std::shared_ptr<const ProtectedPathRules> ProtectedPathRules::current()
 {
-    static QMutex mutex;
-    static std::shared_ptr<const ProtectedPathRules> rules;
-    static QString builtFor;
     // The rules are built again when the home folder, the data folder or the user's
     // named folders change.
-    const QString home = Folders::home();
-    const QByteArray dirs = Folders::userDirsText();
-    const QString key = home + QChar(0) + Folders::appSupport() + QChar(0) + QString::fromLatin1(dirs.toBase64());
+    struct Source
+    {
+        QString home;
+        QString dataFolder;
+        QByteArray userDirs;
+        bool operator==(const Source &) const = default;
+    };
+    static QMutex mutex;
+    static std::shared_ptr<const ProtectedPathRules> rules;
+    static Source builtFor;
+    const Source now{Folders::home(), Folders::appSupport(), Folders::userDirsText()};
     QMutexLocker lock(&mutex);
-    if (!rules || builtFor != key) {
-        rules = std::make_shared<const ProtectedPathRules>(home, userFolders(Folders::parseUserDirs(dirs, home)));
-        builtFor = key;
+    if (!rules || !(builtFor == now)) {
+        rules = std::make_shared<const ProtectedPathRules>(now.home,
+                                                           userFolders(Folders::parseUserDirs(now.userDirs, now.home)));
+        builtFor = now;
     }
     return rules;
 }

@@ -62,6 +62,10 @@ private Q_SLOTS:
         QTest::newRow("videos") << "~/Videos/clip.mp4" << true;
         QTest::newRow("thunderbird mail") << "~/.thunderbird/abc.default/ImapMail/INBOX" << true;
         QTest::newRow("evolution mail") << "~/.local/share/evolution/mail/local" << true;
+        QTest::newRow("thunderbird snap mail") << "~/snap/thunderbird/common/.thunderbird/p/ImapMail" << true;
+        QTest::newRow("kmail store") << "~/.local/share/local-mail/inbox/cur/1" << true;
+        QTest::newRow("kde wallet") << "~/.local/share/kwalletd/kdewallet.kwl" << true;
+        QTest::newRow("firefox snap cache") << "~/snap/firefox/common/.cache/mozilla/firefox/p/cache2" << false;
         QTest::newRow("thunderbird cache") << "~/.cache/thunderbird/abc.default/cache2" << false;
         QTest::newRow("evolution cache") << "~/.cache/evolution/mail" << false;
         QTest::newRow("browser profile") << "~/.mozilla/firefox/abc.default/places.sqlite" << false;
