@@ -75,11 +75,12 @@ struct ScanFolder
     QString real;
 };
 
-// Resolves a folder to be listed once. A folder reached through a symbolic link (the
-// folder itself, as a ~/Downloads kept on another disk, or one above it) is listed at
-// its real place, and only when that is a folder of the user's own that is not
-// protected; its entries are then named by their real paths, so that removing one acts
-// on exactly what was listed. Links inside the folder are never followed.
+// Resolves a folder to be listed (or taken whole) once. A folder reached through a
+// symbolic link (the folder itself, as a ~/Downloads kept on another disk, or one above
+// it) is listed at its real place, and only when that is a folder of the user's own that
+// is not protected; its entries are then named by their real paths, so that removing one
+// acts on exactly what was listed. Links inside the folder are never followed. A path
+// without links comes back as written, whatever it is.
 std::optional<ScanFolder> resolveFolder(const QString &folder)
 {
     const QString written = QDir::cleanPath(folder);
@@ -249,14 +250,13 @@ void takeCounterparts(ScanCategory category, QList<ScanCandidate> &out)
             break;
         }
         case Rule::itself: {
-            const qsizetype slash = location.lastIndexOf(QLatin1Char('/'));
-            const auto parent = resolveFolder(slash == 0 ? QStringLiteral("/") : location.left(slash));
-            if (!parent)
+            // A folder or file taken whole; a link to a folder counts as that folder.
+            const auto itself = resolveFolder(location);
+            if (!itself || !exists(itself->real) || isProtectedPath(itself->real))
                 break;
-            const QString name = location.mid(slash + 1);
-            const QString path = join(parent->real, name);
-            if (exists(path) && !isAIDataEntry(*parent, name) && !isProtectedPath(path))
-                out.append({category, path});
+            if (AIData::isAIDataPath(itself->real) || AIData::isAIDataPath(itself->written))
+                break;
+            out.append({category, itself->real});
             break;
         }
         case Rule::chromiumProfiles:
@@ -353,8 +353,12 @@ QList<ScanCandidate> gatherCandidates()
     listChildren(join(library, QStringLiteral("Application Support/MobileSync/Backup")), ScanCategory::iosBackups, {}, out);
 
     // 11. Tool caches; the browsers' folders there are browser caches.
-    out.append({ScanCategory::toolCaches, join(home, QStringLiteral(".npm"))});
-    out.append({ScanCategory::toolCaches, join(library, QStringLiteral("Application Support/Caches"))});
+    // These two are taken whole without an existence test; one that is a link is taken
+    // at its target, under the rule of linked folders.
+    for (const QString &path : {join(home, QStringLiteral(".npm")), join(library, QStringLiteral("Application Support/Caches"))}) {
+        if (const auto folder = resolveFolder(path))
+            out.append({ScanCategory::toolCaches, folder->real});
+    }
     if (const auto dotCache = resolveFolder(join(home, QStringLiteral(".cache")))) {
         listFolder(dotCache->real, true, [&](const QString &name, bool) {
             if (JunkLocations::browserCacheFolderNames().contains(name))

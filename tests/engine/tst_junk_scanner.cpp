@@ -260,6 +260,34 @@ private Q_SLOTS:
         QCOMPARE(found, listed ? QStringList{disk.path("Downloads/tool.deb")} : QStringList{});
     }
 
+    // Locations taken whole that are links: a folder of the user's own is taken at its
+    // target; a link to a device or to a protected folder gives nothing.
+    void linkedItemsTakenWhole()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        FixtureTree disk;
+        FixtureTree h(home);
+        disk.sizedFile("gradle-caches/modules-2/a.jar", 5000);
+        disk.sizedFile("npm/_cacache/x", 6000);
+        h.sizedFile("Pictures/a.jpg", 7000);
+        h.symlink(".gradle/caches", disk.path("gradle-caches"));
+        h.symlink(".npm", disk.path("npm"));
+        h.symlink(".xsession-errors", "/dev/null");
+        h.symlink(".cargo/registry/cache", h.path("Pictures"));
+
+        QList<Pair> found;
+        for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt))
+            found.append({i.category.rawValue(), i.path});
+        std::sort(found.begin(), found.end());
+        QList<Pair> expected = {
+            {"xcodeCaches", disk.path("gradle-caches")},
+            {"toolCaches", disk.path("npm")},
+        };
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(found, expected);
+    }
+
     // ~/.cache kept on another disk: its tool and browser caches are found there, and its
     // AI model caches stay AI data.
     void linkedCacheFolder()
