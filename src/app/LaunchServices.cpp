@@ -1,5 +1,6 @@
 #include "app/LaunchServices.h"
 
+#include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
 
 #include <QObject>
@@ -8,7 +9,11 @@
 LaunchServices LaunchServices::production()
 {
     LaunchServices s;
-    s.startSystemMonitor = [] { SystemMonitor::shared().start(); };
+    s.startSystemMonitor = [] {
+        SystemMonitor::shared().start();
+        // The alert center and the accessory batteries follow every sample from now on.
+        startMonitorCompanions(SystemMonitor::shared());
+    };
     s.subscribeToMonitor = [](QObject *context, std::function<void()> onChange) {
         return QObject::connect(&SystemMonitor::shared(), &SystemMonitor::statsChanged, context,
                                 [onChange = std::move(onChange)] { onChange(); });
