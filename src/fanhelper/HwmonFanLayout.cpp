@@ -90,6 +90,11 @@ QList<Channel> scan(const QString &root)
     QList<Channel> channels;
     for (const QByteArray &chipFolder : listFolder(hwmon)) {
         const QString chipBase = hwmon + QString::fromUtf8(chipFolder) + QLatin1Char('/');
+        // Reading a sleeping device (a graphics card in runtime suspend) would wake it
+        // at every pass; its fan is not turning anyway.
+        if (readAttribute(chipBase + QLatin1String("device/power/runtime_status")).value_or(QByteArray()).trimmed()
+            == "suspended")
+            continue;
         QString base = chipBase;
         QList<int> numbers = fanNumbers(base);
         if (numbers.isEmpty()) {

@@ -10,6 +10,7 @@
 // the program is fan 0 of the helper.
 //
 // A chip keeps its attributes in its own folder, or (older drivers) in "device/".
+// A chip whose device sleeps (runtime suspend) is left alone.
 // Fans are numbered across chips in the chips' natural order (hwmon2 before hwmon10)
 // and, inside a chip, by the N of fanN_input.
 namespace HwmonFans {

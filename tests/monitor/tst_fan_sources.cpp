@@ -69,6 +69,11 @@ private Q_SLOTS:
             fx.file("sys/class/hwmon/hwmon2/fan2_input", "garbage\n");
             fx.genericFan("hwmon2", "nct6798", {3, 600, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false});
         }) << "0:900/0/0/900/auto/- 2:600/0/0/600/auto/-";
+        QTest::newRow("a sleeping graphics card is not woken") << Build([](FanFixture &fx) {
+            fx.genericFan("hwmon2", "nct6798", {1, 900, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false});
+            fx.genericFan("hwmon5", "amdgpu", {1, 0, 0, 3300, std::nullopt, 0, 2, true});
+            fx.file("sys/class/hwmon/hwmon5/device/power/runtime_status", "suspended\n");
+        }) << "0:900/0/0/900/auto/-";
         QTest::newRow("no hardware monitors") << Build([](FanFixture &fx) { fx.folder("sys/class"); }) << "";
         QTest::newRow("a link in place of an attribute is not read") << Build([](FanFixture &fx) {
             fx.genericFan("hwmon2", "nct6798", {1, 900, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false});
