@@ -17,6 +17,7 @@ class SMCConnection;
 struct FanStatus
 {
     Q_GADGET
+    QML_VALUE_TYPE(fanStatus)
     Q_PROPERTY(int index MEMBER index)
     Q_PROPERTY(double actualRPM MEMBER actualRPM)
     Q_PROPERTY(double minRPM MEMBER minRPM)

@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 #include "FakeCommandRunner.h"
 #include "FanFixture.h"
+#include "QmlHarness.h"
 #include "TestMain.h"
 
 #include "monitor/FanController.h"
@@ -548,6 +549,30 @@ private Q_SLOTS:
         QCOMPARE(readText(victim), QStringLiteral("keep"));
         QVERIFY(!QFileInfo(controlPath()).isSymLink());
         QCOMPARE(readJson(controlPath()).value("action").toString(), QStringLiteral("auto"));
+    }
+
+    // What a panel binds to: the fans' values and the text key of the status word.
+    void readableFromQml()
+    {
+        fans().refresh();
+        QmlHarness qml;
+        QQuickItem *item = qml.createFromSource(R"(
+            import QtQuick
+            import Brinmoor
+            Item {
+                property real rpm: FanController.fans.length > 0 ? FanController.fans[0].actualRPM : -1
+                property var duty: FanController.fans.length > 0 ? FanController.fans[0].duty : -1
+                property string key: FanController.messageKey
+                property int minutes: FanController.durationMinutes
+            })");
+        QVERIFY2(item, qPrintable(qml.report()));
+        QCOMPARE(item->property("rpm").toDouble(), 1200.0);
+        QCOMPARE(item->property("duty").toDouble(), double(float(90 / 255.0)));
+        QCOMPARE(item->property("key").toString(), QStringLiteral("md.fan.explain"));
+        fans().boost(1.0); // no helper installed in this fixture's version file: "setup"
+        QCOMPARE(item->property("key").toString(), QStringLiteral("md.fan.setup"));
+        QTRY_VERIFY(!fans().busy());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     void messageKeys_data()
