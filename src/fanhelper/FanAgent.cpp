@@ -68,15 +68,14 @@ void FanAgent::beginBoost(const FanControlFiles::ControlRequest &request, qint64
     m_status = {};
     m_status.requestedAt = request.requestedAt;
 
-    // A new boost while one runs keeps the fans' own settings of the first one.
-    QList<FanBoard::Saved> saved;
-    const FanBoard::BoostOutcome outcome = m_board.boost(request.percent, saved);
-    for (const FanBoard::Saved &s : saved) {
-        const bool known = std::any_of(m_saved.begin(), m_saved.end(),
-                                       [&](const FanBoard::Saved &old) { return old.modePath == s.modePath; });
-        if (!known)
-            m_saved.append(s);
+    // A new boost while one runs starts from the fans' own settings again, so its
+    // level may also be lower than the running one's.
+    if (m_boosting) {
+        m_board.restore(m_saved);
+        m_saved.clear();
+        m_boosting = false;
     }
+    const FanBoard::BoostOutcome outcome = m_board.boost(request.percent, m_saved);
     switch (outcome) {
     case FanBoard::BoostOutcome::noFans:
         m_status.message = QStringLiteral("helper-missing");

@@ -286,6 +286,24 @@ private Q_SLOTS:
             QCOMPARE(readJson(status).value("secondsLeft").toInt(), secondsLeft);
     }
 
+    // A newer request replaces the running boost, also with a lower level; the end
+    // still gives the fans what they had before the first.
+    void newerRequestReplacesBoost()
+    {
+        FanAgent agent(options());
+        request("boost", 1.0, 300, wall, wall);
+        agent.tick(wall, 0);
+        QCOMPARE(fansNow(), QStringLiteral("1/255 1/6000"));
+        request("boost", 0.5, 300, wall + 20, wall + 20);
+        agent.tick(wall + 20, 20000);
+        QVERIFY(agent.boosting());
+        QCOMPARE(fansNow(), QStringLiteral("1/128 1/3600"));
+        QCOMPARE(readJson(status).value("requestedAt").toDouble(), wall + 20);
+        request("auto", 0, 0, wall + 20, wall + 30);
+        agent.tick(wall + 30, 30000);
+        QCOMPARE(fansNow(), QStringLiteral("2/80 0/2000"));
+    }
+
     // A control file the helper must not trust changes nothing.
     void refusedRequestChangesNothing()
     {
