@@ -30,6 +30,7 @@ struct CacheState
     bool pending = false;
     QDateTime due;
     std::function<qint64(const QString &)> measure;
+    std::function<void(qint64)> arm; // a test's timer
     quint64 snapshots = 0; // numbers the writers' snapshots
 };
 
@@ -97,32 +98,24 @@ QObject *timerHost()
     return host;
 }
 
-void armTimer(qint64 delayMs);
-
-void timerFired()
-{
-    CacheState &s = state();
-    qint64 remaining = 0;
-    {
-        QMutexLocker lock(&s.lock);
-        if (!s.pending)
-            return;
-        remaining = Clock::now().msecsTo(s.due);
-    }
-    if (remaining > 0) {
-        armTimer(qMin(remaining, AppSizeCache::saveDelayMs));
-        return;
-    }
-    QThreadPool::globalInstance()->start([] { AppSizeCache::saveIfDue(); });
-}
-
 void armTimer(qint64 delayMs)
 {
+    std::function<void(qint64)> arm;
+    {
+        CacheState &s = state();
+        QMutexLocker lock(&s.lock);
+        arm = s.arm;
+    }
+    if (arm) {
+        arm(delayMs);
+        return;
+    }
     if (!QCoreApplication::instance())
         return;
     QObject *host = timerHost();
     QMetaObject::invokeMethod(
-        host, [host, delayMs] { QTimer::singleShot(int(delayMs), host, timerFired); }, Qt::QueuedConnection);
+        host, [host, delayMs] { QTimer::singleShot(int(delayMs), host, &AppSizeCache::saveTimerFired); },
+        Qt::QueuedConnection);
 }
 
 void scheduleSave()
@@ -216,6 +209,23 @@ bool AppSizeCache::saveIfDue()
     return true;
 }
 
+void AppSizeCache::saveTimerFired()
+{
+    CacheState &s = state();
+    qint64 remaining = 0;
+    {
+        QMutexLocker lock(&s.lock);
+        if (!s.pending)
+            return;
+        remaining = Clock::now().msecsTo(s.due);
+    }
+    if (remaining > 0) {
+        armTimer(qMin(remaining, saveDelayMs));
+        return;
+    }
+    QThreadPool::globalInstance()->start([] { saveIfDue(); });
+}
+
 bool AppSizeCache::isSavePending()
 {
     CacheState &s = state();
@@ -276,6 +286,13 @@ void AppSizeCache::setMeasure(std::function<qint64(const QString &)> measure)
     CacheState &s = state();
     QMutexLocker lock(&s.lock);
     s.measure = std::move(measure);
+}
+
+void AppSizeCache::setSaveTimer(std::function<void(qint64)> arm)
+{
+    CacheState &s = state();
+    QMutexLocker lock(&s.lock);
+    s.arm = std::move(arm);
 }
 
 void AppSizeCache::resetForTesting()

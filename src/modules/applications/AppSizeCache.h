@@ -36,6 +36,9 @@ public:
     // thread; false when nothing was due. The save timer calls it on a worker thread;
     // tests call it after moving a fake clock.
     static bool saveIfDue();
+    // What the save timer does when it fires: starts the write on a worker thread when the
+    // save is due, else waits again for the rest of the delay.
+    static void saveTimerFired();
     static bool isSavePending();
     // When the pending save is due (invalid when none is pending).
     static QDateTime saveDue();
@@ -54,5 +57,8 @@ public:
     // Tests: the measure used instead of the bundle walk (empty: the walk again), and a
     // fresh start (table not loaded, nothing pending).
     static void setMeasure(std::function<qint64(const QString &)> measure);
+    // Tests: a timer in place of the real one; it is handed each delay to wait (empty:
+    // the real timer again).
+    static void setSaveTimer(std::function<void(qint64 delayMs)> arm);
     static void resetForTesting();
 };

@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <fcntl.h>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        AppSizeCache::setSaveTimer({});
         delete m_fixture;
         delete m_tree;
     }
@@ -112,6 +114,31 @@ private Q_SLOTS:
         QVERIFY(json.value(c).toObject().value("size").isDouble());
         QVERIFY(json.value(c).toObject().value("modified").isDouble());
         QVERIFY(!readAll(AppSizeCache::filePath()).contains('\n'));
+    }
+
+    void saveTimerWaitsOutTheDelayAndWritesOnAWorker()
+    {
+        FakeClock clock;
+        QList<qint64> armed;
+        AppSizeCache::setSaveTimer([&armed](qint64 ms) { armed.append(ms); });
+        const QString a = bundle("A.app"), b = bundle("B.app");
+        AppSizeCache::size(a);
+        clock.advanceMs(1500);
+        AppSizeCache::size(b);
+        QCOMPARE(armed, QList<qint64>{2000}); // one timer for the burst
+
+        // Fired early (the clock is what counts): waits for the rest, writes nothing.
+        AppSizeCache::saveTimerFired();
+        QCOMPARE(armed, (QList<qint64>{2000, 500}));
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!QFile::exists(AppSizeCache::filePath()));
+
+        clock.advanceMs(500);
+        AppSizeCache::saveTimerFired();
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(armed.size(), 2);
+        QVERIFY(!AppSizeCache::isSavePending());
+        QCOMPARE(fileTable().size(), 2);
     }
 
     void unchangedTimeIsServedChangedTimeIsMeasured()
