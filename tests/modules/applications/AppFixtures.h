@@ -20,13 +20,13 @@ inline QString makeBundle(const QString &root, const QString &name, const QVaria
                           PropertyList::Format format = PropertyList::Format::xml)
 {
     const QString bundle = QDir(root).filePath(name);
-    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
     if (!info.isEmpty()) {
         QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
         if (plist.open(QIODevice::WriteOnly))
             plist.write(PropertyList::encode(info, format));
     }
-    QFile exe(bundle + QStringLiteral("/Contents/MacOS/main"));
+    QFile exe(bundle + QStringLiteral("/Contents/Resources/main"));
     if (exe.open(QIODevice::WriteOnly))
         exe.write(QByteArray(100, 'x'));
     return bundle;
