@@ -1,5 +1,6 @@
 #include "app/LaunchServices.h"
 
+#include "monitor/FanController.h"
 #include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
 
@@ -22,8 +23,10 @@ LaunchServices LaunchServices::production()
     s.startScheduledScan = &PendingServices::startScheduledScan;
     s.checkForUpdatesIfDue = &PendingServices::checkForUpdatesIfDue;
     s.startMalwareMonitor = &PendingServices::startMalwareMonitor;
-    s.fanBoosting = &PendingServices::fanBoosting;
-    s.writeFanControl = &PendingServices::writeFanControl;
+    s.fanBoosting = [] { return FanController::shared().boosting(); };
+    s.writeFanControl = [](const QString &action, double percent, int duration) {
+        FanController::shared().writeControl(action, percent, duration);
+    };
     return s;
 }
 
@@ -47,17 +50,6 @@ void checkForUpdatesIfDue()
 void startMalwareMonitor()
 {
     // Nothing until the real-time malware monitor exists.
-}
-
-bool fanBoosting()
-{
-    // No fan controller yet, so no boost can be running.
-    return false;
-}
-
-void writeFanControl(const QString &, double, int)
-{
-    // Nothing until the fan controller exists.
 }
 
 } // namespace PendingServices
