@@ -1,6 +1,7 @@
 #include "InstallerFinder.h"
 
 #include "AppFiles.h"
+#include "engine/JunkLocations.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 
@@ -13,27 +14,14 @@
 
 namespace InstallerFinder {
 
-const QList<Kind> &kinds()
-{
-    static const QList<Kind> table{
-        {QStringLiteral("dmg"), QStringLiteral("disk image")},
-        {QStringLiteral("pkg"), QStringLiteral("installer package")},
-        {QStringLiteral("deb"), QStringLiteral("Debian package, for pkg")},
-        {QStringLiteral("rpm"), QStringLiteral("RPM package, for pkg")},
-        {QStringLiteral("appimage"), QStringLiteral("AppImage, for dmg")},
-        {QStringLiteral("flatpakref"), QStringLiteral("Flatpak reference, for pkg")},
-        {QStringLiteral("snap"), QStringLiteral("snap package, for pkg")},
-    };
-    return table;
-}
-
 bool isInstallerName(const QString &name)
 {
     const QString extension = AppFiles::pathExtension(name).toLower();
     if (extension.isEmpty())
         return false;
-    const auto &table = kinds();
-    return std::any_of(table.cbegin(), table.cend(), [&](const Kind &k) { return k.extension == extension; });
+    // The same kinds as Smart Scan's installer category: disk images and packages, and
+    // the package files of the Linux distributions and app stores.
+    return JunkLocations::installerExtensions().contains(extension);
 }
 
 QString downloadsFolder() { return AppFiles::join(Folders::home(), QStringLiteral("Downloads")); }

@@ -19,17 +19,6 @@ Q_DECLARE_METATYPE(InstallerItem)
 // nothing here removes anything.
 namespace InstallerFinder {
 
-// One kind of installer, by file-name extension (lower case), with what it is.
-struct Kind
-{
-    QString extension;
-    QString standsFor;
-};
-
-// The installer kinds, in table order: disk images and packages, and the package and
-// bundle files of the Linux distributions and app stores.
-const QList<Kind> &kinds();
-
 // Whether a file name ends in one of the installer extensions, letter case ignored.
 bool isInstallerName(const QString &name);
 
