@@ -1,5 +1,6 @@
 #include "app/LaunchServices.h"
 
+#include "engine/AutoScanScheduler.h"
 #include "monitor/SystemMonitor.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ void seedDemoShredQueue()
 
 void startScheduledScan()
 {
-    // Nothing until the scheduled background scan exists.
+    AutoScanScheduler::shared().start();
 }
 
 void checkForUpdatesIfDue()
