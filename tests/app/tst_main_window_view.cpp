@@ -131,9 +131,9 @@ private Q_SLOTS:
         QQmlComponent component(&qml.engine(), QUrl("qrc:/qt/qml/Brinmoor/MainWindow.qml"));
         std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
         QVERIFY2(window, qPrintable(component.errorString() + qml.report()));
-        auto content = [&window] {
-            return qobject_cast<QQuickItem *>(window->findChild<QObject *>("content")->property("item").value<QObject *>());
-        };
+        QObject *loader = window->findChild<QObject *>("content");
+        QVERIFY(loader);
+        auto content = [loader] { return qobject_cast<QQuickItem *>(loader->property("item").value<QObject *>()); };
         auto modelOf = [](QQuickItem *view) { return view->property("model").value<MainWindowModel *>(); };
         QVERIFY(content());
         MainWindowModel *first = modelOf(content());
