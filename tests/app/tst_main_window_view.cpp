@@ -93,6 +93,30 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
+    // The light window's soft glow shows no rings at 8 bits per channel: along a line
+    // through it no colour holds for long, where an undithered ramp keeps each level
+    // for tens of pixels.
+    void lightBackgroundShowsNoRings()
+    {
+        AppSettings::shared().setThemeRaw("Light");
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 680));
+        qml.settle(450);
+        const QImage shot = qml.screenshot(view, "main-window-light-background").convertToFormat(QImage::Format_RGB32);
+        int longest = 0, run = 0;
+        QRgb last = 0;
+        for (int x = 700; x < 1080; ++x) {
+            const QRgb pixel = shot.pixel(x, 12);
+            run = pixel == last ? run + 1 : 1;
+            last = pixel;
+            longest = std::max(longest, run);
+        }
+        QVERIFY2(longest < 12, qPrintable(QStringLiteral("one colour over %1 pixels").arg(longest)));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
     // The footer gauge's figure lies inside its ring at both sizes, "100" included.
     void storageGaugeFigureFitsItsRing_data()
     {
