@@ -2,12 +2,14 @@
 
 #include "navigation/Module.h"
 #include "navigation/AppRouter.h"
+#include "app/PanelPlacement.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QScreen>
 
 AppShell &AppShell::shared()
 {
@@ -79,9 +81,26 @@ void AppShell::openSettings()
     }
     if (!m_settings)
         return;
+    if (!m_settings->isVisible())
+        placeInside(m_settings);
     m_settings->show();
     m_settings->raise();
     m_settings->requestActivate();
+}
+
+void AppShell::placeInside(QWindow *window)
+{
+    // Placed by the program, not the window manager, which may open it partly off screen.
+    QWindow *main = mainWindow();
+    QScreen *screen = main && main->isVisible() ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint preferred = main && main->isVisible() ? main->geometry().center() : screen->availableGeometry().center();
+    // Room for the window manager's frame around the content.
+    const QMargins frame = window->frameMargins().isNull() ? QMargins(4, 30, 4, 4) : window->frameMargins();
+    const QSize outer = window->size().grownBy(frame);
+    const QPoint at = PanelPlacement::windowPositionInside(outer, screen->availableGeometry(), preferred);
+    window->setFramePosition(at);
 }
 
 void AppShell::quit()

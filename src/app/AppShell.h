@@ -50,6 +50,8 @@ public:
 
 private:
     AppShell() = default;
+    // Moves a window that is about to open wholly onto the screen of the main window.
+    static void placeInside(QWindow *window);
     QPointer<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_settings;
 };

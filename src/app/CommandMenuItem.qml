@@ -15,6 +15,9 @@ MenuItem {
             id: label
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
+            // Never under the shortcut hint, even in a menu narrower than the title.
+            width: Math.min(implicitWidth, parent.width - hint.implicitWidth - 24)
+            elide: Text.ElideRight
             text: item.text
             font: item.font
             color: item.highlighted ? item.palette.highlightedText : item.palette.windowText

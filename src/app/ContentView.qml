@@ -48,6 +48,14 @@ Item {
         }
     }
 
+    // A faint grain over the soft gradients of the sidebar and the pane, so that they
+    // show no rings at 8 bits per channel.
+    DitherNoise {
+        objectName: "grain"
+        anchors.fill: parent
+        enabled: false
+    }
+
     // The content frame's inner border.
     Rectangle {
         anchors.fill: parent

@@ -24,7 +24,38 @@ HomeDashboard::HomeDashboard(QObject *parent)
     : QObject(parent)
 {
     connect(&AppSettings::shared(), &AppSettings::userNameChanged, this, &HomeDashboard::greetingChanged);
+    m_aiEnabled = readAiEnabled();
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
+        if (!key.isEmpty() && key != QLatin1String("ai.enabled"))
+            return;
+        const bool enabled = readAiEnabled();
+        if (enabled == m_aiEnabled)
+            return;
+        m_aiEnabled = enabled;
+        Q_EMIT aiEnabledChanged();
+    });
     refresh();
+}
+
+bool HomeDashboard::readAiEnabled()
+{
+    return UserDefaults::standard().boolValue(QStringLiteral("ai.enabled")).value_or(true);
+}
+
+QString HomeDashboard::assistantAction() const
+{
+    return localized(m_aiEnabled ? QStringLiteral("home.chat") : QStringLiteral("home.setup"));
+}
+
+QString HomeDashboard::assistantHelp() const
+{
+    return localized(m_aiEnabled ? QStringLiteral("home.help.open") : QStringLiteral("home.help.setup"),
+                     {QStringLiteral("Zelvie")});
+}
+
+void HomeDashboard::grantAccess()
+{
+    openFullDiskAccessSettings();
 }
 
 QString HomeDashboard::greetingFor(const QString &userName)

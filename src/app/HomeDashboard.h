@@ -19,6 +19,10 @@ class HomeDashboard : public QObject
     Q_PROPERTY(QString cpuValue READ cpuValue NOTIFY gaugesChanged)
     Q_PROPERTY(double cpuFraction READ cpuFraction NOTIFY gaugesChanged)
     Q_PROPERTY(bool showAccessWarning READ showAccessWarning NOTIFY gaugesChanged)
+    // The assistant card's wording follows whether the assistant is switched on.
+    Q_PROPERTY(bool aiEnabled READ aiEnabled NOTIFY aiEnabledChanged)
+    Q_PROPERTY(QString assistantAction READ assistantAction NOTIFY aiEnabledChanged)
+    Q_PROPERTY(QString assistantHelp READ assistantHelp NOTIFY aiEnabledChanged)
 
 public:
     explicit HomeDashboard(QObject *parent = nullptr);
@@ -36,6 +40,11 @@ public:
     QString cpuValue() const;
     double cpuFraction() const;
     bool showAccessWarning() const;
+    // "ai.enabled" as the assistant's settings read it: on unless stored as false.
+    static bool readAiEnabled();
+    bool aiEnabled() const { return m_aiEnabled; }
+    QString assistantAction() const;
+    QString assistantHelp() const;
 
     // The volume that holds the home folder; known = false when it could not be read.
     Q_INVOKABLE void setVolume(bool known, double totalBytes, double freeBytes);
@@ -45,10 +54,13 @@ public:
     // The page appeared: start the system monitor (nothing when it runs), follow its
     // samples, and read the home volume off the main thread.
     Q_INVOKABLE void appeared();
+    // The warning's "Grant Access" button.
+    Q_INVOKABLE void grantAccess();
 
 Q_SIGNALS:
     void greetingChanged();
     void gaugesChanged();
+    void aiEnabledChanged();
 
 private:
     bool m_volumeKnown = false;
@@ -59,4 +71,5 @@ private:
     double m_cpu = 0;
     bool m_hasAccess = true;
     bool m_following = false;
+    bool m_aiEnabled = true;
 };

@@ -11,6 +11,16 @@ Item {
     property HomeDashboard dashboard: HomeDashboard {}
     Component.onCompleted: dashboard.appeared()
 
+    // Back in the window (say after granting access elsewhere): the probe is asked again.
+    Connections {
+        target: root.Window.window
+        ignoreUnknownSignals: true
+        function onActiveChanged() {
+            if (root.Window.window && root.Window.window.active)
+                root.dashboard.refresh()
+        }
+    }
+
     Flickable {
         id: page
         anchors.top: parent.top
@@ -116,7 +126,7 @@ Item {
                 hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                ToolTip.text: Texts.t("home.help.setup", ["Zelvie"])
+                ToolTip.text: root.dashboard.assistantHelp
                 onClicked: root.open("Zelvie")
                 background: BrinmoorCard {}
                 contentItem: Item {
@@ -161,7 +171,8 @@ Item {
                             spacing: 5
                             anchors.verticalCenter: parent.verticalCenter
                             Text {
-                                text: Texts.t("home.setup")
+                                objectName: "assistantAction"
+                                text: root.dashboard.assistantAction
                                 textFormat: Text.PlainText
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
@@ -201,6 +212,22 @@ Item {
                         textFormat: Text.PlainText
                         font.pixelSize: 14
                         color: Theme.textSecondary
+                    }
+                    AbstractButton {
+                        id: grantButton
+                        objectName: "grantAccess"
+                        anchors.verticalCenter: parent.verticalCenter
+                        hoverEnabled: true
+                        onClicked: root.dashboard.grantAccess()
+                        contentItem: Text {
+                            text: Texts.t("home.grantAccess")
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            font.underline: grantButton.hovered
+                            color: Theme.brandAccent
+                        }
+                        background: Item {}
                     }
                 }
             }

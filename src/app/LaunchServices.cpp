@@ -1,5 +1,6 @@
 #include "app/LaunchServices.h"
 
+#include "engine/AutoScanScheduler.h"
 #include "monitor/FanController.h"
 #include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
@@ -39,7 +40,7 @@ void seedDemoShredQueue()
 
 void startScheduledScan()
 {
-    // Nothing until the scheduled background scan exists.
+    AutoScanScheduler::shared().start();
 }
 
 void checkForUpdatesIfDue()

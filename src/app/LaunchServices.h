@@ -29,11 +29,11 @@ struct LaunchServices
     static LaunchServices production();
 };
 
-// The production entry points of services that are not part of the program yet. Each
-// does nothing until its service lands and replaces the body with the real call.
+// The production entry points of the services the launch sequence starts late. Those
+// whose service is not part of the program yet do nothing until it lands.
 namespace PendingServices {
 void seedDemoShredQueue();   // the demo data
-void startScheduledScan();   // the scheduled background scan
+void startScheduledScan();   // the scheduled background scan (AutoScanScheduler)
 void checkForUpdatesIfDue(); // the self-updater
 void startMalwareMonitor();  // the real-time malware monitor
 } // namespace PendingServices

@@ -19,6 +19,36 @@ ApplicationWindow {
 
     color: Theme.windowColor
 
+    // The menus, tooltips and other pop-ups inside the window take these colours, so they
+    // follow the program's appearance rather than the toolkit's light default.
+    palette.window: Theme.popupColor
+    palette.windowText: Theme.textPrimary
+    palette.base: Theme.popupColor
+    palette.text: Theme.textPrimary
+    palette.alternateBase: Theme.windowColor
+    palette.button: Theme.windowColor
+    palette.buttonText: Theme.textPrimary
+    palette.toolTipBase: Theme.popupColor
+    palette.toolTipText: Theme.textPrimary
+    palette.placeholderText: Theme.textTertiary
+    palette.brightText: Theme.labelColor
+    palette.dark: Theme.controlBorder
+    palette.mid: Theme.separatorColor
+    palette.midlight: Theme.withOpacity(Theme.brandAccent, 0.42)
+    palette.light: Theme.withOpacity(Theme.brandAccent, 0.28)
+    palette.shadow: "black"
+    palette.highlight: Theme.brandAccent
+    palette.highlightedText: Theme.textPrimary
+
+    // Menu texts looked up in the current language; reading Texts.language ties each
+    // binding that calls these to a change of language.
+    function tr(key) {
+        return Texts.language.length >= 0 ? Texts.t(key) : ""
+    }
+    function moduleTitle(raw) {
+        return Texts.language.length >= 0 ? ModuleCatalog.title(raw) : ""
+    }
+
     menuBar: MenuBar {
         // The bar takes the program's appearance, not the toolkit's light default.
         background: Rectangle {
@@ -47,16 +77,27 @@ ApplicationWindow {
         }
         Menu {
             id: goMenu
-            title: Texts.t("menu.go")
+            objectName: "goMenu"
+            title: window.tr("menu.go")
+            // As wide as its widest entry, so no title runs into its shortcut.
+            width: {
+                let widest = 200
+                for (let i = 0; i < count; ++i) {
+                    const entry = itemAt(i)
+                    if (entry)
+                        widest = Math.max(widest, entry.implicitWidth)
+                }
+                return widest + leftPadding + rightPadding
+            }
             CommandMenuItem {
-                text: Texts.t("palette.command")
+                text: window.tr("palette.command")
                 shortcutText: "Ctrl+K"
                 onTriggered: AppShell.showCommandPalette()
             }
             MenuSeparator {}
             MenuSeparator {}
             CommandMenuItem {
-                text: Texts.t("palette.settings")
+                text: window.tr("palette.settings")
                 shortcutText: "Ctrl+,"
                 onTriggered: AppShell.openSettings()
             }
@@ -69,7 +110,7 @@ ApplicationWindow {
         delegate: CommandMenuItem {
             required property string modelData
             required property int index
-            text: ModuleCatalog.title(modelData)
+            text: window.moduleTitle(modelData)
             shortcutText: "Ctrl+" + (index + 1)
             onTriggered: AppShell.goTo(index + 1)
         }
@@ -77,8 +118,14 @@ ApplicationWindow {
         onObjectRemoved: (index, object) => goMenu.removeItem(object)
     }
 
+    // A window opened again after it was closed is a new window: its content, with the
+    // module view models it owns, is built afresh from the initial values.
+    // (Hidden, not minimised: a minimised window keeps its content.)
+    onVisibilityChanged: (visibility) => content.active = visibility !== Window.Hidden
+
     Loader {
         id: content
+        objectName: "content"
         anchors.fill: parent
         source: AppShell.viewUrl("ContentView")
         // A request raised before the view existed (say "Open Brinmoor" in the pop-up

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Texts.h"
+#include "ui/Theme.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ MainWindowModel::MainWindowModel(QObject *parent)
     connect(&router, &AppRouter::requestZelvieChanged, this, &MainWindowModel::onRequestZelvie);
     connect(&router, &AppRouter::showSettingsChanged, this, &MainWindowModel::onShowSettings);
     connect(Texts::shared(), &Texts::languageChanged, &m_palette, &CommandPalette::rebuild);
+    // The entries' tints follow the appearance.
+    Theme &theme = Theme::shared();
+    m_palette.setDark(theme.dark());
+    connect(&theme, &Theme::appearanceChanged, this, [this] { m_palette.setDark(Theme::shared().dark()); });
     ProgressTracker &tracker = ProgressTracker::shared();
     m_totalFreed = double(tracker.totalFreed());
     connect(&tracker, &ProgressTracker::totalFreedChanged, this,

@@ -29,7 +29,7 @@ Window {
         anchors.fill: parent
         radius: 20
         clip: true
-        color: panel.palette.window
+        color: Theme.windowColor
         border.width: 1
         border.color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
 

@@ -43,4 +43,21 @@ QRect detailPanelFrame(const QRect &menuFrame, const QRect &area)
     return QRect(x, menuFrame.y(), detailWidth, detailHeight);
 }
 
+QPoint windowPositionInside(const QSize &size, const QRect &area, const QPoint &preferred)
+{
+    if (area.isEmpty())
+        return preferred - QPoint(size.width() / 2, size.height() / 2);
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(area.contains(preferred) ? preferred : area.center());
+    if (frame.right() > area.right())
+        frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(area.bottom());
+    if (frame.left() < area.left())
+        frame.moveLeft(area.left());
+    if (frame.top() < area.top())
+        frame.moveTop(area.top());
+    return frame.topLeft();
+}
+
 } // namespace PanelPlacement

@@ -33,4 +33,10 @@ QRect resizedMenuPanelFrame(const QRect &current, const QRect &area, bool compac
 // overlaps the pop-up).
 QRect detailPanelFrame(const QRect &menuFrame, const QRect &area);
 
+// Where a window of `size` opens so that it lies wholly inside `area`: centred on
+// `preferred` (the main window's centre, or the area's when that is unknown), moved
+// inside the area where it would stick out. A window larger than the area keeps its
+// top left corner at the area's.
+QPoint windowPositionInside(const QSize &size, const QRect &area, const QPoint &preferred);
+
 } // namespace PanelPlacement

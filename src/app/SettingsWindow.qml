@@ -10,7 +10,7 @@ Window {
     height: 560
     minimumWidth: 560
     minimumHeight: 420
-    color: palette.window
+    color: Theme.windowColor
 
     Loader {
         anchors.fill: parent

@@ -30,6 +30,8 @@ public:
 
     // Builds the right-click menu's texts anew (after a change of language).
     void retranslate();
+    // The right-click menu, once created.
+    QMenu *menu() const { return m_menu.get(); }
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);

@@ -47,7 +47,15 @@ AbstractButton {
                 }
             }
             Text {
+                objectName: "figure"
                 anchors.centerIn: parent
+                // The figure stays inside the ring: "100" shrinks to the ring's inner width.
+                width: 2 * square.r - root.lineWidth - 1
+                height: width
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 4
                 text: Math.floor(root.used * 100)
                 textFormat: Text.PlainText
                 font.family: Theme.roundedFontFamily

@@ -32,9 +32,39 @@ std::optional<double> ratio(std::optional<qint64> part, std::optional<qint64> wh
 
 } // namespace
 
+namespace {
+
+// What a sensor's own label says it measures, when it names a part: "CPU" and "GPU" on
+// a laptop's embedded controller, "Package id 0" or "Tdie" on a processor chip.
+std::optional<TemperatureCategory> categoryOfLabel(const QString &labelText)
+{
+    const QString label = labelText.toLower();
+    if (label.isEmpty())
+        return std::nullopt;
+    auto has = [&](std::initializer_list<const char *> parts) {
+        for (const char *p : parts)
+            if (label.contains(QLatin1String(p)))
+                return true;
+        return false;
+    };
+    if (has({"battery", "gas gauge"}))
+        return TemperatureCategory::battery;
+    if (has({"nand", "ssd", "nvme"}))
+        return TemperatureCategory::ssd;
+    if (has({"gpu"}))
+        return TemperatureCategory::gpu;
+    if (has({"tdie", "tctl", "cpu", "soc", "package id", "core "}))
+        return TemperatureCategory::cpu;
+    return std::nullopt;
+}
+
+} // namespace
+
 TemperatureCategory classifySensor(const QString &chipName, const QString &label)
 {
-    Q_UNUSED(label)
+    // The label names the part more closely than the chip that carries it.
+    if (const auto byLabel = categoryOfLabel(label))
+        return *byLabel;
     const QString chip = chipName.toLower();
     auto is = [&](std::initializer_list<const char *> names) {
         for (const char *n : names)

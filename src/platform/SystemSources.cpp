@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QSet>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -497,8 +498,14 @@ QList<TemperatureSensor> LinuxSystemSources::temperatureSensors()
             sensors.append({readText(base + QLatin1String("type")), QString(), *milli / 1000.0});
         }
     }
+    // A battery whose driver also offers a hardware-monitor chip (named after the
+    // supply, "BAT0", with "-" written "_") is counted there already.
+    const auto chipForm = [](QString name) { return name.replace(QLatin1Char('-'), QLatin1Char('_')).toLower(); };
+    QSet<QString> chips;
+    for (const TemperatureSensor &t : std::as_const(sensors))
+        chips.insert(chipForm(t.chip));
     for (const PowerSupplyReading &s : powerSupplies())
-        if (s.temperature && s.present.value_or(true))
+        if (s.temperature && s.present.value_or(true) && !chips.contains(chipForm(s.name)))
             sensors.append({QStringLiteral("battery"), s.name, *s.temperature});
     return sensors;
 }

@@ -3,8 +3,9 @@ import Brinmoor
 
 // A small segmented control in a frosted capsule. `items` are the choices in order
 // (texts, numbers, or objects with an `id`), `title(item)` gives each segment's
-// already localized text, and `selection` is the chosen item: the bar reads it and
-// sets it when a segment is clicked (then emits `activated(item)`). A selection that
+// already localized text, and `selection` is the chosen item. A click emits
+// `activated(item)` and leaves `selection` alone: the owner sets it, so a binding of
+// `selection` to the owner's state keeps holding after a click. A selection that
 // is not among the items marks no segment and draws no glider. The glider slides to a
 // clicked segment; an outside change of `selection` moves it at once.
 Item {
@@ -131,7 +132,6 @@ Item {
                     onClicked: {
                         root._animateGlider = true
                         settle.restart()
-                        root.selection = segment.modelData
                         root.activated(segment.modelData)
                     }
                 }

@@ -150,8 +150,8 @@ const Entry entries[] = {
     {"server.rack", 0xe875}, // dns
     {"shield.lefthalf.filled", 0xe9e0}, // shield
     {"shippingbox", 0xe1a1}, // inventory_2
-    {"sidebar.left", 0xf114}, // view_sidebar
-    {"sidebar.right", 0xf114}, // view_sidebar
+    {"sidebar.left", 0xe5dc}, // first_page: the sidebar folds away to the left
+    {"sidebar.right", 0xe5dd}, // last_page: the sidebar opens out to the right
     {"sparkle", 0xe3e4}, // flare
     {"sparkles", 0xe65f}, // auto_awesome
     {"sparkles.rectangle.stack", 0xe661}, // auto_awesome_motion

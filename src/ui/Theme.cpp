@@ -262,6 +262,7 @@ QVariantMap Theme::cardShadowFar()
 }
 
 QColor Theme::windowColor() const { return pick(rgb(236, 238, 242), rgb(23, 24, 28)); }
+QColor Theme::popupColor() const { return pick(rgb(250, 250, 252), rgb(40, 41, 47)); }
 QColor Theme::labelColor() const { return pick(Qt::black, Qt::white); }
 QColor Theme::textPrimary() const { return pick(black(0.87), white(0.92)); }
 QColor Theme::textSecondary() const { return pick(black(0.56), white(0.6)); }

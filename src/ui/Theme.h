@@ -47,6 +47,8 @@ class Theme : public QObject
 
     // Surfaces and text.
     Q_PROPERTY(QColor windowColor READ windowColor NOTIFY appearanceChanged)
+    // Menus, tooltips and other small pop-ups over the window.
+    Q_PROPERTY(QColor popupColor READ popupColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor labelColor READ labelColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY appearanceChanged)
     Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY appearanceChanged)
@@ -146,6 +148,7 @@ public:
     static QVariantMap cardShadowFar();
 
     QColor windowColor() const;
+    QColor popupColor() const;
     QColor labelColor() const;
     QColor textPrimary() const;
     QColor textSecondary() const;

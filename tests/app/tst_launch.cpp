@@ -2,6 +2,8 @@
 
 #include "FakeClock.h"
 #include "app/AppDelegate.h"
+#include "app/LaunchServices.h"
+#include "engine/AutoScanScheduler.h"
 #include "app/AppShell.h"
 #include "app/MainWindowModel.h"
 #include "app/Application.h"
@@ -105,6 +107,31 @@ private Q_SLOTS:
         recorder.calls.clear();
         delegate.applicationDidFinishLaunching();
         QVERIFY(recorder.calls.isEmpty());
+    }
+
+    // The program's own launch services start the shared scheduled scan: a scan that
+    // is due runs at once, a second launch step starts nothing twice.
+    void productionLaunchStartsTheScheduledScan()
+    {
+        FakeClock clock;
+        AutoScanScheduler::resetShared();
+        AppSettings::shared().setScheduledScanEnabled(true);
+        AppSettings::shared().setScheduledScanFrequency("daily");
+        AppSettings::shared().setLastScheduledScan(clock.now().addSecs(-2 * 86400));
+        int scans = 0;
+        AutoScanScheduler::shared().setScanFunction([&scans](const std::optional<QSet<ScanCategory>> &) {
+            ++scans;
+            return QtFuture::makeReadyFuture(QList<ScanItem>{});
+        });
+        const LaunchServices services = LaunchServices::production();
+        services.startScheduledScan();
+        QVERIFY(AutoScanScheduler::shared().isStarted());
+        QCOMPARE(AutoScanScheduler::shared().timer()->interval(), 1800 * 1000);
+        QCOMPARE(scans, 1);
+        QTRY_COMPARE(AppSettings::shared().lastScheduledScan(), clock.now());
+        services.startScheduledScan();
+        QCOMPARE(scans, 1);
+        AutoScanScheduler::resetShared();
     }
 
     void lastWindowClosedQuitRule_data()

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include "settings/AppSettings.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 class TestMainWindow : public QObject
@@ -103,6 +104,26 @@ private Q_SLOTS:
         window.palette()->setQuery("expand");
         window.submitPalette();
         QCOMPARE(window.sidebarExpanded(), !expanded); // always flips
+    }
+
+    // The palette's entry tints are those of the current appearance, and follow a change.
+    void paletteTintsFollowTheAppearance()
+    {
+        const QColor light = Modules::tint(Module::folderCleaner, false);
+        const QColor dark = Modules::tint(Module::folderCleaner, true);
+        QVERIFY(light != dark);
+        AppSettings::shared().setThemeRaw("Light");
+        MainWindowModel window;
+        QAbstractItemModelTester tester(window.palette(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        window.palette()->setQuery("scan");
+        QCOMPARE(window.palette()->rowCount(), 2);
+        window.palette()->setQuery("");
+        const QModelIndex row = window.palette()->index(1);
+        QCOMPARE(window.palette()->data(row, CommandPalette::ModuleRole).toString(), QStringLiteral("Clean Folders"));
+        QCOMPARE(window.palette()->data(row, CommandPalette::TintRole).value<QColor>(), light);
+        AppSettings::shared().setThemeRaw("Dark");
+        QCOMPARE(window.palette()->data(row, CommandPalette::TintRole).value<QColor>(), dark);
+        AppSettings::shared().setThemeRaw("Light");
     }
 
     void routerRequests()
@@ -266,6 +287,34 @@ private Q_SLOTS:
         UserDefaults::standard().setValue("demo.mode", true);
         page.refresh();
         QVERIFY(!page.showAccessWarning());
+    }
+
+    // The assistant card: on unless "ai.enabled" holds false; follows a change at once.
+    void homeAssistantCard_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("absent") << QVariant() << "Chat" << "Open Zelvie";
+        QTest::newRow("on") << QVariant(true) << "Chat" << "Open Zelvie";
+        QTest::newRow("off") << QVariant(false) << "Set up" << "Set up Zelvie";
+        QTest::newRow("text is not a Boolean") << QVariant("false") << "Chat" << "Open Zelvie";
+    }
+    void homeAssistantCard()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, action);
+        QFETCH(QString, help);
+        if (stored.isValid())
+            UserDefaults::standard().setValue("ai.enabled", stored);
+        HomeDashboard page;
+        QCOMPARE(page.assistantAction(), action);
+        QCOMPARE(page.assistantHelp(), help);
+        QSignalSpy changed(&page, &HomeDashboard::aiEnabledChanged);
+        const bool flipped = !page.aiEnabled();
+        UserDefaults::standard().setValue("ai.enabled", flipped);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(page.assistantAction(), flipped ? QStringLiteral("Chat") : QStringLiteral("Set up"));
     }
 
     void sidebarFooter_data()

@@ -3,11 +3,16 @@
 #include "TestMain.h"
 
 #include "app/MainWindowModel.h"
+#include "app/ModuleRegistration.h"
+#include "modules/smartscan/SmartScanViewModel.h"
 #include "navigation/AppRouter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 // The main window's content loads offscreen without a QML warning in its forms, and a
 // screenshot of each form lands in the build folder.
@@ -86,6 +91,148 @@ private Q_SLOTS:
         }
         QCOMPARE(sheets, 3); // progress, onboarding, and the home page's vitals
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The light window's soft glow shows no rings at 8 bits per channel: along a line
+    // through it no colour holds for long, where an undithered ramp keeps each level
+    // for tens of pixels.
+    void lightBackgroundShowsNoRings()
+    {
+        AppSettings::shared().setThemeRaw("Light");
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 680));
+        qml.settle(450);
+        const QImage shot = qml.screenshot(view, "main-window-light-background").convertToFormat(QImage::Format_RGB32);
+        int longest = 0, run = 0;
+        QRgb last = 0;
+        for (int x = 700; x < 1080; ++x) {
+            const QRgb pixel = shot.pixel(x, 12);
+            run = pixel == last ? run + 1 : 1;
+            last = pixel;
+            longest = std::max(longest, run);
+        }
+        QVERIFY2(longest < 12, qPrintable(QStringLiteral("one colour over %1 pixels").arg(longest)));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The footer gauge's figure lies inside its ring at both sizes, "100" included.
+    void storageGaugeFigureFitsItsRing_data()
+    {
+        QTest::addColumn<int>("diameter");
+        QTest::addColumn<double>("freeBytes");
+        QTest::newRow("expanded, full") << 26 << 0.0;
+        QTest::newRow("collapsed, full") << 22 << 0.0;
+        QTest::newRow("collapsed, 57") << 22 << 43e9;
+    }
+    void storageGaugeFigureFitsItsRing()
+    {
+        QFETCH(int, diameter);
+        QFETCH(double, freeBytes);
+        QmlHarness qml;
+        QQuickItem *gauge = qml.create("StorageGauge", {{"diameter", diameter}, {"totalBytes", 100e9},
+                                                        {"freeBytes", freeBytes}}, QSize(40, 40));
+        QVERIFY2(gauge, qPrintable(qml.report()));
+        qml.settle(20);
+        auto *figure = gauge->findChild<QQuickItem *>("figure");
+        QVERIFY(figure);
+        const double inner = 0.6 * diameter - 2 * gauge->property("lineWidth").toDouble();
+        QVERIFY2(figure->property("contentWidth").toDouble() <= inner,
+                 qPrintable(QStringLiteral("%1 wide in a ring of %2").arg(figure->property("contentWidth").toDouble()).arg(inner)));
+        QVERIFY(figure->property("contentHeight").toDouble() <= inner + 2);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // A main window closed and opened again (as the tray's Open does) is a new window:
+    // its state and its module view models start from their initial values, and the
+    // old ones go with the closed window.
+    void reopenedWindowStartsFresh()
+    {
+        registerModuleViewModels();
+        UserDefaults::standard().setValue("demo.mode", true); // Smart Scan starts with findings
+        QmlHarness qml;
+        QQmlComponent component(&qml.engine(), QUrl("qrc:/qt/qml/Brinmoor/MainWindow.qml"));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString() + qml.report()));
+        QObject *loader = window->findChild<QObject *>("content");
+        QVERIFY(loader);
+        auto content = [loader] { return qobject_cast<QQuickItem *>(loader->property("item").value<QObject *>()); };
+        auto modelOf = [](QQuickItem *view) { return view->property("model").value<MainWindowModel *>(); };
+        QVERIFY(content());
+        MainWindowModel *first = modelOf(content());
+        first->setSelectionRaw("Smart Scan");
+        auto *scan = qobject_cast<SmartScanViewModel *>(first->viewModel("Smart Scan"));
+        QVERIFY(scan);
+        scan->deselectAll();
+        QVERIFY(scan->itemCount() > 0);
+        QPointer<QObject> oldModel(first), oldScan(scan);
+
+        window->close();
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(oldModel.isNull());
+        QVERIFY(oldScan.isNull());
+
+        window->show();
+        QTRY_VERIFY(content());
+        MainWindowModel *second = modelOf(content());
+        QCOMPARE(second->selectionRaw(), QStringLiteral("Home"));
+        auto *fresh = qobject_cast<SmartScanViewModel *>(second->viewModel("Smart Scan"));
+        QVERIFY(fresh);
+        // Demo mode selects its safe samples anew; the user's deselection is gone.
+        QVERIFY(fresh->selectedCount() > 0);
+        qml.settle(100);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        UserDefaults::standard().remove("demo.mode");
+    }
+
+    // The main window's menus and tooltips take the program's appearance; the Go menu's
+    // titles follow the language, and the menu is as wide as its longest title.
+    void windowMenusFollowAppearanceAndLanguage()
+    {
+        QmlHarness qml;
+        QQmlComponent component(&qml.engine(), QUrl("qrc:/qt/qml/Brinmoor/MainWindow.qml"));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString() + qml.report()));
+        QObject *go = window->findChild<QObject *>("goMenu");
+        QVERIFY(go);
+        auto role = [](QObject *o, const char *name) {
+            return o->property("palette").value<QObject *>()->property(name).value<QColor>();
+        };
+        auto items = [go] {
+            QList<QQuickItem *> list;
+            const int count = go->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(go, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                list.append(item);
+            }
+            return list;
+        };
+
+        AppSettings::shared().setThemeRaw("Dark");
+        QVERIFY(role(go, "window").lightnessF() < 0.3);
+        QVERIFY(role(go, "windowText").lightnessF() > 0.7);
+        QVERIFY(role(window->contentItem(), "toolTipBase").lightnessF() < 0.3);
+        QVERIFY(role(window->contentItem(), "toolTipText").lightnessF() > 0.7);
+        AppSettings::shared().setThemeRaw("Light");
+        QVERIFY(role(go, "window").lightnessF() > 0.9);
+        QVERIFY(role(go, "windowText").lightnessF() < 0.3);
+
+        QCOMPARE(items().size(), 13); // palette, separator, nine modules, separator, settings
+        QCOMPARE(items().at(3)->property("text").toString(), QStringLiteral("Smart Scan"));
+        AppSettings::shared().setLanguage("de");
+        QCOMPARE(go->property("title").toString(), QStringLiteral("Gehe zu"));
+        QCOMPARE(items().at(0)->property("text").toString(), QStringLiteral("Befehlspalette…"));
+        QCOMPARE(items().at(3)->property("text").toString(), QStringLiteral("Intelligenter Scan"));
+        AppSettings::shared().setLanguage("fr");
+        QCOMPARE(items().at(3)->property("text").toString(), QStringLiteral("Analyse intelligente"));
+        const double width = go->property("width").toDouble();
+        for (QQuickItem *item : items())
+            QVERIFY2(item->property("implicitWidth").toDouble() <= width,
+                     qPrintable(item->property("text").toString()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        AppSettings::shared().setLanguage("system");
     }
 
     // A change of language rebuilds the visible content at once; the window's state stays.

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -57,6 +58,30 @@ private:
 
 private Q_SLOTS:
     void init() { TestSandbox::current()->reset(); }
+
+    // The right-click menu reads as words, never as keys; French (the table keeps only
+    // module names in it) falls back to English.
+    void trayMenuTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("en") << "en" << QStringList{"Open Brinmoor", "Settings", "", "Quit Brinmoor"};
+        QTest::newRow("de") << "de" << QStringList{"Brinmoor öffnen", "Einstellungen", "", "Brinmoor beenden"};
+        QTest::newRow("fr") << "fr" << QStringList{"Open Brinmoor", "Settings", "", "Quit Brinmoor"};
+    }
+    void trayMenuTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        defaults().setValue("app.language", language);
+        StatusItem item;
+        item.create();
+        QVERIFY(item.menu());
+        QStringList shown;
+        for (QAction *action : item.menu()->actions())
+            shown.append(action->text());
+        QCOMPARE(shown, texts);
+    }
 
     void titleTable_data()
     {
@@ -140,6 +165,32 @@ private Q_SLOTS:
         }
         QVERIFY(StatusItem::iconResource(StatusItem::Appearance::dark).endsWith("MenuBarIcon-Dark.svg"));
         QVERIFY(StatusItem::iconResource(StatusItem::Appearance::light).endsWith("MenuBarIcon-Light.svg"));
+    }
+
+    // A window the program opens (the settings) lies wholly on the screen.
+    void windowInsideScreen_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("preferred");
+        QTest::addColumn<QPoint>("at");
+        const QRect area(0, 25, 1600, 975);
+        QTest::newRow("centred on the main window") << area << QPoint(800, 500) << QPoint(441, 221);
+        QTest::newRow("main window at the right edge") << area << QPoint(1500, 500) << QPoint(880, 221);
+        QTest::newRow("main window at the top") << area << QPoint(300, 60) << QPoint(0, 25);
+        QTest::newRow("main window off the screen: area centre") << area << QPoint(4000, 4000) << QPoint(440, 233);
+        QTest::newRow("second screen") << QRect(1600, 0, 1280, 1024) << QPoint(2000, 500) << QPoint(1641, 221);
+        QTest::newRow("larger than the area") << QRect(0, 0, 600, 400) << QPoint(300, 200) << QPoint(0, 0);
+    }
+    void windowInsideScreen()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, preferred);
+        QFETCH(QPoint, at);
+        const QSize size(720, 560);
+        const QPoint got = PanelPlacement::windowPositionInside(size, area, preferred);
+        QCOMPARE(got, at);
+        if (size.width() <= area.width() && size.height() <= area.height())
+            QVERIFY(area.contains(QRect(got, size)));
     }
 
     void placement_data()

@@ -208,6 +208,15 @@ private Q_SLOTS:
             << "cpu=52 gpu=- battery=- ssd=- board=41 hottest=52 count=3";
         QTest::newRow("thermal zones ignored beside hwmon")
             << "hwmon0:nvme:40000;zone:x86_pkg_temp:99000" << "cpu=- gpu=- battery=- ssd=40 board=- hottest=40 count=1";
+        QTest::newRow("labels name the part on a general chip")
+            << "hwmon0:thinkpad:52000/CPU,61000/GPU,30000/Ambient;hwmon1:dell_smm:47000/CPU,39000/SODIMM"
+            << "cpu=52 gpu=61 battery=- ssd=- board=- hottest=61 count=5";
+        QTest::newRow("label before chip: a battery sensor on the board controller")
+            << "hwmon0:acpitz:30000;hwmon1:sbs_ec:33000/Battery" << "cpu=- gpu=- battery=33 ssd=- board=30 hottest=33 count=2";
+        QTest::newRow("battery chip and supply are one sensor")
+            << "hwmon0:BAT0:31200;bat:BAT0:312;hwmon1:coretemp:50000"
+            << "cpu=50 gpu=- battery=31.2 ssd=- board=- hottest=50 count=2";
+        QTest::newRow("supply alone still counts") << "bat:BAT1:298" << "cpu=- gpu=- battery=29.8 ssd=- board=- hottest=29.8 count=1";
         QTest::newRow("no sensors") << "" << "none";
     }
     void temperatures()

@@ -216,25 +216,48 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
-    void tabBarClickSelects()
+    // A click only reports the choice; the owner's binding of `selection` decides and
+    // keeps holding afterwards.
+    void tabBarClickReportsAndKeepsTheBinding()
     {
         QmlHarness qml;
-        QQuickItem *bar = qml.create("GlassTabBar", {{"items", QVariantList{"All", "Large", "Old"}}, {"selection", "All"}});
+        QQuickItem *owner = qml.createFromSource(
+            "import QtQuick\nimport Brinmoor\nItem { width: 300; height: 60\n"
+            " property var chosen: 'All'\n property bool follow: true\n"
+            " GlassTabBar { objectName: 'bar'; items: ['All', 'Large', 'Old']; selection: parent.chosen\n"
+            "   onActivated: (item) => { if (parent.follow) parent.chosen = item } } }");
+        QVERIFY2(owner, qPrintable(qml.report()));
+        QQuickItem *bar = child(owner, "bar");
         QSignalSpy activated(bar, SIGNAL(activated(QVariant)));
         QQuickItem *glider = child(bar, "glider");
         const qreal firstX = glider->x();
-        // Click near the edge of the third segment's padding, not on its text.
-        QQuickItem *third = nullptr;
-        bar->setProperty("selection", "Old");
-        third = bar->property("selectedSegment").value<QQuickItem *>();
-        QCOMPARE(glider->x(), third->mapToItem(bar, QPointF(0, 0)).x()); // outside change: at once
-        bar->setProperty("selection", "All");
+        // The owner's state moves the glider at once.
+        owner->setProperty("chosen", "Old");
+        QQuickItem *third = bar->property("selectedSegment").value<QQuickItem *>();
+        QCOMPARE(glider->x(), third->mapToItem(bar, QPointF(0, 0)).x());
+        owner->setProperty("chosen", "All");
         QCOMPARE(glider->x(), firstX);
+
+        // Click near the edge of the third segment's padding, not on its text.
         QTest::mouseClick(qml.window(), Qt::LeftButton, {}, third->mapToScene(QPointF(3, 3)).toPoint());
-        QCOMPARE(bar->property("selection").toString(), QStringLiteral("Old"));
         QCOMPARE(activated.count(), 1);
         QCOMPARE(activated.first().first().toString(), QStringLiteral("Old"));
+        QCOMPARE(bar->property("selection").toString(), QStringLiteral("Old"));
         QTRY_COMPARE(glider->x(), third->mapToItem(bar, QPointF(0, 0)).x()); // slid there
+
+        // The binding still holds after the click.
+        owner->setProperty("chosen", "Large");
+        QCOMPARE(bar->property("selection").toString(), QStringLiteral("Large"));
+        QQuickItem *second = bar->property("selectedSegment").value<QQuickItem *>();
+        QTRY_COMPARE(glider->x(), second->mapToItem(bar, QPointF(0, 0)).x());
+        QTRY_VERIFY(!bar->property("_animateGlider").toBool());
+
+        // An owner that refuses the choice keeps the bar where it was.
+        owner->setProperty("follow", false);
+        QTest::mouseClick(qml.window(), Qt::LeftButton, {}, third->mapToScene(QPointF(3, 3)).toPoint());
+        QCOMPARE(activated.count(), 2);
+        QCOMPARE(bar->property("selection").toString(), QStringLiteral("Large"));
+        QTRY_VERIFY(!bar->property("_animateGlider").toBool());
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 

@@ -257,6 +257,27 @@ private Q_SLOTS:
         QVERIFY(!Symbols::has(QString()));
     }
 
+    // Symbols that name opposite directions never share a glyph (the sidebar's collapse
+    // and expand buttons once looked the same).
+    void oppositeSymbolsDiffer_data()
+    {
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("sidebar") << "sidebar.left" << "sidebar.right";
+        QTest::newRow("chevron left/right") << "chevron.left" << "chevron.right";
+        QTest::newRow("chevron up/down") << "chevron.up" << "chevron.down";
+        QTest::newRow("arrow up/down") << "arrow.up" << "arrow.down";
+        QTest::newRow("plus/minus") << "plus" << "minus";
+    }
+    void oppositeSymbolsDiffer()
+    {
+        QFETCH(QString, one);
+        QFETCH(QString, other);
+        QVERIFY(Symbols::has(one));
+        QVERIFY(Symbols::has(other));
+        QVERIFY(Symbols::codepoint(one) != Symbols::codepoint(other));
+    }
+
     void digitFontsAreInstalled()
     {
         QVERIFY(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")));

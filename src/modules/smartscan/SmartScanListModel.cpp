@@ -42,6 +42,8 @@ QVariant SmartScanListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row row = m_rows.at(index.row());
+    if (row.group >= m_vm->groups().size() || row.item >= m_vm->groups().at(row.group).items.size())
+        return {};
     const CategoryGroup &group = m_vm->groups().at(row.group);
     const ScanCategory category = group.category;
     switch (role) {

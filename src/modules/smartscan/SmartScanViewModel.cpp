@@ -27,7 +27,9 @@
 #include <QtConcurrent>
 #include <algorithm>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +71,17 @@ bool deleteWithoutFollowing(const QString &path)
     return ok;
 }
 
+enum class Removal { removed, failed, gone };
+
+// Nothing lies at `path` any more (nor at a folder on its way). A link counts as there.
+bool pathIsGone(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 ScanItem demoItem(const QString &relative, ScanCategory category, qint64 size)
 {
     ScanItem item;
@@ -107,6 +120,7 @@ struct SmartScanViewModel::CleanRun
     int failed = 0;
     int index = 0;
     QSet<QString> removedIds;
+    QSet<QString> goneIds; // failed, and the path no longer exists
     QString label;
     std::shared_ptr<ShredProgress> progress;
 };
@@ -291,11 +305,13 @@ void SmartScanViewModel::regroup()
         }
         m_groupTotals.append(total);
     }
-    recountSelection();
+    // The rows are rebuilt in the same step as the groups they point into: announcing a
+    // selection change first would have the view read rows of groups that are gone.
+    recountSelection(false);
     m_list->rebuild();
 }
 
-void SmartScanViewModel::recountSelection()
+void SmartScanViewModel::recountSelection(bool announce)
 {
     m_groupSelected = QList<int>(m_groups.size(), 0);
     m_selectedSize = 0;
@@ -311,7 +327,8 @@ void SmartScanViewModel::recountSelection()
             m_groupSelected[g] = count;
         }
     }
-    m_list->selectionChanged();
+    if (announce)
+        m_list->selectionChanged();
 }
 
 qint64 SmartScanViewModel::maxGroupBytes() const
@@ -508,31 +525,41 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
     const QString label = run->label;
     const std::shared_ptr<ShredProgress> progress = run->progress;
     // Every removal runs off the main thread and judges the item again as it lies now.
-    QFuture<bool> removal = QtConcurrent::run([item, mode, label, progress]() -> bool {
-        if (isProtectedPath(item.path))
-            return false;
-        if (mode == CleanMode::shred)
-            return secureShred(item.path, progress.get()).ok();
-        if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
-            if (!deleteWithoutFollowing(item.path))
+    QFuture<Removal> removal = QtConcurrent::run([item, mode, label, progress]() -> Removal {
+        const bool ok = [&] {
+            if (isProtectedPath(item.path))
                 return false;
-            // An item deleted from a Trash takes its information file along.
-            const QFileInfo removed(item.path);
-            if (item.category == ScanCategory::trash && removed.dir().dirName() == QLatin1String("files")) {
-                const QString info = removed.dir().absolutePath() + QStringLiteral("/../info/") + removed.fileName()
-                                     + QStringLiteral(".trashinfo");
-                if (!isProtectedPath(info))
-                    QFile::remove(QDir::cleanPath(info));
+            if (mode == CleanMode::shred)
+                return secureShred(item.path, progress.get()).ok();
+            if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
+                if (!deleteWithoutFollowing(item.path))
+                    return false;
+                // An item deleted from a Trash takes its information file along.
+                const QFileInfo removed(item.path);
+                if (item.category == ScanCategory::trash && removed.dir().dirName() == QLatin1String("files")) {
+                    const QString info = removed.dir().absolutePath() + QStringLiteral("/../info/")
+                                         + removed.fileName() + QStringLiteral(".trashinfo");
+                    if (!isProtectedPath(info))
+                        QFile::remove(QDir::cleanPath(info));
+                }
+                return true;
             }
-            return true;
-        }
-        return TrashUndo::moveToTrash(item.path, label);
+            return TrashUndo::moveToTrash(item.path, label);
+        }();
+        if (ok)
+            return Removal::removed;
+        // An item inside a folder removed before it went with that folder.
+        return pathIsGone(item.path) ? Removal::gone : Removal::failed;
     });
-    whenDone(this, removal, [this, run, item](QFuture<bool> done) {
-        if (done.resultCount() > 0 && done.result()) {
+    whenDone(this, removal, [this, run, item](QFuture<Removal> done) {
+        const Removal result = done.resultCount() > 0 ? done.result() : Removal::failed;
+        if (result == Removal::removed) {
             run->freed += item.sizeBytes;
             run->removed += 1;
             run->removedIds.insert(item.id);
+        } else if (result == Removal::gone) {
+            // Its bytes were counted with the folder that held it.
+            run->goneIds.insert(item.id);
         } else {
             run->failed += 1;
         }
@@ -545,12 +572,13 @@ void SmartScanViewModel::finishClean(std::shared_ptr<CleanRun> run, std::optiona
 {
     ProgressTracker::shared().record(run->freed, run->removed);
     setCleanNote(summaryNote(run->freed, run->removed, run->failed, run->freeBefore, freeAfter));
-    // What could not be removed stays listed, so the user sees it and can try again.
-    if (!run->removedIds.isEmpty()) {
+    // What could not be removed stays listed, so the user sees it and can try again;
+    // what is no longer there leaves the list with what was removed.
+    if (!run->removedIds.isEmpty() || !run->goneIds.isEmpty()) {
         QList<ScanItem> left;
         left.reserve(m_items.size());
         for (const ScanItem &item : std::as_const(m_items))
-            if (!run->removedIds.contains(item.id))
+            if (!run->removedIds.contains(item.id) && !run->goneIds.contains(item.id))
                 left.append(item);
         setItems(std::move(left));
     }

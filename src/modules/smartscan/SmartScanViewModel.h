@@ -146,7 +146,8 @@ private:
     void setCleanNote(const std::optional<QString> &note);
     void setLastCleanMode(CleanMode mode);
     void regroup();
-    void recountSelection();
+    // Counts the selection per group; `announce` refreshes the list's selection roles.
+    void recountSelection(bool announce = true);
     bool startClean(CleanMode mode);
     void cleanStep(std::shared_ptr<CleanRun> run);
     void finishClean(std::shared_ptr<CleanRun> run, std::optional<qint64> freeAfter);

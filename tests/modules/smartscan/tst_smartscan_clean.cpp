@@ -152,33 +152,75 @@ private Q_SLOTS:
         QCOMPARE(vm.selectedItemIDs().size(), 1);
     }
 
-    // An item that cannot be removed stays listed; only what was removed is counted.
+    // An item that is still there but cannot be removed stays listed and counts as
+    // skipped; one whose path no longer exists leaves the list and counts nothing.
     void failedItemsStayListed()
     {
         FixtureTree tree(home());
         const QString gone = tree.path(".cache/gone");
         const QString there = tree.sizedFile(".cache/there.bin", 4096);
         const QString kept = tree.sizedFile(".cache/kept.bin", 4096);
+        // A folder that holds the keyring below it is never deleted as a whole.
+        tree.sizedFile(".local/share/keyrings/login.keyring", 64);
+        const QString holder = tree.path(".local/share");
         ScriptedSmartScan script;
         script.found = {scanItem(gone, ScanCategory::userCache, 6'000'000'000),
                         scanItem(there, ScanCategory::userCache, 4096),
-                        scanItem(kept, ScanCategory::userCache, 4096)};
+                        scanItem(kept, ScanCategory::userCache, 4096),
+                        scanItem(holder, ScanCategory::appState, 64)};
         script.freeReads = {qint64(100)};
         SmartScanViewModel vm(script.services());
-        prepare(vm, {gone, there});
+        prepare(vm, {gone, there, holder});
         vm.clean(true);
         waitDone(vm);
         QCOMPARE(vm.removedCount(), 1);
         QCOMPARE(vm.removedBytes(), 4096);
-        QCOMPARE(vm.items().size(), 2);
-        QCOMPARE(vm.items().at(0).path, gone);
-        QCOMPARE(vm.items().at(1).path, kept);
+        QStringList left;
+        for (const ScanItem &item : vm.items())
+            left.append(item.path);
+        left.sort();
+        QCOMPARE(left, QStringList({kept, holder}));
+        QVERIFY(QFileInfo::exists(holder + "/keyrings/login.keyring"));
         QVERIFY(vm.selectedItemIDs().isEmpty());
         QCOMPARE(vm.cleanNote().value_or(QString()),
                  QStringLiteral("Removed 4 KB across 1 item(s). The system reports 0 KB more free space. "
                                 "1 item(s) could not be removed (in use or protected)."));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);
+    }
+
+    // A browser's cache folder and the cache listed inside it: the folder goes first,
+    // the nested item then has nothing left to remove. It leaves the list rather than
+    // staying as a phantom, and its bytes are not counted twice.
+    void nestedItemGoneWithItsFolder_data()
+    {
+        QTest::addColumn<bool>("permanently");
+        QTest::newRow("trash") << false;
+        QTest::newRow("delete") << true;
+    }
+    void nestedItemGoneWithItsFolder()
+    {
+        QFETCH(bool, permanently);
+        FixtureTree tree(home());
+        tree.sizedFile(".cache/mozilla/firefox/cache2/entries/A1", 8192);
+        const QString folder = tree.path(".cache/mozilla/firefox");
+        const QString nested = tree.path(".cache/mozilla/firefox/cache2");
+        const QString other = tree.sizedFile(".cache/other.bin", 4096);
+        ScriptedSmartScan script;
+        script.found = {scanItem(folder, ScanCategory::browserCache, 9000),
+                        scanItem(nested, ScanCategory::browserCache, 8192),
+                        scanItem(other, ScanCategory::userCache, 4096)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {folder, nested});
+        vm.clean(permanently);
+        waitDone(vm);
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(vm.removedCount(), 1);
+        QCOMPARE(vm.removedBytes(), 9000);
+        QCOMPARE(vm.items().size(), 1);
+        QCOMPARE(vm.items().at(0).path, other);
+        QVERIFY(!vm.cleanNote().value_or(QString()).contains("could not be removed"));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 9000);
     }
 
     // An item swapped for a link after the scan: the link goes, never what it points at;

@@ -217,6 +217,66 @@ private Q_SLOTS:
         AppSettings::shared().setThemeRaw("Light");
     }
 
+    // The list under a bound view and Qt's model tester through three rescans (each
+    // with open groups and a selection), a clean that removes whole groups and a
+    // regroup for another language: no crash, no row announced that no longer exists,
+    // no QML warning.
+    void rescanCleanAndRegroupWithAViewBound()
+    {
+        FixtureTree tree(home());
+        const QList<ScanItem> many = {
+            scanItem(tree.sizedFile(".cache/a.bin", 4096), ScanCategory::userCache, 5000),
+            scanItem(tree.sizedFile(".cache/b.bin", 4096), ScanCategory::userCache, 4000),
+            scanItem(tree.sizedFile(".cache/pip/c.whl", 4096), ScanCategory::toolCaches, 3000),
+            scanItem(tree.sizedFile("Downloads/d.deb", 4096), ScanCategory::dmgInstallers, 2000),
+            scanItem(tree.sizedFile(".cache/logs/e.log", 4096), ScanCategory::logs, 1000),
+        };
+        ScriptedSmartScan script;
+        script.found = many;
+        SmartScanViewModel vm(script.services());
+        QAbstractItemModelTester tester(vm.list(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QmlHarness qml;
+        QQuickItem *view = qml.create("SmartScanView", {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+
+        for (int round = 0; round < 3; ++round) {
+            // Fewer findings each time: rows and groups shrink under the view.
+            script.found = many.mid(round);
+            vm.scan();
+            QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
+            for (const CategoryGroup &group : vm.groups())
+                vm.list()->toggleExpanded(group.category.rawValue());
+            vm.selectAll();
+            QCOMPARE(vm.list()->rowCount(), vm.groupCount() + vm.itemCount());
+            qml.settle(30);
+        }
+
+        // Another language reorders the open groups under the same rows.
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle(30);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        qml.settle(30);
+
+        // Cleaning everything but the logs takes whole groups out of the open list.
+        vm.toggle(ScanCategory(ScanCategory::logs));
+        QVERIFY(vm.selectedCount() > 0);
+        QMetaObject::invokeMethod(child(view, "confirm"), "chosen", Q_ARG(QString, "delete"));
+        QTRY_COMPARE_WITH_TIMEOUT(vm.state(), SmartScanViewModel::State::done, 10000);
+        QCOMPARE(vm.groupCount(), 1);
+        QCOMPARE(vm.list()->rowCount(), 2);
+        QCOMPARE(vm.list()->data(vm.list()->index(1), SmartScanListModel::NameRole).toString(), "e.log");
+        qml.settle(30);
+
+        // And a fourth scan after the clean.
+        script.found = many;
+        vm.scan();
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
+        QCOMPARE(vm.list()->rowCount(), vm.groupCount());
+        qml.settle(30);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete view;
+    }
+
     // The results of a real scan of a home shaped like a Linux desktop's.
     void linuxDesktopResults_data()
     {
