@@ -42,6 +42,8 @@ void TestSandbox::reset()
 {
     AppSettings::resetShared();
     Clock::setSource({});
+    // Writes still gathered for the end of the turn belong to the home going away.
+    UserDefaults::standard().synchronize();
     QDir(m_home).removeRecursively();
     QDir().mkpath(m_home);
     UserDefaults::resetStandard();
