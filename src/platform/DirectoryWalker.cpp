@@ -298,7 +298,6 @@ private:
     int m_open = 0;
 };
 
-
 // A walk spread over several threads. Each thread walks depth first on descriptors as
 // a single walk does; a thread about to enter a subfolder hands it over instead while
 // fewer subfolders wait than there are threads to take them, so that no thread idles
