@@ -1,7 +1,7 @@
 #include "app/AppShell.h"
 
-#include "app/Module.h"
-#include "menubar/AppRouter.h"
+#include "navigation/Module.h"
+#include "navigation/AppRouter.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/CommandPalette.h"
 
-#include "app/Module.h"
+#include "navigation/Module.h"
 #include "settings/Localization.h"
 
 CommandPalette::CommandPalette(QObject *parent)

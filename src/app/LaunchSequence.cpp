@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
-#include "modules/smartscan/SmartScanViewModel.h"
+#include "app/ModuleRegistration.h"
 #include "settings/AppSettings.h"
 
 #include <QGuiApplication>
@@ -20,8 +20,8 @@ void LaunchSequence::run()
     // The settings store is read once, at start.
     AppSettings::shared();
     AppShell::shared().setEngine(&m_engine);
-    // The module screens' view models, made by the main window when first shown.
-    SmartScanViewModel::registerModule();
+    // The module screens' view models, made by each main window when first shown.
+    registerModuleViewModels();
 
     // The delegate exists before the windows, as the application object's adaptor does.
     m_delegate = std::make_unique<AppDelegate>(&m_engine);

@@ -3,7 +3,8 @@
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUsage.h"
 #include "app/HomeVolume.h"
-#include "menubar/AppRouter.h"
+#include "navigation/AppRouter.h"
+#include "navigation/ViewModelRegistry.h"
 
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -13,18 +14,7 @@ namespace {
 
 const QString sidebarKey = QStringLiteral("app.sidebarExpanded");
 
-QHash<Module, MainWindowModel::Factory> &factories()
-{
-    static QHash<Module, MainWindowModel::Factory> table;
-    return table;
-}
-
 } // namespace
-
-void MainWindowModel::registerViewModel(Module module, Factory factory)
-{
-    factories().insert(module, std::move(factory));
-}
 
 MainWindowModel::MainWindowModel(QObject *parent)
     : QObject(parent)
@@ -35,6 +25,7 @@ MainWindowModel::MainWindowModel(QObject *parent)
     connect(&router, &AppRouter::requestedModuleChanged, this, &MainWindowModel::onRequestedModule);
     connect(&router, &AppRouter::showPaletteChanged, this, &MainWindowModel::onShowPalette);
     connect(&router, &AppRouter::requestZelvieChanged, this, &MainWindowModel::onRequestZelvie);
+    connect(&router, &AppRouter::showSettingsChanged, this, &MainWindowModel::onShowSettings);
     connect(Texts::shared(), &Texts::languageChanged, &m_palette, &CommandPalette::rebuild);
     ProgressTracker &tracker = ProgressTracker::shared();
     m_totalFreed = double(tracker.totalFreed());
@@ -132,10 +123,9 @@ QObject *MainWindowModel::viewModel(Module module)
 {
     if (QObject *existing = m_viewModels.value(module))
         return existing;
-    const auto factory = factories().constFind(module);
-    if (factory == factories().constEnd())
+    QObject *vm = ViewModelRegistry::create(module, this);
+    if (!vm)
         return nullptr;
-    QObject *vm = (*factory)(this);
     QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
     m_viewModels.insert(module, vm);
     return vm;
@@ -233,6 +223,15 @@ void MainWindowModel::onRequestZelvie()
         return;
     router.setRequestZelvie(false);
     toggleZelviePanel();
+}
+
+void MainWindowModel::onShowSettings()
+{
+    AppRouter &router = AppRouter::shared();
+    if (!router.showSettings())
+        return;
+    router.setShowSettings(false);
+    requestSettings();
 }
 
 void MainWindowModel::requestSettings()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CommandPalette.h"
-#include "app/Module.h"
+#include "navigation/Module.h"
 
 #include <QHash>
 #include <QObject>
@@ -68,9 +68,6 @@ public:
     // home and for modules whose screen has none.
     Q_INVOKABLE QObject *viewModel(const QString &raw);
     QObject *viewModel(Module module);
-    // How each module's view model is made; the module families register theirs.
-    using Factory = std::function<QObject *(QObject *parent)>;
-    static void registerViewModel(Module module, Factory factory);
 
     // The steps of the window's first appearance.
     Q_INVOKABLE void appeared();
@@ -114,6 +111,7 @@ private:
     void onRequestedModule();
     void onShowPalette();
     void onRequestZelvie();
+    void onShowSettings();
     void run(const CommandPalette::Item &item);
 
     Module m_selection = Module::home;

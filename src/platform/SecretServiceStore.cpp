@@ -21,7 +21,13 @@ std::optional<QString> MemorySecretStore::read(const QString &key)
     return *it;
 }
 
-void MemorySecretStore::write(const QString &key, const QString &value) { m_items.insert(key, value); }
+bool MemorySecretStore::write(const QString &key, const QString &value)
+{
+    if (failWrites)
+        return false;
+    m_items.insert(key, value);
+    return true;
+}
 void MemorySecretStore::remove(const QString &key) { m_items.remove(key); }
 
 namespace {
@@ -100,15 +106,15 @@ std::optional<QString> SecretServiceStore::read(const QString &key)
     return text;
 }
 
-void SecretServiceStore::write(const QString &key, const QString &value)
+bool SecretServiceStore::write(const QString &key, const QString &value)
 {
     const QByteArray bytes = value.toUtf8();
-    runJob(worker(), [key, bytes]() -> QKeychain::Job * {
+    return runJob(worker(), [key, bytes]() -> QKeychain::Job * {
         auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(serviceName));
         job->setKey(key);
         job->setBinaryData(bytes);
         return job;
-    });
+    }).ok;
 }
 
 void SecretServiceStore::remove(const QString &key)

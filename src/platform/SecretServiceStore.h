@@ -15,7 +15,7 @@ public:
     ~SecretServiceStore() override;
 
     std::optional<QString> read(const QString &key) override;
-    void write(const QString &key, const QString &value) override;
+    bool write(const QString &key, const QString &value) override;
     void remove(const QString &key) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Generic passwords of the program, one per key (the account), under one fixed
@@ -16,8 +17,9 @@ public:
 
     virtual ~SecretStore() = default;
     virtual std::optional<QString> read(const QString &key) = 0;
-    // Creates or replaces the item of the key.
-    virtual void write(const QString &key, const QString &value) = 0;
+    // Creates or replaces the item of the key; false when the keyring refused it or
+    // could not be reached.
+    virtual bool write(const QString &key, const QString &value) = 0;
     virtual void remove(const QString &key) = 0;
 
     static SecretStore &shared() { return Service<SecretStore>::get(); }
@@ -29,9 +31,12 @@ class MemorySecretStore : public SecretStore
 {
 public:
     std::optional<QString> read(const QString &key) override;
-    void write(const QString &key, const QString &value) override;
+    bool write(const QString &key, const QString &value) override;
     void remove(const QString &key) override;
     int count() const { return int(m_items.size()); }
+    QStringList keys() const { return m_items.keys(); }
+    // Tests: every write fails (a locked or missing keyring).
+    bool failWrites = false;
 
 private:
     QHash<QString, QString> m_items;

@@ -20,13 +20,22 @@ std::optional<QString> keychainRead(const QString &key)
     return SecretStore::shared().read(key);
 }
 
-void keychainSave(const QString &value, const QString &key)
+bool keychainSave(const QString &value, const QString &key)
 {
     if (value.isEmpty()) {
         keychainDelete(key);
-        return;
+        return true;
     }
-    SecretStore::shared().write(key, value);
+    return SecretStore::shared().write(key, value);
+}
+
+QStringList apiKeyAccounts()
+{
+    QStringList accounts{QStringLiteral("ai.apiKey")};
+    for (const char *provider : {"openAI", "anthropic", "google", "openRouter", "groq", "mistral", "xAI",
+                                 "deepSeek", "ollama", "lmStudio", "apple", "custom"})
+        accounts << QStringLiteral("ai.apiKey.") + QLatin1String(provider);
+    return accounts;
 }
 
 void keychainDelete(const QString &key)
@@ -112,7 +121,8 @@ void playSound(const QString &name)
 void resetAllData()
 {
     QDir(Folders::programFolder()).removeRecursively();
-    keychainDelete(QStringLiteral("ai.apiKey"));
+    for (const QString &account : apiKeyAccounts())
+        keychainDelete(account);
     UserDefaults::standard().removeDomain();
     UserDefaults::standard().synchronize();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Stateless services on the operating system's facilities: secrets, starting at
 // login, the Full Disk Access probe, sounds and removing all of the program's data.
 
 std::optional<QString> keychainRead(const QString &key);
-// An empty value deletes the item.
-void keychainSave(const QString &value, const QString &key);
+// An empty value deletes the item. False when the keyring did not take the value.
+bool keychainSave(const QString &value, const QString &key);
 void keychainDelete(const QString &key);
 
 // Nothing on success or when nothing had to be done, else the failure's description.
@@ -24,6 +25,10 @@ void openFullDiskAccessSettings();
 // Plays a named sound when "app.playSounds" is on.
 void playSound(const QString &name);
 
-// Removes the program's folder, the keychain item "ai.apiKey" and the whole
+// The keychain accounts of the assistant's API keys: "ai.apiKey" holds the key of the
+// provider in use, "ai.apiKey.<provider>" the keys put aside for the other providers.
+QStringList apiKeyAccounts();
+
+// Removes the program's folder, the assistant's keychain items and the whole
 // user-defaults domain.
 void resetAllData();

@@ -49,7 +49,7 @@ private Q_SLOTS:
         const QString key = QStringLiteral("brinmoor.test.apiKey");
         keychainDelete(key);
         QVERIFY(!keychainRead(key));
-        keychainSave("sk-first ünïcode", key);
+        QVERIFY(keychainSave("sk-first ünïcode", key));
         QCOMPARE(keychainRead(key), std::optional<QString>("sk-first ünïcode"));
         keychainSave("sk-second", key);
         QCOMPARE(keychainRead(key), std::optional<QString>("sk-second"));
@@ -69,7 +69,7 @@ private Q_SLOTS:
         if (!qEnvironmentVariableIntValue("BRINMOOR_NO_SECRET_SERVICE"))
             QSKIP("runs in the run without a session bus");
         SecretServiceStore store;
-        store.write("brinmoor.test.k", "value");
+        QVERIFY(!store.write("brinmoor.test.k", "value")); // the failure is told
         QVERIFY(!store.read("brinmoor.test.k"));
     }
 

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+#include "assistant/AISettings.h"
 #include "settings/AppSettings.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ TestSandbox::TestSandbox()
 
 TestSandbox::~TestSandbox()
 {
+    AISettings::resetShared();
     AppSettings::resetShared();
     UserDefaults::resetStandard();
     currentSandbox = nullptr;
@@ -40,6 +42,7 @@ QString TestSandbox::path(const QString &relative) const { return QDir(m_home).f
 
 void TestSandbox::reset()
 {
+    AISettings::resetShared();
     AppSettings::resetShared();
     Clock::setSource({});
     // Writes still gathered for the end of the turn belong to the home going away.

@@ -1,6 +1,7 @@
 #include "modules/smartscan/SmartScanViewModel.h"
 
-#include "app/MainWindowModel.h"
+#include "navigation/AppRouter.h"
+#include "navigation/ViewModelRegistry.h"
 #include "engine/FileRemoval.h"
 #include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
@@ -156,12 +157,8 @@ SmartScanViewModel::~SmartScanViewModel() = default;
 
 void SmartScanViewModel::registerModule()
 {
-    MainWindowModel::registerViewModel(Module::smartScan, [](QObject *parent) -> QObject * {
-        auto *vm = new SmartScanViewModel(parent);
-        if (auto *window = qobject_cast<MainWindowModel *>(parent))
-            vm->onOpenAssistantSettings = [window] { window->requestSettings(); };
-        return vm;
-    });
+    ViewModelRegistry::registerFactory(Module::smartScan,
+                                       [](QObject *parent) -> QObject * { return new SmartScanViewModel(parent); });
 }
 
 bool SmartScanViewModel::demoMode() const
@@ -587,8 +584,8 @@ void SmartScanViewModel::emptyTrash()
 
 void SmartScanViewModel::openAssistantSettings()
 {
-    if (onOpenAssistantSettings)
-        onOpenAssistantSettings();
+    // The window that shows this screen opens the settings when it sees the request.
+    AppRouter::shared().setShowSettings(true);
 }
 
 // ---- Demo mode --------------------------------------------------------------------------

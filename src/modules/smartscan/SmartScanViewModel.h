@@ -113,9 +113,8 @@ public:
     Q_INVOKABLE void shred();
     // Empties the Trash off the main thread; the result is not shown.
     Q_INVOKABLE void emptyTrash();
-    // Shows the assistant's settings (the main window connects it).
+    // Asks the router for the settings window (the assistant's settings live there).
     Q_INVOKABLE void openAssistantSettings();
-    std::function<void()> onOpenAssistantSettings;
 
     // The summary note of a finished clean. `freeBefore`/`freeAfter` are absent when
     // the home volume could not be read.

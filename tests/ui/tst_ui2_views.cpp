@@ -2,7 +2,7 @@
 #include "QmlHarness.h"
 #include "TestMain.h"
 
-#include "menubar/AppRouter.h"
+#include "navigation/AppRouter.h"
 #include "platform/MotionPreference.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"

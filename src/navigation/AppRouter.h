@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/Module.h"
+#include "navigation/Module.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <optional>
 
-// The shared navigation requests to the main window. A request is an edge, not a
+// The shared navigation requests to the main window: a module to show, the command
+// palette, the assistant's answer panel and the settings window. A request is an edge, not a
 // state: a raiser sets a property, the main window acts on the change and puts the
 // property back (no module, false), so the next request of the same kind is a change
 // again. Nothing but the main window clears a request.
@@ -21,6 +22,7 @@ class AppRouter : public QObject
     Q_PROPERTY(QString requestedModule READ requestedModuleRaw WRITE setRequestedModuleRaw NOTIFY requestedModuleChanged)
     Q_PROPERTY(bool showPalette READ showPalette WRITE setShowPalette NOTIFY showPaletteChanged)
     Q_PROPERTY(bool requestZelvie READ requestZelvie WRITE setRequestZelvie NOTIFY requestZelvieChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
 
 public:
     static AppRouter &shared();
@@ -40,6 +42,9 @@ public:
     bool requestZelvie() const { return m_requestZelvie; }
     void setRequestZelvie(bool request);
 
+    bool showSettings() const { return m_showSettings; }
+    void setShowSettings(bool show);
+
     // For the main window once its content exists: announces every request that is
     // already pending again (as a change), so a request raised before the window was
     // built is acted on instead of waiting for the next one.
@@ -49,6 +54,7 @@ Q_SIGNALS:
     void requestedModuleChanged();
     void showPaletteChanged();
     void requestZelvieChanged();
+    void showSettingsChanged();
 
 private:
     AppRouter() = default;
@@ -56,4 +62,5 @@ private:
     std::optional<Module> m_requestedModule;
     bool m_showPalette = false;
     bool m_requestZelvie = false;
+    bool m_showSettings = false;
 };

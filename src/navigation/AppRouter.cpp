@@ -1,4 +1,4 @@
-#include "menubar/AppRouter.h"
+#include "navigation/AppRouter.h"
 
 namespace {
 AppRouter *sharedRouter = nullptr;
@@ -68,6 +68,14 @@ void AppRouter::setRequestZelvie(bool request)
     Q_EMIT requestZelvieChanged();
 }
 
+void AppRouter::setShowSettings(bool show)
+{
+    if (m_showSettings == show)
+        return;
+    m_showSettings = show;
+    Q_EMIT showSettingsChanged();
+}
+
 void AppRouter::replayPending()
 {
     if (m_requestedModule)
@@ -76,4 +84,6 @@ void AppRouter::replayPending()
         Q_EMIT showPaletteChanged();
     if (m_requestZelvie)
         Q_EMIT requestZelvieChanged();
+    if (m_showSettings)
+        Q_EMIT showSettingsChanged();
 }

@@ -1,7 +1,7 @@
 #include "FakeServices.h"
 #include "TestMain.h"
 
-#include "app/Module.h"
+#include "navigation/Module.h"
 #include "platform/UserDefaults.h"
 
 class TestModuleCatalog : public QObject

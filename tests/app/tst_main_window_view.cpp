@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "app/MainWindowModel.h"
-#include "menubar/AppRouter.h"
+#include "navigation/AppRouter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 

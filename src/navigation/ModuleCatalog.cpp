@@ -1,4 +1,4 @@
-#include "app/ModuleCatalog.h"
+#include "navigation/ModuleCatalog.h"
 
 namespace {
 QStringList rawValues(const QList<Module> &modules)

@@ -1,4 +1,4 @@
-#include "app/Module.h"
+#include "navigation/Module.h"
 
 #include "settings/Localization.h"
 

@@ -7,8 +7,12 @@
 #include "app/MainWindowModel.h"
 #include "app/SidebarFooter.h"
 #include "app/WindowStyle.h"
-#include "menubar/AppRouter.h"
+#include "navigation/AppRouter.h"
+#include "navigation/ViewModelRegistry.h"
+#include "modules/smartscan/SmartScanViewModel.h"
 #include "platform/UserDefaults.h"
+
+#include <QPointer>
 #include "settings/AppSettings.h"
 
 #include <QSignalSpy>
@@ -153,7 +157,7 @@ private Q_SLOTS:
     void viewModelsAreMadeOnceAndKept()
     {
         int made = 0;
-        MainWindowModel::registerViewModel(Module::extensions, [&made](QObject *parent) {
+        ViewModelRegistry::registerFactory(Module::extensions, [&made](QObject *parent) {
             ++made;
             return new QObject(parent);
         });
@@ -164,6 +168,43 @@ private Q_SLOTS:
         QCOMPARE(window.viewModel(Module::extensions), first);
         QCOMPARE(made, 1);
         QVERIFY(!window.viewModel("Home"));
+
+        // A second window starts from a view model of its own, and takes it along when it goes.
+        QPointer<QObject> second;
+        {
+            MainWindowModel other;
+            second = other.viewModel(Module::extensions);
+            QVERIFY(second);
+            QVERIFY(second != first);
+            QCOMPARE(made, 2);
+        }
+        QVERIFY(second.isNull());
+        QCOMPARE(window.viewModel(Module::extensions), first);
+        QCOMPARE(made, 2);
+    }
+
+    void settingsRequestsReachTheWindow()
+    {
+        // A module asks the router; the window opens the settings, also when the request
+        // came before the window was there.
+        int opened = 0;
+        AppRouter::shared().setShowSettings(true);
+        MainWindowModel window;
+        window.openSettings = [&opened] { ++opened; };
+        QCOMPARE(opened, 0);
+        window.appeared();
+        QCOMPARE(opened, 1);
+        QVERIFY(!AppRouter::shared().showSettings());
+        AppRouter::shared().setShowSettings(true);
+        QCOMPARE(opened, 2);
+        QVERIFY(!AppRouter::shared().showSettings());
+
+        // Smart Scan's assistant controls take the same road.
+        SmartScanViewModel::registerModule();
+        QObject *smartScan = window.viewModel(Module::smartScan);
+        QVERIFY(smartScan);
+        QVERIFY(QMetaObject::invokeMethod(smartScan, "openAssistantSettings"));
+        QCOMPARE(opened, 3);
     }
 
     void firstAppearanceAsksForOnboarding()

@@ -1,8 +1,8 @@
 #include "QmlHarness.h"
 #include "TestMain.h"
 
-#include "app/Module.h"
-#include "menubar/AppRouter.h"
+#include "navigation/Module.h"
+#include "navigation/AppRouter.h"
 #include "menubar/MenuBarSelection.h"
 #include "platform/UserDefaults.h"
 

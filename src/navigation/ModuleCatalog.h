@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Module.h"
+#include "navigation/Module.h"
 
 #include <QColor>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "app/MainWindowModel.h"
 #include "app/Application.h"
 #include "app/StatusItem.h"
-#include "menubar/AppRouter.h"
+#include "navigation/AppRouter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 

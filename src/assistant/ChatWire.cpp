@@ -1,0 +1,347 @@
+#include "assistant/ChatWire.h"
+
+#include "assistant/AISettings.h"
+#include "settings/Localization.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+int transferTimeoutMs = 60000;
+qint64 maxAnswerBytes = 4 * 1024 * 1024;
+
+QNetworkAccessManager &network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+using Header = QPair<QByteArray, QByteArray>;
+using Parser = std::function<ChatOutcome(const QJsonObject &)>;
+
+// A whole, non-negative number of a JSON value; anything else counts as 0.
+qint64 countOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (d < 0 || d != std::floor(d) || d > 9.0e15)
+        return 0;
+    return qint64(d);
+}
+
+bool isCount(const QJsonValue &value)
+{
+    return value.isDouble() && value.toDouble() == std::floor(value.toDouble());
+}
+
+// The base URL and a path, with one slash between them.
+QString joined(const QString &baseURL, const QString &path)
+{
+    return baseURL.endsWith(QLatin1Char('/')) ? baseURL + path : baseURL + QLatin1Char('/') + path;
+}
+
+// The first element of an array member, when it is an object.
+std::optional<QJsonObject> firstObject(const QJsonObject &object, const char *key)
+{
+    const QJsonArray array = object.value(QLatin1String(key)).toArray();
+    if (array.isEmpty() || !array.first().isObject())
+        return std::nullopt;
+    return array.first().toObject();
+}
+
+ChatOutcome answer(const QJsonValue &text, const ChatUsage &usage)
+{
+    if (!text.isString())
+        return ChatServiceError(ChatServiceError::badResponse);
+    return ChatResult{text.toString(), usage, std::nullopt};
+}
+
+void exchange(ChatCall *call, const QString &address, const QString &apiKey, const QList<Header> &headers,
+              const QJsonObject &body, const Parser &parse)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        call->finishLater(ChatServiceError(ChatServiceError::invalidAddress, 0, address));
+        return;
+    }
+    if (!apiKey.isEmpty() && scheme == QLatin1String("http") && !ChatWire::isLoopbackHost(url.host())) {
+        call->finishLater(ChatServiceError(ChatServiceError::insecureAddress));
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const Header &h : headers)
+        request.setRawHeader(h.first, h.second);
+
+    QNetworkReply *reply = network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    reply->setParent(call);
+
+    struct State
+    {
+        QByteArray data;
+        bool tooLarge = false;
+        bool cancelled = false;
+    };
+    auto state = std::make_shared<State>();
+    auto overCap = [reply, state] {
+        state->tooLarge = true;
+        reply->abort();
+    };
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, call, [reply, overCap] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxAnswerBytes)
+            overCap();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, call, [reply, state, overCap] {
+        if (state->tooLarge)
+            return;
+        state->data += reply->readAll();
+        if (state->data.size() > maxAnswerBytes)
+            overCap();
+    });
+    call->setCancelHandler([reply, state] {
+        state->cancelled = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, call, [call, reply, state, apiKey, parse] {
+        reply->deleteLater();
+        if (state->cancelled || call->isFinished())
+            return;
+        if (state->tooLarge) {
+            call->finish(ChatServiceError(ChatServiceError::tooLarge));
+            return;
+        }
+        const QNetworkReply::NetworkError error = reply->error();
+        // The transfer time-out aborts the reply; nothing the user did.
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+            call->finish(ChatServiceError(ChatServiceError::timedOut));
+            return;
+        }
+        if (reply->isOpen())
+            state->data += reply->readAll();
+
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const std::optional<int> status = statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;
+
+        // A reply cut short may still end without an error: it is whole only when it
+        // holds as many bytes as it announced. (A compressed reply announces the
+        // compressed length and is checked by its decoder instead.)
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty()
+            && reply->rawHeader("Content-Encoding").toLower() != "identity";
+        if (status && length.isValid() && !encoded && length.toLongLong() != state->data.size()) {
+            call->finish(ChatServiceError(ChatServiceError::incomplete));
+            return;
+        }
+
+        // Statuses of 400 and above come as content, protocol or server errors with the
+        // body intact; they are answered by the status check below.
+        const bool httpStatusError = status && *status >= 300
+            && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+                || error == QNetworkReply::ProtocolInvalidOperationError
+                || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+        if (error != QNetworkReply::NoError && !httpStatusError) {
+            QString text = reply->errorString();
+            if (!apiKey.isEmpty())
+                text.replace(apiKey, QStringLiteral("••••"));
+            call->finish(ChatServiceError(ChatServiceError::network, 0, text));
+            return;
+        }
+
+        if (auto failure = ChatWire::checkChatResponse(status, state->data)) {
+            // A provider that echoes the key back never gets it shown.
+            if (!apiKey.isEmpty())
+                failure->message.replace(apiKey, QStringLiteral("••••"));
+            call->finish(*failure);
+            return;
+        }
+        ChatServiceError parseError;
+        const std::optional<QJsonObject> object = ChatWire::answerObject(state->data, &parseError);
+        if (!object) {
+            call->finish(parseError);
+            return;
+        }
+        call->finish(parse(*object));
+    });
+}
+
+QJsonArray plainMessages(const QList<ChatMessage> &messages)
+{
+    QJsonArray array;
+    for (const ChatMessage &m : messages)
+        array.append(QJsonObject{{QStringLiteral("role"), m.role}, {QStringLiteral("content"), m.content}});
+    return array;
+}
+
+} // namespace
+
+namespace ChatWire {
+
+void setTransferTimeoutMs(int ms) { transferTimeoutMs = ms > 0 ? ms : 60000; }
+void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes = bytes > 0 ? bytes : 4 * 1024 * 1024; }
+
+bool isLoopbackHost(const QString &host)
+{
+    QString name = host.toLower();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    QHostAddress address;
+    if (!address.setAddress(name))
+        return false;
+    if (address.isLoopback())
+        return true;
+    // An IPv4 loopback address written as IPv6.
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    return mapped && QHostAddress(v4).isLoopback();
+}
+
+std::optional<ChatServiceError> checkChatResponse(std::optional<int> status, const QByteArray &body)
+{
+    if (!status)
+        return ChatServiceError(ChatServiceError::badResponse);
+    if (*status >= 200 && *status <= 299)
+        return std::nullopt;
+    QString message;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonValue provided = doc.object().value(QLatin1String("error")).toObject().value(QLatin1String("message"));
+    if (doc.isObject() && provided.isString()) {
+        message = provided.toString();
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(body);
+        if (!utf8.hasError())
+            message = text;
+    }
+    return ChatServiceError::httpStatus(*status, message);
+}
+
+std::optional<QJsonObject> answerObject(const QByteArray &body, ChatServiceError *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        // The reader takes only objects and arrays at the top; a lone string or number
+        // is JSON all the same, just not an answer.
+        QJsonParseError wrapped;
+        QJsonDocument::fromJson("[" + body + "]", &wrapped);
+        if (wrapped.error == QJsonParseError::NoError && !body.trimmed().isEmpty())
+            *error = ChatServiceError(ChatServiceError::badResponse);
+        else
+            *error = ChatServiceError(ChatServiceError::invalidJSON, 0, parseError.errorString());
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        *error = ChatServiceError(ChatServiceError::badResponse);
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+ChatCall *anthropicMessages(const QString &baseURL, const QString &apiKey, const QList<ChatMessage> &messages,
+                            const QString &system, const AISettings &settings)
+{
+    auto *call = new ChatCall;
+    const QJsonObject body{{QStringLiteral("model"), settings.model()},
+                           {QStringLiteral("max_tokens"), 1024},
+                           {QStringLiteral("system"), system},
+                           {QStringLiteral("messages"), plainMessages(messages)}};
+    const QList<Header> headers{{"x-api-key", apiKey.toUtf8()}, {"anthropic-version", "2023-06-01"}};
+    exchange(call, joined(baseURL, QStringLiteral("messages")), apiKey, headers, body, [](const QJsonObject &reply) {
+        const auto first = firstObject(reply, "content");
+        if (!first)
+            return ChatOutcome(ChatServiceError(ChatServiceError::badResponse));
+        const QJsonObject usage = reply.value(QLatin1String("usage")).toObject();
+        return answer(first->value(QLatin1String("text")),
+                      ChatUsage{countOf(usage.value(QLatin1String("input_tokens"))),
+                                countOf(usage.value(QLatin1String("cache_read_input_tokens"))),
+                                countOf(usage.value(QLatin1String("output_tokens")))});
+    });
+    return call;
+}
+
+ChatCall *geminiGenerateContent(const QString &baseURL, const QString &apiKey, const QList<ChatMessage> &messages,
+                                const QString &system, const AISettings &settings)
+{
+    auto *call = new ChatCall;
+    QJsonArray contents;
+    for (const ChatMessage &m : messages) {
+        const QString role = m.role == QLatin1String("assistant") ? QStringLiteral("model") : QStringLiteral("user");
+        contents.append(QJsonObject{{QStringLiteral("role"), role},
+                                    {QStringLiteral("parts"), QJsonArray{QJsonObject{{QStringLiteral("text"), m.content}}}}});
+    }
+    const QJsonObject body{
+        {QStringLiteral("systemInstruction"),
+         QJsonObject{{QStringLiteral("parts"), QJsonArray{QJsonObject{{QStringLiteral("text"), system}}}}}},
+        {QStringLiteral("contents"), contents}};
+    // The model is one path segment: a slash, "?" or "#" in it stays part of the name.
+    const QString model = QString::fromLatin1(QUrl::toPercentEncoding(settings.model()));
+    const QString address = baseURL + QStringLiteral("/models/") + model + QStringLiteral(":generateContent");
+    const QList<Header> headers{{"x-goog-api-key", apiKey.toUtf8()}};
+    exchange(call, address, apiKey, headers, body, [](const QJsonObject &reply) {
+        const auto candidate = firstObject(reply, "candidates");
+        if (!candidate)
+            return ChatOutcome(ChatServiceError(ChatServiceError::badResponse));
+        const auto part = firstObject(candidate->value(QLatin1String("content")).toObject(), "parts");
+        if (!part)
+            return ChatOutcome(ChatServiceError(ChatServiceError::badResponse));
+        const QJsonObject usage = reply.value(QLatin1String("usageMetadata")).toObject();
+        return answer(part->value(QLatin1String("text")),
+                      ChatUsage{countOf(usage.value(QLatin1String("promptTokenCount"))), 0,
+                                countOf(usage.value(QLatin1String("candidatesTokenCount")))});
+    });
+    return call;
+}
+
+ChatCall *openAIChatCompletions(const QString &baseURL, const QString &apiKey, const QList<ChatMessage> &messages,
+                                const QString &system, const AISettings &settings)
+{
+    auto *call = new ChatCall;
+    QJsonArray list{QJsonObject{{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), system}}};
+    for (const QJsonValue &m : plainMessages(messages))
+        list.append(m);
+    const QJsonObject body{{QStringLiteral("model"), settings.model()}, {QStringLiteral("messages"), list}};
+    QList<Header> headers;
+    if (!apiKey.isEmpty())
+        headers << Header{"authorization", "Bearer " + apiKey.toUtf8()};
+    exchange(call, joined(baseURL, QStringLiteral("chat/completions")), apiKey, headers, body,
+             [](const QJsonObject &reply) {
+                 const auto choice = firstObject(reply, "choices");
+                 if (!choice)
+                     return ChatOutcome(ChatServiceError(ChatServiceError::badResponse));
+                 const QJsonObject usage = reply.value(QLatin1String("usage")).toObject();
+                 const QJsonValue hits = usage.value(QLatin1String("prompt_cache_hit_tokens"));
+                 const qint64 hitTokens = isCount(hits)
+                     ? countOf(hits)
+                     : countOf(usage.value(QLatin1String("prompt_tokens_details")).toObject().value(QLatin1String("cached_tokens")));
+                 return answer(choice->value(QLatin1String("message")).toObject().value(QLatin1String("content")),
+                               ChatUsage{countOf(usage.value(QLatin1String("prompt_tokens"))), hitTokens,
+                                         countOf(usage.value(QLatin1String("completion_tokens")))});
+             });
+    return call;
+}
+
+} // namespace ChatWire
