@@ -286,6 +286,35 @@ private Q_SLOTS:
         QCOMPARE(existsNoFollow(home.path(trash + "/info/kept.txt.trashinfo")), !emptying);
     }
 
+    // A large batch goes back on a worker thread: the call returns at once, a second
+    // call meanwhile does nothing, and the result is published when done.
+    void largeUndoLeavesTheCallerFree()
+    {
+        makeFiles(TrashUndo::maximumEntriesOnCallingThread + 36);
+        TrashUndo &store = freshStore();
+        for (const QString &file : m_files.keys())
+            QVERIFY(TrashUndo::moveToTrash(file, "Clean"));
+        QCoreApplication::sendPostedEvents();
+        store.commitPending();
+        QSignalSpy finished(&store, &TrashUndo::undoFinished);
+        QSignalSpy undoing(&store, &TrashUndo::undoingChanged);
+        QCOMPARE(store.undoLast(), QString());
+        QVERIFY(store.isUndoing());
+        QVERIFY(!store.canUndo());
+        QCOMPARE(store.undoLast(), QString()); // ignored while the first one runs
+        QCOMPARE(store.operations().size(), 1); // kept until done, for a rerun after a crash
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
+        const QString expected = localized(QStringLiteral("undo.result"), {int(m_files.size()), 0});
+        QCOMPARE(finished.first().first().toString(), expected);
+        QCOMPARE(store.message(), expected);
+        QCOMPARE(undoing.size(), 2);
+        QVERIFY(!store.isUndoing());
+        QVERIFY(store.operations().isEmpty());
+        QVERIFY(namesIn(trashFolder() + "/files").isEmpty());
+        QCOMPARE(checkEverythingAccountedFor(), 0);
+    }
+
     // --- a real child, killed -------------------------------------------------------
 
     void killedWhileMovingToTheTrash_data()
