@@ -1,0 +1,597 @@
+#include "modules/protection/XProtect.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <limits>
+#include <mutex>
+
+namespace XProtect {
+
+namespace {
+
+constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
+constexpr qint64 int64Min = std::numeric_limits<qint64>::min();
+// A rule file far larger than any real one is not read.
+constexpr qint64 maximumRuleFileBytes = 64 * 1024 * 1024;
+
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? int64Max : int64Min;
+    return sum;
+}
+
+// A whole text of ASCII decimal digits, with an optional sign when allowed, that fits
+// a signed 64-bit integer.
+std::optional<qint64> decimal(QStringView text, bool allowSign)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool sign = i == 0 && allowSign && (c == '+' || c == '-');
+        if (!sign && (c < '0' || c > '9'))
+            return std::nullopt;
+        ascii.append(char(c.unicode()));
+    }
+    const char *begin = ascii.constData();
+    const char *end = begin + ascii.size();
+    if (*begin == '+')
+        ++begin;
+    if (begin == end || (*begin == '-' && begin + 1 == end))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+// The rule file's expressions. "(*ANY)" makes "^" start a line after every kind of line
+// break, and the Unicode option gives "\w" and "\s" their full meaning.
+QRegularExpression expression(const QString &pattern, QRegularExpression::PatternOptions extra = {})
+{
+    QRegularExpression re(QStringLiteral("(*ANY)") + pattern,
+                          QRegularExpression::UseUnicodePropertiesOption | extra);
+    re.optimize();
+    return re;
+}
+
+struct Expressions
+{
+    QRegularExpression block = expression(QStringLiteral(R"re((?m)^(private\s+)?rule\s+(\w+)\s*\{(.*?)^\})re"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpression description = expression(QStringLiteral(R"re(description\s*=\s*"([^"]*)")re"));
+    QRegularExpression hexString = expression(QStringLiteral(R"re((?m)^\s*\$(\w+)\s*=\s*\{([^}]*)\})re"));
+    QRegularExpression textString = expression(QStringLiteral(R"re((?m)^\s*\$(\w+)\s*=\s*"([^"]*)")re"));
+    // Every string definition, also of kinds this reader does not take (regular
+    // expressions, anonymous strings).
+    QRegularExpression definition = expression(QStringLiteral(R"re((?m)^\s*\$(\w*)\s*=)re"));
+    QRegularExpression whitespace = expression(QStringLiteral(R"re(\s+)re"));
+};
+
+const Expressions &expressions()
+{
+    static const Expressions compiled;
+    return compiled;
+}
+
+// What follows a string's closing delimiter on its line: nothing, the "private"
+// modifier or a comment keep the string exact; any other modifier ("nocase", "wide",
+// "xor", …) changes what it matches, so the string cannot be used.
+bool onlyPrivateModifier(const QString &body, qsizetype after)
+{
+    qsizetype end = body.indexOf('\n', after);
+    if (end < 0)
+        end = body.size();
+    QString tail = body.mid(after, end - after);
+    const qsizetype comment = tail.indexOf(QLatin1String("//"));
+    if (comment >= 0)
+        tail.truncate(comment);
+    const QStringList words = tail.split(expressions().whitespace, Qt::SkipEmptyParts);
+    return std::all_of(words.cbegin(), words.cend(), [](const QString &w) { return w == QLatin1String("private"); });
+}
+
+QString trimmedOfParentheses(QString text)
+{
+    text = text.trimmed();
+    while (text.size() >= 2 && text.startsWith('(') && text.endsWith(')'))
+        text = text.mid(1, text.size() - 2).trimmed();
+    return text;
+}
+
+// The whole condition once the digest comparisons are out: besides the enclosing
+// parentheses, an "and" left first or last by a removed comparison goes too, so that
+// "hash.md5(0, filesize) == \"…\" and $a" keeps its "$a".
+QString trimmedCondition(QString text)
+{
+    for (;;) {
+        const QString before = text;
+        text = trimmedOfParentheses(text);
+        if (text.startsWith(QLatin1String("and ")))
+            text.remove(0, 4);
+        if (text.endsWith(QLatin1String(" and")))
+            text.chop(4);
+        if (text == QLatin1String("and"))
+            text.clear();
+        if (text == before)
+            return text;
+    }
+}
+
+std::optional<Rule> parseBlock(const QString &name, const QString &body)
+{
+    const Expressions &re = expressions();
+    Rule rule;
+    rule.name = name;
+    const QRegularExpressionMatch description = re.description.match(body);
+    rule.description = description.hasMatch() ? description.captured(1) : name;
+
+    // Strings. A rule keeps only strings that it can match exactly; since a condition
+    // uses every string its rule defines (by name, by "them" or by a "$x*" list),
+    // a rule with any string left out would match more than it says, and is skipped.
+    QSet<QString> defined;
+    for (auto it = re.definition.globalMatch(body); it.hasNext();)
+        defined.insert(it.next().captured(1));
+
+    for (auto it = re.hexString.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString id = m.captured(1);
+        auto pattern = parseHexPattern(m.captured(2));
+        if (pattern && onlyPrivateModifier(body, m.capturedEnd(0)))
+            rule.patterns.insert(id, *pattern);
+        else
+            rule.patterns.remove(id);
+    }
+    for (auto it = re.textString.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString id = m.captured(1);
+        const QString text = m.captured(2);
+        if (text.isEmpty() || text.contains('\\') || !onlyPrivateModifier(body, m.capturedEnd(0))) {
+            rule.patterns.remove(id);
+            continue;
+        }
+        QList<BytePattern::Token> tokens;
+        for (char c : text.toUtf8())
+            tokens.append(BytePattern::Token::byte(quint8(c)));
+        rule.patterns.insert(id, BytePattern(tokens));
+    }
+    for (const QString &id : std::as_const(defined)) {
+        if (!rule.patterns.contains(id))
+            return std::nullopt;
+    }
+
+    const qsizetype conditionAt = body.indexOf(QLatin1String("condition:"));
+    if (conditionAt < 0)
+        return std::nullopt;
+    QString condition = body.mid(conditionAt + 10);
+    condition.replace(re.whitespace, QStringLiteral(" "));
+    condition.replace(QLatin1String("filesize"), QLatin1String(" filesize "));
+    condition.replace(re.whitespace, QStringLiteral(" "));
+
+    condition = extractHashChecks(condition, rule.hashes);
+
+    static const char *const unsupported[] = {" or ", "not ", "for ", "uint", " in (",
+                                              "hash.md5(", "hash.sha1(", "hash.sha256("};
+    for (const char *text : unsupported) {
+        if (condition.contains(QLatin1String(text)))
+            return std::nullopt;
+    }
+    condition = trimmedCondition(condition);
+
+    const QStringList allIds = rule.patterns.keys();
+    const QStringList clauses = condition.split(QStringLiteral(" and "));
+    for (const QString &raw : clauses) {
+        const QString clause = trimmedOfParentheses(raw);
+        if (clause.isEmpty())
+            continue;
+        if (clause.startsWith(QLatin1String("filesize"))) {
+            const QStringList parts = clause.split(' ', Qt::SkipEmptyParts);
+            if (parts.size() != 3)
+                return std::nullopt;
+            const auto value = parseSize(parts[2]);
+            if (!value)
+                return std::nullopt;
+            const QString &op = parts[1];
+            if (op == QLatin1String("<")) {
+                if (*value == int64Min)
+                    return std::nullopt; // one less would not fit
+                rule.maxSize = *value - 1;
+            } else if (op == QLatin1String("<=")) {
+                rule.maxSize = *value;
+            } else if (op == QLatin1String(">")) {
+                if (*value == int64Max)
+                    return std::nullopt; // one more would not fit
+                rule.minSize = *value + 1;
+            } else if (op == QLatin1String(">=")) {
+                rule.minSize = *value;
+            } else {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (auto group = parseGroup(clause, rule.patterns, allIds)) {
+            rule.groups.append(*group);
+            continue;
+        }
+        if (auto type = fileType(clause)) {
+            rule.fileTypes.append(*type);
+            continue;
+        }
+        if (clause.endsWith(QLatin1String(" at 0"))) {
+            QString id = clause.chopped(5).trimmed();
+            if (id.startsWith('$'))
+                id.remove(0, 1);
+            if (!rule.patterns.contains(id))
+                return std::nullopt;
+            rule.atZero.append(id);
+            continue;
+        }
+        if (clause.startsWith('$')) {
+            const QString id = clause.mid(1);
+            if (!rule.patterns.contains(id))
+                return std::nullopt;
+            rule.singles.append(id);
+            continue;
+        }
+        return std::nullopt;
+    }
+
+    if (rule.patterns.isEmpty() && rule.hashes.isEmpty())
+        return std::nullopt;
+    for (const Group &group : std::as_const(rule.groups)) {
+        for (const QString &id : group.ids) {
+            if (!rule.patterns.contains(id))
+                return std::nullopt;
+        }
+    }
+    return rule;
+}
+
+// Reads a rule file: a regular file, not through a link, within the size cap, as UTF-8.
+std::optional<QString> readRuleFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maximumRuleFileBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+        if (bytes.size() > maximumRuleFileBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QMutex pathsMutex;
+QStringList &configuredPaths()
+{
+    static QStringList paths{
+        QStringLiteral("/Library/Apple/System/Library/CoreServices/XProtect.bundle/Contents/Resources/XProtect.yara"),
+        QStringLiteral("/private/var/protected/xprotect/XProtect.bundle/Contents/Resources/XProtect.yara"),
+    };
+    return paths;
+}
+
+} // namespace
+
+QList<FileType> allFileTypes()
+{
+    return {FileType::macho, FileType::pe, FileType::dylib, FileType::shebang, FileType::jxa};
+}
+
+BytePattern::BytePattern(QList<Token> list)
+    : tokens(std::move(list))
+{
+    bool allBytes = true;
+    QByteArray bytes;
+    for (const Token &t : std::as_const(tokens)) {
+        if (t.kind == Token::Kind::byte) {
+            bytes.append(char(t.value));
+        } else {
+            allBytes = false;
+        }
+        minimumLength = saturatingAdd(minimumLength, t.kind == Token::Kind::gap ? std::max<qint64>(t.minimum, 0) : 1);
+    }
+    if (allBytes)
+        literal = bytes;
+
+    // The longest run of plain bytes.
+    qsizetype bestStart = 0, bestLength = 0;
+    for (qsizetype i = 0; i < tokens.size();) {
+        if (tokens[i].kind != Token::Kind::byte) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < tokens.size() && tokens[j].kind == Token::Kind::byte)
+            ++j;
+        if (j - i > bestLength) {
+            bestStart = i;
+            bestLength = j - i;
+        }
+        i = j;
+    }
+    anchorToken = bestStart;
+    for (qsizetype i = bestStart; i < bestStart + bestLength; ++i)
+        anchor.append(char(tokens[i].value));
+    auto span = [](const Token &t, bool most) -> qint64 {
+        if (t.kind != Token::Kind::gap)
+            return 1;
+        return std::max<qint64>(most ? t.maximum : t.minimum, 0);
+    };
+    for (qsizetype i = 0; i < bestStart; ++i) {
+        prefixMinimum = saturatingAdd(prefixMinimum, span(tokens[i], false));
+        prefixMaximum = saturatingAdd(prefixMaximum, span(tokens[i], true));
+    }
+    for (qsizetype i = bestStart + bestLength; i < tokens.size(); ++i)
+        suffixMaximum = saturatingAdd(suffixMaximum, span(tokens[i], true));
+}
+
+QStringList rulePaths()
+{
+    QMutexLocker lock(&pathsMutex);
+    return configuredPaths();
+}
+
+void setRulePaths(const QStringList &paths)
+{
+    QMutexLocker lock(&pathsMutex);
+    configuredPaths() = paths;
+}
+
+QList<Rule> loadRules(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const auto text = readRuleFile(path);
+        if (!text)
+            continue;
+        QList<Rule> list = parse(*text);
+        if (!list.isEmpty())
+            return list;
+    }
+    return {};
+}
+
+const QList<Rule> &rules()
+{
+    static const QList<Rule> list = loadRules(rulePaths());
+    return list;
+}
+
+QList<Rule> parse(const QString &text)
+{
+    QList<Rule> list;
+    for (auto it = expressions().block.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart(1) >= 0)
+            continue; // private rules only serve other rules
+        if (auto rule = parseBlock(m.captured(2), m.captured(3)))
+            list.append(std::move(*rule));
+    }
+    return list;
+}
+
+std::optional<BytePattern> parseHexPattern(const QString &body)
+{
+    if (body.contains('|') || body.contains('('))
+        return std::nullopt;
+    auto hexValue = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9')
+            return u - '0';
+        if (u >= 'a' && u <= 'f')
+            return u - 'a' + 10;
+        if (u >= 'A' && u <= 'F')
+            return u - 'A' + 10;
+        return -1;
+    };
+    QList<BytePattern::Token> tokens;
+    for (qsizetype i = 0; i < body.size();) {
+        const QChar c = body[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == '?') {
+            // "??" is any byte; a single "?" is half a byte ("?4"), which is not matched here.
+            if (i + 1 >= body.size() || body[i + 1] != '?')
+                return std::nullopt;
+            tokens.append(BytePattern::Token::anyByte());
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            const qsizetype close = body.indexOf(']', i + 1);
+            if (close < 0)
+                return std::nullopt;
+            // "[n]" or "[n-m]"; an open jump "[n-]" or "[-]" has no upper bound and is
+            // not matched here.
+            const QString inside = body.mid(i + 1, close - i - 1);
+            const qsizetype dash = inside.indexOf('-');
+            const auto low = decimal(QStringView(inside).left(dash < 0 ? inside.size() : dash).trimmed(), false);
+            if (!low)
+                return std::nullopt;
+            qint64 high = *low;
+            if (dash >= 0) {
+                const auto upper = decimal(QStringView(inside).mid(dash + 1).trimmed(), false);
+                if (!upper)
+                    return std::nullopt;
+                high = *upper;
+            }
+            tokens.append(BytePattern::Token::gap(*low, high));
+            i = close + 1;
+            continue;
+        }
+        if (i + 1 >= body.size())
+            return std::nullopt;
+        const int hi = hexValue(c), lo = hexValue(body[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        tokens.append(BytePattern::Token::byte(quint8(hi * 16 + lo)));
+        i += 2;
+    }
+    if (tokens.isEmpty())
+        return std::nullopt;
+    return BytePattern(tokens);
+}
+
+QString extractHashChecks(const QString &condition, QList<HashCheck> &into)
+{
+    const QRegularExpression re = expression(
+        QStringLiteral(R"re(hash\.(md5|sha1|sha256)\(\s*(\d+)\s*,\s*(\d+|filesize)\s*\)\s*==\s*"([0-9a-fA-F]+)")re"));
+    QList<QRegularExpressionMatch> matches;
+    for (auto it = re.globalMatch(condition); it.hasNext();)
+        matches.append(it.next());
+    QString rest = condition;
+    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+        const QRegularExpressionMatch &m = *it;
+        const auto offset = decimal(m.captured(2), false);
+        if (!offset)
+            continue; // left in the text, where it makes the rule unusable
+        HashCheck check;
+        const QString algorithm = m.captured(1);
+        check.algorithm = algorithm == QLatin1String("md5")    ? HashCheck::Algorithm::md5
+                          : algorithm == QLatin1String("sha1") ? HashCheck::Algorithm::sha1
+                                                               : HashCheck::Algorithm::sha256;
+        check.offset = *offset;
+        if (m.captured(3) != QLatin1String("filesize"))
+            check.length = decimal(m.captured(3), false);
+        check.digest = m.captured(4);
+        into.append(check);
+        rest.remove(m.capturedStart(0), m.capturedLength(0));
+    }
+    return rest;
+}
+
+std::optional<qint64> parseSize(const QString &text)
+{
+    const QString upper = text.toUpper();
+    auto scaled = [&](qsizetype suffix, qint64 factor) -> std::optional<qint64> {
+        const auto value = decimal(QStringView(upper).chopped(suffix), true);
+        qint64 product = 0;
+        if (!value || __builtin_mul_overflow(*value, factor, &product))
+            return std::nullopt;
+        return product;
+    };
+    if (upper.endsWith(QLatin1String("MB")))
+        return scaled(2, 1048576);
+    if (upper.endsWith(QLatin1String("KB")))
+        return scaled(2, 1024);
+    return decimal(upper, true);
+}
+
+std::optional<Group> parseGroup(const QString &clause, const QMap<QString, BytePattern> &patterns,
+                                const QStringList &allIds)
+{
+    const QString lower = clause.toLower();
+    if (lower == QLatin1String("all of them"))
+        return Group{Group::Mode::all, 0, allIds};
+    if (lower == QLatin1String("any of them"))
+        return Group{Group::Mode::any, 0, allIds};
+
+    Group group;
+    if (lower.startsWith(QLatin1String("all of ("))) {
+        group.mode = Group::Mode::all;
+    } else if (lower.startsWith(QLatin1String("any of ("))) {
+        group.mode = Group::Mode::any;
+    } else {
+        // "N of (…)": at most three parts, the last holding the rest.
+        QStringList parts;
+        qsizetype at = 0;
+        while (parts.size() < 2) {
+            while (at < lower.size() && lower[at] == ' ')
+                ++at;
+            const qsizetype space = lower.indexOf(' ', at);
+            if (at >= lower.size() || space < 0)
+                break;
+            parts.append(lower.mid(at, space - at));
+            at = space + 1;
+        }
+        while (at < lower.size() && lower[at] == ' ')
+            ++at;
+        if (parts.size() != 2 || at >= lower.size())
+            return std::nullopt;
+        const QString third = lower.mid(at);
+        const auto count = decimal(parts[0], true);
+        if (!count || parts[1] != QLatin1String("of") || !third.startsWith('('))
+            return std::nullopt;
+        group.mode = Group::Mode::atLeast;
+        group.count = *count;
+    }
+
+    const qsizetype open = clause.indexOf('(');
+    const qsizetype close = clause.lastIndexOf(')');
+    if (open < 0 || close < 0 || close <= open)
+        return std::nullopt;
+    const QStringList pieces = clause.mid(open + 1, close - open - 1).split(',', Qt::SkipEmptyParts);
+    for (QString piece : pieces) {
+        piece = piece.trimmed();
+        if (piece.startsWith('$'))
+            piece.remove(0, 1);
+        if (piece.endsWith('*')) {
+            const QString prefix = piece.chopped(1);
+            for (auto it = patterns.keyBegin(); it != patterns.keyEnd(); ++it) {
+                if (it->startsWith(prefix))
+                    group.ids.append(*it);
+            }
+        } else {
+            group.ids.append(piece);
+        }
+    }
+    if (group.ids.isEmpty())
+        return std::nullopt;
+    return group;
+}
+
+std::optional<FileType> fileType(const QString &name)
+{
+    if (name == QLatin1String("Macho"))
+        return FileType::macho;
+    if (name == QLatin1String("PE"))
+        return FileType::pe;
+    if (name == QLatin1String("Dylib"))
+        return FileType::dylib;
+    if (name == QLatin1String("Shebang"))
+        return FileType::shebang;
+    if (name == QLatin1String("OSACompiledJXA"))
+        return FileType::jxa;
+    return std::nullopt;
+}
+
+} // namespace XProtect

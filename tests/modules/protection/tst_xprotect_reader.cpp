@@ -1,0 +1,323 @@
+#include "TestMain.h"
+
+#include "FixtureTree.h"
+#include "modules/protection/XProtect.h"
+
+using namespace XProtect;
+
+namespace {
+
+QString typeName(FileType t)
+{
+    static const char *names[] = {"macho", "pe", "dylib", "shebang", "jxa"};
+    return QString::fromLatin1(names[int(t)]);
+}
+
+QString describe(const BytePattern &p)
+{
+    QStringList parts;
+    for (const auto &t : p.tokens) {
+        switch (t.kind) {
+        case BytePattern::Token::Kind::byte:
+            parts << QString::asprintf("%02x", t.value);
+            break;
+        case BytePattern::Token::Kind::anyByte:
+            parts << "??";
+            break;
+        case BytePattern::Token::Kind::gap:
+            parts << QString("[%1-%2]").arg(t.minimum).arg(t.maximum);
+            break;
+        }
+    }
+    return parts.join(' ');
+}
+
+// A rule as one line: the fields that are set, in the rule's order.
+QString describe(const Rule &r)
+{
+    QStringList parts{r.name, r.description};
+    if (r.minSize)
+        parts << QString("min %1").arg(*r.minSize);
+    if (r.maxSize)
+        parts << QString("max %1").arg(*r.maxSize);
+    for (FileType t : r.fileTypes)
+        parts << typeName(t);
+    for (const HashCheck &h : r.hashes) {
+        static const char *names[] = {"md5", "sha1", "sha256"};
+        parts << QString("%1 %2+%3 %4").arg(names[int(h.algorithm)]).arg(h.offset)
+                     .arg(h.length ? QString::number(*h.length) : "*").arg(h.digest);
+    }
+    for (const Group &g : r.groups) {
+        const QString mode = g.mode == Group::Mode::all ? "all" : g.mode == Group::Mode::any ? "any" : QString("%1 of").arg(g.count);
+        parts << mode + "(" + g.ids.join(',') + ")";
+    }
+    for (const QString &id : r.atZero)
+        parts << "at0 " + id;
+    for (const QString &id : r.singles)
+        parts << "has " + id;
+    QStringList strings;
+    for (auto it = r.patterns.cbegin(); it != r.patterns.cend(); ++it)
+        strings << it.key() + "=" + describe(it.value());
+    if (!strings.isEmpty())
+        parts << strings.join(' ');
+    return parts.join("; ");
+}
+
+QString rule(const QString &strings, const QString &condition, const QString &head = "rule r")
+{
+    return head + "\n{\n    meta:\n        description = \"D\"\n    strings:\n" + strings + "\n    condition:\n        "
+         + condition + "\n}\n";
+}
+
+const QString ab = "        $a = { 41 42 }\n        $b = \"bc\"";
+
+} // namespace
+
+class TestXProtectReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestSandbox::current()->reset(); }
+
+    void rules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parsed"); // empty: no usable rule
+
+        QTest::newRow("types, size, all of them") << rule(ab, "Macho and filesize < 100KB and all of them")
+                                                  << "r; D; max 102399; macho; all(a,b); a=41 42 b=62 63";
+        QTest::newRow("private rule") << rule(ab, "all of them", "private rule p") << "";
+        QTest::newRow("tags are not read") << rule(ab, "all of them", "rule t : tag") << "";
+        QTest::newRow("no description") << "rule n {\n strings:\n  $a = \"xy\"\n condition:\n  $a\n}\n" << "n; n; has a; a=78 79";
+        QTest::newRow("CRLF lines") << "rule c\r\n{\r\n strings:\r\n  $a = { 41 }\r\n condition:\r\n  $a\r\n}\r\n" << "c; c; has a; a=41";
+        QTest::newRow("<= 2MB") << rule(ab, "filesize <= 2MB and $a and $b") << "r; D; max 2097152; has a; has b; a=41 42 b=62 63";
+        QTest::newRow("> 0") << rule(ab, "filesize > 0 and $a and $b") << "r; D; min 1; has a; has b; a=41 42 b=62 63";
+        QTest::newRow(">= and <") << rule(ab, "filesize >= 10 and filesize < 20 and any of them")
+                                  << "r; D; min 10; max 19; any(a,b); a=41 42 b=62 63";
+        QTest::newRow("later bound replaces") << rule(ab, "filesize < 10 and filesize < 20 and all of them")
+                                              << "r; D; max 19; all(a,b); a=41 42 b=62 63";
+        QTest::newRow("filesize<100KB is two tokens") << rule(ab, "filesize<100KB and all of them") << "";
+        QTest::newRow("filesize == 100") << rule(ab, "filesize == 100 and all of them") << "";
+        QTest::newRow("filesize 0x10") << rule(ab, "filesize < 0x10 and all of them") << "";
+        QTest::newRow("< smallest number") << rule(ab, "filesize < -9223372036854775808 and all of them") << "";
+        QTest::newRow("> largest number") << rule(ab, "filesize > 9223372036854775807 and all of them") << "";
+        QTest::newRow(">= largest number") << rule(ab, "filesize >= 9223372036854775807 and all of them")
+                                           << "r; D; min 9223372036854775807; all(a,b); a=41 42 b=62 63";
+        QTest::newRow("size product too large") << rule(ab, "filesize < 8796093022208MB and all of them") << "";
+        QTest::newRow("at 0 and 2 of ($b*)")
+            << rule("$a = { 4D 5A }\n$b1 = \"x1\"\n$b2 = \"x2\"", "$a at 0 and 2 of ($b*)")
+            << "r; D; 2 of(b1,b2); at0 a; a=4d 5a b1=78 31 b2=78 32";
+        QTest::newRow("list of ids") << rule(ab, "all of ($a, $b)") << "r; D; all(a,b); a=41 42 b=62 63";
+        QTest::newRow("list names an undefined string") << rule(ab, "all of ($a, $c) and $b") << "";
+        QTest::newRow("2 of them") << rule(ab, "2 of them") << "";
+        QTest::newRow("uint") << rule(ab, "uint16(0) == 0x5A4D and all of them") << "";
+        QTest::newRow("not") << rule(ab, "not $a and $b") << "";
+        QTest::newRow("or") << rule(ab, "$a or $b") << "";
+        QTest::newRow("for") << rule(ab, "for any of them : ( $ at 0 )") << "";
+        QTest::newRow("in range") << rule(ab, "$a in (0..10) and $b") << "";
+        QTest::newRow("sha1 over the file, no strings")
+            << rule("", "hash.sha1(0, filesize) == \"A9993E364706816ABA3E25717850C26C9CD0D89D\"")
+            << "r; D; sha1 0+* A9993E364706816ABA3E25717850C26C9CD0D89D";
+        QTest::newRow("md5 of a range with strings")
+            << rule(ab, "PE and hash.md5(10, 4) == \"00ff\" and all of them")
+            << "r; D; pe; md5 10+4 00ff; all(a,b); a=41 42 b=62 63";
+        // An "and" left first or last by a removed comparison is no clause.
+        QTest::newRow("hash first") << rule(ab, "hash.md5(0, filesize) == \"00\" and all of them")
+                                    << "r; D; md5 0+* 00; all(a,b); a=41 42 b=62 63";
+        QTest::newRow("hash last, in parentheses") << rule(ab, "($a and $b and hash.sha1(1, 2) == \"ff\")")
+                                                   << "r; D; sha1 1+2 ff; has a; has b; a=41 42 b=62 63";
+        QTest::newRow("hash inside or") << rule(ab, "all of them and (hash.md5(0, filesize) == \"00\" or $a)") << "";
+        QTest::newRow("hash offset too large")
+            << rule(ab, "hash.md5(99999999999999999999, 4) == \"00\" and all of them") << "";
+        QTest::newRow("hash.sha256 left unread") << rule(ab, "hash.sha256(0, filesize) == \"xyz\" and all of them") << "";
+        QTest::newRow("enclosing parentheses") << rule(ab, "(Macho and ($a and $b))") << "";
+        QTest::newRow("outer parentheses") << rule(ab, "(Dylib and $a and $b)") << "r; D; dylib; has a; has b; a=41 42 b=62 63";
+        QTest::newRow("($a) and ($b)") << rule(ab, "($a) and ($b)") << "";
+        QTest::newRow("no condition") << "rule r\n{\n strings:\n  $a = \"x\"\n}\n" << "";
+        QTest::newRow("neither strings nor hashes") << rule("", "Macho and filesize < 10") << "";
+        QTest::newRow("unknown clause") << rule(ab, "all of them and true") << "";
+        QTest::newRow("every file type") << rule(ab, "Macho and PE and Dylib and Shebang and OSACompiledJXA and all of them")
+                                         << "r; D; macho; pe; dylib; shebang; jxa; all(a,b); a=41 42 b=62 63";
+        QTest::newRow("file type names are exact") << rule(ab, "macho and all of them") << "";
+        // Strings the rule defines but that cannot be matched exactly take the rule with them.
+        QTest::newRow("escape, not named") << rule(ab + "\n$c = \"a\\x41\"", "$a and $b") << "";
+        QTest::newRow("escape, named") << rule(ab + "\n$c = \"a\\x41\"", "$a and $b and $c") << "";
+        QTest::newRow("escape under them") << rule(ab + "\n$c = \"a\\x41\"", "all of them") << "";
+        QTest::newRow("empty text") << rule("$a = \"\"\n$b = \"x\"", "$b") << "";
+        QTest::newRow("alternatives, under $x*") << rule("$x1 = { 4D (5A | 5B) }\n$x2 = { 41 }", "any of ($x*)") << "";
+        QTest::newRow("nibble") << rule("$a = { 4? 5A }\n$b = \"x\"", "$b") << "";
+        QTest::newRow("open jump") << rule("$a = { 41 [4-] 42 }", "$a") << "";
+        QTest::newRow("nocase") << rule("$a = \"abc\" nocase", "$a") << "";
+        QTest::newRow("wide") << rule("$a = \"abc\" wide ascii", "$a") << "";
+        QTest::newRow("xor") << rule("$a = \"abc\" xor", "$a") << "";
+        QTest::newRow("regular expression") << rule("$a = \"abc\"\n$r = /ab+c/", "$a") << "";
+        QTest::newRow("anonymous string") << rule("$a = \"abc\"\n$ = \"def\"", "$a") << "";
+        QTest::newRow("private string and a comment")
+            << rule("$a = \"abc\" private\n$b = { 41 42 } // header", "all of them")
+            << "r; D; all(a,b); a=61 62 63 b=41 42";
+        QTest::newRow("private modifier on hex") << rule("$a = { 41 ?? 42 } private", "$a at 0") << "r; D; at0 a; a=41 ?? 42";
+        QTest::newRow("multi-line hex") << rule("$a = { 41 42\n   43 [1-2] 44 }", "$a") << "r; D; has a; a=41 42 43 [1-2] 44";
+    }
+
+    void rules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, parsed);
+        const QList<Rule> list = parse(text);
+        QStringList got;
+        for (const Rule &r : list)
+            got << describe(r);
+        QCOMPARE(got, parsed.isEmpty() ? QStringList() : QStringList{parsed});
+    }
+
+    // Several blocks: file order, the unusable ones left out, each block ends at the
+    // first line that begins with "}".
+    void fileOrder()
+    {
+        const QString text = "import \"hash\"\n" + rule(ab, "all of them", "rule first") + rule(ab, "$a or $b", "rule skipped")
+                           + rule(ab, "all of them", "private rule helper") + rule(ab, "any of them", "rule last");
+        const QList<Rule> list = parse(text);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].name, "first");
+        QCOMPARE(list[1].name, "last");
+        QVERIFY(parse("").isEmpty());
+        QVERIFY(parse("rule x { condition: true }").isEmpty());
+    }
+
+    void hexPatterns_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("tokens"); // empty: unusable
+        QTest::addColumn<qint64>("minimumLength");
+        QTest::addColumn<QString>("literal");
+
+        QTest::newRow("wildcard and jump") << " 4D 5A ?? [2-4] 50 45 " << "4d 5a ?? [2-4] 50 45" << qint64(7) << "";
+        QTest::newRow("literal") << "4D 5A 90 00" << "4d 5a 90 00" << qint64(4) << "4d5a9000";
+        QTest::newRow("no blanks, lower case") << "4d5a\t0a" << "4d 5a 0a" << qint64(3) << "4d5a0a";
+        QTest::newRow("fixed jump") << "41 [4] 42" << "41 [4-4] 42" << qint64(6) << "";
+        QTest::newRow("blanks in a jump") << "41 [ 1 - 3 ] 42" << "41 [1-3] 42" << qint64(3) << "";
+        QTest::newRow("jump of zero") << "41 [0-2] 42" << "41 [0-2] 42" << qint64(2) << "";
+        QTest::newRow("lengths saturate") << "[9223372036854775807] [9223372036854775807] 41"
+                                          << "[9223372036854775807-9223372036854775807] [9223372036854775807-9223372036854775807] 41"
+                                          << qint64(9223372036854775807LL) << "";
+        QTest::newRow("open jump") << "41 [4-] 42" << "" << qint64(0) << "";
+        QTest::newRow("unbounded jump") << "41 [-] 42" << "" << qint64(0) << "";
+        QTest::newRow("jump without low") << "41 [-4] 42" << "" << qint64(0) << "";
+        QTest::newRow("jump not a number") << "41 [a-4] 42" << "" << qint64(0) << "";
+        QTest::newRow("jump too large") << "41 [2-99999999999999999999] 42" << "" << qint64(0) << "";
+        QTest::newRow("jump not closed") << "41 [2-4 42" << "" << qint64(0) << "";
+        QTest::newRow("alternatives") << "4D (5A | 5B)" << "" << qint64(0) << "";
+        QTest::newRow("nibble, high") << "4? 5A" << "" << qint64(0) << "";
+        QTest::newRow("nibble, low") << "?4 5A" << "" << qint64(0) << "";
+        QTest::newRow("lone ?") << "41 ? 5A" << "" << qint64(0) << "";
+        QTest::newRow("odd digit") << "4D 5" << "" << qint64(0) << "";
+        QTest::newRow("split pair") << "4 D" << "" << qint64(0) << "";
+        QTest::newRow("negation") << "~4D 5A" << "" << qint64(0) << "";
+        QTest::newRow("not hexadecimal") << "GG" << "" << qint64(0) << "";
+        QTest::newRow("empty") << "  " << "" << qint64(0) << "";
+    }
+
+    void hexPatterns()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, tokens);
+        QFETCH(qint64, minimumLength);
+        QFETCH(QString, literal);
+        const auto pattern = parseHexPattern(body);
+        QCOMPARE(pattern.has_value(), !tokens.isEmpty());
+        if (!pattern)
+            return;
+        QCOMPARE(describe(*pattern), tokens);
+        QCOMPARE(pattern->minimumLength, minimumLength);
+        QCOMPARE(pattern->literal.has_value(), !literal.isEmpty());
+        if (pattern->literal)
+            QCOMPARE(QString::fromLatin1(pattern->literal->toHex()), literal);
+    }
+
+    void sizes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value"); // -1: unreadable
+        QTest::newRow("KB") << "100KB" << qint64(102400);
+        QTest::newRow("mb lower case") << "2mb" << qint64(2097152);
+        QTest::newRow("plain") << "100" << qint64(100);
+        QTest::newRow("plus sign") << "+5" << qint64(5);
+        QTest::newRow("largest") << "9223372036854775807" << qint64(9223372036854775807LL);
+        QTest::newRow("just fits in MB") << "8796093022207MB" << qint64(8796093022207LL * 1048576);
+        QTest::newRow("MB overflow") << "8796093022208MB" << qint64(-1);
+        QTest::newRow("too large") << "9223372036854775808" << qint64(-1);
+        QTest::newRow("hexadecimal") << "0x10" << qint64(-1);
+        QTest::newRow("suffix alone") << "KB" << qint64(-1);
+        QTest::newRow("fraction") << "1.5MB" << qint64(-1);
+        QTest::newRow("GB is not read") << "1GB" << qint64(-1);
+    }
+
+    void sizes()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        const auto size = parseSize(text);
+        QCOMPARE(size.has_value(), value != -1);
+        if (size)
+            QCOMPARE(*size, value);
+        QCOMPARE(parseSize("-5"), std::optional<qint64>(-5));
+    }
+
+    // The hash comparisons leave the rest of the condition as it was, connectors included.
+    void hashExtraction()
+    {
+        QList<HashCheck> checks;
+        const QString rest = extractHashChecks(
+            "Macho and hash.md5(0, filesize) == \"aa\" and hash.sha256( 4 , 8 )==\"BB\" and $a", checks);
+        QCOMPARE(rest, "Macho and  and  and $a");
+        QCOMPARE(checks.size(), 2);
+        // Taken from the last to the first.
+        QCOMPARE(checks[0].algorithm, HashCheck::Algorithm::sha256);
+        QCOMPARE(checks[0].offset, 4);
+        QCOMPARE(checks[0].length, std::optional<qint64>(8));
+        QCOMPARE(checks[0].digest, "BB");
+        QCOMPARE(checks[1].algorithm, HashCheck::Algorithm::md5);
+        QCOMPARE(checks[1].length, std::nullopt);
+    }
+
+    void loading()
+    {
+        FixtureTree tree;
+        const QString one = rule(ab, "all of them", "rule fromFirst");
+        const QString two = rule(ab, "all of them", "rule fromSecond");
+        auto names = [](const QList<Rule> &list) {
+            QStringList n;
+            for (const Rule &r : list)
+                n << r.name;
+            return n;
+        };
+        const QString first = tree.path("first.yara"), second = tree.file("second.yara", two.toUtf8());
+        QCOMPARE(names(loadRules({first, second})), QStringList{"fromSecond"}); // first missing
+        tree.file("first.yara", one.toUtf8());
+        QCOMPARE(names(loadRules({first, second})), QStringList{"fromFirst"});
+        tree.file("first.yara", rule(ab, "all of them", "private rule only").toUtf8());
+        QCOMPARE(names(loadRules({first, second})), QStringList{"fromSecond"});
+        tree.file("first.yara", one.toUtf8() + "\xff\xfe");
+        QCOMPARE(names(loadRules({first, second})), QStringList{"fromSecond"}); // not UTF-8
+        QCOMPARE(names(loadRules({tree.symlink("link.yara", first), second})), QStringList{"fromSecond"});
+        QCOMPARE(names(loadRules({tree.fifo("pipe.yara")})), QStringList());
+        QVERIFY(loadRules({}).isEmpty());
+    }
+
+    // The process reads its rules once, from the paths in place at the first use.
+    void processRulesReadOnce()
+    {
+        FixtureTree tree;
+        const QString path = tree.file("rules.yara", rule(ab, "all of them", "rule once").toUtf8());
+        QCOMPARE(rulePaths().size(), 2); // the system's two locations by default
+        setRulePaths({tree.path("missing.yara"), path});
+        QCOMPARE(XProtect::rules().size(), 1);
+        tree.file("rules.yara", (rule(ab, "all of them", "rule once") + rule(ab, "$a and $b", "rule twice")).toUtf8());
+        QCOMPARE(XProtect::rules().size(), 1);
+        QCOMPARE(XProtect::rules().first().name, "once");
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestXProtectReader)
+#include "tst_xprotect_reader.moc"
