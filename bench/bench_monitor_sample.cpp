@@ -7,6 +7,10 @@
 // a minimal loop that only opens and reads the same files (the floor).
 // Goal: at most 3x the floor.
 //
+// With "--paced N" it takes N samples at the monitor's real pace, one every 2 seconds
+// (the caches go cold in between, as they do in the running program), then N floor
+// samples at the same pace, and prints both with their ratio.
+//
 // With "--live N" it samples N times on the real clock and timer instead and prints
 // the figures, to set beside `vmstat 2`, `free -b` and /sys/class/net counters.
 //
@@ -125,7 +129,13 @@ int main(int argc, char *argv[])
         monitor.start();
         return app.exec();
     }
-    const int samples = argc > 1 ? std::max(1, atoi(argv[1])) : 500;
+    const bool paced = argc > 2 && QByteArray(argv[1]) == "--paced";
+    const int samples = paced ? std::max(2, atoi(argv[2])) : argc > 1 ? std::max(1, atoi(argv[1])) : 500;
+    // The pause between two samples: none in the tight loop, the monitor's 2 s paced.
+    auto pause = [paced] {
+        if (paced)
+            ::usleep(2'000'000);
+    };
 
     QDateTime fake = QDateTime::currentDateTimeUtc();
     Clock::setSource([&fake] { return fake; });
@@ -138,24 +148,33 @@ int main(int argc, char *argv[])
     monitor.tick();
     loop.exec();
 
-    double cpu0 = cpuSeconds(), wall0 = wallSeconds();
+    // Only the samples count, not the pauses between them.
+    double monitorCpuTotal = 0, monitorWallTotal = 0;
     for (int i = 0; i < samples; ++i) {
+        pause();
+        const double cpu0 = cpuSeconds(), wall0 = wallSeconds();
         fake = fake.addMSecs(2000);
         monitor.tick();
         loop.exec();
+        monitorCpuTotal += cpuSeconds() - cpu0;
+        monitorWallTotal += wallSeconds() - wall0;
     }
-    const double monitorCpu = (cpuSeconds() - cpu0) / samples;
-    const double monitorWall = (wallSeconds() - wall0) / samples;
+    const double monitorCpu = monitorCpuTotal / samples;
+    const double monitorWall = monitorWallTotal / samples;
 
     const std::string home = Folders::home().toStdString();
-    cpu0 = cpuSeconds();
-    wall0 = wallSeconds();
-    for (int i = 0; i < samples; ++i)
+    double floorCpuTotal = 0, floorWallTotal = 0;
+    for (int i = 0; i < samples; ++i) {
+        pause();
+        const double cpu0 = cpuSeconds(), wall0 = wallSeconds();
         floorSample(i, home);
-    const double floorCpu = (cpuSeconds() - cpu0) / samples;
-    const double floorWall = (wallSeconds() - wall0) / samples;
+        floorCpuTotal += cpuSeconds() - cpu0;
+        floorWallTotal += wallSeconds() - wall0;
+    }
+    const double floorCpu = floorCpuTotal / samples;
+    const double floorWall = floorWallTotal / samples;
 
-    out << "samples: " << samples << "\n";
+    out << "samples: " << samples << (paced ? " (one every 2 s)" : " (tight loop)") << "\n";
     out << QString::asprintf("monitor sample: %.1f us CPU, %.1f us wall\n", monitorCpu * 1e6, monitorWall * 1e6);
     out << QString::asprintf("floor (reads only): %.1f us CPU, %.1f us wall\n", floorCpu * 1e6, floorWall * 1e6);
     out << QString::asprintf("ratio: %.2fx CPU\n", floorCpu > 0 ? monitorCpu / floorCpu : 0.0);

@@ -43,12 +43,28 @@ std::optional<AdminCommand> homePermissions()
     if (!QDir::isAbsolutePath(home) || QDir::cleanPath(home) != home || home == QLatin1String("/")
         || ::lstat(pw->pw_dir, &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
-    const QString owner = QString::number(uid) + QLatin1Char(':') + QString::number(pw->pw_gid);
-    return fixed({QStringLiteral("/usr/bin/chown"), QStringLiteral("/bin/chown")},
-                 {QStringLiteral("-R"), QStringLiteral("-P"), QStringLiteral("-h"), owner, QStringLiteral("--"), home});
+    return homePermissionsCommand(uid, pw->pw_gid, home);
 }
 
 } // namespace
+
+std::optional<AdminCommand> homePermissionsCommand(uint uid, uint gid, const QString &home)
+{
+    const QString find = firstExecutable({QStringLiteral("/usr/bin/find"), QStringLiteral("/bin/find")});
+    const QString chown = firstExecutable({QStringLiteral("/usr/bin/chown"), QStringLiteral("/bin/chown")});
+    if (find.isEmpty() || chown.isEmpty() || uid == 0 || !QDir::isAbsolutePath(home) || QDir::cleanPath(home) != home
+        || home == QLatin1String("/"))
+        return std::nullopt;
+    const QString owner = QString::number(uid) + QLatin1Char(':') + QString::number(gid);
+    // find never follows links (-P), stays on the home folder's file system (-xdev)
+    // and picks only what root owns; -execdir runs chown from inside each entry's
+    // folder on "./name", so a folder swapped for a link meanwhile leads nowhere, and
+    // chown -h changes a link itself.
+    return AdminCommand{find,
+                        {QStringLiteral("-P"), home, QStringLiteral("-xdev"), QStringLiteral("-user"),
+                         QStringLiteral("0"), QStringLiteral("-execdir"), chown, QStringLiteral("-h"), owner,
+                         QStringLiteral("--"), QStringLiteral("{}"), QStringLiteral("+")}};
+}
 
 CommandResult runShell(const QStringList &command, double timeout)
 {

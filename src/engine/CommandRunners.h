@@ -23,7 +23,9 @@ enum class AdminTask {
     reindexSearch,         // updatedb
     rebuildAppDatabase,    // update-desktop-database /usr/share/applications
     runMaintenanceScripts, // anacron -f -n -s (the daily, weekly and monthly jobs now)
-    resetHomePermissions,  // chown -R -P -h <uid>:<gid> -- <home of uid>
+    // find -P <home> -xdev -user 0 -execdir chown -h <uid>:<gid> -- {} +: what root
+    // owns in the user's home, on its own file system, links never followed
+    resetHomePermissions,
 };
 
 struct AdminCommand
@@ -35,6 +37,12 @@ struct AdminCommand
 // The command of a task on this machine; nothing when its program is not installed
 // or (home permissions) the user cannot be resolved to a safe home folder.
 std::optional<AdminCommand> adminCommand(AdminTask task);
+
+// The home-permissions task for an account: only the entries root owns go back to the
+// user; mounted file systems below the home and what others own (container storage's
+// subordinate ids among them) are left alone. Nothing for root or a home that is not
+// an absolute, clean path other than "/".
+std::optional<AdminCommand> homePermissionsCommand(uint uid, uint gid, const QString &home);
 
 // Runs an allow-listed task as root through the desktop's authentication prompt.
 // Returns its exit status: 0 on success, -1 when it could not be started (no

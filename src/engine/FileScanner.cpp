@@ -9,6 +9,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <queue>
 #include <vector>
 
@@ -40,11 +42,12 @@ public:
     std::uint32_t rootTag() const { return m_rootTag; }
 
     // For an entry: true when it is protected. For a folder that is not, sets the tag
-    // its own entries will carry.
+    // its own entries will carry. Safe to call from several threads at once.
     bool judge(const Walker::Entry &entry)
     {
         if (entry.parentTag == 0)
             return false;
+        std::lock_guard lock(m_mutex);
         const Folder &parent = m_folders[entry.parentTag - 1];
         const QString name = QFile::decodeName(QByteArray(entry.name.data(), qsizetype(entry.name.size()))).toLower();
         Folder f{join(parent.s, name), join(parent.r, name)};
@@ -75,7 +78,8 @@ private:
     }
 
     std::shared_ptr<const ProtectedPathRules> m_rules;
-    std::vector<Folder> m_folders;
+    std::mutex m_mutex;
+    std::deque<Folder> m_folders;
     std::uint32_t m_rootTag = 0;
 };
 
@@ -96,6 +100,11 @@ qint64 allocatedSize(const QString &path, bool includeProtected)
 
 qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop)
 {
+    return allocatedSize(path, includeProtected, stop, 0);
+}
+
+qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop, int threads)
+{
     // A relative path would be measured against whatever the working folder is.
     if (!path.startsWith(QLatin1Char('/')))
         return 0;
@@ -111,39 +120,39 @@ qint64 allocatedSize(const QString &path, bool includeProtected, const std::atom
         return qint64(st.st_blocks) * 512;
     }
 
-    qint64 total = 0;
+    std::atomic<qint64> total{0};
     Walker::Options options;
     options.skipHidden = true;
     options.enterPackages = false;
     options.statRegularFiles = true;
 
     if (includeProtected) {
-        Walker::walk(path, options, [&total, stop](const Walker::Entry &e) {
+        Walker::walkParallel(path, options, threads, [&total, stop](const Walker::Entry &e) {
             if (stop && stop->load(std::memory_order_relaxed))
                 return Walker::Action::stop;
             if (e.kind == Walker::Kind::regular && e.status) {
-                total += qint64(e.status->st_blocks) * 512;
+                total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
                 reportEntry(e);
             }
             return Walker::Action::descend;
         });
-        return total;
+        return total.load();
     }
 
     ProtectionGuard guard(path);
     options.rootTag = guard.rootTag();
-    Walker::walk(path, options, [&](const Walker::Entry &e) {
+    Walker::walkParallel(path, options, threads, [&](const Walker::Entry &e) {
         if (stop && stop->load(std::memory_order_relaxed))
             return Walker::Action::stop;
         if (guard.judge(e))
             return Walker::Action::skip;
         if (e.kind == Walker::Kind::regular && e.status) {
-            total += qint64(e.status->st_blocks) * 512;
+            total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
             reportEntry(e);
         }
         return Walker::Action::descend;
     });
-    return total;
+    return total.load();
 }
 
 qint64 bundleSize(const QString &path)
@@ -207,17 +216,19 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
             qualifies = modifiedMs < *cutoffMs;
         if (!qualifies)
             return Walker::Action::descend;
-        if (int(kept.size()) >= limit) {
-            const Candidate &top = kept.top();
-            if (size <= top.size)
-                return Walker::Action::descend; // not larger than the smallest kept
+        if (int(kept.size()) >= limit && size <= kept.top().size)
+            return Walker::Action::descend; // not larger than the smallest kept
+        // A path without an exact text form is never listed: acting on its text would
+        // reach another file, or none.
+        const std::optional<QString> path = e.exactFilePath();
+        if (!path)
+            return Walker::Action::descend;
+        if (int(kept.size()) >= limit)
             kept.pop();
-        }
-        const QString path = e.filePath();
         FoundFile file;
         file.id = QUuid::createUuid();
-        file.path = path;
-        file.name = QFile::decodeName(QByteArray(e.name.data(), qsizetype(e.name.size())));
+        file.path = *path;
+        file.name = path->section(QLatin1Char('/'), -1);
         file.sizeBytes = size;
         file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
         kept.push(Candidate{size, order++, std::move(file)});

@@ -24,6 +24,9 @@ namespace FileScanner {
 qint64 allocatedSize(const QString &path, bool includeProtected = false);
 // The same walk, given up (returning what it counted so far) once `stop` is set.
 qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop);
+// The same walk on `threads` threads (0: one per core, up to eight; 1: the calling
+// thread alone). A large tree is walked in parallel; the bytes are the same.
+qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop, int threads);
 inline qint64 allocatedSize(const QUrl &url, bool includeProtected = false)
 {
     return allocatedSize(url.toLocalFile(), includeProtected);

@@ -2,16 +2,18 @@
 
 #include "platform/Clock.h"
 #include "platform/Folders.h"
+#include "platform/PrivateFile.h"
 #include "settings/AppSettings.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,36 +35,6 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-// The whole file, read through a descriptor that does not follow a link; nothing
-// when it is missing, not a regular file or unreadable.
-std::optional<QByteArray> readRegularFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, n);
-    }
-    ::close(fd);
-    return data;
-}
-
 QList<QByteArray> nonEmptyLines(const QByteArray &text)
 {
     QList<QByteArray> lines = text.split('\n');
@@ -70,14 +42,39 @@ QList<QByteArray> nonEmptyLines(const QByteArray &text)
     return lines;
 }
 
-qint64 wholeNumber(const QJsonValue &v)
+// A count read from a line: absent or not a number reads as 0; a negative, fractional
+// or out-of-range number makes the line unreadable (nullopt).
+std::optional<qint64> wholeNumber(const QJsonValue &v)
 {
-    if (!v.isDouble())
-        return 0;
+    if (v.isUndefined() || !v.isDouble())
+        return qint64(0);
     const double d = v.toDouble();
-    if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
-        return 0;
+    if (!std::isfinite(d) || d < 0 || d >= 9.2233720368547758e18 || d != std::floor(d))
+        return std::nullopt;
     return qint64(d);
+}
+
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return sum;
+}
+
+// The newest part of the log: at most readCap bytes from its end, starting at a whole
+// line. Nothing when the log is missing or not a regular file.
+std::optional<QByteArray> newestPart(const QString &path)
+{
+    PrivateFile::ReadResult file = PrivateFile::readTail(path, HistoryLog::readCap);
+    if (!file.ok())
+        return std::nullopt;
+    if (file.size > file.data.size()) {
+        // Cut inside the file: the first, partial line is not a line.
+        const qsizetype newline = file.data.indexOf('\n');
+        file.data = newline < 0 ? QByteArray() : file.data.mid(newline + 1);
+    }
+    return file.data;
 }
 
 } // namespace
@@ -130,20 +127,13 @@ void trimIfNeeded(const QString &path)
         return;
     if (st.st_size <= trimThreshold)
         return;
-    const std::optional<QByteArray> text = readRegularFile(path);
+    const std::optional<QByteArray> text = newestPart(path);
     if (!text)
         return;
     QList<QByteArray> lines = nonEmptyLines(*text);
     if (lines.size() > keptLines)
         lines = lines.mid(lines.size() - keptLines);
-    const QByteArray kept = lines.join('\n') + '\n';
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    ::fchmod(file.handle(), 0600);
-    file.write(kept);
-    file.commit();
+    PrivateFile::replace(path, lines.join('\n') + '\n', 0600);
 }
 
 bool parseLine(const QByteArray &line, Entry &entry)
@@ -168,21 +158,25 @@ bool parseLine(const QByteArray &line, Entry &entry)
     entry.date = parsed.toUTC();
     const QJsonValue event = object.value(QStringLiteral("event"));
     entry.event = event.isString() ? event.toString() : QString();
-    entry.freed = wholeNumber(object.value(QStringLiteral("freed")));
-    entry.items = wholeNumber(object.value(QStringLiteral("items")));
+    const std::optional<qint64> freed = wholeNumber(object.value(QStringLiteral("freed")));
+    const std::optional<qint64> items = wholeNumber(object.value(QStringLiteral("items")));
+    if (!freed || !items)
+        return false;
+    entry.freed = *freed;
+    entry.items = *items;
     return true;
 }
 
 QList<Entry> read()
 {
-    const std::optional<QByteArray> text = readRegularFile(filePath());
+    const std::optional<QByteArray> text = newestPart(filePath());
     if (!text)
-        return {};
-    // Text that is not UTF-8 is no log.
-    if (!QUtf8StringView(*text).isValidUtf8())
         return {};
     QList<Entry> entries;
     for (const QByteArray &line : nonEmptyLines(*text)) {
+        // A line that is not UTF-8 is skipped on its own; the others still count.
+        if (!QUtf8StringView(line).isValidUtf8())
+            continue;
         Entry e;
         if (parseLine(line, e))
             entries.append(e);
@@ -196,8 +190,8 @@ std::pair<qint64, qint64> cleanupTotals()
     qint64 items = 0;
     for (const Entry &e : read()) {
         if (e.event == QLatin1String("cleanup")) {
-            freed += e.freed;
-            items += e.items;
+            freed = saturatingAdd(freed, e.freed);
+            items = saturatingAdd(items, e.items);
         }
     }
     return {freed, items};

@@ -21,9 +21,11 @@ struct Entry
 
 // Appends one event line (when "app.saveHistory" is on), then trims the file.
 void append(const QString &event, qint64 freed, qint64 items);
-// The entries in file order; lines that do not parse are skipped.
+// The entries in file order; lines that do not parse (not UTF-8, not an entry, a
+// negative or out-of-range figure) are skipped one by one. Only the newest readCap
+// bytes of the file are read.
 QList<Entry> read();
-// Sum of freed bytes and items over the "cleanup" entries.
+// Sum of freed bytes and items over the "cleanup" entries; the sums saturate.
 std::pair<qint64, qint64> cleanupTotals();
 // The file's size in bytes; 0 when it is missing.
 qint64 fileSize();
@@ -37,5 +39,7 @@ bool parseLine(const QByteArray &line, Entry &entry);
 
 constexpr qint64 trimThreshold = 200000;
 constexpr int keptLines = 1000;
+// The most that is ever read of the log: far more than its thousand kept lines.
+constexpr qint64 readCap = 4LL * 1024 * 1024;
 
 } // namespace HistoryLog

@@ -42,7 +42,8 @@ bool exists(const QString &path)
 }
 
 // The entries directly inside a folder (the folder itself is not followed when it is a
-// link): name and whether it is a real folder.
+// link): name and whether it is a real folder. A name without an exact text form is
+// left out: its text would name another file, or none.
 template <class F>
 void listFolder(const QString &folder, bool includeHidden, F &&each)
 {
@@ -50,8 +51,8 @@ void listFolder(const QString &folder, bool includeHidden, F &&each)
     options.skipHidden = !includeHidden;
     options.statRegularFiles = false;
     Walker::walk(folder, options, [&](const Walker::Entry &e) {
-        each(QFile::decodeName(QByteArray(e.name.data(), qsizetype(e.name.size()))),
-             e.kind == Walker::Kind::directory);
+        if (const std::optional<QString> name = e.exactName())
+            each(*name, e.kind == Walker::Kind::directory);
         return Walker::Action::skip;
     });
 }
@@ -400,7 +401,8 @@ ScanItem makeItem(const ScanCandidate &candidate, const std::atomic_bool *stop)
     item.path = candidate.path;
     item.category = candidate.category;
     item.name = candidate.path.section(QLatin1Char('/'), -1);
-    item.sizeBytes = allocatedSize(candidate.path, false, stop);
+    // The candidates are measured side by side already: one thread each.
+    item.sizeBytes = allocatedSize(candidate.path, false, stop, 1);
     struct stat st;
     if (FileSystem::linkStatus(candidate.path, &st)) {
         item.isDirectory = S_ISDIR(st.st_mode);

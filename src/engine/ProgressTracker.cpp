@@ -9,20 +9,45 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 ProgressTracker *sharedTracker = nullptr;
 
 // Stored byte counts are floating-point numbers; one that is not a finite number
-// within the 64-bit range reads as 0.
+// within the 64-bit range, or is negative, reads as 0.
+// A stored count: a finite, whole, non-negative number within the 64-bit range. 2^63 is
+// what a saturated count becomes as a floating-point number: it reads back as the
+// largest count.
+std::optional<qint64> wholeCount(double v)
+{
+    constexpr double twoTo63 = 9.2233720368547758e18;
+    if (!std::isfinite(v) || v < 0 || v > twoTo63 || v != std::floor(v))
+        return std::nullopt;
+    return v == twoTo63 ? std::numeric_limits<qint64>::max() : qint64(v);
+}
+
 qint64 storedWhole(const UserDefaults &d, const QString &key)
 {
     const std::optional<double> v = d.doubleValue(key);
-    if (!v || !std::isfinite(*v) || *v >= 9.2233720368547758e18 || *v < -9.2233720368547758e18)
-        return 0;
-    return qint64(*v);
+    return v ? wholeCount(std::floor(*v)).value_or(0) : 0;
+}
+
+qint64 storedCount(const UserDefaults &d, const QString &key)
+{
+    return std::max<qint64>(0, d.integerValue(key).value_or(0));
+}
+
+// Totals never wrap: they stop at the largest count.
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return sum;
 }
 
 qint64 homeFreeBytes()
@@ -68,8 +93,8 @@ ProgressTracker::ProgressTracker()
 {
     m_totalFreed = storedWhole(m_defaults, QStringLiteral("stats.totalFreed"));
     m_ramFreed = storedWhole(m_defaults, QStringLiteral("stats.ramFreed"));
-    m_itemsRemoved = m_defaults.integerValue(QStringLiteral("stats.items")).value_or(0);
-    m_sessions = m_defaults.integerValue(QStringLiteral("stats.sessions")).value_or(0);
+    m_itemsRemoved = storedCount(m_defaults, QStringLiteral("stats.items"));
+    m_sessions = storedCount(m_defaults, QStringLiteral("stats.sessions"));
     m_lastCleanup = m_defaults.dateValue(QStringLiteral("stats.lastCleanup")).value_or(QDateTime());
 
     m_baselineFree = storedWhole(m_defaults, QStringLiteral("stats.baselineFree"));
@@ -84,11 +109,12 @@ ProgressTracker::ProgressTracker()
         bool whole = doc.isObject();
         const QJsonObject object = doc.object();
         for (auto it = object.begin(); whole && it != object.end(); ++it) {
-            const double v = it.value().toDouble(std::nan(""));
-            if (!it.value().isDouble() || !std::isfinite(v) || v != std::floor(v) || std::fabs(v) >= 9.2e18)
+            const std::optional<qint64> v =
+                it.value().isDouble() ? wholeCount(it.value().toDouble()) : std::optional<qint64>();
+            if (!v)
                 whole = false;
             else
-                days.insert(it.key(), qint64(v));
+                days.insert(it.key(), *v);
         }
         if (whole)
             m_dailyFreed = days;
@@ -128,7 +154,7 @@ qint64 ProgressTracker::monthSum(const QString &month) const
     qint64 sum = 0;
     for (auto it = m_dailyFreed.begin(); it != m_dailyFreed.end(); ++it)
         if (it.key().startsWith(month))
-            sum += it.value();
+            sum = saturatingAdd(sum, it.value());
     return sum;
 }
 
@@ -158,11 +184,14 @@ void ProgressTracker::record(qint64 freed, qint64 items)
     if (freed < 1 && items < 1)
         return;
     const QDateTime now = Clock::now();
-    m_totalFreed += freed;
-    m_itemsRemoved += items;
-    m_sessions += 1;
+    freed = std::max<qint64>(0, freed);
+    items = std::max<qint64>(0, items);
+    m_totalFreed = saturatingAdd(m_totalFreed, freed);
+    m_itemsRemoved = saturatingAdd(m_itemsRemoved, items);
+    m_sessions = saturatingAdd(m_sessions, 1);
     m_lastCleanup = now;
-    m_dailyFreed[dayKey(now)] += freed;
+    qint64 &day = m_dailyFreed[dayKey(now)];
+    day = saturatingAdd(day, freed);
     save();
 
     Q_EMIT totalFreedChanged();
@@ -196,7 +225,7 @@ void ProgressTracker::recordRAM(qint64 freed)
 {
     if (freed < 1)
         return;
-    m_ramFreed += freed;
+    m_ramFreed = saturatingAdd(m_ramFreed, freed);
     m_defaults.setDouble(QStringLiteral("stats.ramFreed"), double(m_ramFreed));
     Q_EMIT ramFreedChanged();
 }

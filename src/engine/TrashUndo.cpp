@@ -4,6 +4,7 @@
 #include "engine/TrashUsage.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
+#include "platform/PrivateFile.h"
 #include "platform/TrashBin.h"
 #include "settings/Localization.h"
 
@@ -14,7 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cmath>
@@ -172,6 +174,8 @@ std::optional<TrashUndoOperation> TrashUndo::lastOperation() const
 
 QString TrashUndo::undoLast()
 {
+    if (m_undoing)
+        return {}; // the running undo publishes its result
     if (m_pending)
         commitPending();
     if (m_operations.isEmpty())
@@ -179,15 +183,57 @@ QString TrashUndo::undoLast()
 
     const TrashUndoOperation operation = m_operations.last();
     const QStringList folders = userTrashFolders();
+    if (operation.entries.size() <= maximumEntriesOnCallingThread) {
+        const auto [restored, failed] = restoreAll(operation.entries, folders);
+        return finishUndo(operation.id, restored, failed);
+    }
+
+    // A large batch is put back on a worker thread, so that the window stays live; the
+    // operation stays in the log until it is done, so that an undo cut short by the
+    // end of the program can be run again.
+    m_undoing = true;
+    emit undoingChanged();
+    publishCanUndo();
+    QPointer<TrashUndo> self(this);
+    QThreadPool::globalInstance()->start([self, operation, folders] {
+        const auto [restored, failed] = restoreAll(operation.entries, folders);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id = operation.id, restored, failed] {
+                if (!self)
+                    return;
+                self->m_undoing = false;
+                emit self->undoingChanged();
+                self->finishUndo(id, restored, failed);
+            },
+            Qt::QueuedConnection);
+    });
+    return {};
+}
+
+std::pair<int, int> TrashUndo::restoreAll(const QList<TrashUndoEntry> &entries, const QStringList &folders)
+{
     int restored = 0;
     int failed = 0;
-    for (auto it = operation.entries.crbegin(); it != operation.entries.crend(); ++it) {
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         if (restore(*it, folders) == Restore::restored)
             ++restored;
         else
             ++failed;
     }
-    m_operations.removeLast();
+    return {restored, failed};
+}
+
+QString TrashUndo::finishUndo(const QUuid &operationId, int restored, int failed)
+{
+    // The newest operation with this id (ids read from the log need not be unique); it
+    // may be gone already when newer moves pushed it out of the log meanwhile.
+    for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
+        if (m_operations.at(i).id == operationId) {
+            m_operations.removeAt(i);
+            break;
+        }
+    }
     save();
     emit operationsChanged();
     publishCanUndo();
@@ -197,6 +243,7 @@ QString TrashUndo::undoLast()
                              : localized(QStringLiteral("undo.result"), {restored, failed});
     m_message = text;
     emit messageChanged();
+    emit undoFinished(text);
     return text;
 }
 
@@ -221,7 +268,15 @@ TrashUndo::Restore TrashUndo::restore(const TrashUndoEntry &entry, const QString
         return Restore::failed;
     const QByteArray trashed = encodePath(entry.trashed);
     const QByteArray original = encodePath(entry.original);
-    if (!existsNoFollow(trashed) || existsNoFollow(original))
+    if (!existsNoFollow(trashed)) {
+        // An undo that was interrupted may have put this item back already: it is back
+        // when its Trash copy is gone and its original name is taken again.
+        if (!existsNoFollow(original))
+            return Restore::failed;
+        removeTrashRecord(entry);
+        return Restore::restored;
+    }
+    if (existsNoFollow(original))
         return Restore::failed;
 
     const QString parent = parentOf(entry.original);
@@ -256,13 +311,18 @@ TrashUndo::Restore TrashUndo::restore(const TrashUndoEntry &entry, const QString
         return Restore::failed;
 
     // The item is back: its Trash record goes.
+    removeTrashRecord(entry);
+    return Restore::restored;
+}
+
+void TrashUndo::removeTrashRecord(const TrashUndoEntry &entry)
+{
     const QString trashFolder = parentOf(parentOf(entry.trashed));
     const QByteArray info =
         encodePath(trashFolder + QStringLiteral("/info/") + nameOf(entry.trashed) + QStringLiteral(".trashinfo"));
     struct stat st;
     if (::lstat(info.constData(), &st) == 0 && S_ISREG(st.st_mode))
         ::unlink(info.constData());
-    return Restore::restored;
 }
 
 QByteArray TrashUndo::encode(const QList<TrashUndoOperation> &operations)
@@ -329,34 +389,16 @@ void TrashUndo::save()
     // The program's folder is private, whoever creates it.
     if (!Folders::ensureProgramFolder())
         return;
-    QSaveFile file(m_storePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(encode(m_operations));
-    if (!file.commit())
-        return;
-    ::chmod(encodePath(m_storePath).constData(), 0600);
+    PrivateFile::replace(m_storePath, encode(m_operations), 0600);
 }
 
 void TrashUndo::load()
 {
     // Opened without following a link and read only when it is a plain file.
-    const int fd = ::open(encodePath(m_storePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const PrivateFile::ReadResult file = PrivateFile::read(m_storePath, maximumLogBytes);
+    if (!file.ok())
         return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maximumLogBytes) {
-        ::close(fd);
-        return;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return;
-    }
-    const QByteArray bytes = file.read(maximumLogBytes + 1);
-    if (const auto decoded = decode(bytes))
+    if (const auto decoded = decode(file.data))
         m_operations = *decoded;
     m_publishedCanUndo = canUndo();
 }

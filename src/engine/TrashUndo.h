@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QVariantList>
 #include <optional>
+#include <utility>
 
 // One item moved to the Trash: where it was and where it now lies.
 struct TrashUndoEntry
@@ -48,6 +49,7 @@ class TrashUndo : public QObject
     Q_PROPERTY(QVariantMap lastOperation READ lastOperationForView NOTIFY operationsChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool undoing READ isUndoing NOTIFY undoingChanged)
 
 public:
     // The batch being collected, not yet an operation.
@@ -64,6 +66,8 @@ public:
     static constexpr qint64 commitDelayMs = 2500;
     // …or when a move comes this long after the batch's first one.
     static constexpr qint64 batchWindowMs = 20000;
+    // An operation with more entries is put back on a worker thread.
+    static constexpr int maximumEntriesOnCallingThread = 64;
 
     static TrashUndo &shared();
     static TrashUndo *create(QQmlEngine *, QJSEngine *);
@@ -76,14 +80,22 @@ public:
     static bool moveToTrash(const QString &path, const QString &label);
 
     // Puts back the items of the newest operation (a pending batch is committed and
-    // undone first) and returns the result text, also published as `message`.
+    // undone first) and returns the result text, also published as `message`. An
+    // operation of more than maximumEntriesOnCallingThread entries is put back on a
+    // worker thread: the call then returns an empty text at once, `undoing` is true
+    // until it is done, and the result comes as `message` and undoFinished(). While
+    // an undo runs, another call does nothing.
     Q_INVOKABLE QString undoLast();
+    bool isUndoing() const { return m_undoing; }
 
     const QList<TrashUndoOperation> &operations() const { return m_operations; }
     std::optional<TrashUndoOperation> lastOperation() const;
     const std::optional<Pending> &pending() const { return m_pending; }
     QString message() const { return m_message; }
-    bool canUndo() const { return !m_operations.isEmpty() || (m_pending && !m_pending->entries.isEmpty()); }
+    bool canUndo() const
+    {
+        return !m_undoing && (!m_operations.isEmpty() || (m_pending && !m_pending->entries.isEmpty()));
+    }
     QString storePath() const { return m_storePath; }
 
     // Records one move made by moveToTrash (main thread).
@@ -114,6 +126,9 @@ Q_SIGNALS:
     void operationsChanged();
     void canUndoChanged();
     void messageChanged();
+    void undoingChanged();
+    // An undo is done; `message` holds its text.
+    void undoFinished(const QString &message);
 
 private:
     TrashUndo();
@@ -122,7 +137,11 @@ private:
     void save();
     void load();
     enum class Restore { restored, failed };
-    Restore restore(const TrashUndoEntry &entry, const QStringList &trashFolders);
+    static Restore restore(const TrashUndoEntry &entry, const QStringList &trashFolders);
+    // Restores newest first; the restored and failed counts.
+    static std::pair<int, int> restoreAll(const QList<TrashUndoEntry> &entries, const QStringList &trashFolders);
+    QString finishUndo(const QUuid &operationId, int restored, int failed);
+    static void removeTrashRecord(const TrashUndoEntry &entry);
 
     QList<TrashUndoOperation> m_operations;
     QString m_message;
@@ -131,4 +150,5 @@ private:
     QTimer m_commitTimer;
     QString m_storePath;
     bool m_publishedCanUndo = false;
+    bool m_undoing = false;
 };

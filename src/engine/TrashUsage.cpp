@@ -4,6 +4,7 @@
 #include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
+#include "platform/DirectoryWalker.h"
 #include "platform/TrashBin.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <ctime>
 #include <fcntl.h>
 #include <fts.h>
 #include <sys/stat.h>
@@ -81,6 +83,60 @@ EmptyTrashResult failureResult(qint64 freed)
     return {false, localized(QStringLiteral("trash.partial"), {byteCountText(freed)}), freed};
 }
 
+// The allocated bytes of one Trash entry given by its path's bytes, so that a name that
+// is not valid in the file-name encoding is measured as itself.
+qint64 entryAllocatedSize(QByteArray root)
+{
+    struct stat st;
+    if (::lstat(root.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return allocatedOf(st);
+
+    char *roots[] = {root.data(), nullptr};
+    FTS *fts = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!fts)
+        return 0;
+    qint64 total = 0;
+    while (FTSENT *entry = ::fts_read(fts)) {
+        switch (entry->fts_info) {
+        case FTS_F:
+        case FTS_SL:
+        case FTS_SLNONE:
+        case FTS_DEFAULT:
+            total += allocatedOf(*entry->fts_statp);
+            break;
+        default:
+            break;
+        }
+    }
+    ::fts_close(fts);
+    return total;
+}
+
+// Drops the records in "info" whose item is gone from "files": left by a move to the
+// Trash, an undo or an emptying that was interrupted between its two steps. A record
+// younger than a minute may belong to a move in progress (the record is made first)
+// and stays.
+void removeOrphanRecords(int filesFd, int infoFd)
+{
+    QList<QByteArray> infos;
+    FileRemoval::listNames(infoFd, &infos);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (const QByteArray &info : infos) {
+        if (!info.endsWith(".trashinfo"))
+            continue;
+        const QByteArray item = info.left(info.size() - int(qstrlen(".trashinfo")));
+        struct stat st;
+        if (item.isEmpty() || ::fstatat(filesFd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            continue;
+        if (::fstatat(infoFd, info.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (qint64(now.tv_sec) - qint64(st.st_mtim.tv_sec) < orphanRecordAgeSeconds)
+            continue;
+        ::unlinkat(infoFd, info.constData(), 0);
+    }
+}
+
 // Empties one Trash folder's "files", entry by entry, and drops the records in "info"
 // of what is gone.
 void emptyFolder(const QString &trashFolder, qint64 *freed, int *removed)
@@ -99,7 +155,11 @@ void emptyFolder(const QString &trashFolder, qint64 *freed, int *removed)
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     for (const QByteArray &name : names) {
         const QString entryPath = filesPath + '/' + QFile::decodeName(name);
-        const qint64 size = FileScanner::allocatedSize(entryPath, false);
+        // A name without an exact text form is measured through its own bytes: its text
+        // may name another entry.
+        const qint64 size = FileSystem::decodeExactly(name.constData(), size_t(name.size()))
+                                ? FileScanner::allocatedSize(entryPath, false)
+                                : entryAllocatedSize(QFile::encodeName(filesPath) + '/' + name);
         // Checked right before acting, with the entry's links resolved.
         if (isProtectedPath(entryPath))
             continue;
@@ -114,19 +174,8 @@ void emptyFolder(const QString &trashFolder, qint64 *freed, int *removed)
                 ::unlinkat(infoFd, info.constData(), 0);
         }
     }
-    // Records whose item is gone (left by an earlier interrupted emptying) go too.
     if (infoFd >= 0) {
-        QList<QByteArray> infos;
-        FileRemoval::listNames(infoFd, &infos);
-        for (const QByteArray &info : infos) {
-            if (!info.endsWith(".trashinfo"))
-                continue;
-            const QByteArray item = info.left(info.size() - int(qstrlen(".trashinfo")));
-            struct stat st;
-            if (::fstatat(filesFd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
-                && ::fstatat(infoFd, info.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                ::unlinkat(infoFd, info.constData(), 0);
-        }
+        removeOrphanRecords(filesFd, infoFd);
         ::close(infoFd);
     }
     ::close(filesFd);
@@ -150,33 +199,7 @@ QStringList trashFolders(TrashFolderUse use)
     return folders;
 }
 
-qint64 trashAllocatedSize(const QString &path)
-{
-    struct stat st;
-    if (lstatPath(path, &st) && !S_ISDIR(st.st_mode))
-        return allocatedOf(st);
-
-    QByteArray root = QFile::encodeName(path);
-    char *roots[] = {root.data(), nullptr};
-    FTS *fts = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
-    if (!fts)
-        return 0;
-    qint64 total = 0;
-    while (FTSENT *entry = ::fts_read(fts)) {
-        switch (entry->fts_info) {
-        case FTS_F:
-        case FTS_SL:
-        case FTS_SLNONE:
-        case FTS_DEFAULT:
-            total += allocatedOf(*entry->fts_statp);
-            break;
-        default:
-            break;
-        }
-    }
-    ::fts_close(fts);
-    return total;
-}
+qint64 trashAllocatedSize(const QString &path) { return entryAllocatedSize(QFile::encodeName(path)); }
 
 TrashUsage trashUsage()
 {
@@ -189,6 +212,14 @@ TrashUsage trashUsage()
         const int fd = ::open(QFile::encodeName(files).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         QList<QByteArray> names;
         const bool listed = fd >= 0 && FileRemoval::listNames(fd, &names);
+        if (listed) {
+            const int infoFd = ::open(QFile::encodeName(folders[position] + QStringLiteral("/info")).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (infoFd >= 0) {
+                removeOrphanRecords(fd, infoFd);
+                ::close(infoFd);
+            }
+        }
         if (fd >= 0)
             ::close(fd);
         if (!listed) {
@@ -198,7 +229,7 @@ TrashUsage trashUsage()
         }
         usage.items += names.size();
         for (const QByteArray &name : names)
-            usage.bytes += trashAllocatedSize(files + '/' + QFile::decodeName(name));
+            usage.bytes += entryAllocatedSize(QFile::encodeName(files) + '/' + name);
     }
     return usage;
 }

@@ -48,7 +48,12 @@ QStringList trashFolders(TrashFolderUse use);
 // (hidden entries included); symbolic links are not followed.
 qint64 trashAllocatedSize(const QString &path);
 
-// Counts and measures what lies in the Trash folders. Blocking; never fails.
+// A record in a Trash's "info" whose item is gone is removed by trashUsage() and
+// emptyTrash() once it is this old.
+constexpr qint64 orphanRecordAgeSeconds = 60;
+
+// Counts and measures what lies in the Trash folders (and drops the records left
+// without their item). Blocking; never fails.
 TrashUsage trashUsage();
 
 // Deletes what lies in the Trash folders (protected locations are refused), checks the

@@ -1,8 +1,15 @@
 #include "platform/DirectoryWalker.h"
 
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -57,11 +64,24 @@ std::string joinPath(const std::string &parent, std::string_view name)
     return out;
 }
 
+// Where a walk may hand a subfolder to another thread instead of entering it itself.
+class Offload
+{
+public:
+    virtual ~Offload() = default;
+    // True when someone else walks the subfolder `name` of the open folder parentFd.
+    virtual bool offer(int parentFd, const std::string &parentPath, const std::string &name, std::uint32_t tag,
+                       int depth) = 0;
+    // Set once any walk of the set stops.
+    std::atomic_bool stopped{false};
+};
+
 class Walk
 {
 public:
-    Walk(const DirectoryWalker::Options &options, const DirectoryWalker::Visitor &visit)
-        : m_options(options), m_visit(visit)
+    Walk(const DirectoryWalker::Options &options, const DirectoryWalker::Visitor &visit, Offload *offload = nullptr,
+         int depthBase = 0)
+        : m_options(options), m_visit(visit), m_offload(offload), m_depthBase(depthBase)
     {
         m_buffer.resize(64 * 1024);
         if (m_options.maxOpenFolders < 2)
@@ -81,9 +101,16 @@ public:
         const int fd = ::open(root.c_str(), folderFlags);
         if (fd < 0)
             return false;
+        return runFrom(fd, root, m_options.rootTag);
+    }
+
+    // Walks below a folder already open (the descriptor is the walk's from here on).
+    // Returns false when the folder cannot be read.
+    bool runFrom(int fd, const std::string &path, std::uint32_t tag)
+    {
         Frame top;
-        top.path = root;
-        top.tag = m_options.rootTag;
+        top.path = path;
+        top.tag = tag;
         if (!adopt(top, fd))
             return false;
         m_frames.push_back(std::move(top));
@@ -109,6 +136,8 @@ public:
                 f.next = f.subfolders.size();
                 continue;
             }
+            if (m_offload && m_offload->offer(m_frames[i].fd, m_frames[i].path, name, tag, int(i) + 2 + m_depthBase))
+                continue;
             const int child = ::openat(m_frames[i].fd, name.c_str(), folderFlags);
             if (child < 0)
                 continue; // unreadable or gone
@@ -194,7 +223,7 @@ private:
     bool list(std::size_t i)
     {
         const int fd = m_frames[i].fd;
-        const int depth = int(i) + 1;
+        const int depth = int(i) + 1 + m_depthBase;
         for (;;) {
             const long n = ::getdents64(fd, m_buffer.data(), m_buffer.size());
             if (n <= 0)
@@ -208,6 +237,8 @@ private:
                     continue;
                 if (m_options.skipHidden && name.front() == '.')
                     continue;
+                if (m_offload && m_offload->stopped.load(std::memory_order_relaxed))
+                    return false;
                 if (!visitEntry(i, fd, name, d->d_type, depth))
                     return false;
             }
@@ -247,8 +278,11 @@ private:
         const DirectoryWalker::Entry entry{m_frames[i].path, name, kind, isPackage, status, depth,
                                            m_frames[i].tag};
         const auto action = m_visit(entry);
-        if (action == DirectoryWalker::Action::stop)
+        if (action == DirectoryWalker::Action::stop) {
+            if (m_offload)
+                m_offload->stopped.store(true, std::memory_order_relaxed);
             return false;
+        }
         if (action == DirectoryWalker::Action::descend && kind == Kind::directory
             && (!isPackage || m_options.enterPackages))
             m_frames[i].subfolders.emplace_back(std::string(name), entry.childTag);
@@ -257,9 +291,150 @@ private:
 
     DirectoryWalker::Options m_options;
     const DirectoryWalker::Visitor &m_visit;
+    Offload *m_offload;
+    int m_depthBase;
     std::vector<Frame> m_frames;
     std::vector<char> m_buffer;
     int m_open = 0;
+};
+
+// A walk spread over several threads. Each thread walks depth first on descriptors as
+// a single walk does; a thread about to enter a subfolder hands it over instead while
+// fewer subfolders wait than there are threads to take them, so that no thread idles
+// while another has work left. The calling thread is one of the walkers; the others
+// come from a pool kept for walks and join only when work is handed over.
+class ParallelWalk : public Offload, public std::enable_shared_from_this<ParallelWalk>
+{
+public:
+    ParallelWalk(const DirectoryWalker::Options &options, const DirectoryWalker::Visitor &visit, int threads)
+        : m_options(options), m_visit(visit), m_threads(threads)
+    {
+        // The descriptors of all the walks together stay near the cap of one walk.
+        m_options.maxOpenFolders = std::max(16, options.maxOpenFolders / threads);
+    }
+
+    bool run(const std::string &root)
+    {
+        const int fd = ::open(root.c_str(), folderFlags);
+        if (fd < 0)
+            return false;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_active;
+        }
+        Walk walk(m_options, m_visit, this, 0);
+        const bool readable = walk.runFrom(fd, root, m_options.rootTag);
+        finishTask();
+        work();
+        return readable;
+    }
+
+    bool offer(int parentFd, const std::string &parentPath, const std::string &name, std::uint32_t tag,
+               int depth) override
+    {
+        if (m_waiting.load(std::memory_order_relaxed) >= m_threads - 1)
+            return false;
+        const int fd = ::fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        bool startHelper = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(Task{fd, parentPath, name, tag, depth});
+            m_waiting.store(int(m_queue.size()), std::memory_order_relaxed);
+            if (m_helpers < m_threads - 1) {
+                ++m_helpers;
+                startHelper = true;
+            }
+        }
+        m_wake.notify_one();
+        if (startHelper) {
+            std::shared_ptr<ParallelWalk> self = shared_from_this();
+            pool().start([self] { self->work(); });
+        }
+        return true;
+    }
+
+    ~ParallelWalk() override
+    {
+        for (const Task &t : m_queue)
+            ::close(t.parentFd);
+    }
+
+private:
+    struct Task
+    {
+        int parentFd;
+        std::string parentPath;
+        std::string name;
+        std::uint32_t tag;
+        int depth;
+    };
+
+    static QThreadPool &pool()
+    {
+        static QThreadPool *walkers = [] {
+            auto *p = new QThreadPool;
+            p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+            return p;
+        }();
+        return *walkers;
+    }
+
+    // Takes handed-over subfolders until every walker is done. A helper that starts
+    // after the end finds nothing to do (and never touches the caller's visitor).
+    void work()
+    {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_finished || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                task = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_waiting.store(int(m_queue.size()), std::memory_order_relaxed);
+                ++m_active;
+            }
+            if (!stopped.load(std::memory_order_relaxed)) {
+                const int fd = ::openat(task.parentFd, task.name.c_str(), folderFlags);
+                if (fd >= 0) {
+                    Walk walk(m_options, m_visit, this, task.depth - 1);
+                    walk.runFrom(fd, joinPath(task.parentPath, task.name), task.tag);
+                }
+            }
+            ::close(task.parentFd);
+            finishTask();
+        }
+    }
+
+    void finishTask()
+    {
+        std::lock_guard lock(m_mutex);
+        --m_active;
+        if (stopped.load(std::memory_order_relaxed)) {
+            for (const Task &t : m_queue)
+                ::close(t.parentFd);
+            m_queue.clear();
+            m_waiting.store(0, std::memory_order_relaxed);
+        }
+        if (m_active == 0 && m_queue.empty()) {
+            m_finished = true;
+            m_wake.notify_all();
+        }
+    }
+
+    DirectoryWalker::Options m_options;
+    const DirectoryWalker::Visitor &m_visit;
+    const int m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Task> m_queue;
+    std::atomic_int m_waiting{0};
+    int m_active = 0;
+    int m_helpers = 0;
+    bool m_finished = false;
 };
 
 } // namespace
@@ -267,6 +442,10 @@ private:
 std::string DirectoryWalker::Entry::path() const { return joinPath(parent, name); }
 
 QString DirectoryWalker::Entry::filePath() const { return QFile::decodeName(QByteArray::fromStdString(path())); }
+
+std::optional<QString> DirectoryWalker::Entry::exactFilePath() const { return FileSystem::decodeExactly(path()); }
+
+std::optional<QString> DirectoryWalker::Entry::exactName() const { return FileSystem::decodeExactly(name); }
 
 bool DirectoryWalker::isPackageName(std::string_view name)
 {
@@ -292,7 +471,33 @@ bool DirectoryWalker::walk(const QString &root, const Options &options, const Vi
     return walk.run(rootPath);
 }
 
+bool DirectoryWalker::walkParallel(const QString &root, const Options &options, int threads, const Visitor &visit)
+{
+    if (threads <= 0)
+        threads = std::clamp(QThread::idealThreadCount(), 1, maximumWalkThreads);
+    if (threads == 1)
+        return walk(root, options, visit);
+    if (root.isEmpty())
+        return false;
+    std::string rootPath = QFile::encodeName(root).toStdString();
+    while (rootPath.size() > 1 && rootPath.back() == '/')
+        rootPath.pop_back();
+    const auto parallel = std::make_shared<ParallelWalk>(options, visit, threads);
+    return parallel->run(rootPath);
+}
+
 namespace FileSystem {
+
+std::optional<QString> decodeExactly(const char *bytes, std::size_t size)
+{
+    const QByteArray raw = QByteArray::fromRawData(bytes, qsizetype(size));
+    if (raw.contains('\0'))
+        return std::nullopt;
+    QString text = QFile::decodeName(raw);
+    if (QFile::encodeName(text) != raw)
+        return std::nullopt;
+    return text;
+}
 
 QString resolveSymlinks(const QString &absolutePath)
 {

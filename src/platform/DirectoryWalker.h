@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,13 @@ public:
         mutable std::uint32_t childTag = 0;
 
         std::string path() const;
+        // The path as text, for showing; a name that is not valid in the file-name
+        // encoding shows replacement characters, so never act on this form.
         QString filePath() const;
+        // The path as text when it comes back to the very same bytes; nothing otherwise.
+        std::optional<QString> exactFilePath() const;
+        // The name as text when it comes back to the very same bytes; nothing otherwise.
+        std::optional<QString> exactName() const;
     };
 
     using Visitor = std::function<Action(const Entry &)>;
@@ -67,11 +74,29 @@ public:
     // included); the walk itself never fails, it only sees less.
     static bool walk(const QString &root, const Options &options, const Visitor &visit);
 
+    // The same walk spread over `threads` threads (0: one per core, at most
+    // maximumWalkThreads; 1: walk()). The visitor is then called from several threads
+    // at once and must be safe for that; the entries of one folder are still visited
+    // on one thread, in listing order, before any of its subfolders is entered, and a
+    // visitor's stop ends the walks on every thread.
+    static bool walkParallel(const QString &root, const Options &options, int threads, const Visitor &visit);
+    static constexpr int maximumWalkThreads = 8;
+
     // Whether a folder name is a package name (by its extension, case ignored).
     static bool isPackageName(std::string_view name);
 };
 
 namespace FileSystem {
+
+// A file name or path as text, when encoding the text gives back the very same bytes.
+// File names are bytes; a name that is not valid in the file-name encoding would turn
+// into replacement characters and could then stand for another file ("a\xff" and the
+// real "a\uFFFD" collapse into one text), so such a name has no text form here.
+std::optional<QString> decodeExactly(const char *bytes, std::size_t size);
+inline std::optional<QString> decodeExactly(std::string_view bytes)
+{
+    return decodeExactly(bytes.data(), bytes.size());
+}
 
 // The path with its symbolic links resolved: the deepest existing part of an
 // absolute path is resolved, what does not exist is kept as written.

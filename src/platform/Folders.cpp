@@ -6,8 +6,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,7 +149,13 @@ bool makePrivateFolder(const QString &path, unsigned mode)
         if (::mkdir(QFile::encodeName(path).constData(), mode) != 0 && !dir.exists())
             return false;
     }
-    ::chmod(QFile::encodeName(path).constData(), mode);
+    // The mode is set on the folder itself: a link in its place is never followed
+    // to change another folder's mode.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fchmod(fd, mode);
+        ::close(fd);
+    }
     return QFileInfo(path).isDir();
 }
 

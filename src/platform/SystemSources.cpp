@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 #include <cmath>
 
 BRINMOOR_DEFAULT_SERVICE(SystemSources, LinuxSystemSources)
@@ -139,11 +140,14 @@ std::optional<CpuTimes> cpuLine(const QByteArray &procStat)
     const QByteArrayView line = QByteArrayView(procStat).first(end < 0 ? procStat.size() : end).sliced(4);
     quint64 f[8] = {};
     int count = 0;
-    for (QByteArrayView field : line.toByteArray().split(' ')) {
+    for (qsizetype at = 0; at < line.size() && count < 8;) {
+        qsizetype next = line.indexOf(' ', at);
+        if (next < 0)
+            next = line.size();
+        const QByteArrayView field = line.sliced(at, next - at);
+        at = next + 1;
         if (field.isEmpty())
             continue;
-        if (count == 8)
-            break;
         const auto v = toUInt(field);
         if (!v)
             return std::nullopt;
@@ -164,12 +168,18 @@ MemoryInfo meminfo(const QByteArray &text)
 {
     MemoryInfo info;
     std::optional<qint64> free, buffers, cached, available;
-    for (const QByteArray &line : text.split('\n')) {
+    const QByteArrayView all(text);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(at, end - at);
+        at = end + 1;
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             continue;
-        const QByteArrayView key = QByteArrayView(line).first(colon);
-        QByteArrayView rest = QByteArrayView(line).sliced(colon + 1).trimmed();
+        const QByteArrayView key = line.first(colon);
+        QByteArrayView rest = line.sliced(colon + 1).trimmed();
         qint64 unit = 1;
         if (rest.endsWith("kB")) {
             rest = rest.chopped(2);
@@ -272,16 +282,63 @@ QString LinuxSystemSources::path(const QString &relative) const
     return m_root + QLatin1Char('/') + relative;
 }
 
+std::optional<QByteArray> LinuxSystemSources::readKept(const QString &file, qsizetype cap)
+{
+    // Only the live machine's files: a fixture tree may replace its files between reads.
+    if (!m_root.isEmpty())
+        return readSystemFile(file, cap);
+    std::lock_guard lock(m_keptMutex);
+    auto it = m_kept.find(file);
+    if (it == m_kept.end()) {
+        if (m_kept.size() >= maximumKeptFiles)
+            return readSystemFile(file, cap);
+        const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        it = m_kept.emplace(file, fd).first;
+    }
+    // The kernel renders the file afresh for a read from its start.
+    QByteArray data(cap, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < cap) {
+        const ssize_t n = ::pread(it->second, data.data() + done, size_t(cap - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            // Gone (an interface removed) or unreadable now: opened afresh next time.
+            ::close(it->second);
+            m_kept.erase(it);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    data.truncate(done);
+    return data;
+}
+
+LinuxSystemSources::~LinuxSystemSources()
+{
+    for (const auto &[file, fd] : m_kept)
+        ::close(fd);
+}
+
 std::optional<CpuTimes> LinuxSystemSources::cpuTimes()
 {
     // The aggregate line comes first; 4 KB holds it on any machine.
-    const auto data = readSystemFile(path("proc/stat"), 4096);
+    const auto data = readKept(path("proc/stat"), 4096);
     return data ? ProcParse::cpuLine(*data) : std::nullopt;
 }
 
 MemoryInfo LinuxSystemSources::memory()
 {
-    const auto data = readSystemFile(path("proc/meminfo"));
+    const auto data = readKept(path("proc/meminfo"), 16 * 1024);
     return data ? ProcParse::meminfo(*data) : MemoryInfo{};
 }
 
@@ -351,8 +408,8 @@ QList<InterfaceReading> LinuxSystemSources::interfaces()
         if (r.name.contains(QLatin1Char('/')) || r.name.startsWith(QLatin1Char('.')))
             continue;
         const QString stats = path(QStringLiteral("sys/class/net/%1/statistics/").arg(r.name));
-        const auto rx = readSystemFile(stats + QLatin1String("rx_bytes"), 64);
-        const auto tx = readSystemFile(stats + QLatin1String("tx_bytes"), 64);
+        const auto rx = readKept(stats + QLatin1String("rx_bytes"), 64);
+        const auto tx = readKept(stats + QLatin1String("tx_bytes"), 64);
         const auto received = rx ? toUInt(*rx) : std::nullopt;
         const auto sent = tx ? toUInt(*tx) : std::nullopt;
         if (received && sent) {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 
 // Raw readings of the machine for the system monitor: /proc, /sys, statvfs,
@@ -139,6 +141,7 @@ public:
     using BusProvider = std::function<QDBusConnection()>;
 
     explicit LinuxSystemSources(const QString &root = QStringLiteral("/"));
+    ~LinuxSystemSources() override;
 
     // Replaces the getifaddrs walk (flags and addresses; counters still come from sysfs).
     void setAddressReader(AddressReader reader) { m_addresses = std::move(reader); }
@@ -166,7 +169,14 @@ public:
     QString path(const QString &relative) const;
 
 private:
+    // A file read at every sample, through a descriptor kept open between samples (the
+    // live machine only); at most maximumKeptFiles are kept.
+    std::optional<QByteArray> readKept(const QString &file, qsizetype cap);
+    static constexpr std::size_t maximumKeptFiles = 64;
+
     QString m_root;
+    std::mutex m_keptMutex;
+    std::map<QString, int> m_kept;
     AddressReader m_addresses;
     EstimateReader m_estimate;
     SmartReader m_smart;

@@ -1,14 +1,15 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Folders.h"
+#include "platform/PrivateFile.h"
 #include "platform/VariantKinds.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <cmath>
@@ -38,7 +39,16 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     , m_path(filePath)
 {
     load();
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        // The writes of one turn of the event loop are gathered and made on the
+        // application's thread, whichever thread first asked for the domain.
+        if (!parent && thread() != app->thread())
+            moveToThread(app->thread());
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { synchronize(); });
+    }
 }
+
+UserDefaults::~UserDefaults() { synchronize(); }
 
 QString UserDefaults::standardFilePath()
 {
@@ -65,6 +75,8 @@ void UserDefaults::resetStandard()
     // Read anew in place, so that whoever follows the domain's changes keeps following.
     {
         QWriteLocker lock(&instance->m_lock);
+        if (instance->m_dirty)
+            instance->writeLocked();
         instance->m_path = standardFilePath();
         instance->m_values = QJsonObject();
         instance->load();
@@ -74,20 +86,20 @@ void UserDefaults::resetStandard()
 
 void UserDefaults::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    const PrivateFile::ReadResult file = PrivateFile::read(m_path, maximumFileBytes);
+    if (file.status == PrivateFile::ReadStatus::missing || file.status == PrivateFile::ReadStatus::notRegular
+        || file.status == PrivateFile::ReadStatus::failed)
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject()) {
-        m_values = doc.object();
-        return;
+    if (file.ok()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.data, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            m_values = doc.object();
+            return;
+        }
     }
-    // A damaged file: keep it for inspection and start with an empty domain.
+    // A damaged file, or one far larger than this program ever writes: keep it for
+    // inspection and start with an empty domain.
     const QString bad = m_path + QStringLiteral(".bad");
     QFile::remove(bad);
     QFile::rename(m_path, bad);
@@ -296,7 +308,7 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     {
         QWriteLocker lock(&m_lock);
         m_values.insert(key, *encoded);
-        writeLocked();
+        scheduleWriteLocked();
     }
     Q_EMIT changed(key);
     return true;
@@ -309,7 +321,7 @@ void UserDefaults::remove(const QString &key)
         if (!m_values.contains(key))
             return;
         m_values.remove(key);
-        writeLocked();
+        scheduleWriteLocked();
     }
     Q_EMIT changed(key);
 }
@@ -319,6 +331,7 @@ void UserDefaults::removeDomain()
     {
         QWriteLocker lock(&m_lock);
         m_values = QJsonObject();
+        m_dirty = false;
         QFile::remove(m_path);
     }
     Q_EMIT changed(QString());
@@ -327,23 +340,39 @@ void UserDefaults::removeDomain()
 bool UserDefaults::synchronize()
 {
     QWriteLocker lock(&m_lock);
-    if (m_values.isEmpty() && !QFile::exists(m_path))
+    if (!m_dirty && (m_values.isEmpty() || QFile::exists(m_path)))
         return true;
     return writeLocked();
 }
 
-bool UserDefaults::writeLocked() const
+void UserDefaults::scheduleWriteLocked()
 {
+    m_dirty = true;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || thread() != app->thread()) {
+        // No event loop to gather the writes in: write at once.
+        writeLocked();
+        return;
+    }
+    if (m_writeScheduled)
+        return;
+    m_writeScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWriteLocker lock(&m_lock);
+            m_writeScheduled = false;
+            if (m_dirty)
+                writeLocked();
+        },
+        Qt::QueuedConnection);
+}
+
+bool UserDefaults::writeLocked()
+{
+    m_dirty = false;
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!Folders::makePrivateFolder(folder, 0700))
         return false;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return false;
-    ::chmod(QFile::encodeName(m_path).constData(), 0600);
-    return true;
+    return PrivateFile::replace(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented), 0600);
 }

@@ -13,12 +13,19 @@
 // $XDG_CONFIG_HOME/Brinmoor/defaults.json. Values keep their kind (Boolean,
 // number, text, date, data, array, dictionary); a typed read of a value of another
 // kind gives nothing, so every reader can fall back to its own default.
-// Safe to read and write from any thread. Every write goes to disk at once.
+// Safe to read and write from any thread. The writes made in one turn of the
+// application's event loop reach the disk together, once, at the end of that turn (at
+// once where there is no event loop); the file is written so that a link in its place
+// is replaced, never followed. A file larger than maximumFileBytes is not read: it is
+// kept aside like a damaged one.
 class UserDefaults : public QObject
 {
     Q_OBJECT
 public:
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    static constexpr qint64 maximumFileBytes = 4LL * 1024 * 1024;
 
     // The program's own domain; created on first use.
     static UserDefaults &standard();
@@ -57,7 +64,7 @@ public:
     void remove(const QString &key);
     // Removes every key of the domain and its file.
     void removeDomain();
-    // Writes the file now; true on success.
+    // Writes what is not yet written now; true on success.
     bool synchronize();
 
 Q_SIGNALS:
@@ -66,11 +73,14 @@ Q_SIGNALS:
 
 private:
     void load();
-    bool writeLocked() const;
+    void scheduleWriteLocked();
+    bool writeLocked();
     static std::optional<QJsonValue> encode(const QVariant &value);
     static QVariant decode(const QJsonValue &value);
 
     QString m_path;
     mutable QReadWriteLock m_lock;
     QJsonObject m_values;
+    bool m_dirty = false;
+    bool m_writeScheduled = false;
 };

@@ -26,6 +26,7 @@ class TestAISettings : public QObject
     }
     QByteArray defaultsFile()
     {
+        UserDefaults::standard().synchronize(); // what the turn's writes put on disk
         QFile file(UserDefaults::standardFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -190,6 +190,8 @@ private Q_SLOTS:
         home.symlink(trash + "/files/folder/link", target);
         home.symlink(trash + "/files/link", target);
         home.file(trash + "/info/orphan.trashinfo", "[Trash Info]\n");
+        // A record without its item goes once it cannot belong to a move in progress.
+        home.touch(trash + "/info/orphan.trashinfo", QDateTime::currentDateTime().addSecs(-120));
         FixtureTree volume(TestSandbox::current()->path("volumes/usb"));
         trashEntry(volume, ".Trash-" + uid(), "c.bin", 11000);
         m_bin->fakeVolumes = {{volume.root(), false}};

@@ -69,6 +69,7 @@ private Q_SLOTS:
         d.setValue("app.x", true);
         QCOMPARE(spy.count(), 2);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("app.x"));
+        QCoreApplication::sendPostedEvents(); // the turn's writes reach the disk at its end
         struct stat fileInfo{}, folderInfo{};
         QCOMPARE(::stat(QFile::encodeName(UserDefaults::standardFilePath()).constData(), &fileInfo), 0);
         QCOMPARE(fileInfo.st_mode & 0777, 0600u);

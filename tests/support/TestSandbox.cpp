@@ -45,6 +45,8 @@ void TestSandbox::reset()
     AISettings::resetShared();
     AppSettings::resetShared();
     Clock::setSource({});
+    // Writes still gathered for the end of the turn belong to the home going away.
+    UserDefaults::standard().synchronize();
     QDir(m_home).removeRecursively();
     QDir().mkpath(m_home);
     UserDefaults::resetStandard();
