@@ -3,6 +3,9 @@
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
 #include "app/ModuleRegistration.h"
+#include "assistant/EnergyMeter.h"
+#include "monitor/FanController.h"
+#include "platform/SystemPower.h"
 #include "settings/AppSettings.h"
 
 #include <QGuiApplication>
@@ -22,6 +25,13 @@ void LaunchSequence::run()
     AppShell::shared().setEngine(&m_engine);
     // The module screens' view models, made by each main window when first shown.
     registerModuleViewModels();
+    // On-device answers are metered against the machine's power draw and its idle level.
+    EnergyMeter::setPowerSource([] { return SystemPower::shared().readWatts(); });
+    EnergyMeter::setIdleReadingsSource([] {
+        FanController &fans = FanController::shared();
+        fans.startMonitoring();
+        return fans.idlePower();
+    });
 
     // The delegate exists before the windows, as the application object's adaptor does.
     m_delegate = std::make_unique<AppDelegate>(&m_engine);

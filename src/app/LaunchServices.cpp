@@ -1,5 +1,7 @@
 #include "app/LaunchServices.h"
 
+#include "monitor/FanController.h"
+#include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
 
 #include <QObject>
@@ -8,7 +10,11 @@
 LaunchServices LaunchServices::production()
 {
     LaunchServices s;
-    s.startSystemMonitor = [] { SystemMonitor::shared().start(); };
+    s.startSystemMonitor = [] {
+        SystemMonitor::shared().start();
+        // The alert center and the accessory batteries follow every sample from now on.
+        startMonitorCompanions(SystemMonitor::shared());
+    };
     s.subscribeToMonitor = [](QObject *context, std::function<void()> onChange) {
         return QObject::connect(&SystemMonitor::shared(), &SystemMonitor::statsChanged, context,
                                 [onChange = std::move(onChange)] { onChange(); });
@@ -17,8 +23,10 @@ LaunchServices LaunchServices::production()
     s.startScheduledScan = &PendingServices::startScheduledScan;
     s.checkForUpdatesIfDue = &PendingServices::checkForUpdatesIfDue;
     s.startMalwareMonitor = &PendingServices::startMalwareMonitor;
-    s.fanBoosting = &PendingServices::fanBoosting;
-    s.writeFanControl = &PendingServices::writeFanControl;
+    s.fanBoosting = [] { return FanController::shared().boosting(); };
+    s.writeFanControl = [](const QString &action, double percent, int duration) {
+        FanController::shared().writeControl(action, percent, duration);
+    };
     return s;
 }
 
@@ -42,17 +50,6 @@ void checkForUpdatesIfDue()
 void startMalwareMonitor()
 {
     // Nothing until the real-time malware monitor exists.
-}
-
-bool fanBoosting()
-{
-    // No fan controller yet, so no boost can be running.
-    return false;
-}
-
-void writeFanControl(const QString &, double, int)
-{
-    // Nothing until the fan controller exists.
 }
 
 } // namespace PendingServices

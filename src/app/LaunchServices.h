@@ -36,6 +36,4 @@ void seedDemoShredQueue();   // the demo data
 void startScheduledScan();   // the scheduled background scan
 void checkForUpdatesIfDue(); // the self-updater
 void startMalwareMonitor();  // the real-time malware monitor
-bool fanBoosting();          // the fan controller
-void writeFanControl(const QString &action, double percent, int duration); // the fan controller
 } // namespace PendingServices

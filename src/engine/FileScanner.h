@@ -52,7 +52,8 @@ struct ScanCandidate
 // The categories whose items are never marked safe to delete.
 const QSet<ScanCategory> &unsafeCategories();
 
-// Finds the removable items of the junk categories in the home folder and the Trash
+// Finds the removable items of the junk categories in the home folder (at the Library
+// locations and at their Linux counterparts, see JunkLocations.h) and the Trash
 // folders of the mounted volumes, measures them and returns them largest first (items of
 // size 0 left out). No categories given: all of them; an empty set: none. Runs off the
 // main thread; the measuring runs on a pool of `threads` threads (0: one per core).
@@ -68,6 +69,8 @@ QList<ScanItem> scanBlocking(const std::optional<QSet<ScanCategory>> &categories
 QList<ScanCandidate> gatherCandidates();
 // Appends a candidate for each entry directly inside a folder (hidden ones included)
 // unless its name is skipped, it is AI data, it is protected or it is named "com.apple.*".
+// A folder reached through a symbolic link is listed at its target, by the target's
+// paths, and only when the target is a folder of the user's own that is not protected.
 void listChildren(const QString &folder, ScanCategory category, const QSet<QString> &skipping,
                   QList<ScanCandidate> &into);
 // Measures one candidate.

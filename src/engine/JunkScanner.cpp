@@ -2,11 +2,13 @@
 // one-level listings, keeping the requested categories, measuring them in parallel.
 #include "engine/AIData.h"
 #include "engine/FileScanner.h"
+#include "engine/JunkLocations.h"
 #include "engine/ProtectedPaths.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 #include "platform/MountTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QPromise>
@@ -19,6 +21,7 @@
 namespace {
 
 using Walker = DirectoryWalker;
+using FileScanner::ScanCandidate;
 
 const QSet<QString> userCacheSkipNames = {"Google", "Microsoft", "Firefox", "org.mozilla.firefox"};
 const QStringList chromiumCacheFolderNames = {"Cache",         "Code Cache",    "GPUCache",    "DawnGraphiteCache",
@@ -65,6 +68,76 @@ bool isOwnFolder(const QString &path, uid_t uid)
     return FileSystem::linkStatus(path, &st) && S_ISDIR(st.st_mode) && st.st_uid == uid;
 }
 
+// A folder the scan lists, as written and where it really is.
+struct ScanFolder
+{
+    QString written;
+    QString real;
+};
+
+// Resolves a folder to be listed (or taken whole) once. A folder reached through a
+// symbolic link (the folder itself, as a ~/Downloads kept on another disk, or one above
+// it) is listed at its real place, and only when that is a folder of the user's own that
+// is not protected; its entries are then named by their real paths, so that removing one
+// acts on exactly what was listed. Links inside the folder are never followed. A path
+// without links comes back as written, whatever it is.
+std::optional<ScanFolder> resolveFolder(const QString &folder)
+{
+    const QString written = QDir::cleanPath(folder);
+    if (written.isEmpty() || !QDir::isAbsolutePath(written))
+        return std::nullopt;
+    const QString real = FileSystem::resolveSymlinks(written);
+    if (real == written)
+        return ScanFolder{written, real};
+    struct stat st;
+    if (::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return std::nullopt;
+    if (isProtectedPath(real) || isProtectedPath(written))
+        return std::nullopt;
+    return ScanFolder{written, real};
+}
+
+// Whether an entry of a listed folder is AI data, judged at its real place and at
+// every place it was reached by (`alsoAs`: other folders standing for the same one).
+bool isAIDataEntry(const ScanFolder &folder, const QString &name, const QStringList &alsoAs = {})
+{
+    if (AIData::isAIDataPath(join(folder.real, name)))
+        return true;
+    if (folder.written != folder.real && AIData::isAIDataPath(join(folder.written, name)))
+        return true;
+    for (const QString &other : alsoAs) {
+        if (AIData::isAIDataPath(join(other, name)))
+            return true;
+    }
+    return false;
+}
+
+// The folder listing of the categories: each entry directly inside, hidden ones
+// included, unless its name is skipped, it is AI data, it is protected or it is named
+// "com.apple.*".
+void listEntries(const ScanFolder &folder, ScanCategory category, const QSet<QString> &skipping,
+                 QList<ScanCandidate> &into, const QStringList &alsoAs = {})
+{
+    listFolder(folder.real, true, [&](const QString &name, bool) {
+        if (skipping.contains(name))
+            return;
+        const QString path = join(folder.real, name);
+        if (isAIDataEntry(folder, name, alsoAs) || isProtectedPath(path))
+            return;
+        if (folder.written != folder.real && isProtectedPath(join(folder.written, name)))
+            return;
+        if (name.toLower().startsWith(QLatin1String("com.apple.")))
+            return;
+        into.append({category, path});
+    });
+}
+
+bool hasInstallerExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && JunkLocations::installerExtensions().contains(name.mid(dot + 1).toLower());
+}
+
 } // namespace
 
 namespace FileScanner {
@@ -78,16 +151,8 @@ const QSet<ScanCategory> &unsafeCategories()
 void listChildren(const QString &folder, ScanCategory category, const QSet<QString> &skipping,
                   QList<ScanCandidate> &into)
 {
-    listFolder(folder, true, [&](const QString &name, bool) {
-        if (skipping.contains(name))
-            return;
-        const QString path = join(folder, name);
-        if (AIData::isAIDataPath(path) || isProtectedPath(path))
-            return;
-        if (name.toLower().startsWith(QLatin1String("com.apple.")))
-            return;
-        into.append({category, path});
-    });
+    if (const auto resolved = resolveFolder(folder))
+        listEntries(*resolved, category, skipping, into);
 }
 
 QStringList trashFolders()
@@ -114,6 +179,127 @@ QStringList trashFolders()
     return folders;
 }
 
+namespace {
+
+const QStringList appLogFolderNames = {QStringLiteral("logs"), QStringLiteral("log")};
+
+// The candidates of a Chromium profile root: the cache folders of each profile folder.
+void takeChromiumProfiles(const QString &rootPath, QList<ScanCandidate> &out)
+{
+    const auto root = resolveFolder(rootPath);
+    if (!root)
+        return;
+    listFolder(root->real, false, [&](const QString &name, bool isFolder) {
+        if (!isFolder)
+            return;
+        for (const QString &cache : chromiumCacheFolderNames) {
+            const QString path = join(join(root->real, name), cache);
+            if (exists(path))
+                out.append({ScanCategory::browserCache, path});
+        }
+    });
+}
+
+// The candidates of a Firefox profile root: the cache folders of each profile.
+void takeFirefoxProfiles(const QString &rootPath, QList<ScanCandidate> &out)
+{
+    const auto root = resolveFolder(rootPath);
+    if (!root)
+        return;
+    listFolder(root->real, false, [&](const QString &name, bool) {
+        for (const QString &cache : firefoxCacheFolderNames) {
+            const QString path = join(join(root->real, name), cache);
+            if (exists(path))
+                out.append({ScanCategory::browserCache, path});
+        }
+    });
+}
+
+// Whether two folders are one, links resolved.
+bool sameFolder(const QString &a, const QString &b)
+{
+    return FileSystem::resolveSymlinks(QDir::cleanPath(a)) == FileSystem::resolveSymlinks(QDir::cleanPath(b));
+}
+
+// The candidates of the Linux counterparts of one category's locations.
+void takeCounterparts(ScanCategory category, QList<ScanCandidate> &out)
+{
+    using namespace JunkLocations;
+    const QString home = Folders::home();
+    for (const Counterpart &row : counterparts()) {
+        if (row.category != category.value())
+            continue;
+        const QString location = pathOf(row);
+        if (location.isEmpty())
+            continue;
+        if (row.unlessSameAs && sameFolder(location, join(home, QString::fromUtf8(row.unlessSameAs))))
+            continue;
+        switch (row.rule) {
+        case Rule::listing: {
+            const auto folder = resolveFolder(location);
+            if (!folder)
+                break;
+            // The cache folder stands for ~/.cache too, whose AI data locations hold here.
+            QSet<QString> skipping = browserCacheFolderNames();
+            QStringList alsoAs;
+            if (category == ScanCategory::userCache) {
+                skipping += userCacheSkipNames;
+                alsoAs.append(join(home, QStringLiteral(".cache")));
+            }
+            listEntries(*folder, category, skipping, out, alsoAs);
+            break;
+        }
+        case Rule::itself: {
+            // A folder or file taken whole; a link to a folder counts as that folder.
+            const auto itself = resolveFolder(location);
+            if (!itself || !exists(itself->real) || isProtectedPath(itself->real))
+                break;
+            if (AIData::isAIDataPath(itself->real) || AIData::isAIDataPath(itself->written))
+                break;
+            out.append({category, itself->real});
+            break;
+        }
+        case Rule::chromiumProfiles:
+            takeChromiumProfiles(location, out);
+            break;
+        case Rule::firefoxProfiles:
+            takeFirefoxProfiles(location, out);
+            break;
+        case Rule::appLogFolders: {
+            const auto root = resolveFolder(location);
+            if (!root)
+                break;
+            listFolder(root->real, false, [&](const QString &app, bool isFolder) {
+                if (!isFolder)
+                    return;
+                const ScanFolder appFolder{join(root->written, app), join(root->real, app)};
+                for (const QString &name : appLogFolderNames) {
+                    const QString path = join(appFolder.real, name);
+                    struct stat st;
+                    if (!FileSystem::linkStatus(path, &st) || !S_ISDIR(st.st_mode))
+                        continue;
+                    if (!isAIDataEntry(appFolder, name) && !isProtectedPath(path))
+                        out.append({category, path});
+                }
+            });
+            break;
+        }
+        case Rule::installers: {
+            const auto folder = resolveFolder(location);
+            if (!folder)
+                break;
+            listFolder(folder->real, true, [&](const QString &name, bool) {
+                if (hasInstallerExtension(name))
+                    out.append({category, join(folder->real, name)});
+            });
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
 QList<ScanCandidate> gatherCandidates()
 {
     const QString home = Folders::home();
@@ -127,6 +313,7 @@ QList<ScanCandidate> gatherCandidates()
 
     // 1. User caches.
     listChildren(caches, ScanCategory::userCache, userCacheSkipNames, out);
+    takeCounterparts(ScanCategory::userCache, out);
 
     // 2. Browser caches at fixed places.
     for (const char *rel : {"com.apple.Safari", "Google/Chrome", "Firefox", "org.mozilla.firefox", "Microsoft/Edge"})
@@ -134,57 +321,52 @@ QList<ScanCandidate> gatherCandidates()
     takeIfExists(ScanCategory::browserCache, join(library, QStringLiteral("Containers/com.apple.Safari/Data/Library/Caches")));
 
     // 3. Chromium profiles: the cache folders of each profile folder.
-    for (const QString &rel : chromiumProfileRoots) {
-        const QString root = join(library, rel);
-        listFolder(root, false, [&](const QString &name, bool isFolder) {
-            if (!isFolder)
-                return;
-            for (const QString &cache : chromiumCacheFolderNames)
-                takeIfExists(ScanCategory::browserCache, join(join(root, name), cache));
-        });
-    }
+    for (const QString &rel : chromiumProfileRoots)
+        takeChromiumProfiles(join(library, rel), out);
 
     // 4. Firefox profiles.
-    for (const QString &rel : firefoxProfileRoots) {
-        const QString root = join(library, rel);
-        listFolder(root, false, [&](const QString &name, bool) {
-            for (const QString &cache : firefoxCacheFolderNames)
-                takeIfExists(ScanCategory::browserCache, join(join(root, name), cache));
-        });
-    }
+    for (const QString &rel : firefoxProfileRoots)
+        takeFirefoxProfiles(join(library, rel), out);
+    takeCounterparts(ScanCategory::browserCache, out);
 
     // 5. Logs.
     listChildren(join(library, QStringLiteral("Logs")), ScanCategory::logs, {}, out);
+    takeCounterparts(ScanCategory::logs, out);
 
     // 6. The Trash: the home Trash, then the Trash folders of the volumes.
     for (const QString &folder : trashFolders())
         listChildren(folder, ScanCategory::trash, {}, out);
 
     // 7. Installers in Downloads.
-    const QString downloads = join(home, QStringLiteral("Downloads"));
-    listFolder(downloads, true, [&](const QString &name, bool) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0)
-            return;
-        const QString ext = name.mid(dot + 1).toLower();
-        if (ext == QLatin1String("dmg") || ext == QLatin1String("pkg"))
-            out.append({ScanCategory::dmgInstallers, join(downloads, name)});
-    });
+    if (const auto downloads = resolveFolder(join(home, QStringLiteral("Downloads")))) {
+        listFolder(downloads->real, true, [&](const QString &name, bool) {
+            if (hasInstallerExtension(name))
+                out.append({ScanCategory::dmgInstallers, join(downloads->real, name)});
+        });
+    }
+    takeCounterparts(ScanCategory::dmgInstallers, out);
 
     // 8-10.
     listChildren(join(library, QStringLiteral("Saved Application State")), ScanCategory::appState, {}, out);
     listChildren(join(library, QStringLiteral("Developer")), ScanCategory::xcodeCaches, {}, out);
+    takeCounterparts(ScanCategory::xcodeCaches, out);
     listChildren(join(library, QStringLiteral("Application Support/MobileSync/Backup")), ScanCategory::iosBackups, {}, out);
 
-    // 11. Tool caches.
-    out.append({ScanCategory::toolCaches, join(home, QStringLiteral(".npm"))});
-    out.append({ScanCategory::toolCaches, join(library, QStringLiteral("Application Support/Caches"))});
-    const QString dotCache = join(home, QStringLiteral(".cache"));
-    listFolder(dotCache, true, [&](const QString &name, bool) {
-        const QString path = join(dotCache, name);
-        if (!AIData::isAIDataPath(path))
-            out.append({ScanCategory::toolCaches, path});
-    });
+    // 11. Tool caches; the browsers' folders there are browser caches.
+    // These two are taken whole without an existence test; one that is a link is taken
+    // at its target, under the rule of linked folders.
+    for (const QString &path : {join(home, QStringLiteral(".npm")), join(library, QStringLiteral("Application Support/Caches"))}) {
+        if (const auto folder = resolveFolder(path))
+            out.append({ScanCategory::toolCaches, folder->real});
+    }
+    if (const auto dotCache = resolveFolder(join(home, QStringLiteral(".cache")))) {
+        listFolder(dotCache->real, true, [&](const QString &name, bool) {
+            if (JunkLocations::browserCacheFolderNames().contains(name))
+                return;
+            if (!isAIDataEntry(*dotCache, name))
+                out.append({ScanCategory::toolCaches, join(dotCache->real, name)});
+        });
+    }
 
     // 12. Cloud drive caches.
     for (const QString &path : {join(library, QStringLiteral("Application Support/Dropbox/Cache")),
@@ -200,6 +382,14 @@ QList<ScanCandidate> gatherCandidates()
     for (const AIData::Location &location : AIData::locations())
         out.append({ScanCategory::aiData, AIData::expand(location.path)});
 
+    // A place reached twice (two names for one folder) is one candidate, the first.
+    QSet<QString> seen;
+    out.removeIf([&seen](const ScanCandidate &c) {
+        if (seen.contains(c.path))
+            return true;
+        seen.insert(c.path);
+        return false;
+    });
     return out;
 }
 

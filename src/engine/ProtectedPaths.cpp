@@ -4,6 +4,8 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QMutex>
 
 namespace {
@@ -33,9 +35,25 @@ const char *const homeEntries[] = {
     "/Music",
     "/Movies",
     "/Pictures",
-    // The desktop keyring, like Library/Keychains.
+    // The desktop keyrings, like Library/Keychains.
     "/.local/share/keyrings",
+    "/.local/share/kwalletd",
+    // Mail, like Library/Mail: the stores of the desktop's mail programs, also where
+    // their snap and flatpak keep them. Their caches live in ~/.cache.
+    "/.thunderbird",
+    "/snap/thunderbird/common/.thunderbird",
+    "/.var/app/org.mozilla.Thunderbird/.thunderbird",
+    "/.local/share/evolution",
+    "/.var/app/org.gnome.Evolution/data/evolution",
+    "/.local/share/local-mail",
+    "/.local/share/geary",
+    // The videos folder, like Movies.
+    "/Videos",
 };
+
+// The user's named folders (user-dirs.dirs) that are personal data, like Documents,
+// Desktop, Music, Movies and Pictures in a home that names them in another language.
+const char *const protectedUserDirs[] = {"DOCUMENTS", "DESKTOP", "MUSIC", "PICTURES", "VIDEOS"};
 
 const char *const exceptionEntries[] = {
     "/Library/Containers/com.apple.mail/Data/Library/Caches",
@@ -67,7 +85,7 @@ QString lowerResolved(const QString &standardized)
 
 } // namespace
 
-ProtectedPathRules::ProtectedPathRules(const QString &home)
+ProtectedPathRules::ProtectedPathRules(const QString &home, const QStringList &userFolders)
     : m_home(home)
 {
     for (const char *e : systemEntries)
@@ -76,6 +94,11 @@ ProtectedPathRules::ProtectedPathRules(const QString &home)
         m_locations.append(home + QString::fromUtf8(e));
     for (const char *e : exceptionEntries)
         m_exceptions.append(home + QString::fromUtf8(e));
+    for (const QString &folder : userFolders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (QDir::isAbsolutePath(clean) && !m_locations.contains(clean))
+            m_locations.append(clean);
+    }
 
     for (const char *e : systemEntries)
         m_systemLower.append(QString::fromUtf8(e).toLower());
@@ -96,16 +119,73 @@ ProtectedPathRules::ProtectedPathRules(const QString &home)
         for (const char *e : exceptionEntries)
             m_exceptionsLower.append(lower + QString::fromUtf8(e).toLower());
     }
+
+    // The user's own folders, and where the home entries and those folders really are
+    // when they are links (a Documents folder kept on another disk). A form that is the
+    // home folder or lies above it is left out: it would protect the whole home.
+    auto addUserForm = [this](const QString &form) {
+        const QString lower = form.toLower();
+        if (lower.isEmpty() || lower == QLatin1String("/") || m_userLower.contains(lower))
+            return;
+        for (const QString &h : std::as_const(m_homeFormsLower)) {
+            if (atOrBelow(h, lower))
+                return;
+        }
+        m_userLower.append(lower);
+    };
+    for (const QString &folder : userFolders) {
+        if (!QDir::isAbsolutePath(folder))
+            continue;
+        const QString clean = QDir::cleanPath(folder);
+        addUserForm(clean);
+        addUserForm(FileSystem::resolveSymlinks(clean));
+    }
+    if (!homeForms.isEmpty()) {
+        for (const char *e : homeEntries) {
+            const QString entry = homeForms.first() + QString::fromUtf8(e);
+            const QString resolved = FileSystem::resolveSymlinks(entry);
+            if (resolved != entry)
+                addUserForm(resolved);
+        }
+    }
+}
+
+QStringList ProtectedPathRules::userFolders() { return userFolders(Folders::userDirs()); }
+
+QStringList ProtectedPathRules::userFolders(const QHash<QString, QString> &dirs)
+{
+    QStringList folders;
+    for (const char *key : protectedUserDirs) {
+        const QString folder = dirs.value(QString::fromLatin1(key));
+        if (!folder.isEmpty())
+            folders.append(folder);
+    }
+    // Evolution keeps its mail under the data folder wherever that is.
+    folders.append(Folders::appSupport() + QStringLiteral("/evolution"));
+    return folders;
 }
 
 std::shared_ptr<const ProtectedPathRules> ProtectedPathRules::current()
 {
+    // The rules are built again when the home folder, the data folder or the user's
+    // named folders change.
+    struct Source
+    {
+        QString home;
+        QString dataFolder;
+        QByteArray userDirs;
+        bool operator==(const Source &) const = default;
+    };
     static QMutex mutex;
     static std::shared_ptr<const ProtectedPathRules> rules;
-    const QString home = Folders::home();
+    static Source builtFor;
+    const Source now{Folders::home(), Folders::appSupport(), Folders::userDirsText()};
     QMutexLocker lock(&mutex);
-    if (!rules || rules->m_home != home)
-        rules = std::make_shared<const ProtectedPathRules>(home);
+    if (!rules || !(builtFor == now)) {
+        rules = std::make_shared<const ProtectedPathRules>(now.home,
+                                                           userFolders(Folders::parseUserDirs(now.userDirs, now.home)));
+        builtFor = now;
+    }
     return rules;
 }
 
@@ -131,6 +211,10 @@ bool ProtectedPathRules::inHome(const QString &form) const
 bool ProtectedPathRules::formIsProtected(const QString &form) const
 {
     for (const QString &e : m_homeLower) {
+        if (atOrBelow(form, e))
+            return true;
+    }
+    for (const QString &e : m_userLower) {
         if (atOrBelow(form, e))
             return true;
     }
@@ -176,6 +260,10 @@ bool ProtectedPathRules::mayProtectBelow(const QString &sLower, const QString &r
                 return true;
         }
         for (const QString &e : m_systemLower) {
+            if (strictlyBelow(e, form))
+                return true;
+        }
+        for (const QString &e : m_userLower) {
             if (strictlyBelow(e, form))
                 return true;
         }

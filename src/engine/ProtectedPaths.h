@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,10 @@
 // mail and photo cache folders released from it. Comparisons are case-insensitive and
 // match only at a path-component boundary; a path is judged both as written
 // (standardized) and with its symbolic links resolved.
+//
+// Besides the fixed entries, the user's named folders (user-dirs.dirs: a German home's
+// Dokumente, Bilder, Schreibtisch…) are protected, and so is where a protected folder
+// really lies when it is a symbolic link.
 //
 // Where the home folder itself lies below a protected system location (a home under
 // /var/home, or /root), the home folder and everything below it are judged only by the
@@ -31,11 +36,21 @@ QString junkReason(const QString &path);
 class ProtectedPathRules
 {
 public:
-    // The rules of the current home folder (Folders::home()).
+    // The rules of the current home folder (Folders::home()) and of the user's named
+    // folders (userFolders()).
     static std::shared_ptr<const ProtectedPathRules> current();
-    explicit ProtectedPathRules(const QString &home);
+    // The rules for a home folder; `userFolders` are further absolute folders that are
+    // personal data wherever they lie.
+    explicit ProtectedPathRules(const QString &home, const QStringList &userFolders = {});
 
-    // The protected locations in list order and the released locations, as built.
+    // The user's personal folders as the desktop names them (documents, desktop, music,
+    // pictures and videos of user-dirs.dirs) and the mail store in the data folder.
+    static QStringList userFolders();
+    // The same, from the named folders read already.
+    static QStringList userFolders(const QHash<QString, QString> &userDirs);
+
+    // The protected locations in list order, then the user's folders; the released
+    // locations, as built.
     const QStringList &locations() const { return m_locations; }
     const QStringList &exceptions() const { return m_exceptions; }
 
@@ -68,4 +83,7 @@ private:
     QStringList m_homeLower;
     QStringList m_homeFormsLower;
     QStringList m_exceptionsLower;
+    // Lowercased absolute forms: the user's folders as given and resolved, and the
+    // resolved forms of the home entries that are links.
+    QStringList m_userLower;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 // Where the program keeps and looks for things. Every answer is read from the
 // environment at the time of the call (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
-// XDG_CACHE_HOME), unless a test set an explicit home with setHomeOverride().
+// XDG_CACHE_HOME, XDG_STATE_HOME), unless a test set an explicit home with setHomeOverride().
 namespace Folders {
 
 QString home();
@@ -14,6 +16,20 @@ QString configHome();
 QString appSupport();
 // $XDG_CACHE_HOME, else ~/.cache
 QString cacheHome();
+// $XDG_STATE_HOME, else ~/.local/state
+QString stateHome();
+// The desktop's file of the user's named folders: <configHome>/user-dirs.dirs
+QString userDirsFile();
+// The user's named folders as that file gives them, by key ("DOCUMENTS", "DESKTOP",
+// "DOWNLOAD", "MUSIC", "PICTURES", "VIDEOS"…): absolute, cleaned paths. A folder that
+// is not set, is set to a relative path, or is set to the home folder itself or above
+// it (the desktop's way of turning it off) is absent. No file: an empty table.
+QHash<QString, QString> userDirs();
+// The file's text as userDirs() reads it: only a regular file (a link to one included),
+// at most 64 KiB; empty when there is none.
+QByteArray userDirsText();
+// The same, read from the file's text.
+QHash<QString, QString> parseUserDirs(const QByteArray &text, const QString &home);
 // The program's own folder: <appSupport>/Brinmoor
 QString programFolder();
 // A file inside the program's folder.

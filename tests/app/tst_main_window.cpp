@@ -222,9 +222,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no name") << "" << "Clean, speed up, and organize your Mac — safely.";
-        QTest::newRow("Anna") << "Anna" << "Hi Anna — Clean, speed up, and organize your Mac — safely.";
-        QTest::newRow("a space is a name") << " " << "Hi   — Clean, speed up, and organize your Mac — safely.";
+        QTest::newRow("no name") << "" << "Clean, speed up, and organize your computer — safely.";
+        QTest::newRow("Anna") << "Anna" << "Hi Anna — Clean, speed up, and organize your computer — safely.";
+        QTest::newRow("a space is a name") << " " << "Hi   — Clean, speed up, and organize your computer — safely.";
     }
     void homeGreeting()
     {

@@ -2,7 +2,10 @@
 
 #include "FakeMountTable.h"
 #include "FixtureTree.h"
+#include "LinuxDesktopHome.h"
 #include "engine/FileScanner.h"
+#include "engine/JunkLocations.h"
+#include "engine/ProtectedPaths.h"
 #include "platform/Folders.h"
 
 #include <QFutureWatcher>
@@ -88,7 +91,229 @@ class TestJunkScanner : public QObject
 
 private Q_SLOTS:
     void init() { TestSandbox::current()->reset(); }
-    void cleanup() { Service<MountTable>::set(nullptr); }
+    void cleanup()
+    {
+        Service<MountTable>::set(nullptr);
+        // Put back the folders that a test moved.
+        const QString home = TestSandbox::current()->home();
+        qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+        qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
+        qputenv("XDG_STATE_HOME", (home + "/.local/state").toUtf8());
+    }
+
+    // A home shaped like a Linux desktop's: every category finds what Linux keeps of its
+    // kind, and nothing of the profiles, the settings or the user's folders.
+    void linuxDesktopHome()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        LinuxDesktopHome::build(home);
+        const auto items = FileScanner::scanBlocking(std::nullopt);
+        QList<Pair> expected = {
+            {"browserCache", ".cache/mozilla/firefox/k3x9.default-release/cache2"},
+            {"browserCache", ".cache/mozilla/firefox/k3x9.default-release/startupCache"},
+            {"browserCache", ".cache/google-chrome/Default/Cache"},
+            {"browserCache", ".config/google-chrome/Default/Code Cache"},
+            {"browserCache", ".config/google-chrome/Default/GPUCache"},
+            {"browserCache", ".config/google-chrome/Profile 1/GPUCache"},
+            {"logs", ".xsession-errors"},
+            {"logs", ".xsession-errors.old"},
+            {"logs", ".config/Code/logs"},
+            {"logs", ".config/Slack/logs"},
+            {"logs", ".local/state/gnome-boxes/logs"},
+            {"trash", ".local/share/Trash/files/alte-Notizen.txt"},
+            {"dmgInstallers", "Downloads/code_1.85.1_amd64.deb"},
+            {"dmgInstallers", "Downloads/Obsidian-1.5.3.AppImage"},
+            {"dmgInstallers", "Downloads/fedora-tool.RPM"},
+            {"dmgInstallers", "Downloads/org.gimp.GIMP.flatpakref"},
+            {"dmgInstallers", "Downloads/hello_42.snap"},
+            {"xcodeCaches", ".gradle/caches"},
+            {"xcodeCaches", ".cargo/registry/cache"},
+            {"xcodeCaches", ".android/cache"},
+            {"toolCaches", ".npm"},
+            {"toolCaches", ".cache/pip"},
+            {"toolCaches", ".cache/thumbnails"},
+            {"toolCaches", ".cache/fontconfig"},
+            {"toolCaches", ".cache/thunderbird"},
+            {"aiData", ".cache/huggingface"},
+        };
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(pairsOf(items, home), expected);
+
+        // The German folders are protected, and nothing found lies in a protected place.
+        for (const char *folder : {"Dokumente", "Bilder", "Schreibtisch", "Musik", "Videos", ".thunderbird"})
+            QVERIFY2(isProtectedPath(home + '/' + folder), folder);
+        for (const ScanItem &i : items) {
+            QVERIFY2(!isProtectedPath(i.path), qPrintable(i.path));
+            QVERIFY(i.sizeBytes > 0);
+            QCOMPARE(i.isSafeToDelete, i.category != ScanCategory::aiData);
+        }
+        const auto logs = std::find_if(items.begin(), items.end(),
+                                       [&](const ScanItem &i) { return i.path == home + "/.config/Code/logs"; });
+        QVERIFY(logs->isDirectory);
+        QCOMPARE(logs->sizeBytes, FileScanner::allocatedSize(logs->path));
+    }
+
+    // Each row of the Linux table names the location it stands for, and only caches, logs
+    // and installers have rows.
+    void counterpartTableNamesItsLocations()
+    {
+        const QSet<ScanCategory> kinds = {ScanCategory::userCache, ScanCategory::browserCache, ScanCategory::logs,
+                                          ScanCategory::dmgInstallers, ScanCategory::xcodeCaches};
+        for (const JunkLocations::Counterpart &row : JunkLocations::counterparts()) {
+            QVERIFY(kinds.contains(row.category));
+            const QString standsFor = QString::fromUtf8(row.standsFor);
+            QVERIFY2(standsFor.startsWith("Library/") || standsFor == "Downloads", row.standsFor);
+        }
+        const QSet<QString> browsers = JunkLocations::browserCacheFolderNames();
+        QVERIFY(browsers.contains("mozilla") && browsers.contains("google-chrome") && browsers.contains("BraveSoftware"));
+    }
+
+    // The cache, config, state and download folders where the environment puts them.
+    void foldersTheEnvironmentMoves()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        FixtureTree elsewhere;
+        qputenv("XDG_CACHE_HOME", elsewhere.path("cache").toUtf8());
+        qputenv("XDG_CONFIG_HOME", elsewhere.path("config").toUtf8());
+        qputenv("XDG_STATE_HOME", elsewhere.path("state").toUtf8());
+        elsewhere.file("config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+                                                "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+        FixtureTree h(home);
+        h.sizedFile("Téléchargements/outil.AppImage", 5000);
+        h.sizedFile("Téléchargements/photo.png", 5000);
+        h.sizedFile("Downloads/old.deb", 5000);
+        elsewhere.sizedFile("cache/gimp/f", 5000);
+        elsewhere.sizedFile("cache/mozilla/firefox/p.default/cache2/f", 5000);
+        elsewhere.sizedFile("cache/google-chrome/Default/Cache/f", 5000);
+        elsewhere.sizedFile("cache/huggingface/m", 5000);
+        elsewhere.sizedFile("cache/Google/f", 5000);
+        elsewhere.sizedFile("config/chromium/Default/GPUCache/f", 5000);
+        elsewhere.sizedFile("config/chromium/Default/Cookies", 5000);
+        elsewhere.sizedFile("config/Code/logs/f", 5000);
+        elsewhere.sizedFile("state/app/log/f", 5000);
+        h.sizedFile(".cache/pip/f", 5000);
+
+        QList<Pair> expected = {
+            {"userCache", elsewhere.path("cache/gimp")},
+            {"browserCache", elsewhere.path("cache/mozilla/firefox/p.default/cache2")},
+            {"browserCache", elsewhere.path("cache/google-chrome/Default/Cache")},
+            {"browserCache", elsewhere.path("config/chromium/Default/GPUCache")},
+            {"logs", elsewhere.path("config/Code/logs")},
+            {"logs", elsewhere.path("state/app/log")},
+            {"dmgInstallers", home + "/Downloads/old.deb"},
+            {"dmgInstallers", home + "/Téléchargements/outil.AppImage"},
+            {"toolCaches", home + "/.cache/pip"},
+        };
+        std::sort(expected.begin(), expected.end());
+        QList<Pair> found;
+        for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt))
+            found.append({i.category.rawValue(), i.path});
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, expected);
+    }
+
+    // A scanned folder that is itself a link is listed at its target, by the target's
+    // paths, when the target is a folder of the user's own that is not protected.
+    void linkedDownloads_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("user folder on another path") << "elsewhere" << true;
+        QTest::newRow("system folder") << "/etc" << false;
+        QTest::newRow("named documents folder") << "~/Dokumente" << false;
+        QTest::newRow("pictures") << "~/Pictures" << false;
+        QTest::newRow("another user's folder") << "foreign" << false;
+        QTest::newRow("nothing there") << "missing" << false;
+        QTest::newRow("a file") << "file" << false;
+    }
+    void linkedDownloads()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, listed);
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        FixtureTree h(home);
+        FixtureTree disk;
+        h.file(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+        QString path;
+        if (target == "elsewhere" || target == "foreign" || target == "missing") {
+            path = disk.path("Downloads");
+            if (target != "missing")
+                disk.sizedFile("Downloads/tool.deb", 5000);
+            if (target == "foreign" && ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+                QSKIP("only the administrator can give a folder to another user");
+        } else if (target == "file") {
+            path = disk.sizedFile("tool.deb", 5000);
+        } else if (target.startsWith('~')) {
+            path = h.path(target.mid(2));
+            h.sizedFile(target.mid(2) + "/tool.deb", 5000);
+        } else {
+            path = target;
+        }
+        h.symlink("Downloads", path);
+
+        QStringList found;
+        for (const ScanItem &i : FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::dmgInstallers}))
+            found.append(i.path);
+        QCOMPARE(found, listed ? QStringList{disk.path("Downloads/tool.deb")} : QStringList{});
+    }
+
+    // Locations taken whole that are links: a folder of the user's own is taken at its
+    // target; a link to a device or to a protected folder gives nothing.
+    void linkedItemsTakenWhole()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        FixtureTree disk;
+        FixtureTree h(home);
+        disk.sizedFile("gradle-caches/modules-2/a.jar", 5000);
+        disk.sizedFile("npm/_cacache/x", 6000);
+        h.sizedFile("Pictures/a.jpg", 7000);
+        h.symlink(".gradle/caches", disk.path("gradle-caches"));
+        h.symlink(".npm", disk.path("npm"));
+        h.symlink(".xsession-errors", "/dev/null");
+        h.symlink(".cargo/registry/cache", h.path("Pictures"));
+
+        QList<Pair> found;
+        for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt))
+            found.append({i.category.rawValue(), i.path});
+        std::sort(found.begin(), found.end());
+        QList<Pair> expected = {
+            {"xcodeCaches", disk.path("gradle-caches")},
+            {"toolCaches", disk.path("npm")},
+        };
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(found, expected);
+    }
+
+    // ~/.cache kept on another disk: its tool and browser caches are found there, and its
+    // AI model caches stay AI data.
+    void linkedCacheFolder()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        FixtureTree disk;
+        disk.sizedFile("cache/pip/f", 5000);
+        disk.sizedFile("cache/google-chrome/Default/Cache/f", 6000);
+        disk.sizedFile("cache/huggingface/m", 7000);
+        disk.symlink("cache/outside", home); // a link inside is never followed
+        FixtureTree h(home);
+        h.symlink(".cache", disk.path("cache"));
+
+        QList<Pair> found;
+        for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt))
+            found.append({i.category.rawValue(), i.path});
+        std::sort(found.begin(), found.end());
+        QList<Pair> expected = {
+            {"toolCaches", disk.path("cache/pip")},
+            {"browserCache", disk.path("cache/google-chrome/Default/Cache")},
+            {"aiData", home + "/.cache/huggingface"},
+        };
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(found, expected);
+    }
 
     void emptyCategorySetGivesNothing()
     {

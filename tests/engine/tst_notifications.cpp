@@ -1,3 +1,4 @@
+#include "NotificationServerStandIn.h"
 #include "TestMain.h"
 
 #include "platform/NotificationCenter.h"
@@ -5,32 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QVariantMap>
-
-// A stand-in notification server on the private session bus of the test run.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Call
-    {
-        QString appName, icon, summary, body;
-        uint replacesId = 0;
-        QStringList actions;
-        QVariantMap hints;
-        int timeout = 0;
-    };
-    QList<Call> calls;
-
-public Q_SLOTS:
-    uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
-    {
-        calls.append({appName, icon, summary, body, replacesId, actions, hints, timeout});
-        return uint(calls.size());
-    }
-};
 
 class TestNotifications : public QObject
 {
@@ -62,12 +37,8 @@ private Q_SLOTS:
 
     void postCallsNotifyOnTheSessionBus()
     {
-        // The server lives on a connection of its own, as another process would.
-        QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-notifications");
-        QVERIFY(serverBus.isConnected());
-        FakeNotificationServer server;
-        QVERIFY(serverBus.registerObject("/org/freedesktop/Notifications", &server, QDBusConnection::ExportAllSlots));
-        QVERIFY(serverBus.registerService("org.freedesktop.Notifications"));
+        NotificationServerStandIn server;
+        QVERIFY(server.registerOnBus());
 
         DBusNotificationCenter center;
         center.post({QStringLiteral("brinmoor.test.2"), QStringLiteral("Brinmoor found junk"),
@@ -75,7 +46,7 @@ private Q_SLOTS:
         center.post({QStringLiteral("brinmoor.test.3"), QStringLiteral("Quiet"), QStringLiteral("No sound"), false});
         QTRY_COMPARE(server.calls.size(), 2);
 
-        const FakeNotificationServer::Call &first = server.calls.at(0);
+        const NotificationServerStandIn::Call &first = server.calls.at(0);
         QCOMPARE(first.appName, QStringLiteral("Brinmoor"));
         QCOMPARE(first.replacesId, 0u);
         QCOMPARE(first.summary, QStringLiteral("Brinmoor found junk"));
@@ -86,9 +57,6 @@ private Q_SLOTS:
         QCOMPARE(first.hints.value("desktop-entry").toString(), QStringLiteral("brinmoor"));
         QVERIFY(!server.calls.at(1).hints.contains("sound-name"));
         QCOMPARE(server.calls.at(1).hints.value("suppress-sound").toBool(), true);
-
-        serverBus.unregisterService("org.freedesktop.Notifications");
-        QDBusConnection::disconnectFromBus("fake-notifications");
     }
 };
 

@@ -59,6 +59,17 @@ private Q_SLOTS:
         QTest::newRow("mail preferences") << "~/Library/Containers/com.apple.mail/Data/Library/Preferences" << true;
         QTest::newRow("mail cache lookalike") << "~/Library/Containers/com.apple.mail/Data/Library/CachesX" << true;
         QTest::newRow("photos cache") << "~/Library/Containers/com.apple.Photos/Data/Library/Caches/a" << false;
+        QTest::newRow("videos") << "~/Videos/clip.mp4" << true;
+        QTest::newRow("thunderbird mail") << "~/.thunderbird/abc.default/ImapMail/INBOX" << true;
+        QTest::newRow("evolution mail") << "~/.local/share/evolution/mail/local" << true;
+        QTest::newRow("thunderbird snap mail") << "~/snap/thunderbird/common/.thunderbird/p/ImapMail" << true;
+        QTest::newRow("kmail store") << "~/.local/share/local-mail/inbox/cur/1" << true;
+        QTest::newRow("kde wallet") << "~/.local/share/kwalletd/kdewallet.kwl" << true;
+        QTest::newRow("firefox snap cache") << "~/snap/firefox/common/.cache/mozilla/firefox/p/cache2" << false;
+        QTest::newRow("thunderbird cache") << "~/.cache/thunderbird/abc.default/cache2" << false;
+        QTest::newRow("evolution cache") << "~/.cache/evolution/mail" << false;
+        QTest::newRow("browser profile") << "~/.mozilla/firefox/abc.default/places.sqlite" << false;
+        QTest::newRow("chrome profile") << "~/.config/google-chrome/Default/History" << false;
     }
 
     void ruleTable()
@@ -69,6 +80,78 @@ private Q_SLOTS:
         // The same path written out in full gives the same answer.
         if (path.startsWith('~'))
             QCOMPARE(isProtectedPath(Folders::home() + path.mid(1)), isProtected);
+    }
+
+    // The user's folders as the desktop names them in user-dirs.dirs.
+    void namedUserFolders_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isProtected");
+        const QByteArray german = "# written by xdg-user-dirs-update\n"
+                                  "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                  "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                                  "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"\n"
+                                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                  "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
+                                  "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                  "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n";
+        QTest::newRow("documents") << german << "~/Dokumente/Vertrag.pdf" << true;
+        QTest::newRow("desktop") << german << "~/Schreibtisch" << true;
+        QTest::newRow("music") << german << "~/Musik/a.ogg" << true;
+        QTest::newRow("pictures") << german << "~/Bilder/x.jpg" << true;
+        QTest::newRow("other case") << german << "~/bilder/x.jpg" << true;
+        QTest::newRow("downloads stay open") << german << "~/Downloads/a.deb" << false;
+        QTest::newRow("templates stay open") << german << "~/Vorlagen/a" << false;
+        QTest::newRow("the part's own names stay") << german << "~/Documents/a" << true;
+        QTest::newRow("no file") << QByteArray() << "~/Dokumente/a" << false;
+        QTest::newRow("outside the home") << QByteArray("XDG_DOCUMENTS_DIR=\"/data/docs\"\n") << "/data/docs/a" << true;
+        QTest::newRow("beside it") << QByteArray("XDG_DOCUMENTS_DIR=\"/data/docs\"\n") << "/data/docs2" << false;
+        QTest::newRow("turned off") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/\"\n") << "~/Downloads/a" << false;
+        QTest::newRow("set to the root") << QByteArray("XDG_MUSIC_DIR=\"/\"\n") << "~/Downloads/a" << false;
+        QTest::newRow("relative value") << QByteArray("XDG_MUSIC_DIR=\"Musik\"\n") << "~/Musik/a" << false;
+        QTest::newRow("bare word") << QByteArray("XDG_MUSIC_DIR=$HOME/Musik\n") << "~/Musik/a" << true;
+        QTest::newRow("escaped quote") << QByteArray("XDG_VIDEOS_DIR=\"$HOME/Meine \\\"Filme\\\"\"\n")
+                                       << "~/Meine \"Filme\"/a.mp4" << true;
+        QTest::newRow("unclosed quote") << QByteArray("XDG_MUSIC_DIR=\"$HOME/Musik\n") << "~/Musik/a" << false;
+        QTest::newRow("comment") << QByteArray("# XDG_DOCUMENTS_DIR=\"$HOME/Alt\"\n") << "~/Alt/a" << false;
+        QTest::newRow("another key") << QByteArray("XDG_PUBLICSHARE_DIR=\"$HOME/Public\"\n") << "~/Public/a" << false;
+        QTest::newRow("dot-dot into it") << german << "~/Downloads/../Bilder/x" << true;
+    }
+
+    void namedUserFolders()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, path);
+        QFETCH(bool, isProtected);
+        if (!userDirs.isNull())
+            FixtureTree(Folders::configHome()).file("user-dirs.dirs", userDirs);
+        QCOMPARE(isProtectedPath(path), isProtected);
+        if (path.startsWith('~'))
+            QCOMPARE(isProtectedPath(Folders::home() + path.mid(1)), isProtected);
+    }
+
+    // Where a protected folder really lies when it is a link; a link that makes a user
+    // folder the home folder itself protects no more than that folder's name.
+    void linkedUserFolders()
+    {
+        FixtureTree home(Folders::home());
+        FixtureTree disk;
+        home.file(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                                            "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+        home.symlink("Bilder", disk.folder("photos"));
+        home.symlink("Schreibtisch", Folders::home());
+        home.symlink(".ssh", disk.folder("dotfiles/ssh"));
+        QVERIFY(isProtectedPath(disk.path("photos/2024/a.jpg")));
+        QVERIFY(isProtectedPath(disk.path("dotfiles/ssh/id_ed25519")));
+        QVERIFY(!isProtectedPath(disk.path("dotfiles/vimrc")));
+        QVERIFY(isProtectedPath(home.path("Schreibtisch")));
+        QVERIFY(!isProtectedPath(home.path("Downloads/a.deb")));
+        QVERIFY(!isProtectedPath(home.path(".cache/pip")));
+        // A new file of named folders takes effect at once.
+        home.file(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n");
+        QVERIFY(!isProtectedPath(disk.path("photos/2024/a.jpg")));
+        QVERIFY(isProtectedPath(home.path("Fotos/a.jpg")));
     }
 
     void resolvedLinksAreJudged()

@@ -159,6 +159,22 @@ private Q_SLOTS:
                 QVERIFY2(key.startsWith("module."), qPrintable(code + ": " + key));
     }
 
+    // The program runs on a Linux computer: no text calls it a Mac or macOS, in any
+    // language; the names of the modules that carry the word keep it.
+    void noTextNamesTheOtherPlatform()
+    {
+        static const QRegularExpression mac(QStringLiteral("\\bmac(os)?\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression moduleNames(QStringLiteral("Mac[ -](Vitals|Vitalwerte|Bin)"));
+        QStringList found;
+        const auto &table = TextTable::table();
+        for (auto lang = table.begin(); lang != table.end(); ++lang)
+            for (auto it = lang->begin(); it != lang->end(); ++it)
+                if (QString(it.value()).remove(moduleNames).contains(mac))
+                    found << lang.key() + " " + it.key() + ": " + it.value();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
     void duplicateRowsAreReported()
     {
         QHash<QString, TextTable::Language> table;

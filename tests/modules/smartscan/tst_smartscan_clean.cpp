@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(vm.items().isEmpty());
         QVERIFY(vm.selectedItemIDs().isEmpty());
         QCOMPARE(vm.cleanNote().value_or(QString()),
-                 QStringLiteral("Removed 16 KB across 3 item(s). macOS reports 20 KB more free space."));
+                 QStringLiteral("Removed 16 KB across 3 item(s). The system reports 20 KB more free space."));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 3);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 16384);
         QCOMPARE(fake<RecordingSoundPlayer>().played, QStringList{"Glass"});
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(vm.items().at(1).path, kept);
         QVERIFY(vm.selectedItemIDs().isEmpty());
         QCOMPARE(vm.cleanNote().value_or(QString()),
-                 QStringLiteral("Removed 4 KB across 1 item(s). macOS reports 0 KB more free space. "
+                 QStringLiteral("Removed 4 KB across 1 item(s). The system reports 0 KB more free space. "
                                 "1 item(s) could not be removed (in use or protected)."));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);

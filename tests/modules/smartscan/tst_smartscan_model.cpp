@@ -268,16 +268,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note");
         using O = std::optional<qint64>;
         QTest::newRow("plain") << qint64(3'000'000) << 2 << 0 << O(10'000'000) << O(13'000'000)
-                               << "Removed 3 MB across 2 item(s). macOS reports 3 MB more free space.";
+                               << "Removed 3 MB across 2 item(s). The system reports 3 MB more free space.";
         QTest::newRow("skipped before delay")
             << qint64(5'000'000'000) << 3 << 1 << O(10'000'000'000) << O(11'000'000'000)
-            << "Removed 5 GB across 3 item(s). macOS reports 1 GB more free space. "
+            << "Removed 5 GB across 3 item(s). The system reports 1 GB more free space. "
                "1 item(s) could not be removed (in use or protected). "
                "Local snapshots or shared blocks can delay the rest — run “Reclaim Purgeable Space”.";
         QTest::newRow("within the margin") << qint64(1'150'000'000) << 1 << 0 << O(0) << O(1'000'000'000)
-                                           << "Removed 1.15 GB across 1 item(s). macOS reports 1 GB more free space.";
+                                           << "Removed 1.15 GB across 1 item(s). The system reports 1 GB more free space.";
         QTest::newRow("negative gain") << qint64(1000) << 1 << 0 << O(5'000'000) << O(4'000'000)
-                                       << "Removed 1 KB across 1 item(s). macOS reports 0 KB more free space.";
+                                       << "Removed 1 KB across 1 item(s). The system reports 0 KB more free space.";
         // An unreadable volume before the clean says nothing about the free space (not
         // the whole free space as gained), and no delay either.
         QTest::newRow("before unreadable") << qint64(5'000'000'000) << 1 << 0 << O() << O(900'000'000'000)

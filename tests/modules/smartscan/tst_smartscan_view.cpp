@@ -1,17 +1,22 @@
+#include "FakeMountTable.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
+#include "LinuxDesktopHome.h"
 #include "QmlHarness.h"
 #include "SmartScanFixtures.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
 #include "modules/smartscan/SmartScanListModel.h"
+#include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/TrashBin.h"
 #include "settings/AppSettings.h"
+#include "settings/Texts.h"
 
+#include <QAbstractItemModelTester>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QTest>
@@ -209,6 +214,53 @@ private Q_SLOTS:
             pendingVolume.finish();
         }
         delete view;
+        AppSettings::shared().setThemeRaw("Light");
+    }
+
+    // The results of a real scan of a home shaped like a Linux desktop's.
+    void linuxDesktopResults_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "Light";
+        QTest::newRow("dark") << "Dark";
+    }
+    void linuxDesktopResults()
+    {
+        QFETCH(QString, theme);
+        AppSettings::shared().setThemeRaw(theme);
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        LinuxDesktopHome::build(home());
+        SmartScanViewModel::Services services;
+        services.scan = [] { return FileScanner::scan(); };
+        services.homeFree = [] { return QtFuture::makeReadyFuture(std::optional<qint64>(48'000'000'000)); };
+        SmartScanViewModel vm(services);
+        QAbstractItemModelTester tester(vm.list(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 1500));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1000, 1500));
+        vm.scan();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.state(), SmartScanViewModel::State::ready, 20000);
+        QCOMPARE(vm.itemCount(), 26);
+        QCOMPARE(vm.groupCount(), 7);
+        QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Found 26 items totaling %1.").arg(Texts::shared()->bytes(double(vm.totalSize()))));
+        for (const char *category : {"dmgInstallers", "logs", "browserCache"})
+            vm.list()->toggleExpanded(QString::fromLatin1(category));
+        qml.settle(200);
+        // The expanded groups show their items by the paths the scan gave.
+        QList<QQuickItem *> all;
+        visualTree(view, all);
+        QStringList shown;
+        for (QQuickItem *item : std::as_const(all))
+            shown.append(item->property("text").toString());
+        QVERIFY(shown.contains(home() + "/Downloads/Obsidian-1.5.3.AppImage"));
+        QVERIFY(shown.contains(home() + "/.config/Code/logs"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        const QImage shot = qml.screenshot(view, QStringLiteral("smartscan-linux-desktop-%1").arg(QTest::currentDataTag()));
+        QVERIFY(!shot.isNull());
+        delete view;
+        Service<MountTable>::set(nullptr);
         AppSettings::shared().setThemeRaw("Light");
     }
 

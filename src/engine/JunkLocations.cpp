@@ -1,0 +1,127 @@
+#include "engine/JunkLocations.h"
+
+#include "platform/Folders.h"
+
+#include <QDir>
+
+namespace JunkLocations {
+
+namespace {
+
+using C = ScanCategory;
+
+// The Chromium family: its folder below $XDG_CACHE_HOME and $XDG_CONFIG_HOME, and the
+// profile root of the Library layout it stands for. Chrome keeps "Cache" below the cache
+// folder and "Code Cache", "GPUCache" and the shader caches below the config folder.
+struct Chromium
+{
+    const char *folder;
+    const char *standsFor;
+};
+const Chromium chromiumFamily[] = {
+    {"google-chrome", "Library/Application Support/Google/Chrome"},
+    {"google-chrome-beta", "Library/Application Support/Google/Chrome"},
+    {"google-chrome-unstable", "Library/Application Support/Google/Chrome"},
+    {"chromium", "Library/Application Support/Chromium"},
+    {"BraveSoftware/Brave-Browser", "Library/Application Support/BraveSoftware/Brave-Browser"},
+    {"microsoft-edge", "Library/Application Support/Microsoft Edge"},
+    {"microsoft-edge-beta", "Library/Application Support/Microsoft Edge"},
+    {"microsoft-edge-dev", "Library/Application Support/Microsoft Edge"},
+    {"vivaldi", "Library/Application Support/Vivaldi"},
+    {"opera", "Library/Application Support/com.operasoftware.Opera"},
+};
+
+QList<Counterpart> buildTable()
+{
+    QList<Counterpart> rows;
+    // User caches: the cache folder, when the environment moves it away from ~/.cache
+    // (the tool caches take ~/.cache itself).
+    rows.append({C::userCache, "Library/Caches", Base::cacheHome, "", Rule::listing, ".cache"});
+
+    // Browser caches: Firefox's profiles in the cache folder (also of the snap and the
+    // flatpak), then its profile folders, then the Chromium family's profiles.
+    rows.append({C::browserCache, "Library/Caches/Firefox/Profiles", Base::cacheHome, "mozilla/firefox",
+                 Rule::firefoxProfiles});
+    rows.append({C::browserCache, "Library/Caches/Firefox/Profiles", Base::home,
+                 "snap/firefox/common/.cache/mozilla/firefox", Rule::firefoxProfiles});
+    rows.append({C::browserCache, "Library/Caches/Firefox/Profiles", Base::home,
+                 ".var/app/org.mozilla.firefox/cache/mozilla/firefox", Rule::firefoxProfiles});
+    rows.append({C::browserCache, "Library/Application Support/Firefox/Profiles", Base::home, ".mozilla/firefox",
+                 Rule::firefoxProfiles});
+    rows.append({C::browserCache, "Library/Application Support/Firefox/Profiles", Base::configHome,
+                 "mozilla/firefox", Rule::firefoxProfiles});
+    for (const Chromium &b : chromiumFamily)
+        rows.append({C::browserCache, b.standsFor, Base::cacheHome, b.folder, Rule::chromiumProfiles});
+    for (const Chromium &b : chromiumFamily)
+        rows.append({C::browserCache, b.standsFor, Base::configHome, b.folder, Rule::chromiumProfiles});
+
+    // Logs: the X session's log and the log folders of the applications.
+    rows.append({C::logs, "Library/Logs", Base::home, ".xsession-errors", Rule::itself});
+    rows.append({C::logs, "Library/Logs", Base::home, ".xsession-errors.old", Rule::itself});
+    rows.append({C::logs, "Library/Logs", Base::configHome, "", Rule::appLogFolders});
+    rows.append({C::logs, "Library/Logs", Base::stateHome, "", Rule::appLogFolders});
+
+    // Installers: the desktop's download folder when it is not ~/Downloads.
+    rows.append({C::dmgInstallers, "Downloads", Base::downloads, "", Rule::installers, "Downloads"});
+
+    // Developer caches: the build tools' download caches.
+    rows.append({C::xcodeCaches, "Library/Developer", Base::home, ".gradle/caches", Rule::itself});
+    rows.append({C::xcodeCaches, "Library/Developer", Base::home, ".cargo/registry/cache", Rule::itself});
+    rows.append({C::xcodeCaches, "Library/Developer", Base::home, ".android/cache", Rule::itself});
+    return rows;
+}
+
+} // namespace
+
+const QList<Counterpart> &counterparts()
+{
+    static const QList<Counterpart> table = buildTable();
+    return table;
+}
+
+QString pathOf(const Counterpart &row)
+{
+    QString base;
+    switch (row.base) {
+    case Base::home:
+        base = Folders::home();
+        break;
+    case Base::cacheHome:
+        base = Folders::cacheHome();
+        break;
+    case Base::configHome:
+        base = Folders::configHome();
+        break;
+    case Base::stateHome:
+        base = Folders::stateHome();
+        break;
+    case Base::downloads:
+        base = Folders::userDirs().value(QStringLiteral("DOWNLOAD"));
+        break;
+    }
+    if (base.isEmpty())
+        return {};
+    const QString rel = QString::fromUtf8(row.path);
+    return rel.isEmpty() ? QDir::cleanPath(base) : QDir::cleanPath(base + QLatin1Char('/') + rel);
+}
+
+const QSet<QString> &browserCacheFolderNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        for (const Counterpart &row : counterparts()) {
+            if (row.category == C::browserCache && row.base == Base::cacheHome)
+                out.insert(QString::fromUtf8(row.path).section(QLatin1Char('/'), 0, 0));
+        }
+        return out;
+    }();
+    return names;
+}
+
+const QStringList &installerExtensions()
+{
+    static const QStringList extensions = {"dmg", "pkg", "deb", "rpm", "appimage", "flatpakref", "snap"};
+    return extensions;
+}
+
+} // namespace JunkLocations

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/ScanModels.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Where a Linux desktop keeps what the junk scan looks for in the Library layout
+// (Library/Caches, Library/Logs, the browsers' profiles, Library/Developer, Downloads'
+// installers). Each row names the location it stands for; the scan takes a row in that
+// location's category and under its rules, beside the location itself. Only caches,
+// logs and installers are here: never settings, profiles or the user's own data. The
+// categories without a Linux counterpart (saved application state, device backups) are
+// scanned at their own locations only.
+namespace JunkLocations {
+
+// The folder a row's path is below.
+enum class Base {
+    home,
+    cacheHome,  // $XDG_CACHE_HOME
+    configHome, // $XDG_CONFIG_HOME
+    stateHome,  // $XDG_STATE_HOME
+    downloads,  // the desktop's download folder (user-dirs.dirs)
+};
+
+// How a row finds its candidates.
+enum class Rule {
+    // Each entry directly inside, as the category's own folder listing takes them.
+    listing,
+    // The location itself, when it exists.
+    itself,
+    // In each profile folder (a real folder, not hidden), the Chromium cache folders.
+    chromiumProfiles,
+    // In each profile (not hidden), the Firefox cache folders.
+    firefoxProfiles,
+    // In each application's folder (a real folder, not hidden), its "logs" or "log"
+    // folder when that is a real folder.
+    appLogFolders,
+    // Each entry directly inside (hidden ones included) whose extension is an installer's.
+    installers,
+};
+
+struct Counterpart
+{
+    ScanCategory::Value category;
+    const char *standsFor; // the location of the Library layout, as the scan writes it
+    Base base;
+    const char *path; // below the base; empty: the base itself
+    Rule rule;
+    // Left out when it is the same folder as this one below the home folder, which the
+    // scan already takes as the location it stands for.
+    const char *unlessSameAs = nullptr;
+};
+
+// The table, in gathering order within each category.
+const QList<Counterpart> &counterparts();
+
+// A row's folder or file with the base filled in (the environment read now); empty when
+// the base is not set (no download folder named).
+QString pathOf(const Counterpart &row);
+
+// The browsers' folders directly inside $XDG_CACHE_HOME: the cache listings pass them
+// over, as the user caches pass over the browsers in Library/Caches.
+const QSet<QString> &browserCacheFolderNames();
+
+// The extensions of installer files, lowercase: the disk images and packages of the
+// Library layout and the Linux packages and images.
+const QStringList &installerExtensions();
+
+} // namespace JunkLocations

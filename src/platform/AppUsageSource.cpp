@@ -1,0 +1,3 @@
+#include "platform/AppUsageSource.h"
+
+BRINMOOR_DEFAULT_SERVICE(AppUsageSource, NoAppUsageSource)

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/PropertyList.h"
+#include "modules/applications/AppEnumerator.h"
+#include "modules/applications/AppSizeCache.h"
+#include "platform/AppUsageSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QVariantMap>
+
+#include <atomic>
+
+// Writes an application bundle "<root>/<name>": a folder with Contents/Info.plist made
+// of `info` in the given format (no Info.plist when `info` is empty) and one small
+// executable file. Returns the bundle's path.
+inline QString makeBundle(const QString &root, const QString &name, const QVariantMap &info = {},
+                          PropertyList::Format format = PropertyList::Format::xml)
+{
+    const QString bundle = QDir(root).filePath(name);
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
+    if (!info.isEmpty()) {
+        QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+        if (plist.open(QIODevice::WriteOnly))
+            plist.write(PropertyList::encode(info, format));
+    }
+    QFile exe(bundle + QStringLiteral("/Contents/Resources/main"));
+    if (exe.open(QIODevice::WriteOnly))
+        exe.write(QByteArray(100, 'x'));
+    return bundle;
+}
+
+inline QVariantMap infoPlist(const QString &identifier, const QString &name = {}, const QString &displayName = {},
+                             const QString &version = {})
+{
+    QVariantMap d;
+    if (!identifier.isEmpty())
+        d.insert(QStringLiteral("CFBundleIdentifier"), identifier);
+    if (!name.isEmpty())
+        d.insert(QStringLiteral("CFBundleName"), name);
+    if (!displayName.isEmpty())
+        d.insert(QStringLiteral("CFBundleDisplayName"), displayName);
+    if (!version.isEmpty())
+        d.insert(QStringLiteral("CFBundleShortVersionString"), version);
+    return d;
+}
+
+// Puts the application roots and the size measure in place for a test and takes them
+// away again: the measure answers a fixed size per bundle and counts its calls.
+class AppRootsFixture
+{
+public:
+    AppRootsFixture(const QString &systemRoot, const QString &homeRoot)
+    {
+        AppEnumerator::setAppRootsForTesting(QStringList{systemRoot, homeRoot});
+        AppSizeCache::resetForTesting();
+        AppSizeCache::setMeasure([this](const QString &path) {
+            walks.fetch_add(1);
+            QMutexLocker lock(&m_mutex);
+            return sizes.value(path, defaultSize);
+        });
+    }
+    ~AppRootsFixture()
+    {
+        AppEnumerator::setAppRootsForTesting(std::nullopt);
+        AppSizeCache::setMeasure({});
+        AppSizeCache::resetForTesting();
+    }
+    AppRootsFixture(const AppRootsFixture &) = delete;
+    AppRootsFixture &operator=(const AppRootsFixture &) = delete;
+
+    void setSize(const QString &path, qint64 size)
+    {
+        QMutexLocker lock(&m_mutex);
+        sizes.insert(path, size);
+    }
+
+    std::atomic_int walks{0};
+    qint64 defaultSize = 4096;
+
+private:
+    QMutex m_mutex;
+    QHash<QString, qint64> sizes;
+};
+
+// Last-used dates handed out per bundle path.
+class FakeAppUsageSource : public AppUsageSource
+{
+public:
+    std::optional<QDateTime> lastUsedDate(const QString &bundlePath) override
+    {
+        QMutexLocker lock(&mutex);
+        if (dates.contains(bundlePath))
+            return dates.value(bundlePath);
+        return std::nullopt;
+    }
+    QMutex mutex;
+    QHash<QString, QDateTime> dates;
+};
