@@ -40,6 +40,46 @@ Item {
                 width: parent.width - sidebar.width
                 height: parent.height
             }
+            // The assistant's answer about the page, over the top of the module pane.
+            ZelvieResultPanel {
+                id: zelviePanel
+                objectName: "zelviePanel"
+                readonly property bool shown: root.model.zelviePanelShown
+                readonly property ZelvieWiring wiring: root.model.zelvie
+                readonly property real areaWidth: parent.width - sidebar.width - 48
+                width: Math.min(680, areaWidth)
+                x: sidebar.width + 24 + (areaWidth - width) / 2
+                // 0 hidden above the top edge, 1 in place; slides and fades together.
+                property real progress: 0
+                Component.onCompleted: progress = shown ? 1 : 0
+                y: -height + progress * (150 + height)
+                opacity: progress
+                visible: progress > 0
+                NumberAnimation {
+                    id: slide
+                    target: zelviePanel
+                    property: "progress"
+                    duration: 180
+                    easing.type: Easing.OutQuad
+                }
+
+                text: wiring.answerText
+                hasText: wiring.hasAnswer
+                isLoading: wiring.isLoading
+                status: wiring.statusText
+                hasContext: ZelvieContext.hasContext
+                prompt: ZelvieContext.prompt
+                initialQuestion: wiring.initialQuestion
+                hasInitialQuestion: wiring.hasInitialQuestion
+                onAskRequested: (question) => wiring.ask(question)
+                onCloseRequested: wiring.close()
+                // Each showing starts with an empty field and the page's last question.
+                onShownChanged: {
+                    if (shown) { question = ""; hasAsked = false; fillAsked() }
+                    slide.to = shown ? 1 : 0
+                    slide.restart()
+                }
+            }
             SidebarTooltip {
                 anchors.fill: parent
                 model: root.model

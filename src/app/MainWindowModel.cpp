@@ -3,6 +3,7 @@
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUsage.h"
 #include "app/HomeVolume.h"
+#include "app/ZelvieWiring.h"
 #include "navigation/AppRouter.h"
 #include "navigation/ViewModelRegistry.h"
 
@@ -21,6 +22,7 @@ MainWindowModel::MainWindowModel(QObject *parent)
     : QObject(parent)
     , m_palette(this)
 {
+    m_zelvie = new ZelvieWiring(this);
     m_sidebarExpanded = UserDefaults::standard().boolValue(sidebarKey).value_or(true);
     AppRouter &router = AppRouter::shared();
     connect(&router, &AppRouter::requestedModuleChanged, this, &MainWindowModel::onRequestedModule);
@@ -98,7 +100,7 @@ void MainWindowModel::setZelviePanelShown(bool shown)
     Q_EMIT zelviePanelShownChanged();
 }
 
-void MainWindowModel::toggleZelviePanel() { setZelviePanelShown(!m_zelviePanelShown); }
+void MainWindowModel::toggleZelviePanel() { m_zelvie->toggle(); }
 
 void MainWindowModel::hoverEntered(const QString &raw)
 {

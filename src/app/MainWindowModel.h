@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandPalette.h"
+#include "app/ZelvieWiring.h"
 #include "navigation/Module.h"
 
 #include <QHash>
@@ -26,6 +27,7 @@ class MainWindowModel : public QObject
     Q_PROPERTY(bool paletteShown READ paletteShown WRITE setPaletteShown NOTIFY paletteShownChanged)
     Q_PROPERTY(bool zelviePanelShown READ zelviePanelShown WRITE setZelviePanelShown NOTIFY zelviePanelShownChanged)
     Q_PROPERTY(CommandPalette *palette READ palette CONSTANT)
+    Q_PROPERTY(ZelvieWiring *zelvie READ zelvie CONSTANT)
     Q_PROPERTY(int paletteRevision READ paletteRevision NOTIFY paletteOpened)
     // The volume that holds the home folder, read when the window first appears.
     Q_PROPERTY(bool volumeKnown READ volumeKnown NOTIFY volumeChanged)
@@ -84,8 +86,10 @@ public:
     Q_INVOKABLE bool submitPalette();
     Q_INVOKABLE void runPaletteItem(int row);
 
-    // The assistant's answer panel, as the router's request toggles it.
+    // The assistant's answer panel, as the router's request toggles it: closes it, or
+    // opens it and asks about the page.
     Q_INVOKABLE void toggleZelviePanel();
+    ZelvieWiring *zelvie() const { return m_zelvie; }
 
     // Actions that reach outside the window; tests replace them. Without one, Settings
     // only signals and Empty Trash empties the Trash in the background.
@@ -127,5 +131,6 @@ private:
     double m_volumeFree = 0;
     double m_totalFreed = 0;
     CommandPalette m_palette;
+    ZelvieWiring *m_zelvie = nullptr;
     QHash<Module, QPointer<QObject>> m_viewModels;
 };

@@ -3,11 +3,19 @@ import QtQuick.Controls
 import Brinmoor
 
 // The left column: the home row with the logo, the modules in their groups and the
-// footer with settings, the collapse control and the storage gauge.
+// footer with settings, the collapse control, the storage gauge and the assistant's usage.
 Item {
     id: root
     required property MainWindowModel model
     readonly property bool expanded: model.sidebarExpanded
+    // The assistant's usage: energy with the on-device model, else cost and tokens.
+    readonly property bool aiOnDevice: AISettings.onDevice
+    readonly property string aiLine: SidebarFooter.aiLine(aiOnDevice, AISettings.lastOnDeviceWatts,
+        AISettings.onDeviceTotalJoules, AISettings.currency, AISettings.estimatedCost,
+        AISettings.totalInputTokens + AISettings.totalOutputTokens)
+    readonly property string aiUsageHelp: SidebarFooter.aiUsageHelp(aiOnDevice, AISettings.lastOnDeviceWatts,
+        AISettings.onDeviceTotalJoules, AISettings.onDeviceAnswers, AISettings.currency,
+        AISettings.estimatedCost, AISettings.totalInputTokens, AISettings.totalOutputTokens)
 
     // The row item of a module (for the tooltip), or null.
     function rowFor(raw) {
@@ -199,11 +207,27 @@ Item {
                         freeBytes: root.model.volumeFree
                         onClicked: root.model.selection = "Darud Orod"
                     }
+                    SidebarFooterButton {
+                        objectName: "aiUsageButton"
+                        visible: AISettings.aiEnabled
+                        symbol: "sparkles"; diameter: 26
+                        help: root.aiUsageHelp
+                        onClicked: root.model.selection = "Zelvie"
+                    }
                 }
                 Text {
                     visible: root.model.volumeKnown
                     leftPadding: 2
                     text: SidebarFooter.freeLine(root.model.volumeTotal, root.model.volumeFree)
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: Theme.textTertiary
+                }
+                Text {
+                    objectName: "aiUsageLine"
+                    visible: AISettings.aiEnabled
+                    leftPadding: 2
+                    text: root.aiLine
                     textFormat: Text.PlainText
                     font.pixelSize: 10
                     color: Theme.textTertiary
@@ -243,6 +267,13 @@ Item {
                         totalBytes: root.model.volumeTotal
                         freeBytes: root.model.volumeFree
                         onClicked: root.model.selection = "Darud Orod"
+                    }
+                    SidebarFooterButton {
+                        objectName: "aiUsageButtonCollapsed"
+                        visible: AISettings.aiEnabled
+                        symbol: "sparkles"; diameter: 22
+                        help: root.aiUsageHelp
+                        onClicked: root.model.selection = "Zelvie"
                     }
                 }
             }

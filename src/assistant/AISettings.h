@@ -28,6 +28,8 @@ class AISettings : public QObject
 
     Q_PROPERTY(bool aiEnabled READ aiEnabled WRITE setAiEnabled NOTIFY aiEnabledChanged)
     Q_PROPERTY(QString providerName READ providerName WRITE setProviderName NOTIFY providerChanged)
+    // The provider is the operating system's on-device model.
+    Q_PROPERTY(bool onDevice READ onDevice NOTIFY providerChanged)
     Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString baseURL READ baseURL WRITE setBaseURL NOTIFY baseURLChanged)
@@ -54,6 +56,7 @@ public:
     bool aiEnabled() const { return m_aiEnabled; }
     AIProviderType provider() const { return m_provider; }
     QString providerName() const { return AIProvider::rawValue(m_provider); }
+    bool onDevice() const { return m_provider == AIProviderType::apple; }
     QString apiKey() const { return m_apiKey; }
     QString model() const { return m_model; }
     QString baseURL() const { return m_baseURL; }

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "assistant/AISettings.h"
+#include "assistant/ZelvieContext.h"
 #include "settings/AppSettings.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ QString TestSandbox::path(const QString &relative) const { return QDir(m_home).f
 void TestSandbox::reset()
 {
     AISettings::resetShared();
+    ZelvieContext::resetShared();
     AppSettings::resetShared();
     Clock::setSource({});
     // Writes still gathered for the end of the turn belong to the home going away.

@@ -107,10 +107,42 @@ Flickable {
             }
             SecondaryGlassButton {
                 objectName: "explainButton"
+                readonly property bool busy: root.vm.explainer.isLoading
                 symbol: "questionmark.circle"
-                text: Texts.t("smart.explain.button")
-                // The assistant is switched off here: asking tells the user so.
+                text: Texts.t(busy ? "smart.explain.loading" : "smart.explain.button")
+                enabled: !busy
+                // With the assistant switched off, asking tells the user so.
                 onClicked: root.explainRequested()
+            }
+            BrinmoorCard {
+                objectName: "explainAnswer"
+                visible: root.vm.explainer.hasText
+                width: parent.width
+                height: visible ? implicitHeight : 0
+                padding: 14
+                Column {
+                    spacing: 10
+                    Row {
+                        width: parent.width
+                        spacing: 10
+                        SymbolIcon { name: "questionmark.circle"; size: 16; color: Theme.brandAccent }
+                        MarkdownText {
+                            width: parent.width - 26
+                            raw: root.vm.explainer.text
+                            font.pixelSize: Theme.fontCallout
+                        }
+                    }
+                    Row {
+                        spacing: 5
+                        SymbolIcon { name: "exclamationmark.triangle.fill"; size: 11; color: Theme.systemOrange; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: Texts.t("smart.aiMistakes")
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.fontCaption
+                            color: Theme.textSecondary
+                        }
+                    }
+                }
             }
         }
     }

@@ -82,7 +82,15 @@ Item {
         Loader {
             anchors.fill: parent
             active: root.state_ === "idle"
-            sourceComponent: SmartScanIdleView { vm: root.vm; onExplainRequested: root.showAIAlert = true }
+            sourceComponent: SmartScanIdleView {
+                vm: root.vm
+                onExplainRequested: {
+                    if (root.vm.aiEnabled)
+                        root.vm.explainCategories()
+                    else
+                        root.showAIAlert = true
+                }
+            }
         }
         Loader {
             anchors.fill: parent

@@ -1,5 +1,8 @@
 #include "modules/smartscan/SmartScanViewModel.h"
 
+#include "assistant/AIRecommendation.h"
+#include "assistant/AISettings.h"
+#include "assistant/ChatService.h"
 #include "navigation/AppRouter.h"
 #include "navigation/ViewModelRegistry.h"
 #include "engine/FileRemoval.h"
@@ -133,8 +136,10 @@ SmartScanViewModel::SmartScanViewModel(QObject *parent)
 SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_explainer(new AIRecommendation(this))
     , m_list(std::make_unique<SmartScanListModel>(this))
 {
+    connect(&AISettings::shared(), &AISettings::aiEnabledChanged, this, &SmartScanViewModel::aiEnabledChanged);
     if (!m_services.scan)
         m_services.scan = [] { return FileScanner::scan(); };
     if (!m_services.homeFree)
@@ -392,6 +397,7 @@ void SmartScanViewModel::scan()
     }
     setItems({});
     setSelectedItemIDs({});
+    setAiRecommendation(std::nullopt);
     setState(State::scanning);
     // Scans are not serialised: each one, when it returns, replaces the findings, so
     // the scan that finishes last wins.
@@ -675,4 +681,145 @@ void SmartScanViewModel::scheduleVideoScene()
         setSelectedItemIDs({});
         setState(State::done, removed, count);
     });
+}
+
+// ---- The assistant's recommendation -----------------------------------------------------
+
+namespace {
+
+// A line that, trimmed and lower-cased, begins with "delete:". A line that begins
+// with markup ("**DELETE:**") is not one.
+bool isDeleteLine(const QString &line)
+{
+    return line.trimmed().toLower().startsWith(QLatin1String("delete:"));
+}
+
+} // namespace
+
+bool SmartScanViewModel::aiEnabled() const
+{
+    return AISettings::shared().aiEnabled();
+}
+
+QString SmartScanViewModel::aiSystemPrompt()
+{
+    return QStringLiteral(
+        "You analyze disk-cleanup scan results and recommend what is safe to delete. For each category you "
+        "recommend, briefly explain WHY it's safe \u2014 for example: caches and logs are rebuilt automatically and "
+        "never contain logins, cookies, or documents; DMG installers are safe because the app is already installed; "
+        "browser caches are safe but clearing cookies or history logs you out. Never recommend deleting iOS Backups "
+        "or AI & App Data, and when in doubt recommend keeping. End your answer with a line that starts with "
+        "'DELETE:' followed by a comma-separated list of the EXACT category names to delete (use only the category "
+        "names from the data).");
+}
+
+QString SmartScanViewModel::aiUserMessage() const
+{
+    return QStringLiteral("Here are my scan results:\n\n") + scanSummary()
+        + QStringLiteral("\n\nRecommend what's safe to remove, and end with a 'DELETE:' line listing the categories to delete.");
+}
+
+QString SmartScanViewModel::stripDeleteLines(const QString &answer)
+{
+    QStringList kept;
+    for (const QString &line : answer.split(QLatin1Char('\n')))
+        if (!isDeleteLine(line))
+            kept.append(line);
+    return kept.join(QLatin1Char('\n')).trimmed();
+}
+
+void SmartScanViewModel::applyDeleteLine(const QString &answer)
+{
+    const QStringList lines = answer.split(QLatin1Char('\n'));
+    const auto found = std::find_if(lines.cbegin(), lines.cend(), isDeleteLine);
+    if (found == lines.cend())
+        return;
+    QString rest = *found;
+    rest.remove(QStringLiteral("delete:"), Qt::CaseInsensitive);
+    rest.remove(QLatin1Char('*'));
+    QSet<QString> named;
+    for (const QString &part : rest.split(QLatin1Char(','))) {
+        const QString name = part.trimmed().toLower();
+        if (!name.isEmpty())
+            named.insert(name);
+    }
+
+    QSet<QString> ids;
+    QSet<QString> categoryNames;
+    for (const ScanItem &item : std::as_const(m_items)) {
+        // Backups and AI data are never safe to delete, whatever the answer says.
+        if (!item.isSafeToDelete)
+            continue;
+        const QString localizedName = item.category.name();
+        if (named.contains(localizedName.toLower()) || named.contains(item.category.rawValue().toLower())) {
+            ids.insert(item.id);
+            categoryNames.insert(localizedName);
+        }
+    }
+    if (ids.isEmpty())
+        return;
+    setSelectedItemIDs(ids);
+    QStringList sorted(categoryNames.cbegin(), categoryNames.cend());
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    setAiSelectedCategories(sorted);
+}
+
+void SmartScanViewModel::askAI()
+{
+    if (m_items.isEmpty())
+        return;
+    const int generation = ++m_aiGeneration;
+    setLoadingAI(true);
+    setAiRecommendation(std::nullopt);
+
+    AISettings &settings = AISettings::shared();
+    const QList<ChatMessage> messages{ChatMessage::make(QStringLiteral("user"), aiUserMessage())};
+    ChatCall *call = sendChat(messages, aiSystemPrompt(), settings);
+    const bool onDevice = settings.provider() == AIProviderType::apple;
+    connect(call, &ChatCall::finished, this, [this, generation, onDevice](const ChatOutcome &outcome) {
+        // Only the newest request's answer is shown, applied and booked.
+        if (generation != m_aiGeneration)
+            return;
+        if (!outcome.ok()) {
+            setAiRecommendation(localized(QStringLiteral("ai.error.prefix"), {outcome.error().errorDescription()}));
+            setLoadingAI(false);
+            return;
+        }
+        const ChatResult &result = outcome.result();
+        setAiRecommendation(stripDeleteLines(result.text));
+        // The on-device model's answers are shown but select nothing.
+        if (!onDevice)
+            applyDeleteLine(result.text);
+        AISettings::shared().recordUsage(result.usage);
+        setLoadingAI(false);
+    });
+}
+
+QString SmartScanViewModel::categoryExplanationText() const
+{
+    QStringList lines;
+    for (const ScanCategory &category : ScanCategory::allCases())
+        lines.append(category.name() + QStringLiteral(": ") + category.description());
+    return lines.join(QLatin1Char('\n'));
+}
+
+void SmartScanViewModel::explainCategories()
+{
+    m_explainer->recommend(categoryExplanationText(), localized(QStringLiteral("smart.explain.instruction")));
+}
+
+void SmartScanViewModel::setAiRecommendation(const std::optional<QString> &text)
+{
+    if (text == m_aiRecommendation)
+        return;
+    m_aiRecommendation = text;
+    Q_EMIT aiRecommendationChanged();
+}
+
+void SmartScanViewModel::setLoadingAI(bool loading)
+{
+    if (loading == m_isLoadingAI)
+        return;
+    m_isLoadingAI = loading;
+    Q_EMIT isLoadingAIChanged();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "assistant/AIRecommendation.h"
 class SmartScanListModel;
 class ShredProgress;
 
@@ -40,6 +41,12 @@ class SmartScanViewModel : public QObject
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(qint64 selectedSize READ selectedSize NOTIFY selectionChanged)
     Q_PROPERTY(QStringList aiSelectedCategories READ aiSelectedCategories NOTIFY aiSelectedCategoriesChanged)
+    Q_PROPERTY(QString scanSummary READ scanSummary NOTIFY itemsChanged)
+    Q_PROPERTY(QString aiRecommendation READ aiRecommendationText NOTIFY aiRecommendationChanged)
+    Q_PROPERTY(bool hasAiRecommendation READ hasAiRecommendation NOTIFY aiRecommendationChanged)
+    Q_PROPERTY(bool isLoadingAI READ isLoadingAI NOTIFY isLoadingAIChanged)
+    Q_PROPERTY(bool aiEnabled READ aiEnabled NOTIFY aiEnabledChanged)
+    Q_PROPERTY(AIRecommendation *explainer READ explainer CONSTANT)
     Q_PROPERTY(QString lastCleanMode READ lastCleanModeName NOTIFY lastCleanModeChanged)
     Q_PROPERTY(QString cleanStatus READ cleanStatus NOTIFY cleanStatusChanged)
     Q_PROPERTY(QString cleanNote READ cleanNoteText NOTIFY cleanNoteChanged)
@@ -77,6 +84,14 @@ public:
     void setSelectedItemIDs(const QSet<QString> &ids);
     QStringList aiSelectedCategories() const { return m_aiSelected; }
     void setAiSelectedCategories(const QStringList &names);
+    std::optional<QString> aiRecommendation() const { return m_aiRecommendation; }
+    QString aiRecommendationText() const { return m_aiRecommendation.value_or(QString()); }
+    bool hasAiRecommendation() const { return m_aiRecommendation.has_value(); }
+    bool isLoadingAI() const { return m_isLoadingAI; }
+    int aiGeneration() const { return m_aiGeneration; }
+    bool aiEnabled() const;
+    // The screen's own engine for "What do these mean?".
+    AIRecommendation *explainer() const { return m_explainer; }
     CleanMode lastCleanMode() const { return m_lastCleanMode; }
     QString lastCleanModeName() const;
     QString cleanStatus() const { return m_cleanStatus; }
@@ -116,6 +131,21 @@ public:
     // Asks the router for the settings window (the assistant's settings live there).
     Q_INVOKABLE void openAssistantSettings();
 
+    // Asks the assistant which of the found categories are safe to remove; its answer
+    // is shown and its DELETE line preselects safe items. Nothing is ever removed.
+    Q_INVOKABLE void askAI();
+    // Explains the eleven categories in plain language (the idle view's question).
+    Q_INVOKABLE void explainCategories();
+    // The answer as shown: every DELETE line left out.
+    static QString stripDeleteLines(const QString &answer);
+    // Selects the safe items of the categories the first DELETE line names.
+    void applyDeleteLine(const QString &answer);
+    // The fixed system prompt and the user message of askAI().
+    static QString aiSystemPrompt();
+    QString aiUserMessage() const;
+    // Each category as "name: description", one a line.
+    QString categoryExplanationText() const;
+
     // The summary note of a finished clean. `freeBefore`/`freeAfter` are absent when
     // the home volume could not be read.
     static QString summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
@@ -131,6 +161,9 @@ Q_SIGNALS:
     void itemsChanged();
     void selectionChanged();
     void aiSelectedCategoriesChanged();
+    void aiRecommendationChanged();
+    void isLoadingAIChanged();
+    void aiEnabledChanged();
     void lastCleanModeChanged();
     void cleanStatusChanged();
     void cleanNoteChanged();
@@ -143,6 +176,8 @@ private:
     void setState(State state, qint64 removedBytes = 0, int removedCount = 0);
     void setItems(QList<ScanItem> items);
     void setCleanStatus(const QString &text);
+    void setAiRecommendation(const std::optional<QString> &text);
+    void setLoadingAI(bool loading);
     void setCleanNote(const std::optional<QString> &note);
     void setLastCleanMode(CleanMode mode);
     void regroup();
@@ -161,6 +196,10 @@ private:
     QList<ScanItem> m_items;
     QSet<QString> m_selected;
     QStringList m_aiSelected;
+    std::optional<QString> m_aiRecommendation;
+    bool m_isLoadingAI = false;
+    int m_aiGeneration = 0;
+    AIRecommendation *m_explainer = nullptr;
     CleanMode m_lastCleanMode = CleanMode::trash;
     QString m_cleanStatus;
     std::optional<QString> m_cleanNote;
