@@ -1,5 +1,7 @@
 #include "modules/protection/XProtect.h"
 
+#include "platform/PrivateFile.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -264,33 +266,10 @@ std::optional<Rule> parseBlock(const QString &name, const QString &body)
 // Reads a rule file: a regular file, not through a link, within the size cap, as UTF-8.
 std::optional<QString> readRuleFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const PrivateFile::ReadResult file = PrivateFile::read(path, maximumRuleFileBytes);
+    if (!file.ok())
         return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maximumRuleFileBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-        if (bytes.size() > maximumRuleFileBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
+    const QByteArray &bytes = file.data;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
     if (decoder.hasError())
