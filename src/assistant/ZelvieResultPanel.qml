@@ -63,6 +63,17 @@ Item {
     onIsLoadingChanged: Qt.callLater(scrollToBottom)
     Component.onCompleted: fillAsked()
 
+    // The panel floats over the module's content: an opaque fill behind the card keeps
+    // the page's rows from showing through the answer.
+    Rectangle {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        radius: Theme.cardRadius
+        color: Theme.popupColor
+    }
+
     BrinmoorCard {
         id: card
         width: Math.min(root.width, 680)
