@@ -292,7 +292,7 @@ Corpus generate(const QString &folder, const Options &options)
     QDir().mkpath(corpus.filesFolder);
 
     qint64 typicalSize = 1;
-    for (const FileSpec &f : options.files)
+    for (const CorpusFile &f : options.files)
         typicalSize = std::max(typicalSize, f.size);
 
     // The rules' strings first: the files are built to contain some of them.
@@ -360,12 +360,12 @@ Corpus generate(const QString &folder, const Options &options)
     // Files: a header for their kind, random bytes, and the strings of a few rules.
     QList<QByteArray> contents;
     for (int f = 0; f < options.files.size(); ++f) {
-        const FileSpec &spec = options.files[f];
-        QByteArray bytes(spec.size, Qt::Uninitialized);
+        const CorpusFile &wanted = options.files[f];
+        QByteArray bytes(wanted.size, Qt::Uninitialized);
         rng.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
         for (qsizetype i = bytes.size() / 4 * 4; i < bytes.size(); ++i)
             bytes[i] = char(rng.bounded(256));
-        const QByteArray head = header(spec.kind, rng);
+        const QByteArray head = header(wanted.kind, rng);
         bytes.replace(0, std::min(head.size(), bytes.size()), head.left(bytes.size()));
         const qint64 protectedBytes = std::max<qint64>(head.size(), 16);
         bool headerPlanted = false;
@@ -376,7 +376,7 @@ Corpus generate(const QString &folder, const Options &options)
                 const StringSpec &string = r.strings[s];
                 if (r.header && s == 0) {
                     // A plain file can take one rule's own header at its start.
-                    if (spec.kind == FileKind::plain && !headerPlanted) {
+                    if (wanted.kind == FileKind::plain && !headerPlanted) {
                         const QByteArray instance = string.instance(rng);
                         if (instance.size() <= bytes.size())
                             bytes.replace(0, instance.size(), instance);

@@ -16,7 +16,7 @@ namespace RuleCorpus {
 
 enum class FileKind { macho, dylib, pe, shebang, jxa, plain };
 
-struct FileSpec
+struct CorpusFile
 {
     FileKind kind;
     qint64 size;
@@ -25,7 +25,7 @@ struct FileSpec
 struct Options
 {
     int rules = 150;
-    QList<FileSpec> files;
+    QList<CorpusFile> files;
     quint32 seed = 1;
     // Of every hundred rules, how many use something outside the subset.
     int unsupportedPercent = 10;
