@@ -1,5 +1,7 @@
 #include "platform/SystemSources.h"
 
+#include "fanhelper/HwmonFanLayout.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -77,38 +79,9 @@ std::optional<quint64> toUInt(QByteArrayView text)
     return value;
 }
 
-// The names in a folder, "." and ".." left out, sorted so the order does not depend
-// on the file system.
-QList<QByteArray> listFolder(const QString &path)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(path.toLocal8Bit().constData());
-    if (!dir)
-        return names;
-    while (const dirent *e = ::readdir(dir)) {
-        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
-            continue;
-        names.append(QByteArray(e->d_name));
-    }
-    ::closedir(dir);
-    // Natural order: hwmon2 before hwmon10, thermal_zone2 before thermal_zone10.
-    auto split = [](const QByteArray &n) {
-        qsizetype i = n.size();
-        while (i > 0 && n[i - 1] >= '0' && n[i - 1] <= '9')
-            --i;
-        return std::pair<QByteArray, QByteArray>(n.left(i), n.mid(i));
-    };
-    std::sort(names.begin(), names.end(), [&](const QByteArray &a, const QByteArray &b) {
-        const auto [pa, na] = split(a);
-        const auto [pb, nb] = split(b);
-        if (pa != pb || na.isEmpty() || nb.isEmpty())
-            return a < b;
-        if (na.size() != nb.size())
-            return na.size() < nb.size();
-        return na < nb;
-    });
-    return names;
-}
+// The names in a folder, "." and ".." left out, in natural order (hwmon2 before
+// hwmon10): the same listing the fan walk uses, so both number the chips alike.
+using HwmonFans::listFolder;
 
 bool exists(const QString &path)
 {

@@ -1,3 +1,4 @@
+#include "AsNobody.h"
 #include "TestMain.h"
 
 #include "FixtureTree.h"
@@ -40,30 +41,10 @@ QString sparseFile(FixtureTree &tree, const QString &relative, qint64 size)
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
-// Root reads a chmod-000 folder anyway: measure as an unprivileged user in a child
-// process instead. -1 when that cannot be done.
+// Root reads a chmod-000 folder anyway: measure as an unprivileged user instead.
 qint64 allocatedSizeAsNobody(const QString &path)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        qint64 result = -1;
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
-            result = FileScanner::allocatedSize(path);
-        (void)!::write(fds[1], &result, sizeof result);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    qint64 result = -1;
-    if (child < 0 || ::read(fds[0], &result, sizeof result) != sizeof result)
-        result = -1;
-    ::close(fds[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    return result;
+    return runAsNobody([&path] { return FileScanner::allocatedSize(path); });
 }
 
 } // namespace

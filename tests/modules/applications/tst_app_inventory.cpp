@@ -1,3 +1,4 @@
+#include "AsNobody.h"
 #include "TestMain.h"
 
 #include "AppFixtures.h"
@@ -31,26 +32,7 @@ QStringList sorted(QStringList list)
 // -1 when that cannot be done.
 int countAsNobody(const std::function<int()> &count)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        int result = -1;
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
-            result = count();
-        (void)!::write(fds[1], &result, sizeof result);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    int result = -1;
-    if (child < 0 || ::read(fds[0], &result, sizeof result) != sizeof result)
-        result = -1;
-    ::close(fds[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    return result;
+    return int(runAsNobody([&count] { return qint64(count()); }));
 }
 
 } // namespace
