@@ -1,5 +1,6 @@
 #include "app/ModuleRegistration.h"
 
+#include "modules/folders/AIDataViewModel.h"
 #include "modules/folders/MailPhotoViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 
@@ -7,4 +8,5 @@ void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
     MailPhotoViewModel::registerModule();
+    AIDataViewModel::registerModule();
 }
