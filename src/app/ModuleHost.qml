@@ -67,6 +67,7 @@ Item {
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
+    Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -79,6 +80,8 @@ Item {
             return aiDataScreen
         if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))
             return aiScannerScreen
+        if (selection === "Extensions" && root.model.viewModel("Extensions"))
+            return extensionsScreen
         return placeholderScreen
     }
 

@@ -2,6 +2,7 @@
 
 #include "modules/folders/AIDataViewModel.h"
 #include "modules/folders/MailPhotoViewModel.h"
+#include "modules/optimization/ExtensionsViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 
 void registerModuleViewModels()
@@ -9,4 +10,5 @@ void registerModuleViewModels()
     SmartScanViewModel::registerModule();
     MailPhotoViewModel::registerModule();
     AIDataViewModel::registerModule();
+    ExtensionsViewModel::registerModule();
 }
