@@ -2,16 +2,8 @@
 
 #include "modules/folders/AIDataViewModel.h"
 
-int AIDataListModel::rowCount(const QModelIndex &parent) const
+QVariant AIDataListModel::value(const AIDataItem &item, int, int role) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
-QVariant AIDataListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const AIDataItem &item = m_items.at(index.row());
     switch (role) {
     case IdRole: return item.id.toString(QUuid::WithoutBraces);
     case PathRole: return item.path;
@@ -28,28 +20,4 @@ QHash<int, QByteArray> AIDataListModel::roleNames() const
 {
     return {{IdRole, "itemId"}, {PathRole, "path"}, {ShortPathRole, "shortPath"},
             {NameRole, "name"},  {NoteRole, "note"}, {SizeBytesRole, "sizeBytes"}};
-}
-
-void AIDataListModel::setItems(const QList<AIDataItem> &items)
-{
-    beginResetModel();
-    m_items = items;
-    endResetModel();
-    emit countChanged();
-}
-
-bool AIDataListModel::removeId(const QUuid &id)
-{
-    bool removed = false;
-    for (int row = int(m_items.size()) - 1; row >= 0; --row) {
-        if (m_items.at(row).id != id)
-            continue;
-        beginRemoveRows({}, row, row);
-        m_items.removeAt(row);
-        endRemoveRows();
-        removed = true;
-    }
-    if (removed)
-        emit countChanged();
-    return removed;
 }

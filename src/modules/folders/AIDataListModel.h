@@ -1,17 +1,14 @@
 #pragma once
 
 #include "engine/AIData.h"
-
-#include <QAbstractListModel>
-#include <QQmlEngine>
+#include "ui/RecordListModel.h"
 
 // The AI data locations for a screen, in the view model's order.
-class AIDataListModel : public QAbstractListModel
+class AIDataListModel : public RecordListModel<AIDataItem>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the AI data view model")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -23,19 +20,9 @@ public:
         SizeBytesRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    using RecordListModel::RecordListModel;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<AIDataItem> &items() const { return m_items; }
-    void setItems(const QList<AIDataItem> &items);
-    bool removeId(const QUuid &id);
-
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<AIDataItem> m_items;
+protected:
+    QVariant value(const AIDataItem &item, int row, int role) const override;
 };

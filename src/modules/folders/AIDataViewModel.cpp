@@ -128,18 +128,9 @@ void AIDataViewModel::scan()
         });
 }
 
-const AIDataItem *AIDataViewModel::find(const QString &itemId) const
-{
-    const QUuid id = QUuid::fromString(itemId);
-    for (const AIDataItem &item : m_list->items())
-        if (item.id == id)
-            return &item;
-    return nullptr;
-}
-
 bool AIDataViewModel::moveToTrash(const QString &itemId)
 {
-    const AIDataItem *item = find(itemId);
+    const AIDataItem *item = m_list->find(itemId);
     if (!item)
         return false;
     const QString path = item->path;
@@ -154,7 +145,7 @@ bool AIDataViewModel::moveToTrash(const QString &itemId)
 
 void AIDataViewModel::reveal(const QString &itemId)
 {
-    if (const AIDataItem *item = find(itemId); item && m_services.reveal)
+    if (const AIDataItem *item = m_list->find(itemId); item && m_services.reveal)
         m_services.reveal(item->path);
 }
 
@@ -171,7 +162,7 @@ QStringList AIDataViewModel::firstNames(const QString &folder, int limit)
 
 void AIDataViewModel::loadContents(const QString &itemId)
 {
-    const AIDataItem *item = find(itemId);
+    const AIDataItem *item = m_list->find(itemId);
     const quint64 token = ++m_contentsToken;
     m_contentsId = itemId;
     m_contents.clear();

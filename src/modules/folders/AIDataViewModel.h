@@ -93,7 +93,6 @@ Q_SIGNALS:
     void copiedPromptChanged();
 
 private:
-    const AIDataItem *find(const QString &itemId) const;
     void publish(const QList<AIDataItem> &items);
 
     Services m_services;

@@ -109,18 +109,9 @@ QFuture<void> MailPhotoViewModel::scan()
         });
 }
 
-const MailPhotoItem *MailPhotoViewModel::find(const QString &itemId) const
-{
-    const QUuid id = QUuid::fromString(itemId);
-    for (const MailPhotoItem &item : m_list->items())
-        if (item.id == id)
-            return &item;
-    return nullptr;
-}
-
 bool MailPhotoViewModel::remove(const QString &itemId)
 {
-    const MailPhotoItem *item = find(itemId);
+    const MailPhotoItem *item = m_list->find(itemId);
     // Mail attachments are measured only: they never leave from here.
     if (!item || item->kind != MailPhotoItem::Kind::cache || isProtectedPath(item->path))
         return false;
@@ -136,7 +127,7 @@ bool MailPhotoViewModel::remove(const QString &itemId)
 
 void MailPhotoViewModel::reveal(const QString &itemId)
 {
-    if (const MailPhotoItem *item = find(itemId); item && m_services.reveal)
+    if (const MailPhotoItem *item = m_list->find(itemId); item && m_services.reveal)
         m_services.reveal(item->path);
 }
 

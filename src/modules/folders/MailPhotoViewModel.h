@@ -68,7 +68,6 @@ Q_SIGNALS:
 
 private:
     void setScanning(bool scanning);
-    const MailPhotoItem *find(const QString &itemId) const;
 
     Services m_services;
     MailPhotoListModel *m_list;

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "modules/optimization/ExtensionScanner.h"
-
-#include <QAbstractListModel>
-#include <QQmlEngine>
+#include "ui/RecordListModel.h"
 
 // The Extensions rows for the screen, in the view model's order.
-class ExtensionsListModel : public QAbstractListModel
+class ExtensionsListModel : public RecordListModel<ExtensionItem>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the Extensions view model")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -21,23 +18,12 @@ public:
         SizeBytesRole,
         KindRole,
         DescriptionKeyRole, // the text key of what the kind is, "" for an unknown kind
-        LastRole, // the last row draws no divider under it
+        LastRole,           // the last row draws no divider under it
     };
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    using RecordListModel::RecordListModel;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<ExtensionItem> &items() const { return m_items; }
-    void setItems(const QList<ExtensionItem> &items);
-    // Drops the rows with this id; false when there was none.
-    bool removeId(const QUuid &id);
-
-Q_SIGNALS:
-    void countChanged();
-
-private:
-    QList<ExtensionItem> m_items;
+protected:
+    QVariant value(const ExtensionItem &item, int row, int role) const override;
 };

@@ -101,18 +101,9 @@ QFuture<void> ExtensionsViewModel::scan()
         });
 }
 
-const ExtensionItem *ExtensionsViewModel::find(const QString &itemId) const
-{
-    const QUuid id = QUuid::fromString(itemId);
-    for (const ExtensionItem &item : m_list->items())
-        if (item.id == id)
-            return &item;
-    return nullptr;
-}
-
 bool ExtensionsViewModel::remove(const QString &itemId)
 {
-    const ExtensionItem *item = find(itemId);
+    const ExtensionItem *item = m_list->find(itemId);
     if (!item)
         return false;
     const QString path = item->path;
@@ -127,6 +118,6 @@ bool ExtensionsViewModel::remove(const QString &itemId)
 
 void ExtensionsViewModel::reveal(const QString &itemId)
 {
-    if (const ExtensionItem *item = find(itemId); item && m_services.reveal)
+    if (const ExtensionItem *item = m_list->find(itemId); item && m_services.reveal)
         m_services.reveal(item->path);
 }

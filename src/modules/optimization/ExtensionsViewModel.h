@@ -64,7 +64,6 @@ Q_SIGNALS:
 
 private:
     void setScanning(bool scanning);
-    const ExtensionItem *find(const QString &itemId) const;
 
     Services m_services;
     ExtensionsListModel *m_list;
