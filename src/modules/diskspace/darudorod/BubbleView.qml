@@ -21,7 +21,8 @@ Item {
 
     readonly property bool isFolder: !!entry.isDirectory
     readonly property color tint: entry.color !== undefined ? entry.color : Theme.systemGray
-    readonly property bool hovering: mouse.containsMouse
+    property bool pointerInDisc: false
+    readonly property bool hovering: mouse.containsMouse && pointerInDisc
     readonly property bool raised: hovering || highlight
     readonly property bool showsName: radius >= 30
     readonly property bool showsSize: radius >= 42
@@ -132,13 +133,16 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         cursorShape: root.isFolder ? Qt.PointingHandCursor : Qt.ArrowCursor
         // Only the disc answers, not the corners of its square.
-        containmentMask: QtObject {
-            function contains(point) {
-                const dx = point.x - root.radius, dy = point.y - root.radius
-                return dx * dx + dy * dy <= root.radius * root.radius
-            }
+        function inDisc(x, y) {
+            const dx = x - root.radius, dy = y - root.radius
+            return dx * dx + dy * dy <= root.radius * root.radius
         }
+        onPositionChanged: (event) => root.pointerInDisc = inDisc(event.x, event.y)
+        onEntered: root.pointerInDisc = inDisc(mouseX, mouseY)
+        onExited: root.pointerInDisc = false
         onClicked: (event) => {
+            if (!inDisc(event.x, event.y))
+                return
             if (event.button === Qt.RightButton)
                 menu.popup()
             else if (root.isFolder)

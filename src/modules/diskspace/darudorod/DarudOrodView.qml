@@ -14,18 +14,17 @@ Item {
 
     readonly property string state_: vm ? vm.state : "idle"
     readonly property bool hasEntries: vm && vm.entryCount > 0
-    readonly property string trimmedQuery: query.trim()
-    // Bumped by every new level, so the derived values below follow it and the query.
-    property int entriesTick: 0
-    readonly property int visibleCount: (entriesTick, vm ? vm.visibleCount(query) : 0)
-    readonly property var mapEntries: (entriesTick, vm ? vm.visibleItems(query, 42) : [])
-    readonly property var listEntries: (entriesTick, vm ? vm.visibleItems(query, 14) : [])
-    readonly property real visibleBytes: (entriesTick, vm ? vm.visibleBytes(query) : 0)
-    readonly property string summary: (entriesTick, Texts.language, vm ? vm.summaryText(query) : "")
+    readonly property int visibleCount: level.count
 
+    // What the level shows for the query: the map's and the list's entries, the counts.
+    DarudOrodSearch {
+        id: level
+        viewModel: root.vm
+        query: root.query
+    }
     Connections {
         target: root.vm
-        function onEntriesChanged() { root.entriesTick++ }
+        function onFoldersChosen() { root.query = "" }
     }
 
     function openFolder(entry) {
@@ -33,13 +32,6 @@ Item {
             return
         root.query = ""
         root.vm.openEntry(entry)
-    }
-    function chooseFolders() {
-        const chosen = FolderChooser.chooseFolders(true, "Scan")
-        if (!chosen || chosen.length === 0)
-            return
-        root.query = ""
-        root.vm.scanFolders(chosen)
     }
 
     Column {
@@ -123,7 +115,7 @@ Item {
             SecondaryGlassButton {
                 objectName: "chooseButton"
                 text: Texts.t("space.chooseFolders")
-                onClicked: root.chooseFolders()
+                onClicked: root.vm.chooseFolders()
             }
         }
 
@@ -271,7 +263,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             visible: root.state_ === "ready"
-            text: root.summary
+            text: level.summary
             textFormat: Text.PlainText
             font.family: Theme.digitsFontFamily
             font.pixelSize: Theme.fontCaption
@@ -412,7 +404,7 @@ Item {
             Text {
                 objectName: "noMatchText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: root.vm ? root.vm.noMatchText(root.query) : ""
+                text: level.noMatchText
                 textFormat: Text.PlainText
                 font.family: Theme.uiFontFamily
                 font.pixelSize: Theme.fontBody
@@ -435,7 +427,7 @@ Item {
                 anchors.right: topList.left
                 anchors.rightMargin: 12
                 height: parent.height
-                entries: levelPane.visible ? root.mapEntries : []
+                entries: levelPane.visible ? level.mapEntries : []
                 centerTitle: root.vm ? root.vm.currentTitle : ""
                 centerSubtitle: root.vm ? (Texts.language, Texts.bytes(root.vm.totalBytes)) : ""
                 centerRadius: 52
@@ -449,9 +441,9 @@ Item {
                 anchors.right: parent.right
                 width: 280
                 height: parent.height
-                entries: levelPane.visible ? root.listEntries : []
+                entries: levelPane.visible ? level.listEntries : []
                 totalCount: root.visibleCount
-                totalBytes: root.visibleBytes
+                totalBytes: level.bytes
                 onSelect: (entry) => root.openFolder(entry)
                 onReveal: (path) => root.vm.reveal(path)
                 onTrash: (path) => root.vm.moveToTrash(path)
@@ -509,8 +501,8 @@ Item {
         anchors.bottomMargin: 12
         anchors.horizontalCenter: parent.horizontalCenter
         phase: root.vm ? root.vm.scanPhase : "idle"
-        title: root.vm ? (Texts.language, root.vm.scanTitle) : ""
-        caption: root.vm ? (Texts.language, root.vm.scanCaption) : ""
+        title: root.vm ? root.vm.scanTitle : ""
+        caption: root.vm ? root.vm.scanCaption : ""
         onActivated: { root.query = ""; root.vm.scanAction() }
     }
 }

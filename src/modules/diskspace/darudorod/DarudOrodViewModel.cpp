@@ -9,10 +9,12 @@
 #include "navigation/ViewModelRegistry.h"
 #include "platform/Clock.h"
 #include "platform/DirectoryWalker.h"
+#include "platform/FolderChooser.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 #include "settingsui/DemoData.h"
 
 #include <QDir>
@@ -81,6 +83,7 @@ DarudOrodViewModel::DarudOrodViewModel(Lister lister, QObject *parent)
 {
     if (!m_lister)
         m_lister = [](const QString &folder) { return QtConcurrent::run([folder] { return children(folder); }); };
+    connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::textsChanged);
 
     if (demoMode()) {
         m_roots = {demoHomeURL()};
@@ -134,12 +137,14 @@ void DarudOrodViewModel::setState(State state)
         return;
     m_state = state;
     Q_EMIT stateChanged();
+    Q_EMIT textsChanged();
 }
 
 void DarudOrodViewModel::setEntries(QList<DiskEntry> entries)
 {
     m_entries = std::move(entries);
     Q_EMIT entriesChanged();
+    Q_EMIT textsChanged();
 }
 
 void DarudOrodViewModel::setRoots(const QList<QUrl> &roots)
@@ -148,6 +153,7 @@ void DarudOrodViewModel::setRoots(const QList<QUrl> &roots)
         return;
     m_roots = roots;
     Q_EMIT rootsChanged();
+    Q_EMIT textsChanged();
 }
 
 void DarudOrodViewModel::setBreadcrumbs(const QList<DiskEntry> &breadcrumbs)
@@ -156,6 +162,7 @@ void DarudOrodViewModel::setBreadcrumbs(const QList<DiskEntry> &breadcrumbs)
         return;
     m_breadcrumbs = breadcrumbs;
     Q_EMIT breadcrumbsChanged();
+    Q_EMIT textsChanged();
 }
 
 QVariantList DarudOrodViewModel::breadcrumbItems() const
@@ -303,39 +310,10 @@ QList<DiskEntry> DarudOrodViewModel::visibleEntries(const QString &query) const
     return out;
 }
 
-QVariantList DarudOrodViewModel::visibleItems(const QString &query, int limit) const
-{
-    const QString q = query.trimmed();
-    QVariantList out;
-    for (const DiskEntry &e : m_entries) {
-        if (limit >= 0 && out.size() >= limit)
-            break;
-        if (matches(e, q))
-            out.append(entryItem(e));
-    }
-    return out;
-}
-
-int DarudOrodViewModel::visibleCount(const QString &query) const
-{
-    const QString q = query.trimmed();
-    return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [&q](const DiskEntry &e) { return matches(e, q); }));
-}
-
-double DarudOrodViewModel::visibleBytes(const QString &query) const
-{
-    const QString q = query.trimmed();
-    double sum = 0;
-    for (const DiskEntry &e : m_entries)
-        if (matches(e, q))
-            sum += double(e.sizeBytes);
-    return sum;
-}
-
 QString DarudOrodViewModel::summaryText(const QString &query) const
 {
     if (!query.trimmed().isEmpty())
-        return localized(QStringLiteral("space.matches"), {visibleCount(query)});
+        return localized(QStringLiteral("space.matches"), {int(visibleEntries(query).size())});
     return localized(QStringLiteral("space.summary"), {sizeText(totalBytes()), entryCount()});
 }
 
@@ -432,6 +410,24 @@ void DarudOrodViewModel::scanFolders(const QList<QUrl> &folders)
     setRoots(chosen);
     setBreadcrumbs({});
     scan();
+}
+
+void DarudOrodViewModel::chooseFolders()
+{
+    FolderChooser::Request request;
+    request.mode = FolderChooser::Mode::Folders;
+    request.multiple = true;
+    request.acceptLabel = QStringLiteral("Scan");
+    FolderChooser::shared().choose(request, this, [this](const QStringList &paths) {
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            if (path.startsWith(QLatin1Char('/')))
+                urls.append(QUrl::fromLocalFile(path));
+        if (urls.isEmpty())
+            return;
+        Q_EMIT foldersChosen();
+        scanFolders(urls);
+    });
 }
 
 void DarudOrodViewModel::refresh()

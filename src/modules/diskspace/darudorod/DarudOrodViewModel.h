@@ -33,12 +33,12 @@ class DarudOrodViewModel : public QObject
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isLoadingChildren READ isLoadingChildren NOTIFY isLoadingChildrenChanged)
     Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY entriesChanged)
-    Q_PROPERTY(QString rootTitle READ rootTitle NOTIFY rootsChanged)
-    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY breadcrumbsChanged)
-    Q_PROPERTY(QVariantList legendCategories READ legendItems NOTIFY entriesChanged)
+    Q_PROPERTY(QString rootTitle READ rootTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY textsChanged)
+    Q_PROPERTY(QVariantList legendCategories READ legendItems NOTIFY textsChanged)
     Q_PROPERTY(QString scanPhase READ scanPhase NOTIFY stateChanged)
-    Q_PROPERTY(QString scanTitle READ scanTitle NOTIFY stateChanged)
-    Q_PROPERTY(QString scanCaption READ scanCaption NOTIFY entriesChanged)
+    Q_PROPERTY(QString scanTitle READ scanTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString scanCaption READ scanCaption NOTIFY textsChanged)
 
 public:
     enum class State { idle, scanning, ready };
@@ -87,12 +87,10 @@ public:
     // trimmed query (case ignored); all of them for a query of spaces.
     QList<DiskEntry> visibleEntries(const QString &query) const;
     static bool matches(const DiskEntry &entry, const QString &trimmedQuery);
-    // The first `limit` visible entries as the screen draws them (all for limit < 0).
-    Q_INVOKABLE QVariantList visibleItems(const QString &query, int limit = -1) const;
-    Q_INVOKABLE int visibleCount(const QString &query) const;
-    Q_INVOKABLE double visibleBytes(const QString &query) const;
-    Q_INVOKABLE QString summaryText(const QString &query) const;
-    Q_INVOKABLE QString noMatchText(const QString &query) const;
+    // The breadcrumb bar's summary: the match count while searching, else the level's
+    // size and item count; and the message when nothing matches.
+    QString summaryText(const QString &query) const;
+    QString noMatchText(const QString &query) const;
 
     Q_INVOKABLE void scan();
     void scanFolder(const QUrl &folder);
@@ -100,6 +98,9 @@ public:
     Q_INVOKABLE void scanHome();
     // The folder chooser's answer: these folders become the roots, measured afresh.
     Q_INVOKABLE void scanFolders(const QList<QUrl> &folders);
+    // "Choose Folders…": the desktop's chooser, several folders, confirmed with "Scan".
+    // Folders chosen: scanFolders() and foldersChosen(); dismissed: nothing changes.
+    Q_INVOKABLE void chooseFolders();
     Q_INVOKABLE void refresh();
     // The scan button: the level on screen again, or the home folder before any scope.
     Q_INVOKABLE void scanAction();
@@ -146,6 +147,11 @@ Q_SIGNALS:
     void breadcrumbsChanged();
     void errorMessageChanged();
     void isLoadingChildrenChanged();
+    // The titles, the legend and the scan button's texts: after a change of the roots,
+    // the breadcrumbs, the level, the state or the language.
+    void textsChanged();
+    // The user confirmed the folder chooser with at least one folder.
+    void foldersChosen();
 
 private:
     void setState(State state);

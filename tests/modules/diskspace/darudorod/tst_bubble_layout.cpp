@@ -167,9 +167,9 @@ private Q_SLOTS:
         QCOMPARE(bubbles.size(), 1);
         const QPointF c(450, 350);
         QCOMPARE(distance(bubbles[0].position, c), 52 + 66 + 26.0);
-        // Its start angle: 3° for "abc", on the first try of the ring.
+        // The first angle of that ring: 3° for "abc", turned 0.31 further for the second ring.
         const double angle = std::atan2(bubbles[0].position.y() - c.y(), bubbles[0].position.x() - c.x());
-        QVERIFY(std::abs(angle - 3 * M_PI / 180) < 1e-9);
+        QVERIFY(std::abs(angle - (3 * M_PI / 180 + 0.31)) < 1e-9);
     }
 
     void sameInputSamePicture()

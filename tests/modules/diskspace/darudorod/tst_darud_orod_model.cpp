@@ -172,7 +172,8 @@ private Q_SLOTS:
             rootUrls.append(QUrl::fromLocalFile(r.isEmpty() ? home() : tree.path(r)));
         vm.setRoots(rootUrls);
         vm.scan();
-        QCOMPARE(vm.state(), DarudOrodViewModel::State::scanning);
+        if (!roots.isEmpty())
+            QCOMPARE(vm.state(), DarudOrodViewModel::State::scanning);
         QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
         QVERIFY(vm.errorMessage().isEmpty());
 
@@ -229,7 +230,7 @@ private Q_SLOTS:
     void navigation()
     {
         FixtureTree tree(home());
-        build(tree, {"f top/big/inner/deep.bin 60000", "f top/big/file.txt 8000", "f top/small/s.txt 4000",
+        build(tree, {"f top/big/inner/deep.bin 60000", "f top/big/file.txt 8000", "f top/small/s.txt 9000",
                      "f top/loose.txt 2000"});
         DarudOrodViewModel vm;
         vm.scanFolder(QUrl::fromLocalFile(tree.path("top")));

@@ -1,6 +1,7 @@
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
 #include "QmlHarness.h"
+#include "ScriptedFolderChooser.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
@@ -65,7 +66,7 @@ struct FixedLister
     void release()
     {
         for (auto &p : waiting) {
-            p->addResult({});
+            p->addResult(QList<DiskEntry>{});
             p->finish();
         }
         waiting.clear();
@@ -390,6 +391,58 @@ private Q_SLOTS:
         delete root;
     }
 
+    // "Choose Folders…": several folders confirmed with "Scan" become the roots; a
+    // dismissed chooser changes nothing, the search text included.
+    void chooseFolders()
+    {
+        auto chooser = std::make_unique<ScriptedFolderChooser>();
+        ScriptedFolderChooser *script = chooser.get();
+        script->answers.append(QStringList{});
+        script->answers.append(QStringList{"/work/a", "/work/b"});
+        Service<FolderChooser>::set(std::move(chooser));
+
+        FixedLister lister;
+        lister.levels.insert("/lvl", {entry("/lvl", "Folder", 10, true)});
+        lister.levels.insert("/lvl/Folder", {});
+        lister.levels.insert("/work/a", {entry("/work/a", "same", 1000, true)});
+        lister.levels.insert("/work/b", {entry("/work/b", "same", 3000, true)});
+        DarudOrodViewModel vm(lister.lister());
+        vm.scanFolder(QUrl::fromLocalFile("/lvl"));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        vm.open(vm.entries().first());
+        QTRY_VERIFY(!vm.isLoadingChildren());
+
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 700));
+        QVERIFY2(root, qPrintable(qml.report()));
+        QObject *screen = child(root, "screen");
+        screen->setProperty("query", QStringLiteral("keep"));
+
+        QMetaObject::invokeMethod(child(root, "chooseButton"), "clicked");
+        QTRY_COMPARE(script->requests.size(), 1);
+        qml.settle(30);
+        QCOMPARE(screen->property("query").toString(), QStringLiteral("keep"));
+        QCOMPARE(vm.breadcrumbs().size(), 1);
+        QCOMPARE(vm.roots(), QList<QUrl>{QUrl::fromLocalFile("/lvl")});
+
+        QMetaObject::invokeMethod(child(root, "chooseButton"), "clicked");
+        QTRY_COMPARE(vm.roots().size(), 2);
+        const FolderChooser::Request request = script->requests.last();
+        QVERIFY(request.multiple);
+        QVERIFY(request.mode == FolderChooser::Mode::Folders);
+        QCOMPARE(request.acceptLabel, QStringLiteral("Scan"));
+        QCOMPARE(screen->property("query").toString(), QString());
+        QVERIFY(vm.breadcrumbs().isEmpty());
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QCOMPARE(vm.rootTitle(), QStringLiteral("2 folders"));
+        // Two roots' children of one name stay two entries.
+        QCOMPARE(vm.entries().size(), 2);
+        QVERIFY(vm.entries()[0].id != vm.entries()[1].id);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete root;
+        Service<FolderChooser>::set(nullptr);
+    }
+
     // The Volumes menu: "Home", a divider only when other volumes are mounted, then each.
     void volumesMenu_data()
     {
@@ -424,9 +477,8 @@ private Q_SLOTS:
         QCOMPARE(menu->property("count").toInt(), 2 + int(mounts.size()));
         if (!mounts.isEmpty()) {
             // Choosing a volume measures it as the only root.
-            QObject *item = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, *reinterpret_cast<QQuickItem **>(&item)),
-                                      Q_ARG(int, 3));
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 3));
             QVERIFY(item);
             QCOMPARE(item->property("text").toString(), titles[1]);
             QMetaObject::invokeMethod(item, "triggered");
