@@ -110,7 +110,8 @@ BrinmoorCard {
                                 color: row.modelData.color
                             }
                             Column {
-                                width: line.width - 16 - 14 - sizeLabel.implicitWidth - 6
+                                // The dot, the flexible gap of at least 6, the size and the three spaces between.
+                                width: line.width - 8 - 6 - sizeLabel.implicitWidth - 3 * line.spacing
                                 spacing: 2
                                 Text {
                                     objectName: "rowName"
