@@ -64,6 +64,7 @@ Item {
     Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
+    Component { id: darudOrodScreen; DarudOrodView { vm: root.model.viewModel("Darud Orod") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
@@ -74,6 +75,8 @@ Item {
             return homeScreen
         if (selection === "Smart Scan" && root.model.viewModel("Smart Scan"))
             return smartScanScreen
+        if (selection === "Darud Orod" && root.model.viewModel("Darud Orod"))
+            return darudOrodScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
         if (selection === "AI Data" && root.model.viewModel("AI Data"))

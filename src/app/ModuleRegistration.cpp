@@ -1,5 +1,6 @@
 #include "app/ModuleRegistration.h"
 
+#include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "modules/folders/AIDataViewModel.h"
 #include "modules/folders/MailPhotoViewModel.h"
 #include "modules/optimization/ExtensionsViewModel.h"
@@ -8,6 +9,7 @@
 void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
+    DarudOrodViewModel::registerModule();
     MailPhotoViewModel::registerModule();
     AIDataViewModel::registerModule();
     ExtensionsViewModel::registerModule();

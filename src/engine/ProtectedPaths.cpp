@@ -1,5 +1,7 @@
 #include "engine/ProtectedPaths.h"
 
+#include "engine/JunkLocations.h"
+
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 
@@ -292,13 +294,49 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
+namespace {
+
+// Installers and disk images: the Library layout's and the Linux packages and images.
+bool isInstallerExtension(const QString &ext)
+{
+    return ext == QLatin1String("iso") || ext == QLatin1String("img")
+        || JunkLocations::installerExtensions().contains(ext);
+}
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && path.startsWith(QDir::cleanPath(folder) + QLatin1Char('/'));
+}
+
+// The Linux places of caches and logs: anything below $XDG_CACHE_HOME, and the "logs"
+// or "log" folder of an application below $XDG_CONFIG_HOME or $XDG_STATE_HOME.
+bool isInLinuxJunkPlace(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (isBelow(clean, Folders::cacheHome()))
+        return true;
+    for (const QString &base : {Folders::stateHome(), Folders::configHome()}) {
+        if (!isBelow(clean, base))
+            continue;
+        const QStringList parts = clean.mid(QDir::cleanPath(base).size() + 1).split(QLatin1Char('/'));
+        if (parts.size() >= 3 && (parts[1] == QLatin1String("logs") || parts[1] == QLatin1String("log")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isLikelyJunkFile(const QString &path)
 {
-    static const QStringList junkExtensions = {"dmg", "pkg", "iso", "log", "tmp", "download", "crdownload"};
-    if (junkExtensions.contains(lowerExtensionOf(path)))
+    static const QStringList junkExtensions = {"log", "tmp", "download", "crdownload"};
+    const QString ext = lowerExtensionOf(path);
+    if (isInstallerExtension(ext) || junkExtensions.contains(ext))
         return true;
     const QString lower = path.toLower();
     if (lower.contains(QLatin1String("/library/logs/")) || lower.contains(QLatin1String("/library/caches/")))
+        return true;
+    if (isInLinuxJunkPlace(path))
         return true;
     return lastComponent(path) == QLatin1String(".DS_Store");
 }
@@ -306,7 +344,7 @@ bool isLikelyJunkFile(const QString &path)
 QString junkReason(const QString &path)
 {
     const QString ext = lowerExtensionOf(path);
-    if (ext == QLatin1String("dmg") || ext == QLatin1String("pkg") || ext == QLatin1String("iso"))
+    if (isInstallerExtension(ext))
         return QStringLiteral("installer");
     if (ext == QLatin1String("log"))
         return QStringLiteral("log");

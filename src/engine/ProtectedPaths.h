@@ -23,8 +23,11 @@
 // An empty or relative path is protected.
 bool isProtectedPath(const QString &path);
 
-// Whether a file found by a size search looks like leftover junk (installers, logs,
-// partial downloads, cache files, folder metadata).
+// Whether a file found by a size search looks like leftover junk (installers and disk
+// images, Linux packages included; logs, partial downloads, cache files, folder
+// metadata), by its extension or by its place: Library/Caches and Library/Logs, and
+// their Linux counterparts $XDG_CACHE_HOME and the applications' log folders below
+// $XDG_CONFIG_HOME and $XDG_STATE_HOME.
 bool isLikelyJunkFile(const QString &path);
 
 // The short English reason word for such a file: "installer", "log",

@@ -265,6 +265,19 @@ private Q_SLOTS:
         QTest::newRow("archive") << "/x/archive.zip" << false << "cache";
         QTest::newRow("dot in folder only") << "/x.log/file" << false << "cache";
         QTest::newRow("caches folder itself") << "/home/u/Library/Caches" << false << "cache";
+        // The Linux counterparts: packages and images, the cache folder, applications' logs.
+        QTest::newRow("deb") << "/x/tool_1.0_amd64.deb" << true << "installer";
+        QTest::newRow("rpm") << "/x/tool-1.0.x86_64.rpm" << true << "installer";
+        QTest::newRow("AppImage") << "/x/Tool.AppImage" << true << "installer";
+        QTest::newRow("flatpakref") << "/x/org.tool.flatpakref" << true << "installer";
+        QTest::newRow("snap") << "/x/tool_1.snap" << true << "installer";
+        QTest::newRow("disk image") << "/x/raspios.img" << true << "installer";
+        QTest::newRow("under XDG cache") << Folders::cacheHome() + "/app/blob.bin" << true << "cache";
+        QTest::newRow("XDG cache itself") << Folders::cacheHome() << false << "cache";
+        QTest::newRow("state logs") << Folders::stateHome() + "/app/logs/run.txt" << true << "cache";
+        QTest::newRow("config log") << Folders::configHome() + "/app/log/run.txt" << true << "cache";
+        QTest::newRow("config settings") << Folders::configHome() + "/app/settings.json" << false << "cache";
+        QTest::newRow("logs folder too deep") << Folders::configHome() + "/app/data/logs/x" << false << "cache";
     }
 
     void junkClassifiers()

@@ -1,0 +1,677 @@
+#include "modules/diskspace/darudorod/DarudOrodViewModel.h"
+
+#include "engine/FileScanner.h"
+#include "engine/Reveal.h"
+#include "engine/ScanActivity.h"
+#include "engine/TrashUndo.h"
+#include "engine/VolumeInfo.h"
+#include "modules/diskspace/darudorod/DiskCategory.h"
+#include "navigation/ViewModelRegistry.h"
+#include "platform/Clock.h"
+#include "platform/DirectoryWalker.h"
+#include "platform/FolderChooser.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+#include "settings/Texts.h"
+#include "settingsui/DemoData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString demoModeKey = QStringLiteral("demo.mode");
+const QString demoSceneKey = QStringLiteral("demo.scene");
+constexpr qint64 demoStepsMs[] = {2500, 7000};
+constexpr int summaryLines = 50;
+constexpr int legendLimit = 7;
+
+// The children of one folder are measured on this pool. Each child's walk may hand
+// subfolders to the walker's own helpers when they idle, so one large child does not
+// keep the others waiting alone.
+QThreadPool &measurePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 8));
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs `fn` with the finished future's result on `context`'s thread, through its event
+// queue, and not at all once `context` is gone.
+template <class T, class F>
+void whenDone(QObject *context, QFuture<T> future, F fn)
+{
+    QPointer<QObject> guard(context);
+    future.then([guard, fn](QFuture<T> done) mutable {
+        T value = done.isValid() && done.resultCount() > 0 ? done.result() : T();
+        if (guard)
+            QMetaObject::invokeMethod(
+                guard.data(), [fn, value = std::move(value)]() mutable { fn(std::move(value)); },
+                Qt::QueuedConnection);
+    });
+}
+
+QString homePath() { return QDir::cleanPath(Folders::home()); }
+
+QString sizeText(qint64 bytes) { return bytes == 0 ? QStringLiteral("0 KB") : byteCountText(bytes); }
+
+} // namespace
+
+DarudOrodViewModel::DarudOrodViewModel(QObject *parent)
+    : DarudOrodViewModel(Lister{}, parent)
+{
+}
+
+DarudOrodViewModel::DarudOrodViewModel(Lister lister, QObject *parent)
+    : QObject(parent)
+    , m_lister(std::move(lister))
+{
+    if (!m_lister)
+        m_lister = [](const QString &folder) { return QtConcurrent::run([folder] { return children(folder); }); };
+    connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::textsChanged);
+
+    if (demoMode()) {
+        m_roots = {demoHomeURL()};
+        m_entries = demoDiskEntries(0);
+        m_state = State::ready;
+        const QString scene = UserDefaults::standard().stringValue(demoSceneKey).value_or(QString());
+        if (scene == QLatin1String("video-space")) {
+            m_demoScene = true;
+            m_demoStart = Clock::now();
+            scheduleDemoStep();
+        }
+    }
+}
+
+DarudOrodViewModel::~DarudOrodViewModel() = default;
+
+void DarudOrodViewModel::registerModule()
+{
+    ViewModelRegistry::registerFactory(Module::darudOrod,
+                                       [](QObject *parent) -> QObject * { return new DarudOrodViewModel(parent); });
+}
+
+bool DarudOrodViewModel::demoMode() const
+{
+    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+}
+
+// ---- Published values ----------------------------------------------------------------
+
+QString DarudOrodViewModel::stateName() const
+{
+    switch (m_state) {
+    case State::idle: return QStringLiteral("idle");
+    case State::scanning: return QStringLiteral("scanning");
+    case State::ready: return QStringLiteral("ready");
+    }
+    return {};
+}
+
+qint64 DarudOrodViewModel::totalBytes() const
+{
+    qint64 sum = 0;
+    for (const DiskEntry &e : m_entries)
+        sum += e.sizeBytes;
+    return sum;
+}
+
+void DarudOrodViewModel::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged();
+    Q_EMIT textsChanged();
+}
+
+void DarudOrodViewModel::setEntries(QList<DiskEntry> entries)
+{
+    m_entries = std::move(entries);
+    Q_EMIT entriesChanged();
+    Q_EMIT textsChanged();
+}
+
+void DarudOrodViewModel::setRoots(const QList<QUrl> &roots)
+{
+    if (m_roots == roots)
+        return;
+    m_roots = roots;
+    Q_EMIT rootsChanged();
+    Q_EMIT textsChanged();
+}
+
+void DarudOrodViewModel::setBreadcrumbs(const QList<DiskEntry> &breadcrumbs)
+{
+    if (m_breadcrumbs == breadcrumbs)
+        return;
+    m_breadcrumbs = breadcrumbs;
+    Q_EMIT breadcrumbsChanged();
+    Q_EMIT textsChanged();
+}
+
+QVariantList DarudOrodViewModel::breadcrumbItems() const
+{
+    QVariantList out;
+    for (const DiskEntry &e : m_breadcrumbs)
+        out.append(entryItem(e));
+    return out;
+}
+
+void DarudOrodViewModel::setLoadingChildren(bool loading)
+{
+    if (m_isLoadingChildren == loading)
+        return;
+    m_isLoadingChildren = loading;
+    Q_EMIT isLoadingChildrenChanged();
+}
+
+void DarudOrodViewModel::clearError()
+{
+    if (m_errorMessage.isEmpty())
+        return;
+    m_errorMessage.clear();
+    Q_EMIT errorMessageChanged();
+}
+
+QUrl DarudOrodViewModel::currentFolderURL() const
+{
+    if (!m_breadcrumbs.isEmpty())
+        return m_breadcrumbs.last().url;
+    if (!m_roots.isEmpty())
+        return m_roots.first();
+    return {};
+}
+
+std::optional<QList<DiskEntry>> DarudOrodViewModel::cached(const QString &path) const
+{
+    const auto it = m_cache.constFind(path);
+    if (it == m_cache.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QString DarudOrodViewModel::assistantSummary() const
+{
+    QStringList lines;
+    const qsizetype n = std::min<qsizetype>(m_entries.size(), summaryLines);
+    for (qsizetype i = 0; i < n; ++i)
+        lines.append(m_entries[i].name + QStringLiteral(" \u2014 ") + sizeText(m_entries[i].sizeBytes));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString DarudOrodViewModel::rootTitle() const
+{
+    if (m_roots.size() >= 2)
+        return localized(QStringLiteral("space.folders"), {int(m_roots.size())});
+    if (m_roots.size() == 1) {
+        const QString path = QDir::cleanPath(m_roots.first().toLocalFile());
+        if (path == homePath())
+            return localized(QStringLiteral("space.home"));
+        const QString last = m_roots.first().fileName();
+        return last.isEmpty() ? path : last;
+    }
+    return QStringLiteral("\u2026");
+}
+
+QString DarudOrodViewModel::currentTitle() const
+{
+    return m_breadcrumbs.isEmpty() ? rootTitle() : m_breadcrumbs.last().name;
+}
+
+QList<int> DarudOrodViewModel::legendCategoryValues() const
+{
+    QSet<int> present;
+    for (const DiskEntry &e : m_entries)
+        present.insert(DiskCategory::category(e).value());
+    QList<int> out;
+    for (const DiskCategory &c : DiskCategory::allCases()) {
+        if (present.contains(c.value()))
+            out.append(c.value());
+        if (out.size() == legendLimit)
+            break;
+    }
+    return out;
+}
+
+QVariantList DarudOrodViewModel::legendItems() const
+{
+    QVariantList out;
+    for (const int value : legendCategoryValues()) {
+        const DiskCategory c(static_cast<DiskCategory::Value>(value));
+        out.append(QVariantMap{{"raw", c.rawValue()}, {"title", c.title()}, {"color", c.color()}});
+    }
+    return out;
+}
+
+QString DarudOrodViewModel::scanPhase() const
+{
+    switch (m_state) {
+    case State::idle: return QStringLiteral("idle");
+    case State::scanning: return QStringLiteral("working");
+    case State::ready: return QStringLiteral("done");
+    }
+    return {};
+}
+
+QString DarudOrodViewModel::scanTitle() const
+{
+    switch (m_state) {
+    case State::idle: return localized(QStringLiteral("space.action.scanVolume"));
+    case State::scanning: return localized(QStringLiteral("space.action.scanning"));
+    case State::ready: return localized(QStringLiteral("space.action.rescan"));
+    }
+    return {};
+}
+
+QString DarudOrodViewModel::scanCaption() const
+{
+    if (m_state != State::ready)
+        return {};
+    return localized(QStringLiteral("space.status.result"), {entryCount(), sizeText(totalBytes())});
+}
+
+// ---- The screen's search ---------------------------------------------------------------
+
+bool DarudOrodViewModel::matches(const DiskEntry &entry, const QString &trimmedQuery)
+{
+    if (trimmedQuery.isEmpty())
+        return true;
+    if (entry.name.contains(trimmedQuery, Qt::CaseInsensitive))
+        return true;
+    const QString path = entry.url.isLocalFile() ? entry.url.toLocalFile() : entry.url.path();
+    return DiskCategory::pathExtension(path).contains(trimmedQuery, Qt::CaseInsensitive);
+}
+
+QList<DiskEntry> DarudOrodViewModel::visibleEntries(const QString &query) const
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return m_entries;
+    QList<DiskEntry> out;
+    for (const DiskEntry &e : m_entries)
+        if (matches(e, q))
+            out.append(e);
+    return out;
+}
+
+QString DarudOrodViewModel::summaryText(const QString &query) const
+{
+    if (!query.trimmed().isEmpty())
+        return localized(QStringLiteral("space.matches"), {int(visibleEntries(query).size())});
+    return localized(QStringLiteral("space.summary"), {sizeText(totalBytes()), entryCount()});
+}
+
+QString DarudOrodViewModel::noMatchText(const QString &query) const
+{
+    return localized(QStringLiteral("space.noMatch"), {query.trimmed()});
+}
+
+QVariantMap DarudOrodViewModel::entryItem(const DiskEntry &entry)
+{
+    const QString size = sizeText(entry.sizeBytes);
+    const QString helpKey = entry.isDirectory ? QStringLiteral("space.help.folder") : QStringLiteral("space.help.file");
+    return {
+        {"id", entry.id},
+        {"path", entry.url.toLocalFile()},
+        {"name", entry.name},
+        {"isDirectory", entry.isDirectory},
+        {"sizeBytes", double(entry.sizeBytes)},
+        {"sizeText", size},
+        {"category", DiskCategory::category(entry).rawValue()},
+        {"color", DiskCategory::color(entry)},
+        {"help", localized(helpKey, {entry.name, size})},
+    };
+}
+
+DiskEntry DarudOrodViewModel::entryFromItem(const QVariantMap &item)
+{
+    DiskEntry e;
+    e.id = item.value(QStringLiteral("id")).toString();
+    e.url = QUrl::fromLocalFile(item.value(QStringLiteral("path")).toString());
+    e.name = item.value(QStringLiteral("name")).toString();
+    e.isDirectory = item.value(QStringLiteral("isDirectory")).toBool();
+    e.sizeBytes = qint64(item.value(QStringLiteral("sizeBytes")).toDouble());
+    return e;
+}
+
+// ---- Operations ------------------------------------------------------------------------
+
+void DarudOrodViewModel::scan()
+{
+    if (demoMode()) {
+        setEntries(demoDiskEntries(0));
+        setState(State::ready);
+        return;
+    }
+    setState(State::scanning);
+    clearError();
+    m_cache.clear();
+    ++m_cacheEpoch;
+    const quint64 generation = ++m_generation;
+    measureRoots(generation, m_roots, 0, {});
+}
+
+// Measures the roots one after another (the children of each in parallel), then
+// publishes them as one level, unless a newer scan or reload started meanwhile.
+void DarudOrodViewModel::measureRoots(quint64 generation, QList<QUrl> roots, int index, QList<DiskEntry> gathered)
+{
+    if (generation != m_generation)
+        return;
+    if (index >= roots.size()) {
+        sortBySize(gathered);
+        setEntries(std::move(gathered));
+        setState(State::ready);
+        return;
+    }
+    const QString path = roots[index].toLocalFile();
+    whenDone(this, m_lister(path),
+             [this, generation, roots, index, gathered, path](QList<DiskEntry> found) mutable {
+                 if (generation != m_generation)
+                     return;
+                 m_cache.insert(path, found);
+                 gathered.append(found);
+                 measureRoots(generation, std::move(roots), index + 1, std::move(gathered));
+             });
+}
+
+void DarudOrodViewModel::scanFolder(const QUrl &folder)
+{
+    setRoots({folder});
+    setBreadcrumbs({});
+    scan();
+}
+
+void DarudOrodViewModel::scanHome() { scanFolder(QUrl::fromLocalFile(homePath())); }
+
+void DarudOrodViewModel::scanFolders(const QList<QUrl> &folders)
+{
+    QList<QUrl> chosen;
+    for (const QUrl &url : folders)
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            chosen.append(url);
+    if (chosen.isEmpty())
+        return;
+    setRoots(chosen);
+    setBreadcrumbs({});
+    scan();
+}
+
+void DarudOrodViewModel::chooseFolders()
+{
+    FolderChooser::Request request;
+    request.mode = FolderChooser::Mode::Folders;
+    request.multiple = true;
+    request.acceptLabel = QStringLiteral("Scan");
+    FolderChooser::shared().choose(request, this, [this](const QStringList &paths) {
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            if (path.startsWith(QLatin1Char('/')))
+                urls.append(QUrl::fromLocalFile(path));
+        if (urls.isEmpty())
+            return;
+        Q_EMIT foldersChosen();
+        scanFolders(urls);
+    });
+}
+
+void DarudOrodViewModel::refresh()
+{
+    if (m_breadcrumbs.isEmpty())
+        scan();
+    else
+        reloadFolder(currentFolderURL());
+}
+
+void DarudOrodViewModel::scanAction()
+{
+    if (!m_roots.isEmpty())
+        refresh();
+    else
+        scanHome();
+}
+
+void DarudOrodViewModel::reloadFolder(const QUrl &folder)
+{
+    if (demoMode()) {
+        setEntries(demoDiskEntries(std::max<int>(1, int(m_breadcrumbs.size()))));
+        setState(State::ready);
+        return;
+    }
+    setState(State::scanning);
+    clearError();
+    const quint64 generation = ++m_generation;
+    const QString path = folder.toLocalFile();
+    whenDone(this, m_lister(path), [this, generation, path](QList<DiskEntry> found) {
+        if (generation != m_generation)
+            return;
+        m_cache.insert(path, found);
+        setEntries(std::move(found));
+        setState(State::ready);
+    });
+}
+
+void DarudOrodViewModel::goToTop()
+{
+    setBreadcrumbs({});
+    QList<DiskEntry> joined;
+    for (const QUrl &root : std::as_const(m_roots))
+        joined.append(m_cache.value(root.toLocalFile()));
+    if (joined.isEmpty()) {
+        scan();
+        return;
+    }
+    sortBySize(joined);
+    setEntries(std::move(joined));
+    setState(State::ready);
+}
+
+void DarudOrodViewModel::goToBreadcrumb(int index)
+{
+    if (index < 0 || index >= m_breadcrumbs.size())
+        return;
+    setBreadcrumbs(m_breadcrumbs.mid(0, index + 1));
+    showFolder(m_breadcrumbs.last());
+}
+
+void DarudOrodViewModel::open(const DiskEntry &entry)
+{
+    if (!entry.isDirectory)
+        return;
+    setBreadcrumbs(m_breadcrumbs + QList<DiskEntry>{entry});
+    showFolder(entry);
+}
+
+void DarudOrodViewModel::openEntry(const QVariantMap &entry) { open(entryFromItem(entry)); }
+
+void DarudOrodViewModel::showFolder(const DiskEntry &entry)
+{
+    const QString path = entry.url.toLocalFile();
+    const auto it = m_cache.constFind(path);
+    if (it != m_cache.cend()) {
+        setEntries(*it);
+        setState(State::ready);
+        return;
+    }
+    loadChildren(entry.url);
+}
+
+void DarudOrodViewModel::loadChildren(const QUrl &folder)
+{
+    setLoadingChildren(true);
+    const QString path = folder.toLocalFile();
+    const quint64 epoch = m_cacheEpoch;
+    whenDone(this, m_lister(path), [this, path, epoch](QList<DiskEntry> found) {
+        if (epoch == m_cacheEpoch)
+            m_cache.insert(path, found);
+        if (currentFolderURL().toLocalFile() == path)
+            setEntries(std::move(found));
+        setLoadingChildren(false);
+    });
+}
+
+// ---- Volumes and context actions --------------------------------------------------------
+
+QList<QUrl> DarudOrodViewModel::otherVolumes()
+{
+    const QString home = homePath();
+    QList<QUrl> out;
+    for (const QUrl &url : mountedVolumeURLs()) {
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        if (path == QLatin1String("/") || path == home)
+            continue;
+        out.append(url);
+    }
+    return out;
+}
+
+QVariantList DarudOrodViewModel::volumeItems() const
+{
+    QVariantList out;
+    for (const QUrl &url : otherVolumes()) {
+        const QString path = url.toLocalFile();
+        const QString last = url.fileName();
+        out.append(QVariantMap{{"path", path}, {"title", last.isEmpty() ? path : last}});
+    }
+    return out;
+}
+
+void DarudOrodViewModel::reveal(const QString &path) { revealInFinder(path); }
+
+void DarudOrodViewModel::moveToTrash(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString label = localized(QStringLiteral("module.Darud Orod"));
+    QThreadPool::globalInstance()->start([path, label] { TrashUndo::moveToTrash(path, label); });
+}
+
+// ---- Demo mode ---------------------------------------------------------------------------
+
+void DarudOrodViewModel::scheduleDemoStep()
+{
+    if (m_demoStepsDone >= int(std::size(demoStepsMs)))
+        return;
+    const qint64 elapsed = m_demoStart.msecsTo(Clock::now());
+    const qint64 wait = std::max<qint64>(0, demoStepsMs[m_demoStepsDone] - elapsed);
+    QPointer<DarudOrodViewModel> self(this);
+    QTimer::singleShot(std::chrono::milliseconds(wait), this, [self] {
+        if (self)
+            self->applyDueDemoSteps();
+    });
+}
+
+void DarudOrodViewModel::applyDueDemoSteps()
+{
+    if (!m_demoScene)
+        return;
+    const qint64 elapsed = m_demoStart.msecsTo(Clock::now());
+    bool stepped = false;
+    while (m_demoStepsDone < int(std::size(demoStepsMs)) && elapsed >= demoStepsMs[m_demoStepsDone]) {
+        ++m_demoStepsDone;
+        stepped = true;
+    }
+    if (stepped)
+        setEntries(demoDiskEntries(m_demoStepsDone));
+    scheduleDemoStep();
+}
+
+// ---- Measuring (worker threads) ------------------------------------------------------------
+
+void DarudOrodViewModel::sortBySize(QList<DiskEntry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DiskEntry &a, const DiskEntry &b) { return a.sizeBytes > b.sizeBytes; });
+}
+
+std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QString &path)
+{
+    ScanActivity::report(path);
+    struct stat st;
+    if (!FileSystem::linkStatus(path, &st) || S_ISLNK(st.st_mode))
+        return std::nullopt;
+    DiskEntry e;
+    e.url = QUrl::fromLocalFile(path);
+    e.id = path;
+    e.name = path.section(QLatin1Char('/'), -1);
+    e.isDirectory = S_ISDIR(st.st_mode);
+    e.sizeBytes = e.isDirectory ? FileScanner::allocatedSize(path, false, nullptr, 0) : qint64(st.st_blocks) * 512;
+    return e;
+}
+
+QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
+{
+    if (!folder.startsWith(QLatin1Char('/')))
+        return {};
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return {};
+    }
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+
+    struct Child
+    {
+        QString path;
+        bool isDirectory;
+        qint64 ownBytes;
+    };
+    QList<Child> listed;
+    while (const dirent *d = ::readdir(dir)) {
+        if (d->d_name[0] == '.')
+            continue; // hidden entries, "." and ".." included
+        // A name that does not come back to the same bytes could stand for another file.
+        const std::optional<QString> name = FileSystem::decodeExactly(d->d_name, std::strlen(d->d_name));
+        if (!name)
+            continue;
+        struct stat st;
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            continue;
+        listed.append(Child{base + *name, S_ISDIR(st.st_mode), qint64(st.st_blocks) * 512});
+    }
+    ::closedir(dir);
+
+    // Files are measured at once; folders on the pool, each walk free to spread out.
+    QList<DiskEntry> out;
+    QList<QString> folders;
+    for (const Child &c : std::as_const(listed)) {
+        if (c.isDirectory) {
+            folders.append(c.path);
+            continue;
+        }
+        ScanActivity::report(c.path);
+        DiskEntry e;
+        e.url = QUrl::fromLocalFile(c.path);
+        e.id = c.path;
+        e.name = c.path.section(QLatin1Char('/'), -1);
+        e.sizeBytes = c.ownBytes;
+        out.append(e);
+    }
+    if (!folders.isEmpty()) {
+        const QList<std::optional<DiskEntry>> measured =
+            QtConcurrent::blockingMapped(&measurePool(), folders, [](const QString &path) { return makeEntry(path); });
+        for (const auto &m : measured)
+            if (m)
+                out.append(*m);
+    }
+    sortBySize(out);
+    return out;
+}

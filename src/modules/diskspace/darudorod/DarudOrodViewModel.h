@@ -1,0 +1,182 @@
+#pragma once
+
+#include "engine/ScanModels.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QVariantList>
+#include <functional>
+
+// Darud Orod: how much disk space each child of the folders in scope takes, one level
+// at a time. The top level mixes the children of every root; opening a folder entry
+// drills down (a breadcrumb per level), and every folder measured since the last scan
+// is kept, so moving up and down the tree measures nothing twice.
+//
+// Lives on the main thread. Listing and measuring run on worker threads and publish
+// back here; a scan or folder reload that a newer one has overtaken publishes nothing.
+class DarudOrodViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the main window")
+
+    Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY entriesChanged)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY entriesChanged)
+    Q_PROPERTY(QList<QUrl> roots READ roots WRITE setRoots NOTIFY rootsChanged)
+    Q_PROPERTY(QVariantList breadcrumbs READ breadcrumbItems NOTIFY breadcrumbsChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool isLoadingChildren READ isLoadingChildren NOTIFY isLoadingChildrenChanged)
+    Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY entriesChanged)
+    Q_PROPERTY(QString rootTitle READ rootTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY textsChanged)
+    Q_PROPERTY(QVariantList legendCategories READ legendItems NOTIFY textsChanged)
+    Q_PROPERTY(QString scanPhase READ scanPhase NOTIFY stateChanged)
+    Q_PROPERTY(QString scanTitle READ scanTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString scanCaption READ scanCaption NOTIFY textsChanged)
+
+public:
+    enum class State { idle, scanning, ready };
+
+    // Lists and measures the children of one folder, off the main thread. Tests put in
+    // a scripted one.
+    using Lister = std::function<QFuture<QList<DiskEntry>>(const QString &folder)>;
+
+    explicit DarudOrodViewModel(QObject *parent = nullptr);
+    explicit DarudOrodViewModel(Lister lister, QObject *parent = nullptr);
+    ~DarudOrodViewModel() override;
+
+    // Registers the factory with the main window (called once at start-up).
+    static void registerModule();
+
+    State state() const { return m_state; }
+    QString stateName() const;
+    const QList<DiskEntry> &entries() const { return m_entries; }
+    int entryCount() const { return int(m_entries.size()); }
+    qint64 totalBytes() const;
+    const QList<QUrl> &roots() const { return m_roots; }
+    void setRoots(const QList<QUrl> &roots);
+    const QList<DiskEntry> &breadcrumbs() const { return m_breadcrumbs; }
+    void setBreadcrumbs(const QList<DiskEntry> &breadcrumbs);
+    QVariantList breadcrumbItems() const;
+    QString errorMessage() const { return m_errorMessage; }
+    bool isLoadingChildren() const { return m_isLoadingChildren; }
+    // The folder on screen: the last breadcrumb's, else the first root; empty without roots.
+    QUrl currentFolderURL() const;
+    // The cached children of a measured folder, by its path; nothing when not measured.
+    std::optional<QList<DiskEntry>> cached(const QString &path) const;
+    bool isCached(const QString &path) const { return m_cache.contains(path); }
+
+    // One line per entry (the first 50), "name — size"; empty without entries.
+    QString assistantSummary() const;
+    QString rootTitle() const;
+    QString currentTitle() const;
+    // The categories present among all entries, in declaration order, at most seven.
+    QList<int> legendCategoryValues() const;
+    QVariantList legendItems() const;
+    QString scanPhase() const;
+    QString scanTitle() const;
+    QString scanCaption() const;
+
+    // The screen's search: the entries, in order, whose name or extension holds the
+    // trimmed query (case ignored); all of them for a query of spaces.
+    QList<DiskEntry> visibleEntries(const QString &query) const;
+    static bool matches(const DiskEntry &entry, const QString &trimmedQuery);
+    // The breadcrumb bar's summary: the match count while searching, else the level's
+    // size and item count; and the message when nothing matches.
+    QString summaryText(const QString &query) const;
+    QString noMatchText(const QString &query) const;
+
+    Q_INVOKABLE void scan();
+    void scanFolder(const QUrl &folder);
+    Q_INVOKABLE void scanFolderPath(const QString &path) { scanFolder(QUrl::fromLocalFile(path)); }
+    Q_INVOKABLE void scanHome();
+    // The folder chooser's answer: these folders become the roots, measured afresh.
+    Q_INVOKABLE void scanFolders(const QList<QUrl> &folders);
+    // "Choose Folders…": the desktop's chooser, several folders, confirmed with "Scan".
+    // Folders chosen: scanFolders() and foldersChosen(); dismissed: nothing changes.
+    Q_INVOKABLE void chooseFolders();
+    Q_INVOKABLE void refresh();
+    // The scan button: the level on screen again, or the home folder before any scope.
+    Q_INVOKABLE void scanAction();
+    Q_INVOKABLE void goToTop();
+    Q_INVOKABLE void goToBreadcrumb(int index);
+    void open(const DiskEntry &entry);
+    Q_INVOKABLE void openEntry(const QVariantMap &entry);
+
+    // The mounted volumes offered besides the home folder.
+    static QList<QUrl> otherVolumes();
+    // The same as {path, title} for the scope menu, read each time it opens.
+    Q_INVOKABLE QVariantList volumeItems() const;
+
+    // The context menus' actions. The move runs on a worker thread through the Trash
+    // with undo, under the module's name; protected locations are refused. The level
+    // stays as it is until it is measured again.
+    Q_INVOKABLE void reveal(const QString &path);
+    Q_INVOKABLE void moveToTrash(const QString &path);
+
+    // Demo mode's "video-space" scene: the steps whose time has come (by Clock::now())
+    // and that have not run yet. Its timer calls this; tests call it after moving a fake
+    // clock.
+    void applyDueDemoSteps();
+    bool demoMode() const;
+
+    // The children of one folder, measured: blocking, worker threads only. Hidden
+    // entries, links and children that cannot be read are left out; a folder counts
+    // the allocated size of the regular files below it (protected locations nothing),
+    // anything else its own. Largest first. A folder that cannot be listed gives none.
+    static QList<DiskEntry> children(const QString &folder);
+    // The entry of one child, or nothing when it is a link or cannot be read.
+    static std::optional<DiskEntry> makeEntry(const QString &path);
+    static void sortBySize(QList<DiskEntry> &entries);
+
+    // An entry as the screen draws it: id, path, name, isDirectory, sizeBytes,
+    // sizeText, category, color, help.
+    static QVariantMap entryItem(const DiskEntry &entry);
+    static DiskEntry entryFromItem(const QVariantMap &item);
+
+Q_SIGNALS:
+    void stateChanged();
+    void entriesChanged();
+    void rootsChanged();
+    void breadcrumbsChanged();
+    void errorMessageChanged();
+    void isLoadingChildrenChanged();
+    // The titles, the legend and the scan button's texts: after a change of the roots,
+    // the breadcrumbs, the level, the state or the language.
+    void textsChanged();
+    // The user confirmed the folder chooser with at least one folder.
+    void foldersChosen();
+
+private:
+    void setState(State state);
+    void setEntries(QList<DiskEntry> entries);
+    void setLoadingChildren(bool loading);
+    void clearError();
+    void showFolder(const DiskEntry &entry);
+    void loadChildren(const QUrl &folder);
+    void reloadFolder(const QUrl &folder);
+    void measureRoots(quint64 generation, QList<QUrl> roots, int index, QList<DiskEntry> gathered);
+    void scheduleDemoStep();
+
+    Lister m_lister;
+    State m_state = State::idle;
+    QList<DiskEntry> m_entries;
+    QList<QUrl> m_roots;
+    QList<DiskEntry> m_breadcrumbs;
+    QString m_errorMessage;
+    bool m_isLoadingChildren = false;
+    QHash<QString, QList<DiskEntry>> m_cache;
+    // Scans and folder reloads: only the newest publishes.
+    quint64 m_generation = 0;
+    // Bumped when a scan empties the cache: a drill-down started before it is not cached.
+    quint64 m_cacheEpoch = 0;
+    QDateTime m_demoStart;
+    int m_demoStepsDone = 0;
+    bool m_demoScene = false;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/ScanModels.h"
+
+#include <QList>
+#include <QUrl>
+
+// The fixed, made-up results that demo mode shows in place of real scans. Plain
+// functions: they read nothing from the disk and remove nothing.
+
+// The sample home folder of demo mode ("/Users/jex"), made once.
+const QUrl &demoHomeURL();
+
+// The sample entries of a Darud Orod level, largest first, every one directly below
+// the sample home folder: level 0 the home level (10 entries), level 1 a first
+// sub-folder (4), any other level a second one (6).
+QList<DiskEntry> demoDiskEntries(int level);

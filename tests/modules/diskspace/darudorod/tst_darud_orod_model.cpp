@@ -1,0 +1,486 @@
+#include "AsNobody.h"
+#include "FakeClock.h"
+#include "FixtureTree.h"
+#include "TestMain.h"
+#include "TestSandbox.h"
+
+#include "engine/ScanActivity.h"
+#include "modules/diskspace/darudorod/DarudOrodViewModel.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settingsui/DemoData.h"
+
+#include <QDir>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 allocated(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+// A file of `size` bytes of which nothing is written: it occupies (almost) no blocks.
+QString sparseFile(FixtureTree &tree, const QString &relative, qint64 size)
+{
+    const QString path = tree.file(relative);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    if (fd >= 0) {
+        (void)!::ftruncate(fd, size);
+        ::close(fd);
+    }
+    return path;
+}
+
+// Builds a fixture from lines: "f PATH SIZE" (written bytes), "s PATH SIZE" (sparse),
+// "d PATH" (folder), "l PATH TARGET" (symbolic link).
+void build(FixtureTree &tree, const QStringList &layout)
+{
+    for (const QString &line : layout) {
+        const QStringList p = line.split(QLatin1Char(' '));
+        if (p[0] == "f")
+            tree.sizedFile(p[1], p[2].toLongLong());
+        else if (p[0] == "s")
+            sparseFile(tree, p[1], p[2].toLongLong());
+        else if (p[0] == "d")
+            tree.folder(p[1]);
+        else if (p[0] == "l")
+            tree.symlink(p[1], p[2]);
+    }
+}
+
+QStringList names(const QList<DiskEntry> &entries)
+{
+    QStringList out;
+    for (const DiskEntry &e : entries)
+        out.append(e.name);
+    return out;
+}
+
+DiskEntry entry(const QString &name, qint64 size, bool folder = true, const QString &under = QStringLiteral("/x"))
+{
+    DiskEntry e;
+    e.url = QUrl::fromLocalFile(under + QLatin1Char('/') + name);
+    e.id = e.url.path();
+    e.name = name;
+    e.isDirectory = folder;
+    e.sizeBytes = size;
+    return e;
+}
+
+// A lister whose answers the test hands out: each folder's request waits for finish().
+struct ScriptedLister
+{
+    struct Pending
+    {
+        QString folder;
+        std::shared_ptr<QPromise<QList<DiskEntry>>> promise;
+    };
+    QList<Pending> pending;
+
+    DarudOrodViewModel::Lister lister()
+    {
+        return [this](const QString &folder) {
+            auto promise = std::make_shared<QPromise<QList<DiskEntry>>>();
+            promise->start();
+            pending.append({folder, promise});
+            return promise->future();
+        };
+    }
+    void finish(int index, const QList<DiskEntry> &result)
+    {
+        pending[index].promise->addResult(result);
+        pending[index].promise->finish();
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<DiskEntry>)
+
+class TestDarudOrodModel : public QObject
+{
+    Q_OBJECT
+
+    QString home() const { return TestSandbox::current()->home(); }
+
+private Q_SLOTS:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+    void init()
+    {
+        TestSandbox::current()->reset();
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+    }
+
+    // One level measured on a temporary home: what is listed, with which size.
+    void level_data()
+    {
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<QStringList>("roots");
+        // "name|isDirectory|files whose allocated sizes make the size (comma separated)"
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("empty folder") << QStringList{"d top"} << QStringList{"top"} << QStringList{};
+        QTest::newRow("hidden only") << QStringList{"f top/.hidden 5000", "f top/.cache/x 9000"}
+                                     << QStringList{"top"} << QStringList{};
+        QTest::newRow("missing folder") << QStringList{} << QStringList{"nowhere"} << QStringList{};
+        QTest::newRow("a file is no folder") << QStringList{"f top 5000"} << QStringList{"top"} << QStringList{};
+        QTest::newRow("links left out")
+            << QStringList{"f top/real.txt 5000", "d elsewhere", "f elsewhere/big 90000", "l top/link.txt real.txt",
+                           "l top/folder-link ../elsewhere", "l top/dangling nothing-here"}
+            << QStringList{"top"} << QStringList{"real.txt|0|top/real.txt"};
+        QTest::newRow("files at their allocated size")
+            << QStringList{"f top/written.bin 20000", "s top/sparse.bin 10485760"} << QStringList{"top"}
+            << QStringList{"written.bin|0|top/written.bin", "sparse.bin|0|top/sparse.bin"};
+        QTest::newRow("a folder sums what lies below it")
+            << QStringList{"f top/a/one 30000", "f top/a/b/two 12000", "f top/a/.hidden 80000",
+                           "l top/a/link ../../elsewhere", "f elsewhere/x 70000"}
+            << QStringList{"top"} << QStringList{"a|1|top/a/one,top/a/b/two"};
+        QTest::newRow("protected home folders at 0 bytes")
+            << QStringList{"f Documents/report.pdf 40000", "f Desktop/note.txt 8000", "f Music/song.mp3 30000",
+                           "f Pictures/p.jpg 30000", "f Videos/v.mp4 30000", "f Projects/code.c 6000"}
+            << QStringList{""}
+            << QStringList{"Documents|1|", "Desktop|1|", "Music|1|", "Pictures|1|", "Videos|1|",
+                           "Projects|1|Projects/code.c"};
+        QTest::newRow("an application bundle is a folder")
+            << QStringList{"f top/Tool.app/Contents/MacOS/tool 50000", "f top/Tool.app/Contents/Info.plist 3000"}
+            << QStringList{"top"}
+            << QStringList{"Tool.app|1|top/Tool.app/Contents/MacOS/tool,top/Tool.app/Contents/Info.plist"};
+        QTest::newRow("two roots, equal names")
+            << QStringList{"f one/same.txt 5000", "f two/same.txt 9000"} << QStringList{"one", "two"}
+            << QStringList{"same.txt|0|two/same.txt", "same.txt|0|one/same.txt"};
+        QTest::newRow("no roots") << QStringList{} << QStringList{} << QStringList{};
+    }
+    void level()
+    {
+        QFETCH(QStringList, layout);
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, expected);
+
+        FixtureTree tree(home());
+        build(tree, layout);
+        DarudOrodViewModel vm;
+        QList<QUrl> rootUrls;
+        for (const QString &r : roots)
+            rootUrls.append(QUrl::fromLocalFile(r.isEmpty() ? home() : tree.path(r)));
+        vm.setRoots(rootUrls);
+        vm.scan();
+        if (!roots.isEmpty())
+            QCOMPARE(vm.state(), DarudOrodViewModel::State::scanning);
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QVERIFY(vm.errorMessage().isEmpty());
+
+        QList<DiskEntry> got = vm.entries();
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 1; i < got.size(); ++i)
+            QVERIFY(got[i - 1].sizeBytes >= got[i].sizeBytes);
+        QSet<QString> ids;
+        for (const DiskEntry &e : got) {
+            QVERIFY(!ids.contains(e.id));
+            ids.insert(e.id);
+            QCOMPARE(e.id, e.url.toLocalFile());
+            QCOMPARE(e.name, e.url.fileName());
+        }
+        for (const QString &row : expected) {
+            const QStringList p = row.split(QLatin1Char('|'));
+            qint64 size = 0;
+            QStringList files = p[2].split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &f : files)
+                size += allocated(tree.path(f));
+            // The entry of that name whose path lies where the first listed file does.
+            const auto match = std::find_if(got.begin(), got.end(), [&](const DiskEntry &e) {
+                return e.name == p[0] && (files.isEmpty() || tree.path(files.first()).startsWith(e.id));
+            });
+            QVERIFY2(match != got.end(), qPrintable(row));
+            QCOMPARE(match->isDirectory, p[1] == "1");
+            QCOMPARE(match->sizeBytes, size);
+            got.erase(match);
+        }
+    }
+
+    // Root reads everything, so the unreadable folder is listed as an unprivileged user.
+    void unreadableFolderListsNothing()
+    {
+        FixtureTree tree;
+        tree.sizedFile("locked/inside.bin", 9000);
+        QVERIFY(tree.chmod("locked", 0700));
+        QVERIFY(tree.chmod("", 0755));
+        const QString locked = tree.path("locked");
+        if (::geteuid() != 0) {
+            DarudOrodViewModel vm;
+            vm.scanFolder(QUrl::fromLocalFile(locked));
+            QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+            QVERIFY(vm.entries().isEmpty());
+            return;
+        }
+        const qint64 seen = runAsNobody([&] { return qint64(DarudOrodViewModel::children(locked).size()); });
+        if (seen < 0)
+            QSKIP("no unprivileged user to list as");
+        QCOMPARE(seen, 0);
+    }
+
+    // Drill-down, breadcrumbs and the cache, on a real tree.
+    void navigation()
+    {
+        FixtureTree tree(home());
+        build(tree, {"f top/big/inner/deep.bin 60000", "f top/big/file.txt 8000", "f top/small/s.txt 9000",
+                     "f top/loose.txt 2000"});
+        DarudOrodViewModel vm;
+        vm.scanFolder(QUrl::fromLocalFile(tree.path("top")));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QCOMPARE(names(vm.entries()), (QStringList{"big", "small", "loose.txt"}));
+        const QList<DiskEntry> top = vm.entries();
+
+        // A file opens nothing.
+        vm.open(top[2]);
+        QVERIFY(vm.breadcrumbs().isEmpty());
+        QCOMPARE(vm.entries(), top);
+
+        // A folder not measured yet: breadcrumb at once, previous level kept while measuring.
+        vm.open(top[0]);
+        QCOMPARE(vm.breadcrumbs().size(), 1);
+        QVERIFY(vm.isLoadingChildren());
+        QCOMPARE(vm.entries(), top);
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QTRY_VERIFY(!vm.isLoadingChildren());
+        QCOMPARE(names(vm.entries()), (QStringList{"inner", "file.txt"}));
+        QCOMPARE(vm.currentTitle(), QStringLiteral("big"));
+
+        const DiskEntry inner = vm.entries()[0];
+        vm.open(inner);
+        QTRY_VERIFY(!vm.isLoadingChildren());
+        QCOMPARE(names(vm.entries()), QStringList{"deep.bin"});
+        QCOMPARE(vm.breadcrumbs().size(), 2);
+
+        // Past the end: nothing; the last crumb: kept, shown from the cache.
+        vm.goToBreadcrumb(2);
+        QCOMPARE(vm.breadcrumbs().size(), 2);
+        vm.goToBreadcrumb(1);
+        QCOMPARE(vm.breadcrumbs().size(), 2);
+        QVERIFY(!vm.isLoadingChildren());
+        vm.goToBreadcrumb(0);
+        QCOMPARE(vm.breadcrumbs().size(), 1);
+        QVERIFY(!vm.isLoadingChildren());
+        QCOMPARE(names(vm.entries()), (QStringList{"inner", "file.txt"}));
+
+        // Up to the top without measuring, even when the disk changed meanwhile.
+        tree.sizedFile("top/new-big.bin", 900000);
+        vm.goToTop();
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QVERIFY(vm.breadcrumbs().isEmpty());
+        QCOMPARE(vm.entries(), top);
+        QVERIFY(vm.isCached(tree.path("top/big")));
+
+        // refresh at the top measures again and forgets every cached folder.
+        vm.refresh();
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::scanning);
+        QVERIFY(!vm.isCached(tree.path("top/big")));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QCOMPARE(vm.entries().first().name, QStringLiteral("new-big.bin"));
+
+        // refresh below the top measures that folder only.
+        const DiskEntry big = vm.entries()[1];
+        QCOMPARE(big.name, QStringLiteral("big"));
+        vm.open(big);
+        QTRY_VERIFY(!vm.isLoadingChildren());
+        tree.sizedFile("top/big/added.bin", 200000);
+        vm.refresh();
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::scanning);
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QCOMPARE(vm.entries().first().name, QStringLiteral("added.bin"));
+        QCOMPARE(vm.breadcrumbs().size(), 1);
+    }
+
+    // A drill-down that ends after the user moved elsewhere is cached but not shown.
+    void lateDrillDownIsCachedNotShown()
+    {
+        ScriptedLister script;
+        DarudOrodViewModel vm(script.lister());
+        vm.scanFolder(QUrl::fromLocalFile("/x"));
+        const QList<DiskEntry> top{entry("a", 300), entry("b", 200)};
+        script.finish(0, top);
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+
+        vm.open(top[0]);
+        QVERIFY(vm.isLoadingChildren());
+        vm.goToTop(); // from the cache
+        QCOMPARE(vm.entries(), top);
+        script.finish(1, {entry("inside", 10, false, "/x/a")});
+        QTRY_VERIFY(!vm.isLoadingChildren());
+        QCOMPARE(vm.entries(), top);
+        QVERIFY(vm.cached("/x/a").has_value());
+        QCOMPARE(vm.cached("/x/a")->size(), 1);
+
+        // Opening it now shows the cached level at once.
+        vm.open(top[0]);
+        QVERIFY(!vm.isLoadingChildren());
+        QCOMPARE(names(vm.entries()), QStringList{"inside"});
+    }
+
+    // Overlapping scans and reloads: only the newest publishes, whatever ends last.
+    void newestScanWins()
+    {
+        ScriptedLister script;
+        DarudOrodViewModel vm(script.lister());
+        vm.scanFolder(QUrl::fromLocalFile("/old"));
+        vm.scanFolder(QUrl::fromLocalFile("/new"));
+        QCOMPARE(script.pending.size(), 2);
+        script.finish(1, {entry("fresh", 5, true, "/new")});
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        script.finish(0, {entry("stale", 9, true, "/old")});
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(names(vm.entries()), QStringList{"fresh"});
+        QVERIFY(!vm.isCached("/old"));
+
+        // A reload overtaken by a scan publishes nothing either; the state waits for the scan.
+        vm.open(vm.entries()[0]);
+        script.finish(2, {entry("level", 1, true, "/new/fresh")});
+        QTRY_VERIFY(!vm.isLoadingChildren());
+        vm.refresh(); // reload of /new/fresh
+        vm.goToTop();  // from the cache, no scan
+        vm.setBreadcrumbs({});
+        vm.scan();
+        QCOMPARE(script.pending.size(), 5);
+        script.finish(3, {entry("reloaded", 1, true, "/new/fresh")});
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::scanning);
+        script.finish(4, {entry("rescanned", 2, true, "/new")});
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QCOMPARE(names(vm.entries()), QStringList{"rescanned"});
+        QVERIFY(!vm.isCached("/new/fresh"));
+    }
+
+    void goToTopWithNothingCachedScans()
+    {
+        ScriptedLister script;
+        DarudOrodViewModel vm(script.lister());
+        vm.setRoots({QUrl::fromLocalFile("/x")});
+        vm.goToTop();
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::scanning);
+        QCOMPARE(script.pending.size(), 1);
+    }
+
+    void assistantSummary_data()
+    {
+        QTest::addColumn<QList<DiskEntry>>("entries");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("first");
+
+        QList<DiskEntry> sixty;
+        for (int i = 0; i < 60; ++i)
+            sixty.append(entry(QStringLiteral("item%1").arg(i), 1000 * (60 - i)));
+        QTest::newRow("60 entries, 50 lines") << sixty << 50 << QStringLiteral("item0 \u2014 60 KB");
+        QTest::newRow("0 bytes") << QList<DiskEntry>{entry("empty", 0)} << 1 << QStringLiteral("empty \u2014 0 KB");
+        QTest::newRow("none") << QList<DiskEntry>{} << 0 << QString();
+    }
+    void assistantSummary()
+    {
+        QFETCH(QList<DiskEntry>, entries);
+        QFETCH(int, lines);
+        QFETCH(QString, first);
+        ScriptedLister script;
+        DarudOrodViewModel vm(script.lister());
+        vm.scanFolder(QUrl::fromLocalFile("/x"));
+        script.finish(0, entries);
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        const QString text = vm.assistantSummary();
+        QCOMPARE(text.isEmpty() ? 0 : int(text.split(QLatin1Char('\n')).size()), lines);
+        QCOMPARE(text.section(QLatin1Char('\n'), 0, 0), first);
+        QVERIFY(!text.endsWith(QLatin1Char('\n')));
+    }
+
+    void demoMode()
+    {
+        FakeClock clock;
+        UserDefaults::standard().setBool("demo.mode", true);
+        UserDefaults::standard().setString("demo.scene", "video-space");
+        ScriptedLister script;
+        DarudOrodViewModel vm(script.lister());
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QCOMPARE(vm.roots(), QList<QUrl>{demoHomeURL()});
+        QCOMPARE(vm.entries(), demoDiskEntries(0));
+        QCOMPARE(vm.entries().size(), 10);
+        QCOMPARE(vm.entries().last().name, QStringLiteral("Archive.zip"));
+        QVERIFY(!vm.entries().last().isDirectory);
+
+        clock.advanceMs(2499);
+        vm.applyDueDemoSteps();
+        QCOMPARE(vm.entries().size(), 10);
+        clock.advanceMs(1);
+        vm.applyDueDemoSteps();
+        QCOMPARE(vm.entries(), demoDiskEntries(1));
+        clock.advanceMs(4500);
+        vm.applyDueDemoSteps();
+        QCOMPARE(vm.entries(), demoDiskEntries(2));
+        QCOMPARE(vm.entries().size(), 6);
+        QVERIFY(vm.breadcrumbs().isEmpty());
+
+        // A scan shows the home level; nothing is measured in demo mode.
+        vm.scan();
+        QCOMPARE(vm.entries(), demoDiskEntries(0));
+        QCOMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        // refresh below the top: the sample list by breadcrumb count.
+        vm.setBreadcrumbs({vm.entries()[0]});
+        vm.refresh();
+        QCOMPARE(vm.entries(), demoDiskEntries(1));
+        vm.setBreadcrumbs({vm.entries()[0], vm.entries()[1]});
+        vm.refresh();
+        QCOMPARE(vm.entries(), demoDiskEntries(2));
+        vm.setBreadcrumbs({vm.entries()[0], vm.entries()[1], vm.entries()[2]});
+        vm.refresh();
+        QCOMPARE(vm.entries(), demoDiskEntries(2));
+        QVERIFY(script.pending.isEmpty());
+        UserDefaults::standard().remove("demo.mode");
+        UserDefaults::standard().remove("demo.scene");
+    }
+
+    // Without the scene, demo mode shows the home level and never changes it by itself.
+    void demoWithoutSceneStays()
+    {
+        FakeClock clock;
+        UserDefaults::standard().setBool("demo.mode", true);
+        DarudOrodViewModel vm;
+        clock.advance(10);
+        vm.applyDueDemoSteps();
+        QCOMPARE(vm.entries(), demoDiskEntries(0));
+        UserDefaults::standard().remove("demo.mode");
+    }
+
+    void rootTitles()
+    {
+        DarudOrodViewModel vm;
+        QCOMPARE(vm.rootTitle(), QStringLiteral("\u2026"));
+        vm.setRoots({QUrl::fromLocalFile(home())});
+        QCOMPARE(vm.rootTitle(), QStringLiteral("Home"));
+        vm.setRoots({QUrl::fromLocalFile("/media/user/USB STICK")});
+        QCOMPARE(vm.rootTitle(), QStringLiteral("USB STICK"));
+        vm.setRoots({QUrl::fromLocalFile("/a"), QUrl::fromLocalFile("/b"), QUrl::fromLocalFile("/c")});
+        QCOMPARE(vm.rootTitle(), QStringLiteral("3 folders"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(vm.rootTitle(), QStringLiteral("3 Ordner"));
+    }
+
+    // Every measured file is reported to the scan activity.
+    void measuringReportsActivity()
+    {
+        FixtureTree tree(home());
+        build(tree, {"f top/a/one 5000"});
+        ScanActivity::resetShared();
+        DarudOrodViewModel vm;
+        vm.scanFolder(QUrl::fromLocalFile(tree.path("top")));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QTRY_VERIFY(!ScanActivity::shared().recent().isEmpty());
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestDarudOrodModel)
+#include "tst_darud_orod_model.moc"
