@@ -1,8 +1,10 @@
 #include "app/ModuleRegistration.h"
 
+#include "modules/folders/FolderCleanerViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 
 void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
+    FolderCleanerViewModel::registerModule();
 }
