@@ -65,6 +65,7 @@ Item {
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: folderCleanerScreen; FolderCleanerView { vm: root.model.viewModel("Clean Folders") } }
+    Component { id: shredderScreen; ShredderView { vm: root.model.viewModel("Shredder") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -73,6 +74,8 @@ Item {
             return smartScanScreen
         if (selection === "Clean Folders" && root.model.viewModel("Clean Folders"))
             return folderCleanerScreen
+        if (selection === "Shredder" && root.model.viewModel("Shredder"))
+            return shredderScreen
         return placeholderScreen
     }
 
