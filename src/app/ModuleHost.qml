@@ -66,6 +66,9 @@ Item {
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: folderCleanerScreen; FolderCleanerView { vm: root.model.viewModel("Clean Folders") } }
     Component { id: shredderScreen; ShredderView { vm: root.model.viewModel("Shredder") } }
+    Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
+    Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
+    Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -76,6 +79,12 @@ Item {
             return folderCleanerScreen
         if (selection === "Shredder" && root.model.viewModel("Shredder"))
             return shredderScreen
+        if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
+            return mailPhotoScreen
+        if (selection === "AI Data" && root.model.viewModel("AI Data"))
+            return aiDataScreen
+        if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))
+            return aiScannerScreen
         return placeholderScreen
     }
 
