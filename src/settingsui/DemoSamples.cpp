@@ -5,9 +5,9 @@
 
 namespace DemoSamples {
 
-QString homePath() { return QStringLiteral("/home/jex"); }
+QString homePath() { return QStringLiteral("/Users/jex"); }
 
-QString drivePath() { return QStringLiteral("/run/media/jex/Studio"); }
+QString drivePath() { return QStringLiteral("/Volumes/Studio"); }
 
 QDateTime daysAgo(int days)
 {
