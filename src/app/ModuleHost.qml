@@ -65,6 +65,8 @@ Item {
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: darudOrodScreen; DarudOrodView { vm: root.model.viewModel("Darud Orod") } }
+    Component { id: folderCleanerScreen; FolderCleanerView { vm: root.model.viewModel("Clean Folders") } }
+    Component { id: shredderScreen; ShredderView { vm: root.model.viewModel("Shredder") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
@@ -77,6 +79,10 @@ Item {
             return smartScanScreen
         if (selection === "Darud Orod" && root.model.viewModel("Darud Orod"))
             return darudOrodScreen
+        if (selection === "Clean Folders" && root.model.viewModel("Clean Folders"))
+            return folderCleanerScreen
+        if (selection === "Shredder" && root.model.viewModel("Shredder"))
+            return shredderScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
         if (selection === "AI Data" && root.model.viewModel("AI Data"))

@@ -224,6 +224,10 @@ bool ProtectedPathRules::formIsProtected(const QString &form) const
     // kept below a system folder is not protected wholesale.
     if (inHome(form))
         return false;
+    // The desktop mounts the user's drives below /run/media: their contents are the
+    // user's own, like those of drives mounted below /media or /mnt.
+    if (strictlyBelow(form, QStringLiteral("/run/media")))
+        return false;
     for (const QString &e : m_systemLower) {
         if (atOrBelow(form, e))
             return true;

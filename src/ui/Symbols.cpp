@@ -82,6 +82,7 @@ const Entry entries[] = {
     {"folder", 0xe2c7}, // folder
     {"folder.badge.minus", 0xeb34}, // folder_delete
     {"folder.badge.person.crop", 0xe2c9}, // folder_shared
+    {"folder.badge.plus", 0xe2cc}, // create_new_folder
     {"folder.fill", 0xe2c7}, // folder
     {"gearshape", 0xe8b8}, // settings
     {"gearshape.2", 0xf05e}, // settings_suggest

@@ -32,6 +32,9 @@ private Q_SLOTS:
         QTest::newRow("proc") << "/proc/1/status" << true;
         QTest::newRow("sys") << "/sys/class" << true;
         QTest::newRow("run") << "/run/user/1000" << true;
+        QTest::newRow("drives folder") << "/run/media" << true;
+        QTest::newRow("file on a drive") << "/run/media/me/Disk/setup.deb" << false;
+        QTest::newRow("drive lookalike") << "/run/mediax/me/Disk" << true;
         QTest::newRow("root's home") << "/root" << true;
         QTest::newRow("lib64") << "/lib64/ld.so" << true;
         QTest::newRow("snap") << "/snap/core" << true;

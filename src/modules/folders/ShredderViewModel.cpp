@@ -1,0 +1,334 @@
+#include "modules/folders/ShredderViewModel.h"
+
+#include "engine/FileScanner.h"
+#include "engine/ProgressTracker.h"
+#include "engine/ShredQueue.h"
+#include "engine/Shredder.h"
+#include "engine/TrashUsage.h"
+#include "navigation/ViewModelRegistry.h"
+#include "platform/DirectoryWalker.h"
+#include "platform/FolderChooser.h"
+#include "platform/TrashBin.h"
+#include "settings/ByteCount.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The outcome lines are the module's own fixed English.
+const QString shreddingBinText = QStringLiteral("Shredding Mac Bin\u2026");
+const QString nothingShreddedText = QStringLiteral("Nothing was shredded");
+const QString alreadyEmptyText = QStringLiteral("The Mac Bin is already empty");
+const QString emptiedText = QStringLiteral("Emptied the Mac Bin");
+const QString couldNotEmptyText = QStringLiteral("Couldn't empty the Mac Bin \u2014 grant Full Disk Access");
+const QString addFilesFirstText = QStringLiteral("Add files to shred first.");
+
+QString shreddedText(qint64 freed)
+{
+    return QStringLiteral("Shredded ") + byteCountText(freed);
+}
+
+// A folder that is itself a folder, not a link to one.
+bool isRealFolder(const QString &path)
+{
+    struct stat st;
+    return FileSystem::linkStatus(path, &st) && S_ISDIR(st.st_mode);
+}
+
+// The names in a folder, hidden ones included, as bytes; false when it cannot be read.
+bool listNames(const QString &folder, QList<QByteArray> *names)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names->append(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// The size a queued entry or a Trash entry counts: a folder's allocated file sizes
+// (protected folders left out), a link 0, anything else its logical size, 0 when
+// unreadable.
+qint64 entrySize(const QString &path, const std::function<qint64(const QString &)> &measureFolder)
+{
+    struct stat st;
+    if (!FileSystem::linkStatus(path, &st))
+        return 0;
+    if (S_ISDIR(st.st_mode))
+        return measureFolder(path);
+    // A symbolic link is only removed, its target kept: it frees nothing worth counting.
+    if (S_ISLNK(st.st_mode))
+        return 0;
+    return std::max<qint64>(0, qint64(st.st_size));
+}
+
+qint64 measureFolder(const QString &path)
+{
+    return FileScanner::allocatedSize(path, false);
+}
+
+// Runs `work` on the thread pool and `done` with its result on `context`'s thread, not
+// at all once `context` is gone.
+template <class T>
+void inBackground(QObject *context, std::function<T()> work, std::function<void(T)> done)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
+        T result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, result] {
+                if (guard)
+                    done(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+MacBinResult shredMacBinContents()
+{
+    MacBinResult result;
+    for (const QString &bin : trashFolders(TrashFolderUse::emptying)) {
+        const QString files = bin + QStringLiteral("/files");
+        QList<QByteArray> names;
+        if (!isRealFolder(files) || !listNames(files, &names) || names.isEmpty())
+            continue;
+        const QString info = bin + QStringLiteral("/info");
+        const bool hasInfo = isRealFolder(info);
+        for (const QByteArray &name : std::as_const(names)) {
+            // A name that has no exact text form cannot be named safely: the desktop's
+            // tool is left to remove it.
+            const auto text = FileSystem::decodeExactly(name.constData(), std::size_t(name.size()));
+            if (!text) {
+                ++result.failures;
+                continue;
+            }
+            const QString path = files + QLatin1Char('/') + *text;
+            const qint64 size = entrySize(path, measureFolder);
+            if (!secureShred(path).ok()) {
+                ++result.failures;
+                continue;
+            }
+            result.freed += size;
+            if (hasInfo)
+                ::unlink(QFile::encodeName(info + QLatin1Char('/') + *text + QStringLiteral(".trashinfo")).constData());
+        }
+        result.foundItems = true;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------
+
+ShredIntake::ShredIntake(QObject *parent, Measure measure)
+    : QObject(parent)
+    , m_measure(measure ? std::move(measure) : Measure(measureFolder))
+{
+}
+
+void ShredIntake::add(const QStringList &paths)
+{
+    m_pending.append(paths);
+    if (!m_busy)
+        next();
+}
+
+void ShredIntake::next()
+{
+    m_busy = true;
+    const auto queued = [](const QString &path) {
+        for (const ShredItem &item : ShredQueue::shared().items()) {
+            if (item.path == path)
+                return true;
+        }
+        return false;
+    };
+    while (!m_pending.isEmpty()) {
+        const QString given = m_pending.takeFirst();
+        if (given.isEmpty() || !QDir::isAbsolutePath(given))
+            continue;
+        const QString path = QDir::cleanPath(given);
+        if (queued(path))
+            continue;
+        const QString name = path == QLatin1String("/") ? path : path.section(QLatin1Char('/'), -1);
+        struct stat st;
+        if (FileSystem::linkStatus(path, &st) && S_ISDIR(st.st_mode)) {
+            // A folder is measured on a worker thread; the paths after it wait for it.
+            const Measure measure = m_measure;
+            inBackground<qint64>(
+                this, [measure, path] { return measure(path); },
+                [this, path, name](qint64 size) {
+                    ShredQueue::shared().add(path, name, size);
+                    next();
+                });
+            return;
+        }
+        ShredQueue::shared().add(path, name, entrySize(path, m_measure));
+    }
+    m_busy = false;
+    Q_EMIT idle();
+}
+
+// ---------------------------------------------------------------------------------
+
+ShredderViewModel::ShredderViewModel(QObject *parent)
+    : ShredderViewModel(Services{}, parent)
+{
+}
+
+ShredderViewModel::ShredderViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_intake(new ShredIntake(this))
+{
+    if (!m_services.shred)
+        m_services.shred = [](const QString &path) { return secureShred(path).ok(); };
+    if (!m_services.shredMacBin)
+        m_services.shredMacBin = shredMacBinContents;
+    connect(m_intake, &ShredIntake::idle, this, &ShredderViewModel::isAddingChanged);
+}
+
+ShredderViewModel::~ShredderViewModel() = default;
+
+void ShredderViewModel::registerModule()
+{
+    ViewModelRegistry::registerFactory(Module::shredder,
+                                       [](QObject *parent) -> QObject * { return new ShredderViewModel(parent); });
+}
+
+qint64 ShredderViewModel::totalQueuedBytes()
+{
+    return ShredQueue::shared().totalBytes();
+}
+
+void ShredderViewModel::setShredding(bool shredding)
+{
+    if (shredding == m_isShredding)
+        return;
+    m_isShredding = shredding;
+    Q_EMIT isShreddingChanged();
+}
+
+void ShredderViewModel::setFeedback(const QString &text)
+{
+    if (m_feedback == text)
+        return;
+    m_feedback = text;
+    Q_EMIT feedbackChanged();
+}
+
+void ShredderViewModel::hintEmptyQueue()
+{
+    setFeedback(addFilesFirstText);
+}
+
+void ShredderViewModel::shred()
+{
+    if (ShredQueue::shared().items().isEmpty() || m_isShredding)
+        return;
+    setShredding(true);
+    const QList<ShredItem> snapshot = ShredQueue::shared().items();
+
+    struct Outcome
+    {
+        qint64 freed = 0;
+        QList<ShredItem> shredded;
+    };
+    const auto shredOne = m_services.shred;
+    inBackground<Outcome>(
+        this,
+        [snapshot, shredOne] {
+            Outcome outcome;
+            for (const ShredItem &item : snapshot) {
+                if (shredOne(item.path)) {
+                    outcome.freed += item.sizeBytes;
+                    outcome.shredded.append(item);
+                }
+            }
+            return outcome;
+        },
+        [this](Outcome outcome) {
+            for (const ShredItem &item : std::as_const(outcome.shredded))
+                ShredQueue::shared().remove(item.id);
+            ProgressTracker::shared().record(outcome.freed, outcome.shredded.size());
+            setShredding(false);
+            setFeedback(outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText);
+            Q_EMIT jobFinished();
+        });
+}
+
+void ShredderViewModel::emptyMacBin()
+{
+    if (m_isShredding)
+        return;
+    setShredding(true);
+    setFeedback(shreddingBinText);
+    inBackground<MacBinResult>(this, m_services.shredMacBin, [this](MacBinResult result) { finishMacBin(result); });
+}
+
+void ShredderViewModel::finishMacBin(const MacBinResult &result)
+{
+    ProgressTracker::shared().record(result.freed, 0);
+    setShredding(false);
+    if (result.failures == 0 && result.foundItems) {
+        setFeedback(result.freed >= 1 ? shreddedText(result.freed) : alreadyEmptyText);
+        Q_EMIT jobFinished();
+        return;
+    }
+    // What is left goes to the desktop's tool; it waits for the tool, so it runs on a
+    // worker thread.
+    inBackground<bool>(
+        this, [] { return TrashBin::shared().emptyWithDesktopTool() == TrashBin::ToolResult::succeeded; },
+        [this](bool emptied) {
+            setFeedback(emptied ? emptiedText : couldNotEmptyText);
+            Q_EMIT jobFinished();
+        });
+}
+
+void ShredderViewModel::chooseFilesToShred()
+{
+    FolderChooser::Request request;
+    request.mode = FolderChooser::Mode::Files;
+    request.multiple = true;
+    request.acceptLabel = QStringLiteral("Add");
+    FolderChooser::shared().choose(request, this, [this](const QStringList &paths) { addPaths(paths); });
+}
+
+void ShredderViewModel::addDropped(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    addPaths(paths);
+}
+
+void ShredderViewModel::addPaths(const QStringList &paths)
+{
+    const bool wasBusy = m_intake->isBusy();
+    m_intake->add(paths);
+    if (wasBusy != m_intake->isBusy())
+        Q_EMIT isAddingChanged();
+}
