@@ -64,12 +64,15 @@ Item {
     Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
+    Component { id: assistantScreen; AssistantView { vm: root.model.viewModel("Zelvie") } }
 
     function screenFor(selection) {
         if (selection === "Home")
             return homeScreen
         if (selection === "Smart Scan" && root.model.viewModel("Smart Scan"))
             return smartScanScreen
+        if (selection === "Zelvie" && root.model.viewModel("Zelvie"))
+            return assistantScreen
         return placeholderScreen
     }
 

@@ -1,8 +1,23 @@
 #include "app/ModuleRegistration.h"
 
+#include "app/MainWindowModel.h"
+#include "assistant/AssistantViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
+
+namespace {
+
+// The chat's scan text: the Smart Scan summary of the window that owns the chat.
+QString smartScanSummary(QObject *window)
+{
+    auto *main = qobject_cast<MainWindowModel *>(window);
+    QObject *smartScan = main ? main->viewModel(Module::smartScan) : nullptr;
+    return smartScan ? smartScan->property("scanSummary").toString() : QString();
+}
+
+} // namespace
 
 void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
+    AssistantViewModel::registerModule(smartScanSummary);
 }
