@@ -4,6 +4,7 @@
 #include "assistant/ModelCatalog.h"
 #include "platform/DesktopServices.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QUrl>
 
@@ -38,6 +39,8 @@ AISettingsViewModel::AISettingsViewModel(QObject *parent)
     // The form re-renders on every change of the store, wherever it was made.
     connect(&m_settings, &AISettings::settingsChanged, this, &AISettingsViewModel::storeChanged);
     connect(&m_settings, &AISettings::modelChanged, this, &AISettingsViewModel::modelIndexChanged);
+    // Lines and number formats follow the language.
+    connect(Texts::shared(), &Texts::languageChanged, this, &AISettingsViewModel::storeChanged);
     connect(&m_settings, &AISettings::providerChanged, this, [this] {
         // A list still on its way was asked for the provider the user just left.
         if (m_fetching && m_settings.provider() != m_fetchProvider)

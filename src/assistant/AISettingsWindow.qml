@@ -7,7 +7,8 @@ Window {
     id: window
     objectName: "assistantSettings"
     required property AISettingsViewModel vm
-    title: Texts.t("ai.settings.title")
+    // Looked up again when the language changes.
+    title: Texts.language.length >= 0 ? Texts.t("ai.settings.title") : ""
     flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.CustomizeWindowHint
     width: 720
     height: 720
@@ -17,11 +18,18 @@ Window {
     maximumHeight: 720
     color: Theme.windowColor
 
-    AISettingsView {
-        objectName: "assistantSettingsView"
+    // Rebuilt when the language changes, so that every text is looked up anew; the
+    // form's state lives in `vm` and stays.
+    Loader {
+        id: content
         anchors.fill: parent
-        vm: window.vm
-        onCloseRequested: window.close()
+        property string language: Texts.language
+        onLanguageChanged: { active = false; active = true }
+        sourceComponent: AISettingsView {
+            objectName: "assistantSettingsView"
+            vm: window.vm
+            onCloseRequested: window.close()
+        }
     }
 
     Shortcut {

@@ -13,6 +13,12 @@ Item {
 
     signal dismissRequested()
 
+    // A text in the current language; a binding that asks here follows a change of it.
+    function t(key, args) {
+        Texts.language
+        return args === undefined ? Texts.t(key) : Texts.t(key, args)
+    }
+
     implicitWidth: 560
     implicitHeight: 460
     ModuleTint.color: Theme.brandAccent
@@ -79,7 +85,7 @@ Item {
                         spacing: 2
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
-                            text: Texts.t("onboarding.welcome.title")
+                            text: root.t("onboarding.welcome.title")
                             textFormat: Text.PlainText
                             font.family: Theme.roundedFontFamily
                             font.pixelSize: 20
@@ -87,7 +93,7 @@ Item {
                             color: Theme.textPrimary
                         }
                         Text {
-                            text: Texts.t("onboarding.welcome.subtitle")
+                            text: root.t("onboarding.welcome.subtitle")
                             textFormat: Text.PlainText
                             font.pixelSize: Theme.fontCaption
                             color: Theme.textSecondary
@@ -131,7 +137,7 @@ Item {
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
                     Text {
-                        text: Texts.t("onboarding.name.question")
+                        text: root.t("onboarding.name.question")
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.fontHeadline
                         font.weight: Font.DemiBold
@@ -140,13 +146,13 @@ Item {
                     AIFormTextField {
                         objectName: "nameField"
                         width: Math.min(320, parent.width)
-                        placeholderText: Texts.t("onboarding.name.placeholder")
+                        placeholderText: root.t("onboarding.name.placeholder")
                         text: root.vm.name
                         onTextEdited: root.vm.name = text
                     }
                     Text {
                         width: parent.width
-                        text: Texts.t("onboarding.name.caption")
+                        text: root.t("onboarding.name.caption")
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         font.pixelSize: Theme.fontCaption
@@ -164,7 +170,7 @@ Item {
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
                     Text {
-                        text: Texts.t("onboarding.history.title")
+                        text: root.t("onboarding.history.title")
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.fontHeadline
                         font.weight: Font.DemiBold
@@ -173,7 +179,7 @@ Item {
                     OnboardingSwitchRow {
                         objectName: "historySwitch"
                         width: parent.width
-                        label: Texts.t("onboarding.history.toggle")
+                        label: root.t("onboarding.history.toggle")
                         checked: root.app.saveHistory
                         onToggled: (on) => root.app.saveHistory = on
                     }
@@ -198,7 +204,7 @@ Item {
                                 }
                                 Text {
                                     width: parent.width - bulletIcon.width - 8
-                                    text: Texts.t(modelData.key)
+                                    text: root.t(modelData.key)
                                     textFormat: Text.PlainText
                                     wrapMode: Text.WordWrap
                                     font.pixelSize: Theme.fontCallout
@@ -214,7 +220,7 @@ Item {
                         Column {
                             spacing: 6
                             Text {
-                                text: Texts.t("onboarding.cost.title")
+                                text: root.t("onboarding.cost.title")
                                 textFormat: Text.PlainText
                                 font.pixelSize: Theme.fontFootnote
                                 font.weight: Font.DemiBold
@@ -252,7 +258,7 @@ Item {
                     visible: opacity > 0
                     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
                     Text {
-                        text: Texts.t("onboarding.ai.title")
+                        text: root.t("onboarding.ai.title")
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.fontHeadline
                         font.weight: Font.DemiBold
@@ -260,7 +266,7 @@ Item {
                     }
                     Text {
                         width: parent.width
-                        text: Texts.t("onboarding.ai.body")
+                        text: root.t("onboarding.ai.body")
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         font.pixelSize: Theme.fontCallout
@@ -269,13 +275,13 @@ Item {
                     OnboardingSwitchRow {
                         objectName: "assistantSwitch"
                         width: parent.width
-                        label: Texts.t("onboarding.ai.toggle")
+                        label: root.t("onboarding.ai.toggle")
                         checked: root.ai.aiEnabled
                         onToggled: (on) => root.ai.aiEnabled = on
                     }
                     SecondaryGlassButton {
                         objectName: "openAISettings"
-                        text: Texts.t("common.OpenAISettings")
+                        text: root.t("common.OpenAISettings")
                         enabled: root.ai.aiEnabled
                         onClicked: root.vm.showAISettings = true
                     }
@@ -286,7 +292,7 @@ Item {
                         Text {
                             width: parent.width - keyIcon.width - 6
                             wrapMode: Text.WordWrap
-                            text: Texts.t("onboarding.ai.keyNote")
+                            text: root.t("onboarding.ai.keyNote")
                             textFormat: Text.PlainText
                             font.pixelSize: Theme.fontCaption
                             color: Theme.textSecondary
@@ -302,7 +308,7 @@ Item {
                 anchors.bottomMargin: 20
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: Texts.t("onboarding.network")
+                text: root.t("onboarding.network")
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pixelSize: Theme.fontCaption2
@@ -319,7 +325,7 @@ Item {
                     objectName: "backButton"
                     visible: root.vm.backShown
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Texts.t("common.Back")
+                    text: root.t("common.Back")
                     focusPolicy: Qt.NoFocus
                     onClicked: root.vm.back()
                 }

@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 OnboardingViewModel::OnboardingViewModel(QObject *parent)
     : QObject(parent)
@@ -16,6 +17,10 @@ OnboardingViewModel::OnboardingViewModel(QObject *parent)
     connect(&ai, &AISettings::pricesChanged, this, &OnboardingViewModel::costChanged);
     connect(&ai, &AISettings::currencyChanged, this, &OnboardingViewModel::costChanged);
     connect(&AppSettings::shared(), &AppSettings::saveHistoryChanged, this, &OnboardingViewModel::costChanged);
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        Q_EMIT stepChanged();
+        Q_EMIT costChanged();
+    });
 }
 
 void OnboardingViewModel::setName(const QString &name)

@@ -142,6 +142,13 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(first, "modelPickerRow"));
         QCOMPARE(textOf(first, "fetchError"), QStringLiteral("HTTP 503: busy"));
         QVERIFY(shown(first, "fetchError"));
+
+        // Another language rebuilds the form's texts; its state stays.
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QTRY_COMPARE(textOf(first, "title"), QStringLiteral("Assistent-Einstellungen"));
+        QCOMPARE(first->title(), QStringLiteral("Assistent-Einstellungen"));
+        QTRY_VERIFY(shown(first, "modelPickerRow"));
+        QVERIFY(shown(first, "fetchError"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         controller.releaseWindow();
     }

@@ -198,6 +198,24 @@ private Q_SLOTS:
                                     + ", typically under 1 MB per year).");
     }
 
+    // A change of language while the sheet is open: its texts follow, the step stays.
+    void languageChangeKeepsTheStep()
+    {
+        QmlHarness qml;
+        QQuickItem *view = qml.create("OnboardingView", {}, QSize(640, 540));
+        QVERIFY2(view, qPrintable(qml.report()));
+        auto *vm = view->property("vm").value<OnboardingViewModel *>();
+        vm->advance();
+        vm->advance();
+        QCOMPARE(child(view, "primaryButton")->property("text").toString(), QStringLiteral("Finish"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(vm->step(), 2);
+        QCOMPARE(child(view, "primaryButton")->property("text").toString(), QStringLiteral("Fertig stellen"));
+        QCOMPARE(child(view, "openAISettings")->property("text").toString(), QStringLiteral("KI-Einstellungen öffnen …"));
+        qml.settle(250);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
     // The assistant switch on the last step: off shows the switched-off cost line one
     // step back and disables the settings button; on, every press opens the settings
     // window, also after it was closed, while the sheet stays.
