@@ -2,6 +2,8 @@
 
 #include "app/MainWindowModel.h"
 #include "assistant/AssistantViewModel.h"
+#include "modules/folders/AIDataViewModel.h"
+#include "modules/folders/MailPhotoViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 
 namespace {
@@ -20,4 +22,6 @@ void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
     AssistantViewModel::registerModule(smartScanSummary);
+    MailPhotoViewModel::registerModule();
+    AIDataViewModel::registerModule();
 }
