@@ -3,6 +3,7 @@
 #include "navigation/Module.h"
 #include "navigation/AppRouter.h"
 #include "app/PanelPlacement.h"
+#include "assistant/AISettingsWindowController.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,6 +67,17 @@ void AppShell::openMainWindow()
     main->requestActivate();
 }
 
+void AppShell::setEngine(QQmlEngine *engine)
+{
+    m_engine = engine;
+    AISettingsWindowController::shared().setEngine(engine);
+}
+
+void AppShell::openAssistantSettings()
+{
+    AISettingsWindowController::shared().show();
+}
+
 void AppShell::openSettings()
 {
     if (!m_settings && m_engine) {
@@ -124,4 +136,5 @@ void AppShell::showCommandPalette()
 void AppShell::releaseWindows()
 {
     delete m_settings.data();
+    AISettingsWindowController::shared().releaseWindow();
 }

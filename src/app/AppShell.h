@@ -25,7 +25,7 @@ public:
     static AppShell *create(QQmlEngine *, QJSEngine *);
 
     // The engine that builds the settings window.
-    void setEngine(QQmlEngine *engine) { m_engine = engine; }
+    void setEngine(QQmlEngine *engine);
 
     // The raw values of the modules that Ctrl+1 to Ctrl+9 and the Go menu request: the
     // first nine modules of the sidebar's groups in sidebar order.
@@ -39,6 +39,8 @@ public:
     static QWindow *mainWindow();
     Q_INVOKABLE void openMainWindow();
     Q_INVOKABLE void openSettings();
+    // The assistant settings window (one window, raised again on every request).
+    Q_INVOKABLE void openAssistantSettings();
     Q_INVOKABLE void quit();
     // Ctrl+<position>: requests the module at that place of the Go menu (1 to 9).
     Q_INVOKABLE void goTo(int position);

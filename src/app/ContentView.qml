@@ -10,6 +10,8 @@ Item {
     id: root
 
     property MainWindowModel model: MainWindowModel {}
+    // Sheets open once the content sits in its window (a turn after it is built).
+    property bool sheetsReady: false
 
     focus: true
     Keys.onEscapePressed: root.model.closePalette()
@@ -118,9 +120,11 @@ Item {
         onClosed: root.model.showSuccess = false
     }
     WindowSheet {
+        objectName: "onboardingSheet"
         viewName: "OnboardingView"
+        clear: true
         closePolicy: Popup.NoAutoClose // it closes only when the onboarding finishes
-        visible: root.model.showOnboarding && available
+        visible: root.model.showOnboarding && available && root.sheetsReady
         onClosed: root.model.showOnboarding = false
     }
 
@@ -129,5 +133,8 @@ Item {
         function onSettingsRequested() { AppShell.openSettings() }
     }
 
-    Component.onCompleted: root.model.appeared()
+    Component.onCompleted: {
+        root.model.appeared()
+        Qt.callLater(() => root.sheetsReady = true)
+    }
 }

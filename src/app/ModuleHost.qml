@@ -67,6 +67,7 @@ Item {
     Component { id: darudOrodScreen; DarudOrodView { vm: root.model.viewModel("Darud Orod") } }
     Component { id: folderCleanerScreen; FolderCleanerView { vm: root.model.viewModel("Clean Folders") } }
     Component { id: shredderScreen; ShredderView { vm: root.model.viewModel("Shredder") } }
+    Component { id: assistantScreen; AssistantView { vm: root.model.viewModel("Zelvie") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
@@ -83,6 +84,8 @@ Item {
             return folderCleanerScreen
         if (selection === "Shredder" && root.model.viewModel("Shredder"))
             return shredderScreen
+        if (selection === "Zelvie" && root.model.viewModel("Zelvie"))
+            return assistantScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
         if (selection === "AI Data" && root.model.viewModel("AI Data"))

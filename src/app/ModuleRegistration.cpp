@@ -1,12 +1,26 @@
 #include "app/ModuleRegistration.h"
 
+#include "app/MainWindowModel.h"
+#include "assistant/AssistantViewModel.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
-#include "modules/folders/FolderCleanerViewModel.h"
-#include "modules/folders/ShredderViewModel.h"
 #include "modules/folders/AIDataViewModel.h"
+#include "modules/folders/FolderCleanerViewModel.h"
 #include "modules/folders/MailPhotoViewModel.h"
+#include "modules/folders/ShredderViewModel.h"
 #include "modules/optimization/ExtensionsViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
+
+namespace {
+
+// The chat's scan text: the Smart Scan summary of the window that owns the chat.
+QString smartScanSummary(QObject *window)
+{
+    auto *main = qobject_cast<MainWindowModel *>(window);
+    QObject *smartScan = main ? main->viewModel(Module::smartScan) : nullptr;
+    return smartScan ? smartScan->property("scanSummary").toString() : QString();
+}
+
+} // namespace
 
 void registerModuleViewModels()
 {
@@ -14,6 +28,7 @@ void registerModuleViewModels()
     DarudOrodViewModel::registerModule();
     FolderCleanerViewModel::registerModule();
     ShredderViewModel::registerModule();
+    AssistantViewModel::registerModule(smartScanSummary);
     MailPhotoViewModel::registerModule();
     AIDataViewModel::registerModule();
     ExtensionsViewModel::registerModule();

@@ -280,6 +280,8 @@ private Q_SLOTS:
                 warnings << e.toString();
         });
         AppShell::shared().setEngine(&engine);
+        // Past the first-run sheet, which holds the window's keys while it is open.
+        AppSettings::shared().setOnboarded(true);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brinmoor/MainWindow.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

@@ -5,6 +5,8 @@
 #include "app/CommandPalette.h"
 #include "app/HomeDashboard.h"
 #include "app/MainWindowModel.h"
+#include "app/ModuleRegistration.h"
+#include "assistant/AssistantViewModel.h"
 #include "app/SidebarFooter.h"
 #include "app/WindowStyle.h"
 #include "navigation/AppRouter.h"
@@ -226,6 +228,22 @@ private Q_SLOTS:
         QVERIFY(smartScan);
         QVERIFY(QMetaObject::invokeMethod(smartScan, "openAssistantSettings"));
         QCOMPARE(opened, 3);
+    }
+
+    // The chat lives as long as its window and reads that window's Smart Scan summary
+    // (the no-scan text before any scan).
+    void assistantChatReadsTheWindowsSmartScan()
+    {
+        registerModuleViewModels();
+        MainWindowModel window;
+        auto *chat = qobject_cast<AssistantViewModel *>(window.viewModel(Module::assistant));
+        QVERIFY(chat);
+        QCOMPARE(window.viewModel("Zelvie"), chat);
+        QObject *smartScan = window.viewModel(Module::smartScan);
+        QVERIFY(smartScan);
+        const QString summary = smartScan->property("scanSummary").toString();
+        QVERIFY(!summary.isEmpty());
+        QCOMPARE(chat->scanContext(), summary);
     }
 
     void firstAppearanceAsksForOnboarding()

@@ -40,6 +40,8 @@ private Q_SLOTS:
         QTest::newRow("collapsed-dark") << "Dark" << false << "Duplicates" << false;
         QTest::newRow("palette-dark") << "Dark" << true << "Smart Scan" << true;
         QTest::newRow("palette-light") << "Light" << true << "Home" << true;
+        QTest::newRow("assistant-light") << "Light" << true << "Zelvie" << false;
+        QTest::newRow("assistant-dark") << "Dark" << true << "Zelvie" << false;
     }
     void forms()
     {
@@ -49,6 +51,7 @@ private Q_SLOTS:
         QFETCH(bool, palette);
         AppSettings::shared().setThemeRaw(theme);
         UserDefaults::standard().setValue("app.sidebarExpanded", expanded);
+        registerModuleViewModels();
 
         QmlHarness qml;
         QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
@@ -67,11 +70,17 @@ private Q_SLOTS:
         }
         qml.settle(450);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        if (selection == "Zelvie") {
+            // The assistant module shows the chat with the window's own conversation.
+            QQuickItem *chat = view->findChild<QQuickItem *>("assistantName");
+            QVERIFY(chat && chat->isVisible());
+        }
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
     }
 
-    // A sheet whose view is not part of the program is never offered.
-    void missingSheetsAreNotOffered()
+    // A sheet whose view is not part of the program is never offered; the first-run
+    // sheet is, and opens on first launch.
+    void sheetsOfferOnlyViewsThatExist()
     {
         AppSettings::shared().setOnboarded(false);
         QmlHarness qml;
@@ -86,8 +95,9 @@ private Q_SLOTS:
             if (!o->inherits("QQuickPopup") || o->property("viewName").toString().isEmpty())
                 continue;
             ++sheets;
-            QCOMPARE(o->property("available").toBool(), false);
-            QCOMPARE(o->property("visible").toBool(), false);
+            const bool onboarding = o->property("viewName").toString() == QLatin1String("OnboardingView");
+            QCOMPARE(o->property("available").toBool(), onboarding);
+            QCOMPARE(o->property("visible").toBool(), onboarding);
         }
         QCOMPARE(sheets, 3); // progress, onboarding, and the home page's vitals
         QVERIFY2(qml.clean(), qPrintable(qml.report()));

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "assistant/ChatRecords.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class AISettings;
+
+// One conversation with the assistant for the chat panel: the messages, the text being
+// typed, whether a request runs and the last error. The conversation lives in memory
+// only; the main window keeps one for its lifetime, so it survives switching modules.
+class AssistantViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the main window")
+
+    // Each message as a map: id, role ("user" or "assistant"), content.
+    Q_PROPERTY(QVariantList messages READ messageMaps NOTIFY messagesChanged)
+    Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
+    Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
+    // The input holds something to send once trimmed.
+    Q_PROPERTY(bool hasInput READ hasInput NOTIFY inputChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageOrEmpty NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString greeting READ greeting CONSTANT)
+    Q_PROPERTY(QString assistantName READ assistantName CONSTANT)
+
+public:
+    using ScanContextProvider = std::function<QString()>;
+
+    explicit AssistantViewModel(QObject *parent = nullptr);
+    ~AssistantViewModel() override;
+
+    // The view model of the assistant module's screen, for the main window's registry;
+    // `scanContextFor` gives the disk-scan text of the window that owns the view model.
+    static void registerModule(std::function<QString(QObject *window)> scanContextFor);
+
+    static QString assistantName() { return QStringLiteral("Zelvie"); }
+    // The persona and, when the scan text is not empty, the scan results.
+    static QString systemText(const QString &scanText);
+
+    const QList<ChatMessage> &messages() const { return m_messages; }
+    QVariantList messageMaps() const;
+    int messageCount() const { return int(m_messages.size()); }
+    QString input() const { return m_input; }
+    void setInput(const QString &text);
+    bool hasInput() const { return !m_input.trimmed().isEmpty(); }
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    QString errorMessageOrEmpty() const { return m_errorMessage.value_or(QString()); }
+    bool hasError() const { return m_errorMessage.has_value(); }
+    QString greeting() const;
+
+    void setScanContextProvider(ScanContextProvider provider) { m_scanContextProvider = std::move(provider); }
+    // The disk-scan text a request would carry now ("" without a provider).
+    QString scanContext() const { return m_scanContextProvider ? m_scanContextProvider() : QString(); }
+
+    // Sends the typed text with the whole conversation, when the assistant is on, the
+    // text is not blank and no request runs; otherwise nothing changes.
+    Q_INVOKABLE void send();
+
+Q_SIGNALS:
+    void messagesChanged();
+    void inputChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+
+private:
+    void finish(const ChatOutcome &outcome);
+
+    AISettings &m_settings;
+    QList<ChatMessage> m_messages;
+    QString m_input;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    ScanContextProvider m_scanContextProvider;
+};

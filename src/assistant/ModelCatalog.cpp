@@ -1,0 +1,290 @@
+#include "assistant/ModelCatalog.h"
+
+#include "assistant/ChatWire.h"
+#include "settings/Localization.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+int transferTimeoutMs = 20000;
+qint64 maxReplyBytes = 16 * 1024 * 1024;
+
+QNetworkAccessManager &network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+// The body as UTF-8 text, or the empty text when it is not UTF-8.
+QString utf8OrEmpty(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(body);
+    return decoder.hasError() ? QString() : text;
+}
+
+QString masked(QString text, const QString &apiKey)
+{
+    // A provider that echoes the key back never gets it shown.
+    if (!apiKey.trimmed().isEmpty())
+        text.replace(apiKey, QStringLiteral("••••"));
+    return text;
+}
+
+} // namespace
+
+QString ModelCatalogError::errorDescription() const
+{
+    switch (kind) {
+    case http:
+        return QStringLiteral("HTTP ") + QString::number(status) + QStringLiteral(": ") + message;
+    case badURL:
+        return QStringLiteral("Base URL is not valid.");
+    case empty:
+        return QStringLiteral("The provider returned no models.");
+    case insecure:
+        return localized(QStringLiteral("chat.error.insecureAddress"));
+    case network:
+        return localized(QStringLiteral("chat.error.network"), {message});
+    case timedOut:
+        return localized(QStringLiteral("chat.error.timedOut"));
+    case incomplete:
+        return localized(QStringLiteral("chat.error.incomplete"));
+    case tooLarge:
+        return localized(QStringLiteral("chat.error.tooLarge"));
+    case cancelled:
+        return localized(QStringLiteral("chat.error.cancelled"));
+    }
+    return QString();
+}
+
+void ModelListCall::cancel()
+{
+    if (m_finished)
+        return;
+    if (auto handler = std::exchange(m_cancelHandler, {}))
+        handler();
+    finish({}, ModelCatalogError(ModelCatalogError::cancelled));
+}
+
+void ModelListCall::finish(const QStringList &names, const std::optional<ModelCatalogError> &error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_cancelHandler = {};
+    Q_EMIT finished(!error.has_value(), names, error.value_or(ModelCatalogError()));
+    deleteLater();
+}
+
+void ModelListCall::finishLater(const ModelCatalogError &error)
+{
+    QTimer::singleShot(0, this, [this, error] { finish({}, error); });
+}
+
+namespace ModelCatalog {
+
+void setTransferTimeoutMs(int ms) { transferTimeoutMs = ms > 0 ? ms : 20000; }
+void setMaxReplyBytes(qint64 bytes) { maxReplyBytes = bytes > 0 ? bytes : 16 * 1024 * 1024; }
+
+std::optional<QString> modelsAddress(const QString &baseURL)
+{
+    QString trimmed = baseURL.trimmed();
+    qsizetype start = 0;
+    qsizetype end = trimmed.size();
+    while (start < end && trimmed.at(start) == QLatin1Char('/'))
+        ++start;
+    while (end > start && trimmed.at(end - 1) == QLatin1Char('/'))
+        --end;
+    trimmed = trimmed.mid(start, end - start);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString address = trimmed + QStringLiteral("/models");
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    return address;
+}
+
+QStringList namesFromBody(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return {};
+    const QJsonObject object = document.object();
+    QStringList names;
+    for (const QJsonValue &element : object.value(QLatin1String("data")).toArray()) {
+        const QJsonValue id = element.toObject().value(QLatin1String("id"));
+        if (id.isString())
+            names.append(id.toString());
+    }
+    static const QLatin1String prefix("models/");
+    for (const QJsonValue &element : object.value(QLatin1String("models")).toArray()) {
+        const QJsonObject model = element.toObject();
+        QString name;
+        bool found = false;
+        for (const char *field : {"name", "id", "model"}) {
+            const QJsonValue value = model.value(QLatin1String(field));
+            if (value.isString()) {
+                name = value.toString();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            continue;
+        if (name.startsWith(prefix))
+            name.remove(0, prefix.size());
+        names.append(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+QString leadingCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (seen < count) {
+        if (finder.toNextBoundary() < 0)
+            return text;
+        ++seen;
+    }
+    return text.left(finder.position());
+}
+
+ModelListCall *fetchModelList(AIProviderType provider, const QString &baseURL, const QString &apiKey)
+{
+    auto *call = new ModelListCall;
+    const std::optional<QString> address = modelsAddress(baseURL);
+    if (!address) {
+        call->finishLater(ModelCatalogError(ModelCatalogError::badURL));
+        return call;
+    }
+    const QUrl url(*address);
+
+    QList<QPair<QByteArray, QByteArray>> headers;
+    switch (provider) {
+    case AIProviderType::google:
+        headers.append(qMakePair(QByteArray("x-goog-api-key"), apiKey.toUtf8()));
+        break;
+    case AIProviderType::anthropic:
+        headers.append(qMakePair(QByteArray("x-api-key"), apiKey.toUtf8()));
+        headers.append(qMakePair(QByteArray("anthropic-version"), QByteArray("2023-06-01")));
+        break;
+    default:
+        if (!apiKey.isEmpty())
+            headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + apiKey.toUtf8()));
+        break;
+    }
+    const bool sendsKey = !apiKey.isEmpty();
+    if (sendsKey && url.scheme().toLower() == QLatin1String("http") && !ChatWire::isLoopbackHost(url.host())) {
+        call->finishLater(ModelCatalogError(ModelCatalogError::insecure));
+        return call;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto &h : headers)
+        request.setRawHeader(h.first, h.second);
+
+    QNetworkReply *reply = network().get(request);
+    reply->setParent(call);
+
+    struct State
+    {
+        QByteArray data;
+        bool tooLarge = false;
+        bool cancelled = false;
+    };
+    auto state = std::make_shared<State>();
+    auto overCap = [reply, state] {
+        state->tooLarge = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, call, [reply, overCap] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxReplyBytes)
+            overCap();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, call, [reply, state, overCap] {
+        if (state->tooLarge)
+            return;
+        state->data += reply->readAll();
+        if (state->data.size() > maxReplyBytes)
+            overCap();
+    });
+    call->setCancelHandler([reply, state] {
+        state->cancelled = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, call, [call, reply, state, apiKey] {
+        reply->deleteLater();
+        if (state->cancelled || call->isFinished())
+            return;
+        if (state->tooLarge) {
+            call->finish({}, ModelCatalogError(ModelCatalogError::tooLarge));
+            return;
+        }
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+            call->finish({}, ModelCatalogError(ModelCatalogError::timedOut));
+            return;
+        }
+        if (reply->isOpen())
+            state->data += reply->readAll();
+
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool hasStatus = statusAttribute.isValid();
+        const int status = statusAttribute.toInt();
+
+        // A reply is whole only when it holds as many bytes as it announced.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").toLower();
+        const bool encoded = !encoding.isEmpty() && encoding != "identity";
+        if (hasStatus && length.isValid() && !encoded && length.toLongLong() != state->data.size()) {
+            call->finish({}, ModelCatalogError(ModelCatalogError::incomplete));
+            return;
+        }
+
+        if (hasStatus && (status < 200 || status > 299)) {
+            const QString message = ModelCatalog::leadingCharacters(masked(utf8OrEmpty(state->data), apiKey), 200);
+            call->finish({}, ModelCatalogError(ModelCatalogError::http, status, message));
+            return;
+        }
+        if (error != QNetworkReply::NoError) {
+            call->finish({}, ModelCatalogError(ModelCatalogError::network, 0, masked(reply->errorString(), apiKey)));
+            return;
+        }
+        const QStringList names = ModelCatalog::namesFromBody(state->data);
+        if (names.isEmpty()) {
+            call->finish({}, ModelCatalogError(ModelCatalogError::empty));
+            return;
+        }
+        call->finish(names, std::nullopt);
+    });
+    return call;
+}
+
+} // namespace ModelCatalog
