@@ -65,6 +65,9 @@ Item {
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
+    Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
+    Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
+    Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -73,6 +76,12 @@ Item {
             return smartScanScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
+        if (selection === "AI Data" && root.model.viewModel("AI Data"))
+            return aiDataScreen
+        if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))
+            return aiScannerScreen
+        if (selection === "Extensions" && root.model.viewModel("Extensions"))
+            return extensionsScreen
         return placeholderScreen
     }
 
