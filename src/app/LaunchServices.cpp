@@ -1,6 +1,7 @@
 #include "app/LaunchServices.h"
 
 #include "engine/AutoScanScheduler.h"
+#include "modules/protection/MalwareMonitor.h"
 #include "monitor/FanController.h"
 #include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
@@ -50,7 +51,7 @@ void checkForUpdatesIfDue()
 
 void startMalwareMonitor()
 {
-    // Nothing until the real-time malware monitor exists.
+    MalwareMonitor::shared().start();
 }
 
 } // namespace PendingServices

@@ -35,5 +35,5 @@ namespace PendingServices {
 void seedDemoShredQueue();   // the demo data
 void startScheduledScan();   // the scheduled background scan (AutoScanScheduler)
 void checkForUpdatesIfDue(); // the self-updater
-void startMalwareMonitor();  // the real-time malware monitor
+void startMalwareMonitor();  // the real-time malware monitor (MalwareMonitor)
 } // namespace PendingServices

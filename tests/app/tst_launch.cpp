@@ -1,9 +1,11 @@
 #include "TestMain.h"
 
 #include "FakeClock.h"
+#include "FakeFolderEvents.h"
 #include "app/AppDelegate.h"
 #include "app/LaunchServices.h"
 #include "engine/AutoScanScheduler.h"
+#include "modules/protection/MalwareMonitor.h"
 #include "app/AppShell.h"
 #include "app/MainWindowModel.h"
 #include "app/Application.h"
@@ -12,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
@@ -132,6 +135,26 @@ private Q_SLOTS:
         services.startScheduledScan();
         QCOMPARE(scans, 1);
         AutoScanScheduler::resetShared();
+    }
+
+    // The program's own launch step starts the shared malware monitor on the folders
+    // that exist; a second start watches nothing twice.
+    void productionLaunchStartsTheMalwareMonitor()
+    {
+        auto events = std::make_unique<FakeFolderEvents>();
+        const auto state = events->state();
+        Service<FolderEvents>::set(std::move(events));
+        MalwareMonitor::resetShared();
+        QVERIFY(QDir().mkpath(TestSandbox::current()->path("Downloads")));
+        const LaunchServices services = LaunchServices::production();
+        services.startMalwareMonitor();
+        QVERIFY(MalwareMonitor::shared().isWatching());
+        QVERIFY(MalwareMonitor::shared().watchingFolders().contains(TestSandbox::current()->path("Downloads")));
+        const int watches = state->watchesMade;
+        services.startMalwareMonitor();
+        QCOMPARE(state->watchesMade, watches);
+        MalwareMonitor::resetShared();
+        Service<FolderEvents>::set(nullptr);
     }
 
     void lastWindowClosedQuitRule_data()

@@ -1,0 +1,499 @@
+#include "modules/protection/QuarantineStore.h"
+
+#include "engine/FileRemoval.h"
+#include "engine/FileScanner.h"
+#include "engine/ProtectedPaths.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/PrivateFile.h"
+#include "platform/TrashBin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Seconds of the manifest's dates count from 1 January 2001, 00:00 UTC.
+constexpr qint64 referenceEpochMs = 978307200000LL;
+
+QByteArray encodePath(const QString &path) { return QFile::encodeName(path); }
+
+QString parentOf(const QString &path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+bool isNormalisedAbsolute(const QString &path)
+{
+    return path.startsWith('/') && path != QLatin1String("/") && QDir::cleanPath(path) == path
+           && !path.contains(QChar(0));
+}
+
+bool isSingleComponent(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains('/')
+           && !name.contains(QChar(0)) && QFile::decodeName(QFile::encodeName(name)) == name;
+}
+
+bool lstatAt(int dirFd, const QByteArray &name, struct stat *st)
+{
+    return ::fstatat(dirFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool existsNoFollow(const QString &path)
+{
+    struct stat st;
+    return ::lstat(encodePath(path).constData(), &st) == 0;
+}
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+int openFolder(const QString &path, bool followLink)
+{
+    return ::open(encodePath(path).constData(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+// The quarantine folder, opened; a link in its place is never followed.
+int openQuarantineFolder(bool create)
+{
+    if (create) {
+        Folders::ensureProgramFolder();
+        Folders::makePrivateFolder(QuarantineStore::folder(), 0700);
+    }
+    return openFolder(QuarantineStore::folder(), false);
+}
+
+bool writeAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+void copyTimes(int fd, const struct stat &st)
+{
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(fd, times);
+}
+
+// Copies the entry `name` of `fromDir` to the new name `toName` in `toDir`: files with
+// their bytes, folders with everything below them, links as links, FIFOs as FIFOs; modes
+// and modification times come along. Never replaces anything: `created` tells whether the
+// top entry was made here, so a caller cleans up only what it made.
+bool copyEntry(int fromDir, const QByteArray &name, int toDir, const QByteArray &toName, bool *created)
+{
+    *created = false;
+    struct stat st;
+    if (!lstatAt(fromDir, name, &st))
+        return false;
+    const mode_t mode = st.st_mode & 07777;
+
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray target(qMax<qsizetype>(st.st_size, 64) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlinkat(fromDir, name.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return false;
+        target.truncate(n);
+        if (::symlinkat(target.constData(), toDir, toName.constData()) != 0)
+            return false;
+        *created = true;
+        return true;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        if (::mkfifoat(toDir, toName.constData(), mode) != 0)
+            return false;
+        *created = true;
+        return true;
+    }
+    if (S_ISREG(st.st_mode)) {
+        Fd in(::openat(fromDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened;
+        if (!in.ok() || ::fstat(in.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+            return false;
+        Fd out(::openat(toDir, toName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.ok())
+            return false;
+        *created = true;
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            if (!writeAll(out.get(), buffer, n))
+                return false;
+        }
+        if (::fsync(out.get()) != 0)
+            return false;
+        ::fchmod(out.get(), mode);
+        copyTimes(out.get(), opened);
+        return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Fd in(::openat(fromDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        if (!in.ok() || ::fstat(in.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+            return false;
+        if (::mkdirat(toDir, toName.constData(), 0700) != 0)
+            return false;
+        *created = true;
+        Fd out(::openat(toDir, toName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!out.ok())
+            return false;
+        QList<QByteArray> children;
+        if (!FileRemoval::listNames(in.get(), &children))
+            return false;
+        for (const QByteArray &child : children) {
+            bool childCreated = false;
+            if (!copyEntry(in.get(), child, out.get(), child, &childCreated))
+                return false;
+        }
+        ::fchmod(out.get(), mode);
+        copyTimes(out.get(), opened);
+        return true;
+    }
+    // Sockets and devices cannot be copied.
+    return false;
+}
+
+// Moves the entry `name` of `fromDir` (whose path is `fromPath`) to `toName` in `toDir`,
+// never replacing anything. Across file systems the entry is copied and the original is
+// then removed; when the copy fails the original stays and the partial copy goes.
+bool moveEntry(const QString &fromPath, int fromDir, const QByteArray &name, int toDir, const QByteArray &toName)
+{
+    if (moveWithoutReplacing(encodePath(fromPath), toDir, toName))
+        return true;
+    if (errno != EXDEV)
+        return false;
+    bool created = false;
+    if (!copyEntry(fromDir, name, toDir, toName, &created)) {
+        if (created)
+            FileRemoval::removeTree(toDir, toName);
+        return false;
+    }
+    if (!FileRemoval::removeTree(fromDir, name)) {
+        struct stat st;
+        if (lstatAt(fromDir, name, &st) && !S_ISDIR(st.st_mode)) {
+            // The original is whole and still there: nothing has moved.
+            FileRemoval::removeTree(toDir, toName);
+            return false;
+        }
+        // A folder partly removed: the copy is the whole item, so it counts as moved.
+    }
+    return true;
+}
+
+// Sets the permission bits of an entry of an open folder; a link keeps its own.
+void setMode(int dirFd, const QByteArray &name, mode_t mode)
+{
+    struct stat st;
+    if (lstatAt(dirFd, name, &st) && !S_ISLNK(st.st_mode))
+        ::fchmodat(dirFd, name.constData(), mode, 0);
+}
+
+QString idText(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+// Keeps a manifest that does not read beside the new one, under a name not yet taken.
+bool moveDamagedManifestAside(int folderFd)
+{
+    const QString stamp = Clock::now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QByteArray manifest = encodePath(QuarantineStore::manifestPath());
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString suffix = attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt);
+        const QByteArray name = encodePath(QStringLiteral("manifest.damaged-%1%2.json").arg(stamp, suffix));
+        if (moveWithoutReplacing(manifest, folderFd, name))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+QMutex &QuarantineStore::lock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString QuarantineStore::folder() { return Folders::programFile(QStringLiteral("Quarantine")); }
+
+QString QuarantineStore::manifestPath() { return folder() + QStringLiteral("/manifest.json"); }
+
+QString QuarantineStore::storedName(const QuarantineItem &item) { return idText(item.id) + '-' + item.name; }
+
+QString QuarantineStore::storedLocation(const QuarantineItem &item) { return folder() + '/' + storedName(item); }
+
+QString QuarantineStore::restoredName(const QString &name)
+{
+    const int dot = name.lastIndexOf('.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return name + QStringLiteral(" (restored)");
+    return name.left(dot) + QStringLiteral(" (restored)") + name.mid(dot);
+}
+
+bool QuarantineStore::isActionable(const QuarantineItem &item)
+{
+    return !item.id.isNull() && isSingleComponent(item.name) && isNormalisedAbsolute(item.originalPath)
+           && !isProtectedPath(item.originalPath);
+}
+
+std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, const QString &family)
+{
+    if (!path.startsWith('/'))
+        return std::nullopt;
+    const QString source = QDir::cleanPath(path);
+    const QString name = nameOf(source);
+    if (!isSingleComponent(name) || isProtectedPath(source))
+        return std::nullopt;
+    struct stat st;
+    if (::lstat(encodePath(source).constData(), &st) != 0)
+        return std::nullopt;
+
+    const qint64 size = S_ISDIR(st.st_mode) ? FileScanner::allocatedSize(source, false)
+                        : S_ISREG(st.st_mode) ? qint64(st.st_size)
+                                              : 0;
+
+    Fd folderFd(openQuarantineFolder(true));
+    Fd parentFd(openFolder(parentOf(source), true));
+    if (!folderFd.ok() || !parentFd.ok())
+        return std::nullopt;
+
+    QuarantineItem item;
+    item.id = QUuid::createUuid();
+    item.name = name;
+    item.originalPath = source;
+    item.storedPath = storedLocation(item);
+    item.family = family;
+    item.sizeBytes = qMax<qint64>(size, 0);
+    if (!S_ISLNK(st.st_mode))
+        item.mode = uint(st.st_mode & 07777);
+
+    const QByteArray stored = encodePath(storedName(item));
+    const QByteArray sourceName = encodePath(name);
+    if (!moveEntry(source, parentFd.get(), sourceName, folderFd.get(), stored))
+        return std::nullopt;
+    // A folder keeps the x bit, or its owner could neither list nor delete it.
+    setMode(folderFd.get(), stored, S_ISDIR(st.st_mode) ? 0700 : 0600);
+    item.date = Clock::now();
+
+    bool recorded = false;
+    {
+        QMutexLocker locker(&lock());
+        QList<QuarantineItem> list = readManifest();
+        list.append(item);
+        recorded = writeManifest(list);
+    }
+    if (!recorded) {
+        // An item the manifest does not list could never be restored from the screen:
+        // it goes back where it was.
+        if (moveEntry(item.storedPath, folderFd.get(), stored, parentFd.get(), sourceName) && item.mode)
+            setMode(parentFd.get(), sourceName, mode_t(*item.mode));
+        return std::nullopt;
+    }
+    return item;
+}
+
+bool QuarantineStore::restore(const QuarantineItem &item)
+{
+    if (!isActionable(item))
+        return false;
+    const QByteArray stored = encodePath(storedName(item));
+    Fd folderFd(openQuarantineFolder(false));
+    struct stat st;
+    if (!folderFd.ok() || !lstatAt(folderFd.get(), stored, &st)) {
+        if (errno == ENOENT) {
+            removeFromManifest(item.id);
+        }
+        return false;
+    }
+
+    const QString downloads = Folders::home() + QStringLiteral("/Downloads");
+    QString destination = item.originalPath;
+    if (existsNoFollow(destination)) {
+        destination = downloads + '/' + item.name;
+        if (existsNoFollow(destination))
+            destination = downloads + '/' + restoredName(item.name);
+    }
+    if (isProtectedPath(destination))
+        return false;
+    // Judge where the item would really land, with the folder's links resolved; a
+    // folder that is gone is not made again.
+    const QString resolvedParent = QFileInfo(parentOf(destination)).canonicalFilePath();
+    if (resolvedParent.isEmpty())
+        return false;
+    const QString destinationName = nameOf(destination);
+    const QString target =
+        resolvedParent == QLatin1String("/") ? '/' + destinationName : resolvedParent + '/' + destinationName;
+    if (isProtectedPath(target))
+        return false;
+    Fd parentFd(openFolder(resolvedParent, false));
+    if (!parentFd.ok())
+        return false;
+    const QByteArray targetName = encodePath(destinationName);
+    if (!moveEntry(storedLocation(item), folderFd.get(), stored, parentFd.get(), targetName))
+        return false;
+    if (item.mode)
+        setMode(parentFd.get(), targetName, mode_t(*item.mode & 01777));
+    removeFromManifest(item.id);
+    return true;
+}
+
+bool QuarantineStore::deleteItem(const QuarantineItem &item)
+{
+    if (!isActionable(item))
+        return false;
+    const QByteArray stored = encodePath(storedName(item));
+    Fd folderFd(openQuarantineFolder(false));
+    struct stat st;
+    if (folderFd.ok() && lstatAt(folderFd.get(), stored, &st)) {
+        if (!FileRemoval::removeTree(folderFd.get(), stored) && lstatAt(folderFd.get(), stored, &st))
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    removeFromManifest(item.id);
+    return true;
+}
+
+void QuarantineStore::removeFromManifest(const QUuid &id)
+{
+    QMutexLocker locker(&lock());
+    QList<QuarantineItem> list = readManifest();
+    list.removeIf([&](const QuarantineItem &item) { return item.id == id; });
+    writeManifest(list);
+}
+
+QList<QuarantineItem> QuarantineStore::readManifest()
+{
+    const PrivateFile::ReadResult file = PrivateFile::read(manifestPath(), maximumManifestBytes);
+    if (!file.ok())
+        return {};
+    return decode(file.data).value_or(QList<QuarantineItem>());
+}
+
+QList<QuarantineItem> QuarantineStore::items()
+{
+    QMutexLocker locker(&lock());
+    return readManifest();
+}
+
+bool QuarantineStore::writeManifest(const QList<QuarantineItem> &items)
+{
+    const QByteArray bytes = encode(items);
+    Fd folderFd(openQuarantineFolder(true));
+    if (!folderFd.ok())
+        return false;
+    struct stat st;
+    if (::lstat(encodePath(manifestPath()).constData(), &st) == 0) {
+        const PrivateFile::ReadResult current = PrivateFile::read(manifestPath(), maximumManifestBytes);
+        // Its entries would be lost with it; when it cannot be kept aside, it stays.
+        if ((!current.ok() || !decode(current.data)) && !moveDamagedManifestAside(folderFd.get()))
+            return false;
+    }
+    return PrivateFile::replace(manifestPath(), bytes, 0600);
+}
+
+QByteArray QuarantineStore::encode(const QList<QuarantineItem> &items)
+{
+    QJsonArray array;
+    for (const QuarantineItem &item : items) {
+        QJsonObject object{
+            {QStringLiteral("id"), idText(item.id)},
+            {QStringLiteral("name"), item.name},
+            {QStringLiteral("originalPath"), item.originalPath},
+            {QStringLiteral("storedPath"), item.storedPath},
+            {QStringLiteral("family"), item.family},
+            {QStringLiteral("date"), double(item.date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0},
+            {QStringLiteral("sizeBytes"), item.sizeBytes},
+        };
+        if (item.mode)
+            object.insert(QStringLiteral("mode"), qint64(*item.mode));
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<QuarantineItem>> QuarantineStore::decode(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<QuarantineItem> items;
+    const QJsonArray array = document.array();
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject object = value.toObject();
+        const QJsonValue id = object.value(QStringLiteral("id"));
+        const QJsonValue date = object.value(QStringLiteral("date"));
+        const QJsonValue size = object.value(QStringLiteral("sizeBytes"));
+        for (const char *key : {"name", "originalPath", "storedPath", "family"}) {
+            if (!object.value(QLatin1String(key)).isString())
+                return std::nullopt;
+        }
+        if (!id.isString() || id.toString().size() != 36 || !date.isDouble() || !size.isDouble())
+            return std::nullopt;
+        QuarantineItem item;
+        item.id = QUuid::fromString(id.toString());
+        const double seconds = date.toDouble();
+        const double bytes = size.toDouble();
+        if (item.id.isNull() || !std::isfinite(seconds) || std::abs(seconds) > 1e11 || bytes != std::trunc(bytes))
+            return std::nullopt;
+        item.name = object.value(QStringLiteral("name")).toString();
+        item.originalPath = object.value(QStringLiteral("originalPath")).toString();
+        item.storedPath = object.value(QStringLiteral("storedPath")).toString();
+        item.family = object.value(QStringLiteral("family")).toString();
+        item.date = QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+        // A size is never below zero.
+        item.sizeBytes = qMax<qint64>(size.toInteger(0), 0);
+        const QJsonValue mode = object.value(QStringLiteral("mode"));
+        if (mode.isDouble() && mode.toDouble() == std::trunc(mode.toDouble()) && mode.toInteger(-1) >= 0
+            && mode.toInteger(-1) <= 07777)
+            item.mode = uint(mode.toInteger());
+        items.append(item);
+    }
+    return items;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One file or folder held in the quarantine.
+struct QuarantineItem
+{
+    QUuid id;
+    QString name;         // the last path component of where it was taken from
+    QString originalPath; // where it was taken from
+    QString storedPath;   // as the manifest says; shown, never acted on (see storedLocation)
+    QString family;       // the kind of finding that caused the quarantine
+    QDateTime date;       // when it was quarantined
+    qint64 sizeBytes = 0; // measured before the move
+    // Its permission bits before the quarantine, put back on restore; absent in
+    // manifests written before the program kept them.
+    std::optional<uint> mode;
+
+    bool operator==(const QuarantineItem &) const = default;
+};
+
+// The quarantine: a private folder "Quarantine" in the program's folder holding each
+// item as "<UUID>-<name>", and "manifest.json" beside them listing where each came from.
+// The folder and the manifest are the whole state; nothing is kept in memory.
+//
+// The manifest is outside input. An item is acted on only at the name rebuilt from its
+// id and name inside the quarantine folder (the stored path it gives is never used), its
+// name must be one path component, and it goes back only to an absolute, normalised
+// path that is not protected. Moves never follow a link and never replace anything.
+class QuarantineStore
+{
+public:
+    static constexpr qint64 maximumManifestBytes = 16 * 1024 * 1024;
+
+    // Guards every read-modify-write of the manifest and every read of the list.
+    static QMutex &lock();
+
+    static QString folder();       // <program folder>/Quarantine
+    static QString manifestPath(); // <folder>/manifest.json
+
+    // Moves the file or folder into the quarantine and records it. Nothing when nothing
+    // is there, the path is relative or protected, or the move failed (then the item
+    // stays where it was and nothing is recorded). Blocking; any thread.
+    static std::optional<QuarantineItem> quarantine(const QString &path, const QString &family);
+    // Moves the item back: to where it came from when that is free, else to Downloads
+    // under its name, else under "<base> (restored).<extension>". True when it moved;
+    // an item whose stored copy is gone loses its entry and gives false. Takes the lock.
+    static bool restore(const QuarantineItem &item);
+    // Removes the stored item and its entry. False, entry kept, when the entry may not
+    // be acted on or the item could not be removed. Takes the lock.
+    static bool deleteItem(const QuarantineItem &item);
+    // Removes every entry with this id, keeping the rest in order. Takes the lock.
+    static void removeFromManifest(const QUuid &id);
+
+    // The list in the manifest; empty when it is missing, unreadable or damaged. The
+    // caller holds lock().
+    static QList<QuarantineItem> readManifest();
+    // Writes the list as the manifest (atomically, mode 0600). A manifest that is there
+    // but does not read is first kept aside as "manifest.damaged-<date>.json". The caller
+    // holds lock().
+    static bool writeManifest(const QList<QuarantineItem> &items);
+    // readManifest() under the lock.
+    static QList<QuarantineItem> items();
+
+    static QByteArray encode(const QList<QuarantineItem> &items);
+    // Nothing when the text is not a manifest: every entry needs all seven keys with the
+    // right types and an id that is a UUID.
+    static std::optional<QList<QuarantineItem>> decode(const QByteArray &json);
+
+    // Whether restore and delete may act on the entry.
+    static bool isActionable(const QuarantineItem &item);
+    // "<UUID>-<name>", the name of the stored item in the folder.
+    static QString storedName(const QuarantineItem &item);
+    // The stored item's full path, rebuilt from id and name.
+    static QString storedLocation(const QuarantineItem &item);
+    // "<base> (restored).<extension>", or "<name> (restored)" without an extension.
+    static QString restoredName(const QString &name);
+};

@@ -1,0 +1,99 @@
+#include "modules/protection/TraceTrash.h"
+
+#include "engine/ProtectedPaths.h"
+#include "engine/TrashUndo.h"
+#include "platform/TrashBin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString parentOf(const QString &path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// Puts an item the Trash took back where it was, never replacing anything, and drops
+// its Trash record.
+void putBack(const QString &original, const QString &trashed)
+{
+    const int dirFd = ::open(QFile::encodeName(parentOf(original)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    const bool moved = moveWithoutReplacing(QFile::encodeName(trashed), dirFd, QFile::encodeName(nameOf(original)));
+    ::close(dirFd);
+    if (!moved)
+        return;
+    const QString info = parentOf(parentOf(trashed)) + QStringLiteral("/info/") + nameOf(trashed) + QStringLiteral(".trashinfo");
+    if (isRegularFile(info))
+        QFile::remove(info);
+}
+
+} // namespace
+
+namespace TraceTrash {
+
+QStringList companions(const QString &path)
+{
+    QStringList found;
+    if (!isRegularFile(path))
+        return found;
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (isRegularFile(companion))
+            found.append(companion);
+    }
+    return found;
+}
+
+bool moveToTrash(const QString &path, const QString &label)
+{
+    const QString original = QDir::cleanPath(path);
+    const QStringList extra = companions(original);
+    if (extra.isEmpty())
+        return TrashUndo::moveToTrash(original, label);
+
+    const QStringList all = QStringList{original} + extra;
+    for (const QString &item : all) {
+        if (isProtectedPath(item))
+            return false;
+    }
+    QList<std::pair<QString, QString>> moved;
+    for (const QString &item : all) {
+        QString trashed;
+        if (!TrashBin::shared().moveToTrash(item, &trashed) || trashed.isEmpty()) {
+            // The database and its companions stay together: the ones moved come back.
+            for (auto it = moved.crbegin(); it != moved.crend(); ++it)
+                putBack(it->first, it->second);
+            return false;
+        }
+        moved.append({item, trashed});
+    }
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [moved, label] {
+                for (const auto &[from, to] : moved)
+                    TrashUndo::shared().record(from, to, label);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+} // namespace TraceTrash

@@ -1,0 +1,279 @@
+#include "TestMain.h"
+
+#include "FixtureTree.h"
+#include "engine/TrashUndo.h"
+#include "modules/protection/PrivacyScanner.h"
+#include "modules/protection/TraceTrash.h"
+#include "platform/TrashBin.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString lib = QStringLiteral("Library/");
+const QString support = QStringLiteral("Library/Application Support/");
+
+FixtureTree homeTree() { return FixtureTree(TestSandbox::current()->home()); }
+
+QString home(const QString &relative) { return TestSandbox::current()->path(relative); }
+
+QStringList names(const QList<PrivacyItem> &items)
+{
+    QStringList list;
+    for (const PrivacyItem &item : items)
+        list.append(item.name);
+    return list;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The sandbox's real Trash, refusing names with a chosen ending.
+class PickyTrashBin : public FreedesktopTrashBin
+{
+public:
+    explicit PickyTrashBin(const QString &refused) : m_refused(refused) {}
+    bool moveToTrash(const QString &path, QString *pathInTrash) override
+    {
+        if (!m_refused.isEmpty() && path.endsWith(m_refused))
+            return false;
+        return FreedesktopTrashBin::moveToTrash(path, pathInTrash);
+    }
+
+private:
+    QString m_refused;
+};
+
+} // namespace
+
+class TestPrivacyScanner : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_roots;
+    QString systemApps() const { return m_roots->filePath("Applications"); }
+    QString systemOwnApps() const { return m_roots->filePath("System/Applications"); }
+    QString entries() const { return m_roots->filePath("share/applications"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        TestSandbox::current()->reset();
+        m_roots = std::make_unique<QTemporaryDir>();
+        PrivacyScanner::setApplicationFolders({systemApps(), home("Applications"), systemOwnApps()});
+        PrivacyScanner::setDesktopEntryFolders({entries()});
+    }
+
+    void cleanup()
+    {
+        PrivacyScanner::setApplicationFolders({});
+        PrivacyScanner::setDesktopEntryFolders({});
+    }
+
+    void nothingExists()
+    {
+        QVERIFY(PrivacyScanner::scan(true).isEmpty());
+        QCOMPARE(PrivacyScanner::applicationFolders().size(), 3);
+    }
+
+    // The system's own lists have no owner: listed whatever the leftover setting is.
+    void recentDocumentsWithoutOwner_data()
+    {
+        QTest::addColumn<bool>("leftovers");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("macOS, leftovers off") << false << support + "com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments/";
+        QTest::newRow("macOS, leftovers on") << true << support + "com.apple.sharedfilelist/com.apple.LSSharedFileList.ApplicationRecentDocuments/";
+        QTest::newRow("desktop list") << false << ".local/share/recently-used.xbel";
+    }
+    void recentDocumentsWithoutOwner()
+    {
+        QFETCH(bool, leftovers);
+        QFETCH(QString, relative);
+        FixtureTree tree = homeTree();
+        if (relative.endsWith('/'))
+            tree.folder(relative.chopped(1));
+        else
+            tree.file(relative, "<xbel/>");
+        const QList<PrivacyItem> items = PrivacyScanner::scan(leftovers);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().name, QStringLiteral("Recent Documents"));
+        QCOMPARE(items.first().note, QStringLiteral("\u26A0\uFE0F Clears the recent-files list"));
+        QCOMPARE(items.first().path, home(relative.endsWith('/') ? relative.chopped(1) : relative));
+    }
+
+    // A trace whose app is in none of the places: hidden, or listed as a leftover; the
+    // app in any of the places makes it an ordinary trace.
+    void owner_data()
+    {
+        QTest::addColumn<QString>("trace");
+        QTest::addColumn<QString>("installed");
+        QTest::addColumn<bool>("leftovers");
+        QTest::addColumn<QString>("note"); // empty: not listed
+        const QString cache = QStringLiteral("Safe \u2014 no logout");
+        const QString leftover = QStringLiteral("App not installed \u2014 leftover data. ") + cache;
+        const QString macCache = lib + "Caches/Google/Chrome/blob";
+        const QString linuxCache = ".cache/google-chrome/Default/Cache/blob";
+        QTest::newRow("mac, no app, leftovers off") << macCache << "" << false << "";
+        QTest::newRow("mac, no app, leftovers on") << macCache << "" << true << leftover;
+        QTest::newRow("mac, /Applications") << macCache << "@sys/Google Chrome.app" << false << cache;
+        QTest::newRow("mac, ~/Applications") << macCache << "@home/Google Chrome.app" << false << cache;
+        QTest::newRow("mac, /System/Applications") << macCache << "@own/Google Chrome.app" << false << cache;
+        QTest::newRow("linux, no app, leftovers off") << linuxCache << "" << false << "";
+        QTest::newRow("linux, no app, leftovers on") << linuxCache << "" << true << leftover;
+        QTest::newRow("linux, desktop entry") << linuxCache << "@entries/google-chrome.desktop" << false << cache;
+        QTest::newRow("linux, flatpak entry") << linuxCache << "@entries/com.google.Chrome.desktop" << false << cache;
+        QTest::newRow("linux, bundle") << linuxCache << "@sys/Google Chrome.app" << false << cache;
+    }
+    void owner()
+    {
+        QFETCH(QString, trace);
+        QFETCH(QString, installed);
+        QFETCH(bool, leftovers);
+        QFETCH(QString, note);
+        homeTree().sizedFile(trace, 5000);
+        if (!installed.isEmpty()) {
+            installed.replace("@sys", systemApps()).replace("@home", home("Applications"))
+                .replace("@own", systemOwnApps()).replace("@entries", entries());
+            const QFileInfo info(installed);
+            FixtureTree(info.absolutePath()).file(info.fileName(), "x");
+        }
+        const QList<PrivacyItem> items = PrivacyScanner::scan(leftovers);
+        QCOMPARE(items.size(), note.isEmpty() ? 0 : 1);
+        if (!note.isEmpty()) {
+            QCOMPARE(items.first().name, QStringLiteral("Chrome Cache"));
+            QCOMPARE(items.first().note, note);
+            QVERIFY(items.first().sizeBytes >= 5000);
+        }
+    }
+
+    // Sizes: a file by its own size, an empty folder 0 and still listed; largest first,
+    // equal sizes in table order.
+    void sizesAndOrder()
+    {
+        FixtureTree tree = homeTree();
+        tree.file(lib + "Safari/History.db", "");
+        tree.sizedFile(support + "Google/Chrome/Default/History", 3000);
+        tree.sizedFile(support + "Google/Chrome/Default/Cookies", 3000);
+        tree.folder(lib + "Caches/com.apple.Safari");
+        tree.sizedFile(support + "Firefox/Profiles/x.default/places.sqlite", 40000);
+        tree.file("Applications/Safari.app/Contents/Info.plist", "x");
+        tree.file("Applications/Google Chrome.app/Contents/Info.plist", "x");
+        tree.file("Applications/Firefox.app/Contents/Info.plist", "x");
+        const QList<PrivacyItem> items = PrivacyScanner::scan(false);
+        QCOMPARE(names(items), (QStringList{"Firefox Data", "Chrome History", "Chrome Cookies", "Safari History", "Safari Cache"}));
+        QCOMPARE(items.at(1).sizeBytes, qint64(3000));
+        QCOMPARE(items.at(3).sizeBytes, qint64(0));
+        QCOMPARE(items.at(4).sizeBytes, qint64(0));
+        QCOMPARE(items.at(3).note, QStringLiteral("\u26A0\uFE0F You'll be logged out of some sites"));
+        QCOMPARE(items.at(1).path, home(support + "Google/Chrome/Default/History"));
+        QVERIFY(items.first().sizeBytes >= 40000);
+        QVERIFY(items.first().id != items.at(1).id);
+    }
+
+    // A Linux home: the Chromium family's profiles, Firefox and the messaging apps, each
+    // under the name of the location it stands for.
+    void linuxHome()
+    {
+        FixtureTree tree = homeTree();
+        tree.sizedFile(".config/google-chrome/Default/History", 90000);
+        tree.sizedFile(".config/google-chrome/Profile 2/Network/Cookies", 80000);
+        tree.sizedFile(".config/google-chrome/Guest Profile/History", 70000); // not a profile of the user
+        tree.sizedFile(".config/BraveSoftware/Brave-Browser/Default/History", 60000);
+        tree.sizedFile(".mozilla/firefox/abcd.default-release/cookies.sqlite", 40000);
+        tree.sizedFile(".config/Signal/sql/db.sqlite", 20000);
+        tree.sizedFile(".local/share/TelegramDesktop/tdata/key", 10000);
+        for (const char *entry : {"google-chrome.desktop", "brave-browser.desktop", "firefox-esr.desktop",
+                                  "signal-desktop.desktop", "org.telegram.desktop.desktop"})
+            FixtureTree(entries()).file(entry, "[Desktop Entry]\n");
+        const QList<PrivacyItem> items = PrivacyScanner::scan(false);
+        QCOMPARE(names(items), (QStringList{"Chrome History", "Chrome Cookies (Profile 2)", "Brave History", "Firefox Data",
+                                            "Signal Data", "Telegram Data"}));
+        QCOMPARE(items.at(1).path, home(".config/google-chrome/Profile 2/Network/Cookies"));
+        QCOMPARE(items.at(3).path, home(".mozilla/firefox"));
+        QCOMPARE(items.at(4).note, QStringLiteral("\u26A0\uFE0F Chat history \u2014 deleting is permanent"));
+    }
+
+    // A protected location inside a trace counts as nothing.
+    void protectedContentCountsZero()
+    {
+        FixtureTree tree = homeTree();
+        tree.sizedFile(lib + "Safari/Form Values/entries", 9000);
+        tree.file("Applications/Safari.app/Contents/Info.plist", "x");
+        const QList<PrivacyItem> items = PrivacyScanner::scan(false);
+        QCOMPARE(names(items), QStringList{"Safari Form Values"});
+        QCOMPARE(items.first().sizeBytes, qint64(0));
+    }
+
+    // A live database goes to the Trash with its companions in one batch, and one undo
+    // brings all of them back; when one companion will not move, nothing moves.
+    void databaseTraceMovesWithCompanions_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("all move") << QString();
+        QTest::newRow("shm refused") << "-shm";
+        QTest::newRow("database refused") << "History";
+    }
+    void databaseTraceMovesWithCompanions()
+    {
+        QFETCH(QString, refused);
+        TrashUndo::resetShared();
+        Service<TrashBin>::set(std::make_unique<PickyTrashBin>(refused));
+        FixtureTree tree = homeTree();
+        const QString db = tree.file(".config/google-chrome/Default/History", "db");
+        tree.file(".config/google-chrome/Default/History-wal", "wal");
+        tree.file(".config/google-chrome/Default/History-shm", "shm");
+        tree.file(".config/google-chrome/Default/History-other", "unrelated");
+        QCOMPARE(TraceTrash::companions(db), (QStringList{db + "-wal", db + "-shm"}));
+
+        const bool moved = TraceTrash::moveToTrash(db, QStringLiteral("Privacy"));
+        QCOMPARE(moved, refused.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(readAll(db + "-other"), QByteArray("unrelated"));
+        const QDir trashFiles(Folders::appSupport() + "/Trash/files");
+        if (!moved) {
+            QCOMPARE(readAll(db), QByteArray("db"));
+            QCOMPARE(readAll(db + "-wal"), QByteArray("wal"));
+            QCOMPARE(readAll(db + "-shm"), QByteArray("shm"));
+            QVERIFY(trashFiles.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+            QVERIFY(QDir(Folders::appSupport() + "/Trash/info").isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+            QVERIFY(!TrashUndo::shared().canUndo());
+        } else {
+            QVERIFY(!QFile::exists(db) && !QFile::exists(db + "-wal") && !QFile::exists(db + "-shm"));
+            TrashUndo::shared().commitPending();
+            QCOMPARE(TrashUndo::shared().operations().size(), 1);
+            QCOMPARE(TrashUndo::shared().operations().first().entries.size(), 3);
+            QCOMPARE(TrashUndo::shared().operations().first().label, QStringLiteral("Privacy"));
+            TrashUndo::shared().undoLast();
+            QCOMPARE(readAll(db), QByteArray("db"));
+            QCOMPARE(readAll(db + "-wal"), QByteArray("wal"));
+            QCOMPARE(readAll(db + "-shm"), QByteArray("shm"));
+        }
+        Service<TrashBin>::set(nullptr);
+        TrashUndo::resetShared();
+    }
+
+    // A trace that is no database (or a folder) moves alone.
+    void plainTraceMovesAlone()
+    {
+        TrashUndo::resetShared();
+        FixtureTree tree = homeTree();
+        tree.file(".cache/google-chrome/Default/Cache/data_0", "x");
+        tree.file(".cache/google-chrome-wal", "not a companion of a folder");
+        QVERIFY(TraceTrash::companions(tree.path(".cache/google-chrome")).isEmpty());
+        QVERIFY(TraceTrash::moveToTrash(tree.path(".cache/google-chrome"), QStringLiteral("Privacy")));
+        QVERIFY(QFile::exists(tree.path(".cache/google-chrome-wal")));
+        QCoreApplication::processEvents();
+        TrashUndo::shared().commitPending();
+        QCOMPARE(TrashUndo::shared().operations().first().entries.size(), 1);
+        TrashUndo::resetShared();
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestPrivacyScanner)
+#include "tst_privacy_scanner.moc"
