@@ -307,7 +307,7 @@ Item {
                             spacing: 8
                             SymbolIcon {
                                 width: 16
-                                name: model.symbol
+                                name: model.mark
                                 size: 11
                                 color: Theme.systemOrange
                             }

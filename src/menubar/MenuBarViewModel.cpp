@@ -114,7 +114,7 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_pulseCells({"label", "value", "history", "tint", "maxValue", "tooltip", "selected"})
-    , m_listedAlerts({"symbol", "message"})
+    , m_listedAlerts({"mark", "message"})
 {
     connectStores();
     readStoredSwitches();
@@ -271,8 +271,9 @@ void MenuBarViewModel::rebuildAlertRows()
     for (const ActiveAlert &alert : m_alerts) {
         if (rows.size() == 2)
             break;
+        const QString mark = MenuBarRules::alertKindSymbol(alert.kind);
         rows.append({{QStringLiteral("key"), alert.kindRaw()},
-                     {QStringLiteral("symbol"), MenuBarRules::alertKindSymbol(alert.kind)},
+                     {QStringLiteral("mark"), mark},
                      {QStringLiteral("message"), alert.message}});
     }
     m_listedAlerts.setRows(rows);

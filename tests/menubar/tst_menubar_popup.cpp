@@ -171,8 +171,8 @@ private Q_SLOTS:
         QVERIFY(!shown(root, "recommendationCard"));
         QCOMPARE(findItem(root, "alertBadgeCount")->property("text").toString(), QStringLiteral("3"));
         QCOMPARE(vm.alertTooltip().split('\n').size(), 3);
-        QCOMPARE(vm.listedAlerts()->rows().at(0).value("symbol").toString(), QStringLiteral("internaldrive"));
-        QCOMPARE(vm.listedAlerts()->rows().at(1).value("symbol").toString(), QStringLiteral("cpu"));
+        QCOMPARE(vm.listedAlerts()->rows().at(0).value("mark").toString(), QStringLiteral("internaldrive"));
+        QCOMPARE(vm.listedAlerts()->rows().at(1).value("mark").toString(), QStringLiteral("cpu"));
         qml.screenshot(root, QStringLiteral("popup-alerts-before-dismiss"));
 
         click(findItem(root, "dismissAlerts"));
