@@ -21,16 +21,19 @@ Window {
     }
 
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
-    color: "transparent"
+    // Without a compositor transparent pixels come out black: the panel is then a
+    // plain opaque rectangle.
+    color: PanelGlass.translucent ? "transparent" : Theme.windowColor
     title: "Brinmoor"
 
     Rectangle {
         id: frame
         anchors.fill: parent
-        radius: 20
+        radius: PanelGlass.translucent ? 20 : 0
         clip: true
-        color: Theme.windowColor
-        border.width: 1
+        // A view draws its own background; the frame only shows until one exists.
+        color: loader.item ? "transparent" : Theme.windowColor
+        border.width: loader.item ? 0 : 1
         border.color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
 
         Loader {

@@ -173,6 +173,14 @@ void AlertCenter::rearm(AlertKind kind)
         Q_EMIT activeChanged();
 }
 
+void AlertCenter::dismissAll()
+{
+    if (m_active.isEmpty())
+        return;
+    m_active.clear();
+    Q_EMIT activeChanged();
+}
+
 void AlertCenter::notify(AlertKind kind, const QString &message)
 {
     if (!AppSettings::shared().notificationsEnabled())

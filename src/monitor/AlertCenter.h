@@ -71,6 +71,9 @@ public:
     void fire(AlertKind kind, const QString &message);
     void rearm(AlertKind kind);
     void notify(AlertKind kind, const QString &message);
+    // Empties the list the screens show. Which kinds are armed stays as it is, so a
+    // dismissed kind fires again only after its value was back inside its limit.
+    Q_INVOKABLE void dismissAll();
 
     const QList<ActiveAlert> &active() const { return m_active; }
     bool isArmed(AlertKind kind) const { return m_armed.contains(kind); }

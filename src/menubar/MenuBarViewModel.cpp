@@ -1,0 +1,498 @@
+#include "menubar/MenuBarViewModel.h"
+
+#include "engine/CommandRunners.h"
+#include "engine/ProgressTracker.h"
+#include "menubar/MenuBarRules.h"
+#include "menubar/ProcessorName.h"
+#include "monitor/AlertCenter.h"
+#include "monitor/FanController.h"
+#include "monitor/SystemMonitor.h"
+#include "navigation/AppRouter.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/Localization.h"
+#include "settings/SystemServices.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+#include <QtConcurrent>
+
+namespace {
+
+const QString pinnedKey = QStringLiteral("app.menuBarPinned");
+const QString compactKey = QStringLiteral("app.menuBarCompact");
+
+bool storedBool(const QString &key)
+{
+    return UserDefaults::standard().boolValue(key).value_or(false);
+}
+
+QVariant historyOf(const QList<SparkPoint> &points, double SparkPoint::*field)
+{
+    QList<double> values;
+    values.reserve(points.size());
+    for (const SparkPoint &p : points)
+        values.append(p.*field);
+    return QVariant::fromValue(values);
+}
+
+// Calls `done` with the first sample that was read wholly after this call. A sample
+// already under way may have read memory before the purge, so it does not count.
+void waitForFreshSample(QObject *context, std::function<void(const SystemStats &)> done)
+{
+    SystemMonitor &monitor = SystemMonitor::shared();
+    auto remaining = std::make_shared<int>(monitor.isSampling() ? 2 : 1);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&monitor, &SystemMonitor::sampled, context,
+                                   [remaining, connection, done](const SystemStats &stats) {
+                                       if (--*remaining > 0)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       done(stats);
+                                   });
+    QTimer::singleShot(MenuBarViewModel::freshSampleTimeoutMs, context, [connection] {
+        QObject::disconnect(*connection);
+    });
+    if (!monitor.isSampling())
+        monitor.tick();
+}
+
+} // namespace
+
+MenuBarViewModel::Services MenuBarViewModel::Services::production()
+{
+    Services s;
+    s.measureTrash = [] { return trashUsageInBackground(); };
+    s.emptyTrash = [] { return emptyTrashInBackground(); };
+    s.purgeMemory = [] {
+        return QtConcurrent::run([] {
+            // Dirty pages are not dropped: write them out first (any user may sync).
+            runShell({QStringLiteral("sync")}, 60);
+            return runAdminShell(AdminTask::freeMemory);
+        });
+    };
+    s.nextSample = &waitForFreshSample;
+    s.homeVolume = [] { return VolumeInfo::readLater(Folders::home()); };
+    s.recordMemoryFreed = [](qint64 bytes) { ProgressTracker::shared().recordRAM(bytes); };
+    s.postDelayed = [](int ms, QObject *context, std::function<void()> work) {
+        QTimer::singleShot(ms, context, std::move(work));
+    };
+    s.startMonitoring = [] {
+        SystemMonitor::shared().start();
+        SystemMonitor::shared().refreshDetails();
+        FanController::shared().startMonitoring();
+    };
+    s.openMainWindow = [] {
+        for (QWindow *w : QGuiApplication::topLevelWindows()) {
+            if (!w->objectName().contains(QLatin1String("main")))
+                continue;
+            if (w->windowStates() & Qt::WindowMinimized)
+                w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+            w->show();
+            w->raise();
+            w->requestActivate();
+            return;
+        }
+    };
+    s.quit = [] { QCoreApplication::quit(); };
+    return s;
+}
+
+MenuBarViewModel::MenuBarViewModel(QObject *parent)
+    : MenuBarViewModel(Services::production(), parent)
+{
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationBecameActive();
+    });
+}
+
+MenuBarViewModel::MenuBarViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_pulseCells({"label", "value", "history", "tint", "maxValue", "tooltip", "selected"})
+    , m_listedAlerts({"mark", "message"})
+{
+    connectStores();
+    readStoredSwitches();
+    recompute();
+}
+
+MenuBarViewModel::~MenuBarViewModel() = default;
+
+void MenuBarViewModel::connectStores()
+{
+    SystemMonitor &monitor = SystemMonitor::shared();
+    // The sparkline is published last in a sample: one recomputation per sample.
+    connect(&monitor, &SystemMonitor::sparklineChanged, this,
+            [this] { setSample(SystemMonitor::shared().stats(), SystemMonitor::shared().sparkline()); });
+    connect(&AlertCenter::shared(), &AlertCenter::activeChanged, this,
+            [this] { setAlerts(AlertCenter::shared().active()); });
+    m_stats = monitor.stats();
+    m_history = monitor.sparkline();
+    m_alerts = AlertCenter::shared().active();
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
+        if (key.isEmpty() || key == pinnedKey || key == compactKey)
+            readStoredSwitches();
+        if (key.isEmpty() || key == QLatin1String("app.language")) {
+            recompute();
+            Q_EMIT trashChanged();
+        }
+    });
+    const QFuture<std::optional<QString>> name = ProcessorName::shared();
+    if (name.isFinished()) {
+        m_processorName = name.result();
+    } else {
+        QFuture<std::optional<QString>>(name).then(this, [this](const std::optional<QString> &n) {
+            m_processorName = n;
+            recompute();
+        });
+    }
+}
+
+void MenuBarViewModel::readStoredSwitches()
+{
+    const bool pinned = storedBool(pinnedKey);
+    const bool compact = storedBool(compactKey);
+    if (pinned != m_pinned) {
+        m_pinned = pinned;
+        Q_EMIT pinnedChanged();
+    }
+    if (compact != m_compact) {
+        m_compact = compact;
+        Q_EMIT compactChanged();
+    }
+}
+
+void MenuBarViewModel::setHost(QObject *host)
+{
+    if (m_host == host)
+        return;
+    m_host = host;
+    Q_EMIT hostChanged();
+}
+
+void MenuBarViewModel::setSelection(MenuBarSelection *selection)
+{
+    if (m_selection == selection)
+        return;
+    disconnect(m_selectionConnection);
+    m_selection = selection;
+    if (selection) {
+        m_selectionConnection = connect(selection, &MenuBarSelection::sectionChanged, this, [this] {
+            rebuildPulseCells();
+            Q_EMIT selectionChanged();
+        });
+    }
+    rebuildPulseCells();
+    Q_EMIT selectionChanged();
+}
+
+QString MenuBarViewModel::section() const
+{
+    return m_selection ? m_selection->sectionRaw() : QString();
+}
+
+void MenuBarViewModel::setSample(const SystemStats &stats, const QList<SparkPoint> &history)
+{
+    m_stats = stats;
+    m_history = history;
+    recompute();
+}
+
+void MenuBarViewModel::setAlerts(const QList<ActiveAlert> &alerts)
+{
+    m_alerts = alerts;
+    rebuildAlertRows();
+    Q_EMIT alertsChanged();
+}
+
+// --- figures ---------------------------------------------------------------------
+
+void MenuBarViewModel::recompute()
+{
+    using namespace MenuBarRules;
+    m_healthScore = MenuBarRules::healthScore(m_stats);
+    m_healthTitle = localized(QStringLiteral("mb.health"), {localized(healthWordKey(m_healthScore))});
+    m_subtitle = QStringLiteral("Brinmoor Korvi · ")
+                 + (m_processorName ? *m_processorName : localized(QStringLiteral("mb.thisMac")));
+    m_storageTitle = m_volumeName && !m_volumeName->isEmpty() ? *m_volumeName : QStringLiteral("Disk");
+    m_storageValue = storageValueText(m_stats);
+    m_memoryValue = localized(QStringLiteral("mb.memory.value"), {memoryPercent(m_stats)});
+    m_batteryValue = MenuBarRules::batteryText(m_stats);
+    m_cpuValue = localized(QStringLiteral("mb.cpu.value"), {truncatedPercent(m_stats.cpuUsage)});
+    m_sensorsValue = MenuBarRules::sensorsText(m_stats);
+    const Advice a = advice(m_stats);
+    m_recIcon = adviceSymbol(a);
+    m_recTitle = localized(adviceTitleKey(a));
+    m_recText = localized(adviceTextKey(a));
+    m_recAction = localized(adviceActionKey(a));
+    m_openLabel = MenuBarRules::openLabel();
+    rebuildPulseCells();
+    rebuildAlertRows();
+    Q_EMIT figuresChanged();
+}
+
+void MenuBarViewModel::rebuildPulseCells()
+{
+    using namespace MenuBarRules;
+    const QString open = section();
+    auto cell = [&](const QString &monitor, const QString &label, const QString &value, const QVariant &history,
+                    const QString &tint, double maxValue, const QString &tooltip) {
+        return QVariantMap{{QStringLiteral("key"), monitor},       {QStringLiteral("label"), label},
+                           {QStringLiteral("value"), value},       {QStringLiteral("history"), history},
+                           {QStringLiteral("tint"), tint},         {QStringLiteral("maxValue"), maxValue},
+                           {QStringLiteral("tooltip"), tooltip},   {QStringLiteral("selected"), open == monitor}};
+    };
+    QList<QVariantMap> cells;
+    cells.append(cell(QStringLiteral("cpu"), QStringLiteral("CPU"),
+                      QString::number(truncatedPercent(m_stats.cpuUsage)) + QLatin1Char('%'),
+                      historyOf(m_history, &SparkPoint::cpu), QStringLiteral("orange"), 1.0, QString()));
+    cells.append(cell(QStringLiteral("memory"), QStringLiteral("RAM"),
+                      QString::number(memoryPercent(m_stats)) + QLatin1Char('%'),
+                      historyOf(m_history, &SparkPoint::memory), QStringLiteral("indigo"), 1.0, QString()));
+    cells.append(cell(QStringLiteral("network"), localized(QStringLiteral("mb.pulse.net")), networkValueText(m_stats),
+                      historyOf(m_history, &SparkPoint::network), QStringLiteral("teal"), -1.0,
+                      localized(QStringLiteral("mb.network.help"))));
+    if (const auto temp = pulseTemperature(m_stats)) {
+        cells.append(cell(QStringLiteral("sensors"), localized(QStringLiteral("mb.pulse.temp")),
+                          QString::number(roundedDegrees(*temp)) + QChar(0x00B0),
+                          historyOf(m_history, &SparkPoint::temp), QStringLiteral("red"), 100.0, QString()));
+    }
+    m_pulseCells.setRows(cells);
+}
+
+void MenuBarViewModel::rebuildAlertRows()
+{
+    QList<QVariantMap> rows;
+    for (const ActiveAlert &alert : m_alerts) {
+        if (rows.size() == 2)
+            break;
+        const QString mark = MenuBarRules::alertKindSymbol(alert.kind);
+        rows.append({{QStringLiteral("key"), alert.kindRaw()},
+                     {QStringLiteral("mark"), mark},
+                     {QStringLiteral("message"), alert.message}});
+    }
+    m_listedAlerts.setRows(rows);
+}
+
+QString MenuBarViewModel::alertBadgeText() const
+{
+    return QString::number(m_alerts.size());
+}
+
+QString MenuBarViewModel::alertTooltip() const
+{
+    QStringList messages;
+    for (const ActiveAlert &alert : m_alerts)
+        messages.append(alert.message);
+    return messages.join(QLatin1Char('\n'));
+}
+
+std::optional<Module> MenuBarViewModel::recommendationTarget() const
+{
+    if (MenuBarRules::adviceFreesMemory(MenuBarRules::advice(m_stats)))
+        return std::nullopt;
+    return Module::smartScan;
+}
+
+QString MenuBarViewModel::trashSummary() const
+{
+    return MenuBarRules::trashSummary(m_trash.items, m_trash.bytes, m_trash.accessible, m_trash.bytesKnown);
+}
+
+QString MenuBarViewModel::trashHelp() const
+{
+    if (m_trash.accessible)
+        return localized(QStringLiteral("mb.trash.help"));
+    return localized(QStringLiteral("mb.trash.noAccessHelp"), {QCoreApplication::applicationFilePath()});
+}
+
+// --- operations ------------------------------------------------------------------
+
+void MenuBarViewModel::appear()
+{
+    if (m_services.startMonitoring)
+        m_services.startMonitoring();
+    refreshTrash();
+    if (m_services.homeVolume) {
+        m_services.homeVolume().then(this, [this](const std::optional<VolumeInfo> &volume) {
+            m_volumeName = volume ? std::optional<QString>(volume->name) : std::nullopt;
+            recompute();
+        });
+    }
+}
+
+void MenuBarViewModel::applicationBecameActive()
+{
+    refreshTrash();
+}
+
+void MenuBarViewModel::refreshTrash()
+{
+    if (!m_services.measureTrash)
+        return;
+    ++m_trashRequested;
+    const quint64 generation = ++m_trashGeneration;
+    m_services.measureTrash().then(this, [this, generation](const TrashUsage &usage) { applyTrash(usage, generation); });
+}
+
+void MenuBarViewModel::applyTrash(const TrashUsage &usage, quint64 generation)
+{
+    // A measurement started before the one already shown is older: it is dropped.
+    if (generation < m_trashApplied)
+        return;
+    m_trashApplied = generation;
+    m_trash = usage;
+    Q_EMIT trashChanged();
+}
+
+void MenuBarViewModel::callHost(const char *method, const QVariant &argument)
+{
+    if (!m_host)
+        return;
+    if (!argument.isValid())
+        QMetaObject::invokeMethod(m_host, method);
+    else if (argument.typeId() == QMetaType::Bool)
+        QMetaObject::invokeMethod(m_host, method, Q_ARG(bool, argument.toBool()));
+    else
+        QMetaObject::invokeMethod(m_host, method, Q_ARG(QString, argument.toString()));
+}
+
+void MenuBarViewModel::select(const QString &monitor)
+{
+    if (MonitorDetailState::fromRawValue(monitor))
+        callHost("onSelect", monitor);
+}
+
+void MenuBarViewModel::openModule(const QString &moduleRaw)
+{
+    if (const auto module = Modules::fromRawValue(moduleRaw))
+        openModule(*module);
+}
+
+void MenuBarViewModel::openModule(Module module)
+{
+    if (!m_pinned)
+        callHost("onClose");
+    AppRouter::shared().setRequestedModule(module);
+    if (m_services.openMainWindow)
+        m_services.openMainWindow();
+}
+
+quint64 MenuBarViewModel::setFeedback(const QString &text, const QString &kind)
+{
+    ++m_feedbackSerial;
+    m_feedback = text;
+    m_feedbackKind = text.isEmpty() ? QString() : kind;
+    Q_EMIT feedbackChanged();
+    return m_feedbackSerial;
+}
+
+void MenuBarViewModel::clearFeedbackLater(int ms, quint64 serial)
+{
+    if (!m_services.postDelayed)
+        return;
+    QPointer<MenuBarViewModel> self(this);
+    m_services.postDelayed(ms, this, [self, serial] {
+        // Only the text this run wrote; a newer one stays for its own time.
+        if (self && self->m_feedbackSerial == serial)
+            self->setFeedback(QString(), QString());
+    });
+}
+
+void MenuBarViewModel::freeMemory()
+{
+    setFeedback(localized(QStringLiteral("mb.freeingMemory")), QStringLiteral("progress"));
+    const qint64 before = m_stats.memoryUsed;
+    if (!m_services.purgeMemory) {
+        finishPurge(-1, before);
+        return;
+    }
+    m_services.purgeMemory().then(this, [this, before](int status) { finishPurge(status, before); });
+}
+
+void MenuBarViewModel::finishPurge(int status, qint64 before)
+{
+    const bool ok = status == 0;
+    if (ok && m_services.nextSample && m_services.recordMemoryFreed) {
+        // What came free shows in a sample read after the purge, never in the one
+        // shown while the password prompt was open.
+        auto record = m_services.recordMemoryFreed;
+        m_services.nextSample(QCoreApplication::instance(), [record, before](const SystemStats &fresh) {
+            if (fresh.memoryTotal > 0 && fresh.memoryUsed < before)
+                record(before - fresh.memoryUsed);
+        });
+    }
+    const quint64 serial =
+        setFeedback(localized(ok ? QStringLiteral("maint.result.ramOK") : QStringLiteral("maint.result.ramFail")),
+                    ok ? QStringLiteral("success") : QStringLiteral("failure"));
+    clearFeedbackLater(memoryFeedbackMs, serial);
+}
+
+void MenuBarViewModel::dismissAlerts()
+{
+    AlertCenter::shared().dismissAll();
+}
+
+void MenuBarViewModel::performRecommendation()
+{
+    if (const auto target = recommendationTarget())
+        openModule(*target);
+    else
+        freeMemory();
+}
+
+void MenuBarViewModel::startEmptyingTrash()
+{
+    if (m_isEmptying || !m_services.emptyTrash)
+        return;
+    m_isEmptying = true;
+    ++m_emptyRuns;
+    Q_EMIT trashChanged();
+    setFeedback(localized(QStringLiteral("trash.emptying")), QStringLiteral("progress"));
+    m_services.emptyTrash().then(this, [this](const EmptyTrashResult &result) {
+        m_isEmptying = false;
+        Q_EMIT trashChanged();
+        const quint64 serial =
+            setFeedback(result.message, result.success ? QStringLiteral("success") : QStringLiteral("failure"));
+        refreshTrash();
+        clearFeedbackLater(trashFeedbackMs, serial);
+    });
+}
+
+void MenuBarViewModel::togglePinned()
+{
+    m_pinned = !m_pinned;
+    UserDefaults::standard().setBool(pinnedKey, m_pinned);
+    Q_EMIT pinnedChanged();
+    callHost("onPinChange", m_pinned);
+}
+
+void MenuBarViewModel::toggleCompact()
+{
+    m_compact = !m_compact;
+    AppSettings::shared().setMenuBarCompact(m_compact);
+    Q_EMIT compactChanged();
+    callHost("onCompactChange", m_compact);
+}
+
+void MenuBarViewModel::openSettings()
+{
+    callHost("onClose");
+    AppRouter::shared().setShowSettings(true);
+}
+
+void MenuBarViewModel::openFullDiskAccess()
+{
+    openFullDiskAccessSettings();
+}
+
+void MenuBarViewModel::quit()
+{
+    if (m_services.quit)
+        m_services.quit();
+}

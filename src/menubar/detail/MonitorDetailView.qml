@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brinmoor
+
+// One monitor in depth: title and volume menu, the ring gauge with its legend, the
+// processor history and how the levels are judged, in a scroll area.
+Item {
+    id: root
+
+    property string monitor: ""
+    property MonitorDetailViewModel vm: ownModel
+
+    function colorNamed(name) {
+        switch (name) {
+        case "accent": return Theme.brandAccent
+        case "indigo": return Theme.systemIndigo
+        case "orange": return Theme.systemOrange
+        case "green": return Theme.systemGreen
+        case "red": return Theme.systemRed
+        case "pink": return Theme.systemPink
+        case "teal": return Theme.systemTeal
+        case "purple": return Theme.systemPurple
+        case "secondary": return Theme.textSecondary
+        }
+        return Theme.withOpacity(Theme.textPrimary, 0.35)
+    }
+    function has(section) { return root.vm.sections.indexOf(section) >= 0 }
+
+    MonitorDetailViewModel {
+        id: ownModel
+        monitor: root.monitor
+    }
+    Component.onCompleted: root.vm.appear()
+    Component.onDestruction: root.vm.disappear()
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: scroller.width - 32
+            spacing: 14
+
+            // Header.
+            RowLayout {
+                objectName: "detailHeader"
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    objectName: "detailTitle"
+                    Layout.fillWidth: true
+                    text: root.vm.title
+                    textFormat: Text.PlainText
+                    font.family: Theme.roundedFontFamily
+                    font.pixelSize: 22
+                    font.bold: true
+                    color: Theme.textPrimary
+                    elide: Text.ElideRight
+                }
+                ComboBox {
+                    objectName: "volumeMenu"
+                    visible: root.vm.monitor === "storage"
+                    Layout.preferredWidth: 160
+                    font.pixelSize: 11
+                    model: root.vm.volumeNames
+                    currentIndex: root.vm.volumeNames.indexOf(root.vm.storageVolume)
+                    onActivated: index => root.vm.storageVolume = root.vm.volumeNames[index]
+                }
+            }
+
+            // Hero row: the gauge and its legend.
+            RowLayout {
+                objectName: "heroRow"
+                visible: root.has("hero")
+                Layout.fillWidth: true
+                spacing: 18
+                RingGauge {
+                    objectName: "heroGauge"
+                    Layout.preferredWidth: 152
+                    Layout.preferredHeight: 152
+                    Layout.margins: 7
+                    fraction: root.vm.gaugeFraction
+                    center: root.vm.gaugeCenter
+                    caption: root.vm.gaugeCaption
+                    tint: root.colorNamed(root.vm.gaugeTint)
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 11
+                    Text {
+                        objectName: "legendFallback"
+                        visible: root.vm.legendFallback !== ""
+                        text: root.vm.legendFallback
+                        textFormat: Text.PlainText
+                        font.family: Theme.uiFontFamily
+                        font.pixelSize: Theme.fontCallout
+                        color: Theme.textSecondary
+                    }
+                    Repeater {
+                        objectName: "legendRepeater"
+                        model: root.vm.legendRows
+                        delegate: RowLayout {
+                            required property var model
+                            objectName: "legend_" + model.key
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Rectangle {
+                                implicitWidth: 8
+                                implicitHeight: 8
+                                radius: 4
+                                color: root.colorNamed(model.color)
+                            }
+                            Text {
+                                text: model.label
+                                textFormat: Text.PlainText
+                                font.family: Theme.uiFontFamily
+                                font.pixelSize: Theme.fontCallout
+                                color: Theme.textSecondary
+                            }
+                            Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+                            Text {
+                                objectName: "legendValue"
+                                text: model.value
+                                textFormat: Text.PlainText
+                                font.family: Theme.digitsFontFamily
+                                font.pixelSize: Theme.fontCallout
+                                color: Theme.textPrimary
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The processor's recent load.
+            Rectangle {
+                objectName: "cpuSparkline"
+                visible: root.has("cpuSparkline")
+                Layout.fillWidth: true
+                implicitHeight: 72 + 20
+                radius: 10
+                color: Theme.withOpacity(Theme.textPrimary, 0.05)
+                SparklineView {
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    values: root.vm.cpuHistory
+                    tint: Theme.systemOrange
+                    maxValue: 1.0
+                }
+            }
+
+            Text {
+                objectName: "healthExplanation"
+                visible: root.vm.explanation !== ""
+                Layout.fillWidth: true
+                text: root.vm.explanation
+                textFormat: Text.PlainText
+                font.family: Theme.uiFontFamily
+                font.pixelSize: Theme.fontCaption2
+                color: Theme.textTertiary
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+}

@@ -1,0 +1,207 @@
+#include "menubar/detail/MonitorDetailViewModel.h"
+
+#include "menubar/detail/MonitorDetailRules.h"
+#include "monitor/BluetoothScanner.h"
+#include "monitor/FanController.h"
+#include "monitor/LocalServerStore.h"
+#include "monitor/SystemMonitor.h"
+#include "platform/UserDefaults.h"
+#include "settings/Localization.h"
+
+#include <QThread>
+
+using MonitorDetailState::Monitor;
+
+MonitorDetailViewModel::Services MonitorDetailViewModel::Services::production()
+{
+    Services s;
+    s.startMonitoring = [] {
+        SystemMonitor::shared().start();
+        SystemMonitor::shared().refreshDetails();
+        FanController::shared().startMonitoring();
+    };
+    // A hung network mount delays the volume list, never the panel.
+    s.volumes = [] { return VolumeInfo::allLater(); };
+    s.startServers = [] { LocalServerStore::shared().start(); };
+    s.stopServers = [] { LocalServerStore::shared().stopTimer(); };
+    s.stopBluetooth = [] { BluetoothScanner::shared().stop(); };
+    s.processorCount = [] { return QThread::idealThreadCount(); };
+    return s;
+}
+
+MonitorDetailViewModel::MonitorDetailViewModel(QObject *parent)
+    : MonitorDetailViewModel(Services::production(), parent)
+{
+}
+
+MonitorDetailViewModel::MonitorDetailViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_legend({"label", "value", "color"})
+{
+    SystemMonitor &monitor = SystemMonitor::shared();
+    // The sparkline is published last in a sample; details come on their own.
+    connect(&monitor, &SystemMonitor::sparklineChanged, this, [this] {
+        const SystemMonitor &m = SystemMonitor::shared();
+        setSample(m.stats(), m.details(), m.sparkline());
+    });
+    connect(&monitor, &SystemMonitor::detailsChanged, this, [this] {
+        const SystemMonitor &m = SystemMonitor::shared();
+        setSample(m.stats(), m.details(), m.sparkline());
+    });
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
+        if (key.isEmpty() || key == QLatin1String("app.language"))
+            recompute();
+    });
+    m_stats = monitor.stats();
+    m_details = monitor.details();
+    m_history = monitor.sparkline();
+    recompute();
+}
+
+QString MonitorDetailViewModel::monitorRaw() const
+{
+    return m_monitor ? MonitorDetailState::rawValue(*m_monitor) : QString();
+}
+
+void MonitorDetailViewModel::setMonitorRaw(const QString &raw)
+{
+    const auto monitor = MonitorDetailState::fromRawValue(raw);
+    if (monitor == m_monitor)
+        return;
+    m_monitor = monitor;
+    Q_EMIT monitorChanged();
+    recompute();
+}
+
+void MonitorDetailViewModel::setSample(const SystemStats &stats, const MenuDetails &details,
+                                       const QList<SparkPoint> &history)
+{
+    m_stats = stats;
+    m_details = details;
+    m_history = history;
+    recompute();
+}
+
+QString MonitorDetailViewModel::title() const
+{
+    return m_monitor ? MonitorDetailState::title(*m_monitor) : QString();
+}
+
+QStringList MonitorDetailViewModel::sections() const
+{
+    return m_monitor ? MonitorDetailRules::sections(*m_monitor) : QStringList();
+}
+
+QString MonitorDetailViewModel::explanation() const
+{
+    const QString key = m_monitor ? MonitorDetailRules::explanationKey(*m_monitor) : QString();
+    return key.isEmpty() ? QString() : localized(key);
+}
+
+QString MonitorDetailViewModel::legendFallback() const
+{
+    if (m_monitor == Monitor::sensors && !m_stats.temperatures)
+        return localized(QStringLiteral("md.sensors.none"));
+    return {};
+}
+
+QStringList MonitorDetailViewModel::volumeNames() const
+{
+    QStringList names;
+    for (const VolumeInfo &v : m_volumes)
+        names.append(v.name);
+    return names;
+}
+
+std::optional<VolumeInfo> MonitorDetailViewModel::selectedVolume() const
+{
+    return MonitorDetailRules::selectedVolume(m_volumes, m_storageVolume);
+}
+
+void MonitorDetailViewModel::setStorageVolume(const QString &name)
+{
+    if (m_storageVolume == name)
+        return;
+    m_storageVolume = name;
+    Q_EMIT volumesChanged();
+    recompute();
+}
+
+void MonitorDetailViewModel::setProcessSort(const QString &sort)
+{
+    if (sort != QLatin1String("cpu") && sort != QLatin1String("memory"))
+        return;
+    if (m_processSort == sort)
+        return;
+    m_processSort = sort;
+    Q_EMIT processSortChanged();
+}
+
+void MonitorDetailViewModel::setNetworkTab(const QString &tab)
+{
+    if (tab != QLatin1String("overview") && tab != QLatin1String("servers"))
+        return;
+    if (m_networkTab == tab)
+        return;
+    m_networkTab = tab;
+    Q_EMIT networkTabChanged();
+}
+
+void MonitorDetailViewModel::recompute()
+{
+    if (m_monitor) {
+        const std::optional<VolumeInfo> volume = selectedVolume();
+        const MonitorDetailRules::Gauge g = MonitorDetailRules::gauge(*m_monitor, m_stats, volume);
+        m_gauge = {g.fraction, g.center, g.caption, g.tint};
+        QList<QVariantMap> rows;
+        const int cores = m_services.processorCount ? m_services.processorCount() : 1;
+        for (const MonitorDetailRules::LegendRow &r :
+             MonitorDetailRules::legend(*m_monitor, m_stats, m_details, volume, cores)) {
+            rows.append({{QStringLiteral("key"), r.key},
+                         {QStringLiteral("label"), r.label},
+                         {QStringLiteral("value"), r.value},
+                         {QStringLiteral("color"), r.color}});
+        }
+        m_legend.setRows(rows);
+    } else {
+        m_gauge = {};
+        m_legend.setRows({});
+    }
+    m_cpuHistory.clear();
+    if (m_monitor == Monitor::cpu) {
+        m_cpuHistory.reserve(m_history.size());
+        for (const SparkPoint &p : m_history)
+            m_cpuHistory.append(p.cpu);
+    }
+    Q_EMIT figuresChanged();
+}
+
+void MonitorDetailViewModel::appear()
+{
+    if (m_services.startMonitoring)
+        m_services.startMonitoring();
+    if (m_services.volumes) {
+        const quint64 generation = ++m_volumeGeneration;
+        m_services.volumes().then(this, [this, generation](const QList<VolumeInfo> &volumes) {
+            if (generation != m_volumeGeneration)
+                return; // a newer reading was asked for
+            m_volumes = volumes;
+            if (m_storageVolume.isEmpty() && !volumes.isEmpty())
+                m_storageVolume = volumes.first().name;
+            Q_EMIT volumesChanged();
+            recompute();
+        });
+    }
+    setProcessSort(m_monitor == Monitor::memory ? QStringLiteral("memory") : QStringLiteral("cpu"));
+    if (m_monitor == Monitor::network && m_services.startServers)
+        m_services.startServers();
+}
+
+void MonitorDetailViewModel::disappear()
+{
+    if (m_services.stopServers)
+        m_services.stopServers();
+    if (m_services.stopBluetooth)
+        m_services.stopBluetooth();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/VolumeInfo.h"
+#include "menubar/KeyedRowModel.h"
+#include "menubar/MonitorDetailState.h"
+#include "monitor/MonitorRecords.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QQmlEngine>
+#include <functional>
+
+// One monitor in depth, in the panel beside the pop-up: its title, the ring gauge with
+// its legend, the processor history and the note on how the levels are judged. A new
+// one is made for every monitor chosen, so its choices (the volume, the process order,
+// the network tab) start afresh. Every figure is computed here once per sample.
+class MonitorDetailViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The monitor's raw value ("storage" … "sensors"); "" shows nothing.
+    Q_PROPERTY(QString monitor READ monitorRaw WRITE setMonitorRaw NOTIFY monitorChanged)
+    Q_PROPERTY(QString title READ title NOTIFY figuresChanged)
+    Q_PROPERTY(QStringList sections READ sections NOTIFY monitorChanged)
+    Q_PROPERTY(QString explanation READ explanation NOTIFY figuresChanged)
+    Q_PROPERTY(double gaugeFraction READ gaugeFraction NOTIFY figuresChanged)
+    Q_PROPERTY(QString gaugeCenter READ gaugeCenter NOTIFY figuresChanged)
+    Q_PROPERTY(QString gaugeCaption READ gaugeCaption NOTIFY figuresChanged)
+    Q_PROPERTY(QString gaugeTint READ gaugeTint NOTIFY figuresChanged)
+    Q_PROPERTY(KeyedRowModel *legendRows READ legendRows CONSTANT)
+    Q_PROPERTY(QString legendFallback READ legendFallback NOTIFY figuresChanged)
+    Q_PROPERTY(QList<double> cpuHistory READ cpuHistory NOTIFY figuresChanged)
+    Q_PROPERTY(QStringList volumeNames READ volumeNames NOTIFY volumesChanged)
+    Q_PROPERTY(QString storageVolume READ storageVolume WRITE setStorageVolume NOTIFY volumesChanged)
+    Q_PROPERTY(QString processSort READ processSort WRITE setProcessSort NOTIFY processSortChanged)
+    Q_PROPERTY(QString networkTab READ networkTab WRITE setNetworkTab NOTIFY networkTabChanged)
+
+public:
+    struct Services
+    {
+        std::function<void()> startMonitoring;            // monitor, details, fans
+        std::function<QFuture<QList<VolumeInfo>>()> volumes; // read off the main thread
+        std::function<void()> startServers;
+        std::function<void()> stopServers;                // the periodic scan
+        std::function<void()> stopBluetooth;
+        std::function<int()> processorCount;
+
+        static Services production();
+    };
+
+    explicit MonitorDetailViewModel(QObject *parent = nullptr);
+    explicit MonitorDetailViewModel(Services services, QObject *parent = nullptr);
+
+    std::optional<MonitorDetailState::Monitor> monitor() const { return m_monitor; }
+    QString monitorRaw() const;
+    void setMonitorRaw(const QString &raw);
+
+    // The inputs; in the program they come from the shared monitor.
+    void setSample(const SystemStats &stats, const MenuDetails &details, const QList<SparkPoint> &history);
+
+    QString title() const;
+    QStringList sections() const;
+    QString explanation() const;
+    double gaugeFraction() const { return m_gauge.fraction; }
+    QString gaugeCenter() const { return m_gauge.center; }
+    QString gaugeCaption() const { return m_gauge.caption; }
+    QString gaugeTint() const { return m_gauge.tint; }
+    KeyedRowModel *legendRows() { return &m_legend; }
+    QString legendFallback() const;
+    QList<double> cpuHistory() const { return m_cpuHistory; }
+    QStringList volumeNames() const;
+    QString storageVolume() const { return m_storageVolume; }
+    void setStorageVolume(const QString &name);
+    QString processSort() const { return m_processSort; }
+    void setProcessSort(const QString &sort);
+    QString networkTab() const { return m_networkTab; }
+    void setNetworkTab(const QString &tab);
+    std::optional<VolumeInfo> selectedVolume() const;
+
+    // The panel came into view / went out of view.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void disappear();
+
+Q_SIGNALS:
+    void monitorChanged();
+    void figuresChanged();
+    void volumesChanged();
+    void processSortChanged();
+    void networkTabChanged();
+
+private:
+    void recompute();
+
+    Services m_services;
+    std::optional<MonitorDetailState::Monitor> m_monitor;
+    SystemStats m_stats;
+    MenuDetails m_details;
+    QList<SparkPoint> m_history;
+    QList<VolumeInfo> m_volumes;
+    quint64 m_volumeGeneration = 0;
+    QString m_storageVolume;
+    QString m_processSort = QStringLiteral("cpu");
+    QString m_networkTab = QStringLiteral("overview");
+
+    struct GaugeValues
+    {
+        double fraction = 0;
+        QString center, caption, tint;
+    } m_gauge;
+    KeyedRowModel m_legend;
+    QList<double> m_cpuHistory;
+};

@@ -1,0 +1,526 @@
+#include "FakeNotificationCenter.h"
+#include "FakeServices.h"
+#include "FakeVolumeSource.h"
+#include "SystemFixture.h"
+#include "MenuBarFixtures.h"
+#include "QmlHarness.h"
+#include "TestMain.h"
+
+#include "app/AppDelegate.h"
+#include "app/Application.h"
+#include "monitor/AlertCenter.h"
+#include "navigation/AppRouter.h"
+#include "platform/DesktopCompositor.h"
+#include "platform/FanSource.h"
+#include "platform/SystemPower.h"
+#include "platform/SystemSources.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "ui/Theme.h"
+
+#include <QAbstractItemModelTester>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+const QByteArray popupSource = R"(
+import QtQuick
+import Brinmoor
+Item {
+    id: root
+    width: 452
+    height: view.implicitHeight
+    required property MenuBarViewModel model
+    required property QtObject hostObject
+    property alias view: view
+    MenuBarView { id: view; anchors.fill: parent; vm: root.model; host: root.hostObject }
+}
+)";
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool shown(QQuickItem *root, const QString &name)
+{
+    QQuickItem *item = findItem(root, name);
+    return item && item->isVisible();
+}
+
+// Clicks an item in the middle, as the pointer would.
+void click(QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+SystemStats busySample()
+{
+    SystemStats s = sampleOf(500'000'000'000, 58'000'000'000, 14'100'000'000, 16'000'000'000, 0.379);
+    s.batteryLevel = 0.876;
+    s.batteryCharging = true;
+    s.batteryTimeRemaining = QStringLiteral("1:05 until full");
+    s.networkConnected = true;
+    s.networkDown = 1'200'000;
+    s.networkUp = 340'000;
+    TemperatureReadings t;
+    t.cpu = 61.5;
+    t.ssd = 38.2;
+    t.battery = 30.2;
+    t.hottest = 61.5;
+    t.sensorCount = 3;
+    s.temperatures = t;
+    return s;
+}
+
+QList<SparkPoint> history()
+{
+    QList<SparkPoint> points;
+    for (int i = 0; i < 40; ++i) {
+        SparkPoint p;
+        p.cpu = 0.2 + 0.15 * std::sin(i / 3.0);
+        p.memory = 0.8 + 0.05 * std::cos(i / 5.0);
+        p.network = 400'000 + 300'000 * std::sin(i / 2.0);
+        p.temp = 55 + 6 * std::sin(i / 4.0);
+        points.append(p);
+    }
+    return points;
+}
+
+TrashUsage trash(int items, qint64 bytes)
+{
+    TrashUsage t;
+    t.items = items;
+    t.bytes = bytes;
+    return t;
+}
+
+} // namespace
+
+// The pop-up's behaviour and its screen: alerts, Trash, memory, module requests, the
+// switches, the delegates that live on between samples, and how it looks.
+class TestMenuBarPopup : public QObject
+{
+    Q_OBJECT
+
+    void fireThreeAlerts()
+    {
+        AlertCenter &alerts = AlertCenter::shared();
+        alerts.fire(AlertKind::disk, QStringLiteral("Only 8 GB left on the home volume."));
+        alerts.fire(AlertKind::cpu, QStringLiteral("The processor has been above 85 % for two minutes."));
+        alerts.fire(AlertKind::temperature, QStringLiteral("The processor reached 97 °C."));
+    }
+
+    // An empty machine: the real pop-up's monitor, fans and volume read nothing real.
+    SystemFixture m_machine;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSandbox::installFakeServices();
+        Service<SystemSources>::set(std::make_unique<LinuxSystemSources>(m_machine.root()));
+        Service<FanSource>::set(std::make_unique<HwmonFanSource>(m_machine.root()));
+        Service<SystemPower>::set(std::make_unique<SysfsSystemPower>(m_machine.root()));
+        Service<VolumeSource>::set(std::make_unique<FakeVolumeSource>());
+        Service<NotificationCenter>::set(std::make_unique<RecordingNotificationCenter>());
+        Service<DesktopCompositor>::set(std::make_unique<FixedDesktopCompositor>(true));
+        auto machine = std::make_unique<FixedMachineName>();
+        machine->processor = QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics");
+        Service<MachineName>::set(std::move(machine));
+    }
+    void init()
+    {
+        AlertCenter::resetShared();
+        AppRouter::resetShared();
+        TestSandbox::current()->reset();
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+    }
+    void cleanupTestCase() { AlertCenter::resetShared(); }
+
+    // Three alerts: the card lists two, the badge counts three and its tooltip names
+    // all; dismissing them puts the recommendation in the same place at once.
+    void alertsThenRecommendation()
+    {
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        QAbstractItemModelTester tester(vm.listedAlerts(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(popupSource, {{"model", QVariant::fromValue(&vm)},
+                                                              {"hostObject", QVariant::fromValue<QObject *>(&host)}},
+                                                QSize(452, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        vm.setSample(busySample(), history());
+        QVERIFY(shown(root, "recommendationCard"));
+        QVERIFY(!shown(root, "alertBadge"));
+
+        fireThreeAlerts();
+        qml.settle();
+        QCOMPARE(vm.alertCount(), 3);
+        QCOMPARE(vm.listedAlerts()->rowCount(), 2);
+        QVERIFY(shown(root, "alertsCard"));
+        QVERIFY(!shown(root, "recommendationCard"));
+        QCOMPARE(findItem(root, "alertBadgeCount")->property("text").toString(), QStringLiteral("3"));
+        QCOMPARE(vm.alertTooltip().split('\n').size(), 3);
+        QCOMPARE(vm.listedAlerts()->rows().at(0).value("mark").toString(), QStringLiteral("internaldrive"));
+        QCOMPARE(vm.listedAlerts()->rows().at(1).value("mark").toString(), QStringLiteral("cpu"));
+        qml.screenshot(root, QStringLiteral("popup-alerts-before-dismiss"));
+
+        click(findItem(root, "dismissAlerts"));
+        QVERIFY(AlertCenter::shared().active().isEmpty());
+        QCOMPARE(vm.alertCount(), 0);
+        QVERIFY(!shown(root, "alertsCard"));
+        QVERIFY(shown(root, "recommendationCard"));
+        QVERIFY(!shown(root, "alertBadge"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // A double press starts one run; the result clears after 5 s unless a newer text
+    // took its place; the figures are measured again after the run.
+    void emptyTrashOnceAndKeepNewerText()
+    {
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(popupSource, {{"model", QVariant::fromValue(&vm)},
+                                                              {"hostObject", QVariant::fromValue<QObject *>(&host)}},
+                                                QSize(452, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        QCOMPARE(fake.trashMeasurements.size(), 1); // on appear
+        QCOMPARE(vm.trashSummary(), QStringLiteral("Empty"));
+        QVERIFY(!findItem(root, "trashCardButton")->isEnabled()); // nothing to empty yet
+        PopupServices::finish(fake.trashMeasurements.first(), trash(4, 2'500'000));
+        QTRY_COMPARE(vm.trashItems(), 4);
+        QCOMPARE(vm.trashSummary(), QString::fromUtf8("4 items · 2.5 MB"));
+
+        QQuickItem *footerButton = findItem(root, "emptyTrashButton");
+        click(footerButton);
+        click(footerButton);
+        vm.startEmptyingTrash();
+        QCOMPARE(fake.emptyRuns.size(), 1);
+        QCOMPARE(vm.emptyRuns(), 1);
+        QVERIFY(vm.isEmptying());
+        QCOMPARE(vm.feedback(), QString::fromUtf8("Emptying…"));
+        QVERIFY(!footerButton->isEnabled());
+        QVERIFY(!findItem(root, "trashCardButton")->isEnabled());
+
+        EmptyTrashResult result;
+        result.success = true;
+        result.message = QStringLiteral("Emptied 2.5 MB");
+        result.freed = 2'500'000;
+        PopupServices::finish(fake.emptyRuns.first(), result);
+        QTRY_VERIFY(!vm.isEmptying());
+        QCOMPARE(vm.feedback(), QStringLiteral("Emptied 2.5 MB"));
+        QCOMPARE(vm.feedbackKind(), QStringLiteral("success"));
+        QCOMPARE(fake.trashMeasurements.size(), 2); // measured again
+        QCOMPARE(fake.delayed.size(), 1);
+        QCOMPARE(fake.delayed.first().first, 5000);
+
+        // A newer text before the 5 s are over stays.
+        vm.freeMemory();
+        fake.runDelayed();
+        QCOMPARE(vm.feedback(), QString::fromUtf8("Freeing memory…"));
+
+        // A failed run is not shown in the success colour.
+        vm.startEmptyingTrash();
+        EmptyTrashResult failed;
+        failed.message = QStringLiteral("Couldn't empty Trash.");
+        PopupServices::finish(fake.emptyRuns.last(), failed);
+        QTRY_COMPARE(vm.feedback(), QStringLiteral("Couldn't empty Trash."));
+        QCOMPARE(vm.feedbackKind(), QStringLiteral("failure"));
+        qml.settle();
+        QVERIFY(findItem(root, "feedback")->property("color").value<QColor>() != Theme::shared().systemGreen());
+        // The run's own clear removes its text.
+        fake.runDelayed();
+        QCOMPARE(vm.feedback(), QString());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // Two measurements that finish out of order: the older never overwrites the newer.
+    void olderTrashMeasurementIsDropped()
+    {
+        PopupServices fake;
+        MenuBarViewModel vm(fake.services());
+        vm.refreshTrash();
+        vm.applicationBecameActive();
+        QCOMPARE(fake.trashMeasurements.size(), 2);
+        PopupServices::finish(fake.trashMeasurements.at(1), trash(5, 0));
+        QTRY_COMPARE(vm.trashItems(), 5);
+        PopupServices::finish(fake.trashMeasurements.at(0), trash(9, 0));
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QCOMPARE(vm.trashItems(), 5);
+        // A later one still lands.
+        vm.refreshTrash();
+        PopupServices::finish(fake.trashMeasurements.at(2), trash(0, 0));
+        QTRY_COMPARE(vm.trashItems(), 0);
+    }
+
+    // What came free is recorded only after a purge that worked, from a sample read
+    // after it; the result text clears after 4 s.
+    void freeMemoryRecordsFromAFreshSample_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("freshUsed");
+        QTest::addColumn<QList<qint64>>("recorded");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("purged, less in use") << 0 << 12'000'000'000LL << QList<qint64>{2'100'000'000}
+                                             << "Inactive memory purged." << "success";
+        QTest::newRow("purged, no less in use") << 0 << 14'500'000'000LL << QList<qint64>{}
+                                                << "Inactive memory purged." << "success";
+        QTest::newRow("prompt dismissed") << 126 << 0LL << QList<qint64>{}
+                                          << "Couldn't free RAM. If you cancelled the password prompt, try again."
+                                          << "failure";
+        QTest::newRow("could not start") << -1 << 0LL << QList<qint64>{}
+                                         << "Couldn't free RAM. If you cancelled the password prompt, try again."
+                                         << "failure";
+    }
+    void freeMemoryRecordsFromAFreshSample()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, freshUsed);
+        QFETCH(QList<qint64>, recorded);
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        PopupServices fake;
+        MenuBarViewModel vm(fake.services());
+        vm.setSample(busySample(), {}); // 14.1 GB in use
+        vm.freeMemory();
+        QCOMPARE(vm.feedback(), QString::fromUtf8("Freeing memory…"));
+        QCOMPARE(vm.feedbackKind(), QStringLiteral("progress"));
+        // A sample shown while the prompt is open does not count.
+        SystemStats during = busySample();
+        during.memoryUsed = 9'000'000'000;
+        vm.setSample(during, {});
+        PopupServices::finish(fake.purges.first(), status);
+        QTRY_COMPARE(vm.feedback(), text);
+        QCOMPARE(vm.feedbackKind(), kind);
+        QCOMPARE(fake.sampleWaiters.size(), status == 0 ? 1 : 0);
+        if (status == 0) {
+            SystemStats fresh = busySample();
+            fresh.memoryUsed = freshUsed;
+            fake.sampleWaiters.first()(fresh);
+        }
+        QCOMPARE(fake.recorded, recorded);
+        QCOMPARE(fake.delayed.size(), 1);
+        QCOMPARE(fake.delayed.first().first, 4000);
+        fake.runDelayed();
+        QCOMPARE(vm.feedback(), QString());
+    }
+
+    // Module buttons close the pop-up unless it is pinned; the settings button always
+    // closes it; the recommendation frees memory or opens Smart Scan.
+    void moduleRequests()
+    {
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        vm.setHost(&host);
+
+        vm.openModule(QStringLiteral("Smart Scan"));
+        QCOMPARE(host.calls, QStringList{"close"});
+        QCOMPARE(AppRouter::shared().requestedModule(), std::optional<Module>(Module::smartScan));
+        QCOMPARE(fake.mainWindowOpens, 1);
+
+        AppRouter::shared().setRequestedModule(std::nullopt);
+        vm.togglePinned();
+        QCOMPARE(UserDefaults::standard().boolValue("app.menuBarPinned"), std::optional<bool>(true));
+        host.calls.clear();
+        vm.openModule(QStringLiteral("Zelvie"));
+        QCOMPARE(host.calls, QStringList{});
+        QCOMPARE(AppRouter::shared().requestedModule(), std::optional<Module>(Module::assistant));
+        QVERIFY(!AppRouter::shared().requestZelvie()); // the module, not the answer panel
+
+        vm.openSettings();
+        QCOMPARE(host.calls, QStringList{"close"});
+        QVERIFY(AppRouter::shared().showSettings());
+
+        // Memory under pressure: the advice frees memory and requests no module.
+        AppRouter::shared().setRequestedModule(std::nullopt);
+        vm.setSample(sampleOf(1000, 500, 90, 100, 0), {});
+        vm.performRecommendation();
+        QCOMPARE(fake.purges.size(), 1);
+        QVERIFY(!AppRouter::shared().requestedModule());
+        vm.setSample(sampleOf(1000, 100, 90, 100, 0), {});
+        vm.performRecommendation();
+        QCOMPARE(AppRouter::shared().requestedModule(), std::optional<Module>(Module::smartScan));
+        QCOMPARE(fake.purges.size(), 1);
+
+        vm.quit();
+        QCOMPARE(fake.quits, 1);
+    }
+
+    // The switches: stored at once, the host told, a change from elsewhere shown.
+    void pinAndCompactSwitches()
+    {
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        vm.setHost(&host);
+        QVERIFY(!vm.pinned());
+        QVERIFY(!vm.compact());
+        vm.toggleCompact();
+        QCOMPARE(UserDefaults::standard().boolValue("app.menuBarCompact"), std::optional<bool>(true));
+        QVERIFY(AppSettings::shared().menuBarCompact());
+        vm.togglePinned();
+        vm.togglePinned();
+        QCOMPARE(host.calls, (QStringList{"compact:1", "pin:1", "pin:0"}));
+        AppSettings::shared().setMenuBarCompact(false);
+        QTRY_VERIFY(!vm.compact());
+        UserDefaults::standard().setBool("app.menuBarPinned", true);
+        QTRY_VERIFY(vm.pinned());
+    }
+
+    // At compact height the cards go and the footer stays; the view re-renders every
+    // sample without making its cells anew.
+    void compactAndLivingDelegates()
+    {
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        QAbstractItemModelTester tester(vm.pulseCells(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(popupSource, {{"model", QVariant::fromValue(&vm)},
+                                                              {"hostObject", QVariant::fromValue<QObject *>(&host)}},
+                                                QSize(452, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        vm.setSample(busySample(), history());
+        fireThreeAlerts();
+        qml.settle();
+        QPointer<QQuickItem> cpuCell = findItem(root, "pulse_cpu");
+        QPointer<QQuickItem> tempCell = findItem(root, "pulse_sensors");
+        QVERIFY(cpuCell && tempCell);
+        for (int i = 0; i < 3; ++i) {
+            SystemStats next = busySample();
+            next.cpuUsage = 0.1 * i;
+            vm.setSample(next, history());
+            qml.settle(5);
+        }
+        QCOMPARE(findItem(root, "pulse_cpu"), cpuCell.data());
+        QCOMPARE(findItem(root, "pulse_sensors"), tempCell.data());
+        QCOMPARE(findItem(cpuCell, "pulseValue")->property("text").toString(), QStringLiteral("20%"));
+
+        QVERIFY(shown(root, "alertsCard"));
+        QVERIFY(shown(root, "trashCard"));
+        QVERIFY(shown(root, "protectionCard"));
+        click(findItem(root, "heightButton"));
+        QVERIFY(vm.compact());
+        QCOMPARE(host.calls, QStringList{"compact:1"});
+        qml.settle();
+        QCOMPARE(findItem(root, "keyFigures")->parentItem()->parentItem()->height(), 392.0);
+        for (const char *gone : {"alertsCard", "recommendationCard", "trashCard", "protectionCard", "sensorsTile"})
+            QVERIFY2(!shown(root, gone), gone);
+        for (const char *kept : {"alertBadge", "pulseStrip", "storageTile", "cpuTile", "emptyTrashButton"})
+            QVERIFY2(shown(root, kept), kept);
+
+        // A tap on a tile or cell chooses its monitor; the free-up button only frees.
+        click(findItem(root, "memoryTile"));
+        click(findItem(findItem(root, "memoryTile"), "tileAction"));
+        click(findItem(root, "pulse_network"));
+        QCOMPARE(host.calls, (QStringList{"compact:1", "select:memory", "select:network"}));
+        QCOMPARE(fake.purges.size(), 1);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The pop-up in its forms, light and dark.
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("alerts");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("light-full-alerts-pinned") << "Light" << false << true << true << "memory";
+        QTest::newRow("light-full") << "Light" << false << false << false << "";
+        QTest::newRow("dark-full-alerts") << "Dark" << false << true << false << "network";
+        QTest::newRow("dark-full-pinned") << "Dark" << false << false << true << "";
+        QTest::newRow("light-compact-alerts") << "Light" << true << true << false << "";
+        QTest::newRow("dark-compact") << "Dark" << true << false << true << "cpu";
+    }
+    void screenshots()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, compact);
+        QFETCH(bool, alerts);
+        QFETCH(bool, pinned);
+        QFETCH(QString, section);
+        AppSettings::shared().setThemeRaw(theme);
+        AppSettings::shared().setMenuBarCompact(compact);
+        UserDefaults::standard().setBool("app.menuBarPinned", pinned);
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarSelection selection;
+        if (const auto m = MonitorDetailState::fromRawValue(section))
+            selection.setSection(*m);
+        MenuBarViewModel vm(fake.services());
+        vm.setSelection(&selection);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(popupSource, {{"model", QVariant::fromValue(&vm)},
+                                                              {"hostObject", QVariant::fromValue<QObject *>(&host)}},
+                                                QSize(452, compact ? 392 : 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        vm.setSample(busySample(), history());
+        PopupServices::finish(fake.trashMeasurements.first(), trash(12, 845'200'000));
+        VolumeInfo home;
+        home.name = QStringLiteral("Home");
+        PopupServices::finish(fake.volumes.first(), std::optional<VolumeInfo>(home));
+        if (alerts)
+            fireThreeAlerts();
+        else
+            vm.setSample(sampleOf(500'000'000'000, 40'000'000'000, 6'000'000'000, 16'000'000'000, 0.12), history());
+        QTRY_COMPARE(vm.trashItems(), 12);
+        QTRY_COMPARE(vm.storageTitle(), QStringLiteral("Home"));
+        qml.settle(100);
+        QCOMPARE(root->height(), compact ? 392.0 : 660.0);
+        QCOMPARE(findItem(root, "pinButton")->property("symbol").toString(), pinned ? QStringLiteral("pin.fill")
+                                                                                     : QStringLiteral("pin"));
+        QCOMPARE(findItem(root, "subtitle")->property("text").toString(),
+                 QString::fromUtf8("Brinmoor Korvi · AMD Ryzen 7 7840U w/ Radeon 780M Graphics"));
+        qml.screenshot(root, QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The real panel: the tray's pop-up hosts this view, and a tile opens the detail
+    // panel beside it.
+    void hostedByTheTrayPanel()
+    {
+        QQmlEngine engine;
+        setupQmlEngine(engine);
+        LaunchServices none;
+        AppDelegate delegate(&engine, none);
+        delegate.environment().screenArea = [] { return QRect(0, 25, 1600, 975); };
+        delegate.environment().iconGeometry = [] { return QRect(); };
+        delegate.environment().postDelayed = [](int, std::function<void()>) {};
+        delegate.setUpStatusItem();
+        delegate.toggleMenuBarPanel();
+        QVERIFY(delegate.menuPanelVisible());
+        auto *view = delegate.menuPanel()->property("content").value<QQuickItem *>();
+        QVERIFY(view);
+        auto *vm = view->property("vm").value<MenuBarViewModel *>();
+        QVERIFY(vm);
+        QCOMPARE(vm->host(), &delegate);
+        QCOMPARE(vm->selection(), &delegate.menuSelection());
+        QVERIFY(QTest::qWaitForWindowExposed(delegate.menuPanel()));
+        click(findItem(view, "batteryTile"));
+        QVERIFY(delegate.detailPanelVisible());
+        QCOMPARE(delegate.menuSelection().sectionRaw(), QStringLiteral("battery"));
+        QTRY_VERIFY(findItem(view, "batteryTile")->property("selected").toBool());
+        click(findItem(view, "batteryTile"));
+        QVERIFY(!delegate.detailPanelVisible());
+        QVERIFY(!delegate.menuSelection().section());
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestMenuBarPopup)
+#include "tst_menubar_popup.moc"

@@ -1,0 +1,429 @@
+#include "FakeServices.h"
+#include "FakeVolumeSource.h"
+#include "MenuBarFixtures.h"
+#include "QmlHarness.h"
+#include "SystemFixture.h"
+#include "TestMain.h"
+
+#include "app/AppDelegate.h"
+#include "app/Application.h"
+#include "menubar/detail/MonitorDetailRules.h"
+#include "menubar/detail/MonitorDetailViewModel.h"
+#include "platform/DesktopCompositor.h"
+#include "platform/FanSource.h"
+#include "platform/SystemPower.h"
+#include "platform/SystemSources.h"
+#include "settings/AppSettings.h"
+
+#include <QAbstractItemModelTester>
+#include <QPromise>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using MonitorDetailState::Monitor;
+namespace R = MonitorDetailRules;
+
+namespace {
+
+const QByteArray detailSource = R"(
+import QtQuick
+import Brinmoor
+Rectangle {
+    id: root
+    width: 396
+    height: 660
+    color: Theme.windowColor
+    required property MonitorDetailViewModel model
+    MonitorDetailView { anchors.fill: parent; vm: root.model; monitor: root.model.monitor }
+}
+)";
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+VolumeInfo volume(const QString &name, qint64 total, qint64 free, qint64 purgeable = 0)
+{
+    VolumeInfo v;
+    v.name = name;
+    v.totalBytes = total;
+    v.freeBytes = free;
+    v.purgeableBytes = purgeable;
+    return v;
+}
+
+// The detail panel's services, with the volume list and the server scan held by the test.
+struct DetailServices
+{
+    MonitorDetailViewModel::Services services()
+    {
+        MonitorDetailViewModel::Services s;
+        s.startMonitoring = [this] { ++monitoringStarts; };
+        s.volumes = [this] {
+            auto p = std::make_shared<QPromise<QList<VolumeInfo>>>();
+            p->start();
+            volumeReads.append(p);
+            return p->future();
+        };
+        s.startServers = [this] { ++serverStarts; };
+        s.stopServers = [this] { ++serverStops; };
+        s.stopBluetooth = [this] { ++bluetoothStops; };
+        s.processorCount = [] { return 8; };
+        return s;
+    }
+    void finishVolumes(int index, const QList<VolumeInfo> &volumes)
+    {
+        volumeReads.at(index)->addResult(volumes);
+        volumeReads.at(index)->finish();
+    }
+    QList<std::shared_ptr<QPromise<QList<VolumeInfo>>>> volumeReads;
+    int monitoringStarts = 0, serverStarts = 0, serverStops = 0, bluetoothStops = 0;
+};
+
+TemperatureReadings readings(std::optional<double> cpu, std::optional<double> hottest)
+{
+    TemperatureReadings t;
+    t.cpu = cpu;
+    t.hottest = hottest;
+    t.sensorCount = 1;
+    return t;
+}
+
+} // namespace
+
+// The monitor detail panel: which sections each monitor has, the shared level rules,
+// the gauge and legend per monitor, the volume list read off the main thread, and the
+// panel window beside the pop-up.
+class TestMonitorDetail : public QObject
+{
+    Q_OBJECT
+
+    SystemFixture m_machine;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSandbox::installFakeServices();
+        Service<SystemSources>::set(std::make_unique<LinuxSystemSources>(m_machine.root()));
+        Service<FanSource>::set(std::make_unique<HwmonFanSource>(m_machine.root()));
+        Service<SystemPower>::set(std::make_unique<SysfsSystemPower>(m_machine.root()));
+        Service<VolumeSource>::set(std::make_unique<FakeVolumeSource>());
+        Service<DesktopCompositor>::set(std::make_unique<FixedDesktopCompositor>(false));
+        auto machine = std::make_unique<FixedMachineName>();
+        machine->processor = QStringLiteral("Test CPU");
+        Service<MachineName>::set(std::move(machine));
+    }
+    void init()
+    {
+        TestSandbox::current()->reset();
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+    }
+
+    // The sections per monitor, and what of them the loaded view shows.
+    void sectionsPerMonitor_data()
+    {
+        QTest::addColumn<QString>("monitor");
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<bool>("hero");
+        QTest::addColumn<bool>("sparkline");
+        QTest::addColumn<bool>("explanation");
+        QTest::newRow("storage") << "storage" << QStringList{"header", "hero", "grid", "explanation", "processes"}
+                                 << true << false << true;
+        QTest::newRow("memory") << "memory" << QStringList{"header", "hero", "grid", "explanation", "processes"}
+                                << true << false << true;
+        QTest::newRow("cpu") << "cpu"
+                             << QStringList{"header", "hero", "cpuSparkline", "grid", "explanation", "processes"}
+                             << true << true << true;
+        QTest::newRow("battery") << "battery" << QStringList{"header", "hero", "grid", "explanation", "devices"}
+                                 << true << false << true;
+        QTest::newRow("network") << "network" << QStringList{"header", "network"} << false << false << false;
+        QTest::newRow("sensors") << "sensors"
+                                 << QStringList{"header", "hero", "grid", "vitals", "fans", "explanation", "processes"}
+                                 << true << false << true;
+    }
+    void sectionsPerMonitor()
+    {
+        QFETCH(QString, monitor);
+        QFETCH(QStringList, sections);
+        QFETCH(bool, hero);
+        QFETCH(bool, sparkline);
+        QFETCH(bool, explanation);
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        vm.setMonitorRaw(monitor);
+        QCOMPARE(vm.sections(), sections);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        QCOMPARE(findItem(root, "heroRow")->isVisible(), hero);
+        QCOMPARE(findItem(root, "cpuSparkline")->isVisible(), sparkline);
+        QCOMPARE(findItem(root, "healthExplanation")->isVisible(), explanation);
+        QCOMPARE(findItem(root, "volumeMenu")->isVisible(), monitor == QLatin1String("storage"));
+        QCOMPARE(findItem(root, "detailTitle")->property("text").toString(),
+                 MonitorDetailState::title(*MonitorDetailState::fromRawValue(monitor)));
+        // Appearing sets the process order afresh and starts the server scan for the
+        // network only; going away stops it and any Bluetooth scan.
+        QCOMPARE(fake.monitoringStarts, 1);
+        QCOMPARE(vm.processSort(), monitor == QLatin1String("memory") ? QStringLiteral("memory") : QStringLiteral("cpu"));
+        QCOMPARE(fake.serverStarts, monitor == QLatin1String("network") ? 1 : 0);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete root;
+        QCOMPARE(fake.serverStops, 1);
+        QCOMPARE(fake.bluetoothStops, 1);
+    }
+
+    void levels_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("storage 0.95 critical") << "storage" << 0.95 << "md.health.critical";
+        QTest::newRow("storage 0.88 low") << "storage" << 0.88 << "md.health.low";
+        QTest::newRow("storage just under 0.88") << "storage" << 0.879 << "md.health.good";
+        QTest::newRow("storage without a total") << "storage" << -1.0 << "md.health.good";
+        QTest::newRow("cpu 0.5 busy") << "cpu" << 0.5 << "md.cpu.busy";
+        QTest::newRow("cpu 0.8 high") << "cpu" << 0.8 << "md.cpu.high";
+        QTest::newRow("cpu 0.499 good") << "cpu" << 0.499 << "md.cpu.good";
+        QTest::newRow("thermal 2") << "thermal" << 2.0 << "md.thermal.serious";
+        QTest::newRow("thermal 7 is nominal") << "thermal" << 7.0 << "md.thermal.nominal";
+        QTest::newRow("thermal -1 is nominal") << "thermal" << -1.0 << "md.thermal.nominal";
+    }
+    void levels()
+    {
+        QFETCH(QString, rule);
+        QFETCH(double, value);
+        QFETCH(QString, key);
+        if (rule == QLatin1String("storage")) {
+            SystemStats s;
+            if (value >= 0) {
+                s.diskTotal = 1000;
+                s.diskFree = 1000 - qint64(std::llround(value * 1000));
+            }
+            QCOMPARE(R::storageLevelKey(std::nullopt, s), key);
+            // The chosen volume counts before the sample's figures.
+            const VolumeInfo v = volume("Data", 1000, s.diskFree);
+            QCOMPARE(R::storageLevelKey(value >= 0 ? std::optional<VolumeInfo>(v) : std::nullopt, SystemStats()),
+                     key);
+        } else if (rule == QLatin1String("cpu")) {
+            QCOMPARE(R::cpuLevelKey(value), key);
+        } else {
+            QCOMPARE(R::thermalStateKey(int(value)), key);
+        }
+    }
+
+    void loadAndTemperatureTexts()
+    {
+        QCOMPARE(R::loadAverageText(QStringLiteral("  2.10  1.95 1.80")), std::optional<QString>("2.10"));
+        QCOMPARE(R::loadAverageText(QStringLiteral("1.52 1.71 1.80")), std::optional<QString>("1.52"));
+        QCOMPARE(R::loadAverageText(QStringLiteral("")), std::optional<QString>());
+        QCOMPARE(R::loadAverageText(std::nullopt), std::optional<QString>());
+        QCOMPARE(R::temperatureText(47.5), QString::fromUtf8("48°C"));
+        QCOMPARE(R::temperatureText(-0.5), QString::fromUtf8("-1°C"));
+    }
+
+    void volumeChoice()
+    {
+        const QList<VolumeInfo> volumes{volume("Home", 1000, 500), volume("Backup", 2000, 100)};
+        QCOMPARE(R::selectedVolume(volumes, "Backup")->name, QStringLiteral("Backup"));
+        QCOMPARE(R::selectedVolume(volumes, "Gone")->name, QStringLiteral("Home"));
+        QCOMPARE(R::selectedVolume({}, "Home"), std::optional<VolumeInfo>());
+    }
+
+    void gauge_data()
+    {
+        QTest::addColumn<QString>("monitor");
+        QTest::addColumn<SystemStats>("stats");
+        QTest::addColumn<QVariant>("volumeTotal"); // none: no chosen volume
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("center");
+        QTest::addColumn<QString>("caption");
+        SystemStats disk = sampleOf(1000, 120, 0, 0, 0);
+        QTest::newRow("storage from the sample") << "storage" << disk << QVariant() << 0.88 << "88%" << "0 KB total";
+        QTest::newRow("storage volume of 0 bytes") << "storage" << disk << QVariant(qint64(0)) << 0.0 << "0%"
+                                                   << "0 KB total";
+        QTest::newRow("memory none used") << "memory" << sampleOf(0, 0, 0, 8'000'000'000, 0) << QVariant() << 0.0
+                                          << "0 KB" << "of 8 GB";
+        QTest::newRow("cpu truncates") << "cpu" << sampleOf(0, 0, 0, 0, 0.999) << QVariant() << 0.999 << "99%"
+                                       << "current load";
+        QTest::newRow("battery absent") << "battery" << SystemStats() << QVariant() << 0.0 << "0%" << "charge";
+        SystemStats hot;
+        hot.temperatures = readings(50.0, 123.4);
+        QTest::newRow("sensors hot") << "sensors" << hot << QVariant() << 1.0 << QString::fromUtf8("123°") << "hottest";
+        SystemStats noHottest;
+        noHottest.temperatures = readings(50.0, {});
+        QTest::newRow("sensors without hottest") << "sensors" << noHottest << QVariant() << 0.0
+                                                 << QString::fromUtf8("—") << "hottest";
+    }
+    void gauge()
+    {
+        QFETCH(QString, monitor);
+        QFETCH(SystemStats, stats);
+        QFETCH(QVariant, volumeTotal);
+        QFETCH(double, fraction);
+        QFETCH(QString, center);
+        QFETCH(QString, caption);
+        std::optional<VolumeInfo> v;
+        if (volumeTotal.isValid())
+            v = volume("Data", volumeTotal.toLongLong(), 0);
+        const R::Gauge g = R::gauge(*MonitorDetailState::fromRawValue(monitor), stats, v);
+        QVERIFY(qAbs(g.fraction - fraction) < 1e-9);
+        QCOMPARE(g.center, center);
+        QCOMPARE(g.caption, caption);
+    }
+
+    void legend_data()
+    {
+        QTest::addColumn<QString>("monitor");
+        QTest::addColumn<SystemStats>("stats");
+        QTest::addColumn<QStringList>("rows"); // "label=value"
+        SystemStats overfull = sampleOf(0, 0, 9'000'000'000, 8'000'000'000, 0);
+        QTest::newRow("memory used above total") << "memory" << overfull
+                                                 << QStringList{"Used=9 GB", "Free=0 KB", "Swap=1.5 GB"};
+        SystemStats cpu = sampleOf(0, 0, 0, 0, 0.3);
+        cpu.temperatures = readings({}, 64.5);
+        QTest::newRow("cpu falls back to the hottest")
+            << "cpu" << cpu
+            << QStringList{"Uptime=Up 3 days", "Load average=2.10", QString::fromUtf8("Temp=65°C"), "Cores=8"};
+        SystemStats battery;
+        battery.batteryCharging = true;
+        QTest::newRow("battery without a level")
+            << "battery" << battery << QStringList{"Health=91%", "Cycles=212", "Status=Charging"};
+        SystemStats sensors;
+        sensors.temperatures = readings(55.0, {});
+        QTest::newRow("sensors peak without hottest")
+            << "sensors" << sensors << QStringList{QString::fromUtf8("CPU / SoC=55°C"), QString::fromUtf8("Peak=0°C")};
+        QTest::newRow("storage without a volume") << "storage" << SystemStats() << QStringList{};
+    }
+    void legend()
+    {
+        QFETCH(QString, monitor);
+        QFETCH(SystemStats, stats);
+        QFETCH(QStringList, rows);
+        MenuDetails details;
+        details.swapUsedBytes = 1'500'000'000;
+        details.uptimeText = QStringLiteral("Up 3 days");
+        details.loadAverage = QStringLiteral("2.10 1.95 1.80");
+        details.batteryHealthPercent = 91;
+        details.batteryCycleCount = 212;
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        QAbstractItemModelTester tester(vm.legendRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        vm.setMonitorRaw(monitor);
+        vm.setSample(stats, details, {});
+        QStringList got;
+        for (const QVariantMap &row : vm.legendRows()->rows())
+            got.append(row.value("label").toString() + "=" + row.value("value").toString());
+        QCOMPARE(got, rows);
+    }
+
+    // The volume list comes from a worker thread; a chosen name that is gone falls
+    // back to the first volume, and an older list never replaces a newer one.
+    void volumesReadOffTheMainThread()
+    {
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        vm.setMonitorRaw(QStringLiteral("storage"));
+        vm.setSample(sampleOf(1000, 500, 0, 0, 0), {}, {});
+        vm.appear();
+        vm.appear();
+        QCOMPARE(fake.volumeReads.size(), 2);
+        QCOMPARE(vm.gaugeCenter(), QStringLiteral("50%")); // the sample until the list is there
+        fake.finishVolumes(1, {volume("Home", 1000, 40, 10), volume("Backup", 2000, 1000)});
+        QTRY_COMPARE(vm.volumeNames(), (QStringList{"Home", "Backup"}));
+        fake.finishVolumes(0, {volume("Stale", 1, 1)});
+        QTest::qWait(10);
+        QCOMPARE(vm.volumeNames(), (QStringList{"Home", "Backup"}));
+        QCOMPARE(vm.storageVolume(), QStringLiteral("Home"));
+        QCOMPARE(vm.gaugeCenter(), QStringLiteral("96%"));
+        vm.setStorageVolume(QStringLiteral("Backup"));
+        QCOMPARE(vm.gaugeCenter(), QStringLiteral("50%"));
+        QCOMPARE(vm.legendRows()->value("md.legend.used", "value").toString(), QStringLiteral("1 KB"));
+    }
+
+    // The window beside the pop-up shows the chosen monitor, switches to another and
+    // closes for the same one.
+    void panelBesideThePopup()
+    {
+        QQmlEngine engine;
+        setupQmlEngine(engine);
+        LaunchServices none;
+        AppDelegate delegate(&engine, none);
+        delegate.environment().screenArea = [] { return QRect(0, 25, 1600, 975); };
+        delegate.environment().iconGeometry = [] { return QRect(); };
+        delegate.environment().postDelayed = [](int, std::function<void()> work) { work(); };
+        delegate.setUpStatusItem();
+        delegate.toggleMenuBarPanel();
+        delegate.onSelect(QStringLiteral("cpu"));
+        QVERIFY(delegate.detailPanelVisible());
+        QCOMPARE(delegate.detailPanel()->geometry(), QRect(744, 25, 396, 660));
+        auto *panel = delegate.detailPanel()->property("content").value<QQuickItem *>();
+        QVERIFY(panel);
+        QTRY_VERIFY(findItem(panel, "detailTitle"));
+        QCOMPARE(findItem(panel, "detailTitle")->property("text").toString(), QStringLiteral("CPU"));
+        QPointer<QQuickItem> cpuTitle = findItem(panel, "detailTitle");
+
+        delegate.onSelect(QStringLiteral("memory"));
+        QVERIFY(delegate.detailPanelVisible());
+        QTRY_COMPARE(findItem(panel, "detailTitle")->property("text").toString(), QStringLiteral("Memory"));
+        QTRY_VERIFY(!cpuTitle); // a new view for the new monitor
+
+        delegate.onSelect(QStringLiteral("memory"));
+        QVERIFY(!delegate.detailPanelVisible());
+        QVERIFY(!delegate.menuSelection().section());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("monitor");
+        QTest::newRow("light-cpu") << "Light" << "cpu";
+        QTest::newRow("dark-memory") << "Dark" << "memory";
+        QTest::newRow("light-storage") << "Light" << "storage";
+        QTest::newRow("dark-sensors") << "Dark" << "sensors";
+    }
+    void screenshots()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, monitor);
+        AppSettings::shared().setThemeRaw(theme);
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        vm.setMonitorRaw(monitor);
+        SystemStats s = sampleOf(512'000'000'000, 96'000'000'000, 11'200'000'000, 16'000'000'000, 0.37);
+        TemperatureReadings t = readings(61.5, 72.0);
+        t.ssd = 41.0;
+        t.battery = 30.5;
+        t.gpu = 58.0;
+        s.temperatures = t;
+        MenuDetails d;
+        d.swapUsedBytes = 512'000'000;
+        d.uptimeText = QStringLiteral("Up 2 days, 4:10");
+        d.loadAverage = QStringLiteral("1.52 1.71 1.80");
+        QList<SparkPoint> history;
+        for (int i = 0; i < 40; ++i) {
+            SparkPoint p;
+            p.cpu = 0.3 + 0.25 * std::sin(i / 3.0);
+            history.append(p);
+        }
+        vm.setSample(s, d, history);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        fake.finishVolumes(0, {volume("Home", 512'000'000'000, 96'000'000'000, 4'000'000'000),
+                               volume("Backup", 2'000'000'000'000, 1'200'000'000'000)});
+        QTRY_COMPARE(vm.volumeNames().size(), 2);
+        qml.settle(600); // the ring's animation
+        qml.screenshot(root, QStringLiteral("detail-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestMonitorDetail)
+#include "tst_monitor_detail.moc"
