@@ -1,8 +1,10 @@
 #include "app/ModuleRegistration.h"
 
+#include "modules/applications/UninstallerViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 
 void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
+    UninstallerViewModel::registerModule();
 }

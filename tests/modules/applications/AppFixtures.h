@@ -3,12 +3,14 @@
 #include "engine/PropertyList.h"
 #include "modules/applications/AppEnumerator.h"
 #include "modules/applications/AppSizeCache.h"
+#include "modules/applications/DesktopEntries.h"
 #include "platform/AppUsageSource.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <atomic>
@@ -55,6 +57,8 @@ public:
     AppRootsFixture(const QString &systemRoot, const QString &homeRoot)
     {
         AppEnumerator::setAppRootsForTesting(QStringList{systemRoot, homeRoot});
+        // No desktop entries of the machine: a test names its own.
+        DesktopEntries::setLocationsForTesting(DesktopEntries::Locations{});
         AppSizeCache::resetForTesting();
         AppSizeCache::setMeasure([this](const QString &path) {
             walks.fetch_add(1);
@@ -64,7 +68,10 @@ public:
     }
     ~AppRootsFixture()
     {
+        // Work still on the pool may measure through this fixture.
+        QThreadPool::globalInstance()->waitForDone();
         AppEnumerator::setAppRootsForTesting(std::nullopt);
+        DesktopEntries::setLocationsForTesting(std::nullopt);
         AppSizeCache::setMeasure({});
         AppSizeCache::resetForTesting();
     }
