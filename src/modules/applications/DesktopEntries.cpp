@@ -385,6 +385,9 @@ std::optional<InstalledApp> appInfo(const QString &path)
         // The entry the application exports, inside its own folder.
         entry = readEntry(path + QStringLiteral("/current/active/export/share/applications/") + id
                           + QStringLiteral(".desktop"));
+        // Else the entry as the menu folders list it.
+        for (qsizetype i = 0; !entry && i < l.applicationFolders.size(); ++i)
+            entry = readEntry(AppFiles::join(l.applicationFolders.at(i), id + QStringLiteral(".desktop")));
         if (entry && !entry->flatpak)
             entry->flatpak = id;
     } else if (kindOf(path) == Kind::snap) {
