@@ -1028,3 +1028,35 @@ void UninstallerViewModel::openUpdateID(const QString &id)
         }
     }
 }
+
+void UninstallerViewModel::trashInstaller(const QString &id)
+{
+    QList<RemovalTarget> targets;
+    for (const InstallerItem &item : std::as_const(m_installers)) {
+        if (item.id.toString(QUuid::WithoutBraces) == id)
+            targets.append({id, item.path, item.sizeBytes});
+    }
+    if (targets.isEmpty())
+        return;
+    const QString label = localized(QStringLiteral("module.Applications"));
+    whenDone(this, QtConcurrent::run([targets, label] { return removeOnWorker(targets, false, label); }),
+             [this](const RemovalOutcome &outcome) {
+                 if (outcome.removedIDs.isEmpty())
+                     return;
+                 QList<InstallerItem> left;
+                 for (const InstallerItem &item : std::as_const(m_installers)) {
+                     if (!outcome.removedIDs.contains(item.id.toString(QUuid::WithoutBraces)))
+                         left.append(item);
+                 }
+                 m_installers = std::move(left);
+                 Q_EMIT installersChanged();
+             });
+}
+
+void UninstallerViewModel::revealPath(const QString &path) { revealInFinder(path); }
+
+void UninstallerViewModel::openPath(const QString &path)
+{
+    if (!path.isEmpty())
+        openOrBeep(path);
+}

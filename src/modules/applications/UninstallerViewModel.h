@@ -202,6 +202,13 @@ public:
     Q_INVOKABLE void deleteInstallers(bool shred);
     Q_INVOKABLE void deleteInstallerIDs(const QStringList &ids, bool shred);
 
+    // Moves one installer to the Trash at once; its row goes only when it moved. Records
+    // no statistics.
+    Q_INVOKABLE void trashInstaller(const QString &id);
+    // Shows a path in the file manager; opens an application or a file.
+    Q_INVOKABLE void revealPath(const QString &path);
+    Q_INVOKABLE void openPath(const QString &path);
+
     // Updates of other applications.
     Q_INVOKABLE void checkUpdates();
     void openUpdate(const AppUpdate &update);

@@ -32,16 +32,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 bool there(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
-QFuture<QList<AppUpdate>> noUpdates(const QList<InstalledApp> &)
-{
-    QPromise<QList<AppUpdate>> p;
-    auto f = p.future();
-    p.start();
-    p.addResult(QList<AppUpdate>{});
-    p.finish();
-    return f;
-}
-
 // Flatpak as the tests see it: records each call and removes the application folder
 // when told to succeed.
 class FakeFlatpak : public CommandRunner

@@ -5,7 +5,6 @@
 #include "FakeServices.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
-#include "modules/applications/UninstallerViewModel.h"
 #include "platform/UserDefaults.h"
 #include "settingsui/DemoData.h"
 
@@ -18,16 +17,6 @@
 #include <memory>
 
 namespace {
-
-QFuture<QList<AppUpdate>> noUpdates(const QList<InstalledApp> &)
-{
-    QPromise<QList<AppUpdate>> p;
-    auto f = p.future();
-    p.start();
-    p.addResult(QList<AppUpdate>{});
-    p.finish();
-    return f;
-}
 
 InstalledApp record(const QString &name, qint64 size = 1000, std::optional<QDateTime> installed = std::nullopt,
                     bool store = false)
@@ -71,52 +60,6 @@ void writeFile(const QString &path, const QByteArray &bytes = QByteArray(5000, '
 bool there(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
 } // namespace
-
-// Services that answer from fixed records, count their calls and can hold the leftover
-// search until the test lets it go.
-struct ScriptedApps
-{
-    QList<InstalledApp> records;
-    QHash<QString, QList<LeftoverItem>> leftovers; // by app id
-    QList<LeftoverItem> orphans;
-    QList<InstallerItem> installers;
-    std::atomic_int listings{0};
-    std::atomic_int leftoverSearches{0};
-    QSemaphore *hold = nullptr; // when set, every leftover search waits for one permit
-
-    // Work still running on the pool reads these records: it ends first.
-    ~ScriptedApps() { QThreadPool::globalInstance()->waitForDone(); }
-
-    UninstallerViewModel::Services services()
-    {
-        UninstallerViewModel::Services s;
-        s.appURLs = [this] {
-            ++listings;
-            QList<QUrl> urls;
-            for (const auto &r : records)
-                urls.append(QUrl::fromLocalFile(r.path));
-            return urls;
-        };
-        s.appInfo = [this](const QUrl &url) {
-            for (const auto &r : records)
-                if (r.path == url.toLocalFile())
-                    return r;
-            return InstalledApp{};
-        };
-        s.findLeftovers = [this](const InstalledApp &app) {
-            ++leftoverSearches;
-            if (hold)
-                hold->acquire();
-            return leftovers.value(app.id);
-        };
-        s.findOrphans = [this] { return orphans; };
-        s.findInstallers = [this] { return installers; };
-        s.storeUpdates = noUpdates;
-        s.feedUpdates = noUpdates;
-        s.appRoots = [] { return QStringList{}; };
-        return s;
-    }
-};
 
 class TestUninstallerModel : public QObject
 {
