@@ -65,6 +65,7 @@ Item {
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: applicationsScreen; ApplicationsView { vm: root.model.viewModel("Applications") } }
+    Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -73,6 +74,8 @@ Item {
             return smartScanScreen
         if (selection === "Applications" && root.model.viewModel("Applications"))
             return applicationsScreen
+        if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
+            return mailPhotoScreen
         return placeholderScreen
     }
 

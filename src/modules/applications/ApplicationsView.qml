@@ -242,7 +242,7 @@ Item {
         }
     }
 
-    AppsConfirmDialog {
+    ModalAlert {
         objectName: "confirmUninstall"
         anchors.fill: parent
         visible: root.showConfirm
@@ -258,14 +258,14 @@ Item {
                 root.vm.uninstallApps(root.confirmIDs)
         }
     }
-    AppsConfirmDialog {
+    ModalAlert {
         objectName: "confirmLeftovers"
         anchors.fill: parent
         visible: root.showLeftoverDelete
         title: Texts.t("apps.confirm.leftoversTitle", [root.confirmIDs.length])
         message: Texts.t("apps.confirm.leftoversBody")
         buttons: [
-            { "text": Texts.t("apps.action.moveToTrash"), "role": "default", "action": "trash" },
+            { "text": Texts.t("action.moveToTrash"), "role": "default", "action": "trash" },
             { "text": Texts.t("apps.action.shredSecurely"), "role": "destructive", "action": "shred" },
             { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
         ]
@@ -275,7 +275,7 @@ Item {
                 root.vm.deleteOrphanIDs(root.confirmIDs, action === "shred")
         }
     }
-    AppsConfirmDialog {
+    ModalAlert {
         objectName: "confirmInstallers"
         anchors.fill: parent
         visible: root.showInstallerDelete

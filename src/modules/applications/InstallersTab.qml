@@ -109,23 +109,23 @@ Item {
                 font.pixelSize: Theme.fontCallout
                 color: Theme.textSecondary
             }
-            AppsIconButton {
+            RowIconButton {
                 id: reveal
                 anchors.right: trash.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "magnifyingglass.circle"
-                tip: Texts.t("apps.action.reveal")
+                help: Texts.t("action.revealInFinder")
                 onClicked: root.vm.revealPath(row.modelData.path)
             }
-            AppsIconButton {
+            RowIconButton {
                 id: trash
                 objectName: "trashInstaller"
                 anchors.right: parent.right
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "trash"
-                tip: Texts.t("apps.action.moveToTrash")
+                help: Texts.t("action.moveToTrash")
                 onClicked: root.vm.trashInstaller(row.modelData.id)
             }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.separatorColor }

@@ -112,16 +112,16 @@ Item {
         font.pixelSize: Theme.fontCallout
         color: Theme.textSecondary
     }
-    AppsIconButton {
+    RowIconButton {
         id: reveal
         anchors.right: trash.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         symbol: "magnifyingglass.circle"
-        tip: Texts.t("apps.action.reveal")
+        help: Texts.t("action.revealInFinder")
         onClicked: root.revealRequested()
     }
-    AppsIconButton {
+    RowIconButton {
         id: trash
         objectName: "deleteMenuButton"
         anchors.right: parent.right
@@ -129,7 +129,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 20
         symbol: "trash"
-        tip: Texts.t("apps.deleteThisLeftover")
+        help: Texts.t("apps.deleteThisLeftover")
         onClicked: menu.open()
         Menu {
             id: menu
@@ -137,7 +137,7 @@ Item {
             y: trash.height
             MenuItem {
                 objectName: "menuTrash"
-                text: Texts.t("apps.action.moveToTrash")
+                text: Texts.t("action.moveToTrash")
                 onTriggered: root.deleteRequested(false)
             }
             MenuItem {

@@ -69,9 +69,8 @@ bool shownItem(QQuickItem *item)
 // The text of a dialog's title or message.
 QString dialogText(QQuickItem *view, const QString &dialog, const QString &field)
 {
-    auto *d = qobject_cast<QQuickItem *>(view->findChild<QObject *>(dialog));
-    QObject *o = d ? d->findChild<QObject *>(field) : nullptr;
-    return o ? o->property("text").toString() : "<missing " + field + ">";
+    QObject *d = view->findChild<QObject *>(dialog);
+    return d ? d->property(field == "dialogTitle" ? "title" : "message").toString() : "<missing " + dialog + ">";
 }
 
 QString textOf(QQuickItem *root, const QString &name)
