@@ -1,8 +1,9 @@
 import QtQuick
 import Brinmoor
 
-// An application's icon: the desktop's generic application symbol on a soft tile,
-// `size` points square.
+// An application's icon, `size` points square: the bundle's or desktop entry's own
+// picture once it is read, the generic application symbol on a soft tile until then
+// (and when there is none).
 Item {
     id: root
     property string path: ""
@@ -12,6 +13,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        visible: !image.ready
         radius: root.size * 0.24
         gradient: Gradient {
             GradientStop { position: 0; color: Theme.withOpacity(Theme.systemOrange, 0.30) }
@@ -19,11 +21,18 @@ Item {
         }
         border.width: 1
         border.color: Theme.withOpacity(Theme.systemOrange, 0.25)
+        SymbolIcon {
+            anchors.centerIn: parent
+            name: "app.badge"
+            size: root.size * 0.58
+            color: Theme.systemOrange
+        }
     }
-    SymbolIcon {
-        anchors.centerIn: parent
-        name: "app.badge"
-        size: root.size * 0.58
-        color: Theme.systemOrange
+    AppIconImage {
+        id: image
+        objectName: "iconImage"
+        anchors.fill: parent
+        path: root.path
+        requestedEdge: Math.ceil(root.size * 2)
     }
 }

@@ -5,6 +5,7 @@
 #include "QmlHarness.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
+#include "modules/applications/AppIconImage.h"
 #include "settings/AppSettings.h"
 
 #include <QQuickItem>
@@ -457,6 +458,31 @@ private slots:
             QTRY_COMPARE(vm.stateName(), QString("ready"));
             QCOMPARE(received, (QList<QUrl>{QUrl("file:///Downloads/One.app"), QUrl("file:///Downloads/Two.app")}));
         }
+    }
+
+    // A bundle's own icon file is read; a link in its place or a missing name gives none.
+    void icons()
+    {
+        const QString root = home() + "/Applications";
+        QVariantMap info = infoPlist("com.example.icon", "Icon", {}, "1.0");
+        info.insert("CFBundleIconFile", "AppIcon");
+        const QString withIcon = makeBundle(root, "Icon.app", info);
+        QImage picture(256, 256, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(withIcon + "/Contents/Resources/AppIcon.icns", "icns"));
+        const auto source = AppIconImage::loadSource(withIcon, 64);
+        QCOMPARE(source.image.size(), QSize(64, 64));
+        QCOMPARE(source.image.pixelColor(32, 32), QColor(Qt::red));
+
+        const QString linked = makeBundle(root, "Linked.app", info);
+        QVERIFY(QFile::link(withIcon + "/Contents/Resources/AppIcon.icns", linked + "/Contents/Resources/AppIcon.icns"));
+        QVERIFY(AppIconImage::loadSource(linked, 64).image.isNull());
+
+        info.insert("CFBundleIconFile", "../../../Icon.app/Contents/Resources/AppIcon.icns");
+        const QString escaping = makeBundle(root, "Escaping.app", info);
+        QVERIFY(AppIconImage::loadSource(escaping, 64).image.isNull());
+        const auto plain = AppIconImage::loadSource(makeBundle(root, "Plain.app", infoPlist("com.example.plain")), 64);
+        QVERIFY(plain.image.isNull() && plain.themeName.isEmpty());
     }
 
     void appsTabEdges()
