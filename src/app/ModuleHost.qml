@@ -68,6 +68,7 @@ Item {
     Component { id: folderCleanerScreen; FolderCleanerView { vm: root.model.viewModel("Clean Folders") } }
     Component { id: shredderScreen; ShredderView { vm: root.model.viewModel("Shredder") } }
     Component { id: assistantScreen; AssistantView { vm: root.model.viewModel("Zelvie") } }
+    Component { id: applicationsScreen; ApplicationsView { vm: root.model.viewModel("Applications") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
@@ -86,6 +87,8 @@ Item {
             return shredderScreen
         if (selection === "Zelvie" && root.model.viewModel("Zelvie"))
             return assistantScreen
+        if (selection === "Applications" && root.model.viewModel("Applications"))
+            return applicationsScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
         if (selection === "AI Data" && root.model.viewModel("AI Data"))

@@ -2,6 +2,7 @@
 
 #include "app/MainWindowModel.h"
 #include "assistant/AssistantViewModel.h"
+#include "modules/applications/UninstallerViewModel.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "modules/folders/AIDataViewModel.h"
 #include "modules/folders/FolderCleanerViewModel.h"
@@ -29,6 +30,7 @@ void registerModuleViewModels()
     FolderCleanerViewModel::registerModule();
     ShredderViewModel::registerModule();
     AssistantViewModel::registerModule(smartScanSummary);
+    UninstallerViewModel::registerModule();
     MailPhotoViewModel::registerModule();
     AIDataViewModel::registerModule();
     ExtensionsViewModel::registerModule();

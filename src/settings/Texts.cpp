@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/RelativeDate.h"
 
 
 Texts::Texts()
@@ -50,3 +51,14 @@ QString Texts::localeName() const { return localizationLocale().name(); }
 QString Texts::t(const QString &key, const QVariantList &args) const { return localized(key, args); }
 
 QString Texts::bytes(double count) const { return byteCountText(qint64(count)); }
+
+QString Texts::relativeDate(const QVariant &date, const QString &style) const
+{
+    const QDateTime when = date.toDateTime();
+    const RelativeDateStyle s = style == QLatin1String("named")         ? RelativeDateStyle::named
+                                : style == QLatin1String("abbreviated") ? RelativeDateStyle::abbreviated
+                                                                        : RelativeDateStyle::numeric;
+    return relativeDateOrDash(date.isValid() ? when : QDateTime(), s);
+}
+
+QString Texts::shortDate(const QVariant &date) const { return abbreviatedDateText(date.toDateTime()); }

@@ -24,6 +24,11 @@ public:
 
     Q_INVOKABLE QString t(const QString &key, const QVariantList &args = {}) const;
     Q_INVOKABLE QString bytes(double count) const;
+    // "—" for no date, else the date relative to now ("3 days ago"); `style` is
+    // "numeric", "named" or "abbreviated".
+    Q_INVOKABLE QString relativeDate(const QVariant &date, const QString &style = QStringLiteral("numeric")) const;
+    // An abbreviated date without time; empty for no date.
+    Q_INVOKABLE QString shortDate(const QVariant &date) const;
 
 Q_SIGNALS:
     void languageChanged();

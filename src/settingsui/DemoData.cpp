@@ -1,5 +1,7 @@
 #include "settingsui/DemoData.h"
 
+#include "platform/Clock.h"
+
 #include <utility>
 
 const QUrl &demoHomeURL()
@@ -63,3 +65,98 @@ QList<DiskEntry> demoDiskEntries(int level)
         add(second);
     return out;
 }
+
+namespace DemoData {
+
+namespace {
+
+QDateTime daysAgo(int days) { return Clock::now().addDays(-days); }
+
+} // namespace
+
+QList<InstalledApp> demoInstalledApps()
+{
+    struct Row
+    {
+        const char *name;
+        const char *bundleID;
+        const char *version;
+        qint64 size;
+        bool fromStore;
+    };
+    static const Row rows[] = {
+        {"PixelForge", "com.pixelforge.app", "4.2.1", 2'400'000'000, false},
+        {"Nimbus Notes", "com.nimbus.notes", "3.8", 486'000'000, true},
+        {"Aurora Player", "com.aurora.player", "2.1.4", 312'000'000, true},
+        {"Mosaic Studio", "com.mosaic.studio", "1.9", 1'120'000'000, false},
+        {"Orbit Mail", "com.orbit.mail", "5.0.3", 268'000'000, true},
+        {"Tidepool", "com.tidepool.design", "2.7", 940'000'000, false},
+        {"Beacon", "com.beacon.analytics", "1.4.2", 205'000'000, true},
+        {"Quill", "com.quill.writer", "3.2", 148'000'000, true},
+        {"Lumen", "com.lumen.photo", "6.1", 1'840'000'000, false},
+        {"Cascade", "com.cascade.audio", "2.0", 720'000'000, false},
+        {"Ember", "com.ember.tasks", "1.8.5", 96'000'000, true},
+        {"Atlas", "com.atlas.maps", "4.4", 512'000'000, true},
+        {"Vista", "com.vista.viewer", "2.3", 184'000'000, true},
+        {"Pulse", "com.pulse.monitor", "1.2", 74'000'000, true},
+        {"Harbor", "com.harbor.finance", "3.6", 328'000'000, true},
+        {"Juniper", "com.juniper.health", "2.2", 214'000'000, true},
+        {"Kite", "com.kite.notes", "1.7", 132'000'000, true},
+        {"Marlow", "com.marlow.video", "5.3", 1'460'000'000, false},
+        {"Northstar", "com.northstar.plan", "4.1", 388'000'000, true},
+        {"Osprey", "com.osprey.mail", "2.9", 246'000'000, true},
+    };
+    QList<InstalledApp> apps;
+    int i = 0;
+    for (const Row &row : rows) {
+        InstalledApp app;
+        app.name = QString::fromUtf8(row.name);
+        app.path = QStringLiteral("/Applications/") + app.name + QStringLiteral(".app");
+        app.id = app.path;
+        app.bundleID = QString::fromUtf8(row.bundleID);
+        app.version = QString::fromUtf8(row.version);
+        app.sizeBytes = row.size;
+        app.installDate = daysAgo(90 + 23 * i);
+        app.lastUsedDate = daysAgo(2 + i);
+        app.isFromAppStore = row.fromStore;
+        apps.append(app);
+        ++i;
+    }
+    return apps;
+}
+
+QList<LeftoverItem> demoLeftovers(const InstalledApp &app)
+{
+    struct Row
+    {
+        QString path;
+        const char *name;
+        qint64 size;
+        int created;
+        int lastUsed;
+    };
+    const Row rows[] = {
+        {QStringLiteral("/Users/jex/Library/Application Support/") + app.name, "Application Support", 680'000'000, 300, 4},
+        {QStringLiteral("/Users/jex/Library/Caches/com.pixelforge.app"), "Caches", 412'000'000, 120, 2},
+        {QStringLiteral("/Users/jex/Library/Preferences/com.pixelforge.app.plist"), "Preferences", 18'000'000, 400, 3},
+        {QStringLiteral("/Users/jex/Library/Containers/com.pixelforge.app"), "Container", 226'000'000, 210, 5},
+        {QStringLiteral("/Users/jex/Library/Saved Application State/com.pixelforge.app.savedState"), "Saved State",
+         6'000'000, 60, 1},
+    };
+    QList<LeftoverItem> items;
+    for (const Row &row : rows) {
+        LeftoverItem item;
+        item.id = item.path = row.path;
+        item.name = QString::fromUtf8(row.name);
+        item.sizeBytes = row.size;
+        item.isAI = false;
+        item.created = daysAgo(row.created);
+        item.lastUsed = daysAgo(row.lastUsed);
+        item.parentName = app.name;
+        item.parentInstalled = true;
+        items.append(item);
+    }
+    return items;
+}
+
+} // namespace DemoData

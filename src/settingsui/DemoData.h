@@ -15,3 +15,16 @@ const QUrl &demoHomeURL();
 // the sample home folder: level 0 the home level (10 entries), level 1 a first
 // sub-folder (4), any other level a second one (6).
 QList<DiskEntry> demoDiskEntries(int level);
+
+// The sample records shown in demo mode in place of what is really on the machine.
+// Dates count back from Clock::now(). Nothing here touches the disk.
+namespace DemoData {
+
+// Twenty fictional applications in "/Applications", "PixelForge" first.
+QList<InstalledApp> demoInstalledApps();
+
+// Five leftovers of an application: the first named after it, the other four those of
+// the sample identifier "com.pixelforge.app".
+QList<LeftoverItem> demoLeftovers(const InstalledApp &app);
+
+} // namespace DemoData

@@ -2,11 +2,13 @@
 
 #include "AppFiles.h"
 #include "AppSizeCache.h"
+#include "DesktopEntries.h"
 #include "engine/PropertyList.h"
 #include "platform/AppUsageSource.h"
 #include "platform/Folders.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -49,6 +51,15 @@ QList<QUrl> AppEnumerator::appURLs()
                 urls.append(QUrl::fromLocalFile(AppFiles::join(root, name)));
         }
     }
+    // The applications installed the Linux way, one per application path.
+    QSet<QString> seen;
+    for (const DesktopEntries::Entry &entry : DesktopEntries::entries()) {
+        const QString path = DesktopEntries::applicationPath(entry);
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        urls.append(QUrl::fromLocalFile(path));
+    }
     return urls;
 }
 
@@ -89,6 +100,10 @@ std::optional<QDateTime> AppEnumerator::lastUsedDate(const QUrl &bundle)
 InstalledApp AppEnumerator::appInfo(const QUrl &bundle)
 {
     const QString path = pathOf(bundle);
+    if (DesktopEntries::isDesktopApplication(path)) {
+        if (auto app = DesktopEntries::appInfo(path))
+            return *app;
+    }
     const BundleInfo info = bundleInfo(path);
 
     InstalledApp app;

@@ -33,7 +33,8 @@ public:
     static QStringList appRoots();
     // The bundles at the top of each root, root by root in listing order. Hidden entries
     // are skipped; the extension "app" (any letter case) alone decides; no recursion. A
-    // root that cannot be listed adds nothing.
+    // root that cannot be listed adds nothing. Then the applications of the desktop
+    // entries (DesktopEntries), each once.
     static QList<QUrl> appURLs();
 
     // The record of one bundle. Always yields one: what cannot be read stays absent, and

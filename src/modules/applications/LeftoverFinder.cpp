@@ -2,6 +2,7 @@
 
 #include "AppEnumerator.h"
 #include "AppFiles.h"
+#include "DesktopEntries.h"
 #include "engine/AIData.h"
 #include "engine/FileScanner.h"
 #include "engine/PropertyList.h"
@@ -98,6 +99,9 @@ bool isAIApp(const InstalledApp &app)
 
 QStringList candidatePaths(const InstalledApp &app)
 {
+    // An application of a desktop entry keeps its files in the XDG folders.
+    if (DesktopEntries::isDesktopApplication(app.path))
+        return DesktopEntries::leftoverCandidates(app);
     const QString library = libraryFolder();
     const QString id = app.bundleID.value_or(QString());
     const QString &name = app.name;

@@ -43,37 +43,6 @@ const QString demoSceneKey = QStringLiteral("demo.scene");
 // The free space past which the volume is said to lag behind what was removed.
 constexpr qint64 delayMarginBytes = 200'000'000;
 
-// Removes a file or folder at once. The item itself is never followed: a symbolic link
-// that took its place since the scan is removed as a link, and a folder is entered only
-// through descriptors checked to be the folder listed. Refuses protected locations and
-// folders that hold a protected location below them. Blocking: worker threads only.
-bool deleteWithoutFollowing(const QString &path)
-{
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || isProtectedPath(path))
-        return false;
-    const auto rules = ProtectedPathRules::current();
-    const QString standardized = rules->standardize(path);
-    if (standardized.isEmpty())
-        return false;
-    const QFileInfo info(standardized);
-    const QString parent = info.absolutePath();
-    QString resolvedParent = QFileInfo(parent).canonicalFilePath();
-    if (resolvedParent.isEmpty())
-        return false;
-    const QString resolved = resolvedParent + QLatin1Char('/') + info.fileName();
-    // Judged again as the item now lies: the parent resolved, the item itself not.
-    if (isProtectedPath(resolved))
-        return false;
-    if (rules->mayProtectBelow(standardized.toLower(), resolved.toLower()))
-        return false;
-    const int dirFd = ::open(QFile::encodeName(resolvedParent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;
-    const bool ok = FileRemoval::removeTree(dirFd, QFile::encodeName(info.fileName()));
-    ::close(dirFd);
-    return ok;
-}
-
 enum class Removal { removed, failed, gone };
 
 // Nothing lies at `path` any more (nor at a folder on its way). A link counts as there.
@@ -538,7 +507,7 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
             if (mode == CleanMode::shred)
                 return secureShred(item.path, progress.get()).ok();
             if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
-                if (!deleteWithoutFollowing(item.path))
+                if (!FileRemoval::deleteWithoutFollowing(item.path))
                     return false;
                 // An item deleted from a Trash takes its information file along.
                 const QFileInfo removed(item.path);

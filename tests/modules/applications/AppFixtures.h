@@ -3,12 +3,17 @@
 #include "engine/PropertyList.h"
 #include "modules/applications/AppEnumerator.h"
 #include "modules/applications/AppSizeCache.h"
+#include "modules/applications/DesktopEntries.h"
+#include "modules/applications/UninstallerViewModel.h"
 #include "platform/AppUsageSource.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <atomic>
@@ -55,6 +60,8 @@ public:
     AppRootsFixture(const QString &systemRoot, const QString &homeRoot)
     {
         AppEnumerator::setAppRootsForTesting(QStringList{systemRoot, homeRoot});
+        // No desktop entries of the machine: a test names its own.
+        DesktopEntries::setLocationsForTesting(DesktopEntries::Locations{});
         AppSizeCache::resetForTesting();
         AppSizeCache::setMeasure([this](const QString &path) {
             walks.fetch_add(1);
@@ -64,7 +71,10 @@ public:
     }
     ~AppRootsFixture()
     {
+        // Work still on the pool may measure through this fixture.
+        QThreadPool::globalInstance()->waitForDone();
         AppEnumerator::setAppRootsForTesting(std::nullopt);
+        DesktopEntries::setLocationsForTesting(std::nullopt);
         AppSizeCache::setMeasure({});
         AppSizeCache::resetForTesting();
     }
@@ -99,3 +109,64 @@ public:
     QMutex mutex;
     QHash<QString, QDateTime> dates;
 };
+
+// No updates, at once.
+inline QFuture<QList<AppUpdate>> noUpdates(const QList<InstalledApp> &)
+{
+    QPromise<QList<AppUpdate>> p;
+    auto f = p.future();
+    p.start();
+    p.addResult(QList<AppUpdate>{});
+    p.finish();
+    return f;
+}
+
+// Services that answer from fixed records, count their calls and can hold the leftover
+// search until the test lets it go.
+struct ScriptedApps
+{
+    QList<InstalledApp> records;
+    QHash<QString, QList<LeftoverItem>> leftovers; // by app id
+    QList<LeftoverItem> orphans;
+    QList<InstallerItem> installers;
+    std::atomic_int listings{0};
+    std::atomic_int leftoverSearches{0};
+    QSemaphore *hold = nullptr; // when set, every leftover search waits for one permit
+    QSemaphore *holdListing = nullptr; // when set, every listing waits for one permit
+
+    // Work still running on the pool reads these records: it ends first.
+    ~ScriptedApps() { QThreadPool::globalInstance()->waitForDone(); }
+
+    UninstallerViewModel::Services services()
+    {
+        UninstallerViewModel::Services s;
+        s.appURLs = [this] {
+            ++listings;
+            if (holdListing)
+                holdListing->acquire();
+            QList<QUrl> urls;
+            for (const auto &r : records)
+                urls.append(QUrl::fromLocalFile(r.path));
+            return urls;
+        };
+        s.appInfo = [this](const QUrl &url) {
+            for (const auto &r : records)
+                if (r.path == url.toLocalFile())
+                    return r;
+            return InstalledApp{};
+        };
+        s.findLeftovers = [this](const InstalledApp &app) {
+            ++leftoverSearches;
+            if (hold)
+                hold->acquire();
+            return leftovers.value(app.id);
+        };
+        s.findOrphans = [this] { return orphans; };
+        s.findInstallers = [this] { return installers; };
+        s.storeUpdates = noUpdates;
+        s.feedUpdates = noUpdates;
+        s.appRoots = [] { return QStringList{}; };
+        return s;
+    }
+};
+

@@ -100,8 +100,10 @@ private Q_SLOTS:
         QVERIFY(tree.chmod("closed1", 0000) && tree.chmod("closed2", 0000));
         auto count = [&](const QString &first, const QString &second) {
             AppEnumerator::setAppRootsForTesting(QStringList{first, second});
+            DesktopEntries::setLocationsForTesting(DesktopEntries::Locations{});
             const int n = int(AppEnumerator::appURLs().size());
             AppEnumerator::setAppRootsForTesting(std::nullopt);
+            DesktopEntries::setLocationsForTesting(std::nullopt);
             return n;
         };
         const QString c1 = tree.path("closed1"), c2 = tree.path("closed2"), open = tree.path("open");

@@ -1,0 +1,96 @@
+import QtQuick
+import Brinmoor
+
+// One application of the Apps tab: tick box, icon, name and version, size bar and size.
+Item {
+    id: root
+    property var app: ({})
+    property real maxSize: 0
+    property bool ticked: false
+    property bool current: false
+    signal toggled()
+    signal clicked()
+
+    implicitHeight: 46 + 1
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.bottomMargin: 1
+        color: root.current ? Theme.withOpacity(Theme.brandAccent, 0.1) : "transparent"
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.clicked()
+    }
+    AppsCheckBox {
+        objectName: "tick"
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        checked: root.ticked
+        onToggled: root.toggled()
+    }
+    AppIcon {
+        id: icon
+        x: 38
+        anchors.verticalCenter: parent.verticalCenter
+        path: root.app.path || ""
+        size: 30
+    }
+    Column {
+        anchors.left: icon.right
+        anchors.leftMargin: 10
+        anchors.right: bar.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 1
+        Text {
+            objectName: "name"
+            width: parent.width
+            text: root.app.name || ""
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: Theme.fontBody
+            color: Theme.textPrimary
+        }
+        Text {
+            objectName: "version"
+            width: parent.width
+            visible: !!root.app.hasVersion
+            text: root.app.version || ""
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: Theme.fontCaption
+            color: Theme.textSecondary
+        }
+    }
+    HeatBar {
+        id: bar
+        anchors.right: size.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: 64
+        height: 4
+        tint: Theme.systemOrange
+        fraction: (root.app.sizeBytes || 0) / Math.max(root.maxSize, 1)
+    }
+    Text {
+        id: size
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 64
+        horizontalAlignment: Text.AlignRight
+        text: root.app.sizeText || ""
+        textFormat: Text.PlainText
+        font.family: Theme.digitsFontFamily
+        font.pixelSize: Theme.fontCaption
+        color: Theme.textSecondary
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Theme.separatorColor
+    }
+}

@@ -1,0 +1,295 @@
+import QtQuick
+import QtQuick.Controls
+import Brinmoor
+
+// The Applications screen: header, assistant bar, tab bar, the state's content, the
+// action button and the three confirmations. Everything shown comes from the view model;
+// the screen keeps only which confirmation is open and what it showed, so that a scan
+// finishing behind an open confirmation never widens what the confirmation removes.
+Item {
+    id: root
+    required property UninstallerViewModel vm
+
+    readonly property string state_: vm ? vm.state : "idle"
+    readonly property string mode: vm ? vm.mode : "apps"
+    readonly property bool ready: state_ === "ready"
+
+    property bool showConfirm: false
+    property bool showLeftoverDelete: false
+    property bool showInstallerDelete: false
+    // What each open confirmation counted when it opened.
+    property var confirmIDs: []
+    property real confirmSize: 0
+
+    function openUninstallConfirm() {
+        root.confirmIDs = vm.selectedAppIDs
+        root.confirmSize = vm.selectedSize
+        root.showConfirm = true
+    }
+    function openLeftoverDelete() {
+        root.confirmIDs = vm.filteredOrphans.map(item => item.id)
+        root.showLeftoverDelete = true
+    }
+    function openInstallerDelete() {
+        root.confirmIDs = vm.installers.map(item => item.id)
+        root.showInstallerDelete = true
+    }
+
+    // The bundles of a drop: only names ending exactly in ".app". False when there is none.
+    function handleDrop(urls) {
+        const kept = []
+        for (let i = 0; i < urls.length; ++i) {
+            const text = String(urls[i])
+            const trimmed = text.endsWith("/") ? text.slice(0, -1) : text
+            if (trimmed.startsWith("file:") && trimmed.endsWith(".app"))
+                kept.push(urls[i])
+        }
+        if (kept.length === 0)
+            return false
+        vm.uninstallDropped(kept)
+        return true
+    }
+
+    function subtitleKey(m) { return "apps.subtitle." + m }
+
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (drop) => {
+            if (drop.hasUrls && root.handleDrop(drop.urls))
+                drop.accept(Qt.CopyAction)
+            else
+                drop.accepted = false
+        }
+    }
+
+    Column {
+        id: header
+        width: parent.width
+        padding: 24
+        spacing: 3
+        Text {
+            text: Texts.t("module.Applications")
+            textFormat: Text.PlainText
+            font.family: Theme.roundedFontFamily
+            font.pixelSize: 32
+            font.bold: true
+            color: Theme.textPrimary
+        }
+        Text {
+            objectName: "subtitle"
+            width: header.width - 48
+            text: Texts.t(root.subtitleKey(root.mode))
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: Theme.fontCallout
+            color: Theme.textSecondary
+        }
+    }
+
+    ZelvieInlineBar {
+        id: inlineBar
+        objectName: "inlineBar"
+        anchors.top: header.bottom
+        width: parent.width
+        height: implicitHeight
+        hasContext: root.ready
+        title: Texts.t("apps.zelvie." + root.mode)
+    }
+
+    Item {
+        id: tabRow
+        anchors.top: inlineBar.bottom
+        width: parent.width
+        height: root.ready ? tabs.implicitHeight + 8 : 0
+        visible: root.ready
+        GlassTabBar {
+            id: tabs
+            objectName: "tabBar"
+            x: 24
+            items: ["apps", "updates", "installers", "leftovers"]
+            selection: root.mode
+            title: function (item) { return Texts.t("apps.tab." + item) }
+            onActivated: (item) => root.vm.mode = item
+        }
+    }
+
+    Item {
+        id: area
+        objectName: "area"
+        anchors.top: tabRow.bottom
+        anchors.bottom: actionArea.top
+        width: parent.width
+        clip: true
+
+        Item {
+            objectName: "idleBlock"
+            anchors.fill: parent
+            visible: root.state_ === "idle"
+            Column {
+                anchors.centerIn: parent
+                width: Math.min(440, parent.width - 48)
+                spacing: 14
+                SymbolIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "app.badge"
+                    size: 46
+                    color: Theme.systemOrange
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Texts.t("apps.idle.title")
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.fontTitle3
+                    font.weight: Font.DemiBold
+                    color: Theme.textPrimary
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: Texts.t("apps.idle.body")
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.fontCallout
+                    color: Theme.textSecondary
+                }
+            }
+        }
+
+        ScanProgressView {
+            objectName: "progress"
+            anchors.fill: parent
+            visible: root.state_ === "loading" || root.state_ === "uninstalling"
+            label: Texts.t(root.state_ === "uninstalling" ? "apps.progress.deleting" : "apps.progress.scanning")
+            activity: ScanActivity
+        }
+
+        Loader {
+            objectName: "tabContent"
+            anchors.fill: parent
+            active: root.ready
+            sourceComponent: {
+                switch (root.mode) {
+                case "updates": return updatesTab
+                case "installers": return installersTab
+                case "leftovers": return leftoversTab
+                default: return appsTab
+                }
+            }
+        }
+        Component { id: appsTab; AppsTab { vm: root.vm; onUninstallRequested: root.openUninstallConfirm() } }
+        Component { id: updatesTab; UpdatesTab { vm: root.vm } }
+        Component { id: installersTab; InstallersTab { vm: root.vm; onDeleteAllRequested: root.openInstallerDelete() } }
+        Component { id: leftoversTab; LeftoversTab { vm: root.vm; onDeleteAllRequested: root.openLeftoverDelete() } }
+    }
+
+    Item {
+        id: actionArea
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 78 + 24
+
+        ScanActionButton {
+            objectName: "scanButton"
+            anchors.centerIn: parent
+            visible: root.state_ === "idle"
+            phase: "idle"
+            title: Texts.t("apps.action.scanApplications")
+            onActivated: root.vm.loadApps()
+        }
+        Column {
+            anchors.centerIn: parent
+            visible: root.state_ !== "idle"
+            spacing: 6
+            Text {
+                height: 14
+                text: " "
+                font.pixelSize: Theme.fontCaption
+            }
+            PrimaryActionButton {
+                objectName: "actionButton"
+                minimumLabelWidth: 290
+                text: {
+                    switch (root.mode) {
+                    case "updates": return Texts.t("apps.action.checkUpdates")
+                    case "installers": return Texts.t("apps.action.scanInstallers")
+                    case "leftovers": return Texts.t("apps.action.scanLeftovers")
+                    default: return Texts.t("apps.action.rescan")
+                    }
+                }
+                symbol: {
+                    switch (root.mode) {
+                    case "updates": return "arrow.triangle.2.circlepath"
+                    case "installers": return "shippingbox"
+                    case "leftovers": return "magnifyingglass"
+                    default: return "arrow.clockwise"
+                    }
+                }
+                onClicked: {
+                    switch (root.mode) {
+                    case "updates": root.vm.checkUpdates(); break
+                    case "installers": root.vm.scanInstallers(); break
+                    case "leftovers":
+                        root.vm.isScanningLeftovers = true
+                        root.vm.scanOrphans()
+                        break
+                    default: root.vm.loadApps()
+                    }
+                }
+            }
+        }
+    }
+
+    ModalAlert {
+        objectName: "confirmUninstall"
+        anchors.fill: parent
+        visible: root.showConfirm
+        title: Texts.t("apps.confirm.deleteAppsTitle")
+        message: Texts.t("apps.confirm.deleteAppsBody", [root.confirmIDs.length, Texts.bytes(root.confirmSize)])
+        buttons: [
+            { "text": Texts.t("apps.confirm.deleteAppsButton", [root.confirmIDs.length]), "role": "destructive", "action": "delete" },
+            { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
+        ]
+        onChosen: (action) => {
+            root.showConfirm = false
+            if (action === "delete")
+                root.vm.uninstallApps(root.confirmIDs)
+        }
+    }
+    ModalAlert {
+        objectName: "confirmLeftovers"
+        anchors.fill: parent
+        visible: root.showLeftoverDelete
+        title: Texts.t("apps.confirm.leftoversTitle", [root.confirmIDs.length])
+        message: Texts.t("apps.confirm.leftoversBody")
+        buttons: [
+            { "text": Texts.t("action.moveToTrash"), "role": "default", "action": "trash" },
+            { "text": Texts.t("apps.action.shredSecurely"), "role": "destructive", "action": "shred" },
+            { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
+        ]
+        onChosen: (action) => {
+            root.showLeftoverDelete = false
+            if (action === "trash" || action === "shred")
+                root.vm.deleteOrphanIDs(root.confirmIDs, action === "shred")
+        }
+    }
+    ModalAlert {
+        objectName: "confirmInstallers"
+        anchors.fill: parent
+        visible: root.showInstallerDelete
+        title: Texts.t("apps.confirm.installersTitle")
+        message: Texts.t("apps.confirm.installersBody")
+        buttons: [
+            { "text": Texts.t("apps.confirm.trashInstallers", [root.confirmIDs.length]), "role": "default", "action": "trash" },
+            { "text": Texts.t("apps.action.shredCompletely"), "role": "destructive", "action": "shred" },
+            { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
+        ]
+        onChosen: (action) => {
+            root.showInstallerDelete = false
+            if (action === "trash" || action === "shred")
+                root.vm.deleteInstallerIDs(root.confirmIDs, action === "shred")
+        }
+    }
+}

@@ -1,0 +1,463 @@
+#include "modules/applications/DesktopEntries.h"
+
+#include "modules/applications/AppFiles.h"
+#include "modules/applications/AppSizeCache.h"
+#include "engine/FileRemoval.h"
+#include "platform/CommandRunner.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DesktopEntries {
+
+namespace {
+
+constexpr qint64 maximumEntryBytes = 512 * 1024;
+constexpr qint64 maximumMetadataBytes = 4 * 1024 * 1024;
+// How long Flatpak may take to uninstall one application.
+constexpr double flatpakTimeoutSeconds = 300;
+
+QMutex locationsMutex;
+std::optional<Locations> locationsOverride;
+
+// A regular file's bytes, at most `cap` of them. A link is followed (Flatpak exports its
+// entries as links), but only to a regular file: a FIFO or a device never blocks a read.
+std::optional<QByteArray> readCapped(const QString &path, qint64 cap)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    return bytes;
+}
+
+bool isDirectory(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString parentOf(const QString &path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(QLatin1Char('/')))); }
+QString lastComponent(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The first word of an "Exec" line, past "env" and its assignments.
+std::optional<QString> programOf(const QString &exec)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false;
+    for (QChar c : exec) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (c.isSpace() && !quoted) {
+            if (!word.isEmpty())
+                words.append(word);
+            word.clear();
+            continue;
+        }
+        word += c;
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    qsizetype i = 0;
+    if (i < words.size() && (words.at(i) == QLatin1String("env") || words.at(i) == QLatin1String("/usr/bin/env"))) {
+        ++i;
+        while (i < words.size() && words.at(i).contains(QLatin1Char('=')) && !words.at(i).startsWith(QLatin1Char('/')))
+            ++i;
+    }
+    if (i >= words.size())
+        return std::nullopt;
+    return words.at(i);
+}
+
+// The allocated size of the program a desktop file runs; 0 when it cannot be found.
+qint64 programSize(const std::optional<QString> &program)
+{
+    if (!program || program->isEmpty())
+        return 0;
+    const QString path = program->startsWith(QLatin1Char('/')) ? *program : QStandardPaths::findExecutable(*program);
+    if (path.isEmpty())
+        return 0;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return qint64(st.st_blocks) * 512;
+}
+
+// The first release a metainfo file names.
+std::optional<QString> metainfoVersion(const QString &path)
+{
+    const auto bytes = readCapped(path, maximumMetadataBytes);
+    if (!bytes)
+        return std::nullopt;
+    QXmlStreamReader reader(*bytes);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("release")) {
+            const QString version = reader.attributes().value(QLatin1String("version")).toString().trimmed();
+            if (!version.isEmpty())
+                return version;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> flatpakVersion(const QString &folder, const QString &id)
+{
+    const QString share = folder + QStringLiteral("/current/active/files/share/");
+    for (const QString &relative : {QStringLiteral("metainfo/") + id + QStringLiteral(".metainfo.xml"),
+                                    QStringLiteral("metainfo/") + id + QStringLiteral(".appdata.xml"),
+                                    QStringLiteral("appdata/") + id + QStringLiteral(".appdata.xml")}) {
+        if (const auto version = metainfoVersion(share + relative))
+            return version;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> snapVersion(const QString &folder)
+{
+    const auto bytes = readCapped(folder + QStringLiteral("/current/meta/snap.yaml"), maximumMetadataBytes);
+    if (!bytes)
+        return std::nullopt;
+    for (const QByteArray &line : bytes->split('\n')) {
+        if (!line.startsWith("version:"))
+            continue;
+        QString value = QString::fromUtf8(line.mid(8)).trimmed();
+        if (value.size() >= 2 && (value.startsWith(QLatin1Char('\'')) || value.startsWith(QLatin1Char('"'))))
+            value = value.mid(1, value.size() - 2);
+        if (!value.isEmpty())
+            return value;
+    }
+    return std::nullopt;
+}
+
+const QSet<QString> &sharedFolderNames()
+{
+    static const QSet<QString> names{
+        QStringLiteral("applications"), QStringLiteral("autostart"), QStringLiteral("backgrounds"),
+        QStringLiteral("brinmoor"), QStringLiteral("dbus-1"), QStringLiteral("dconf"), QStringLiteral("desktop-directories"),
+        QStringLiteral("environment.d"), QStringLiteral("flatpak"), QStringLiteral("fontconfig"), QStringLiteral("fonts"),
+        QStringLiteral("gtk-2.0"), QStringLiteral("gtk-3.0"), QStringLiteral("gtk-4.0"), QStringLiteral("gvfs-metadata"),
+        QStringLiteral("icons"), QStringLiteral("keyrings"), QStringLiteral("kwalletd"), QStringLiteral("menus"),
+        QStringLiteral("mime"), QStringLiteral("mimeapps.list"), QStringLiteral("pulse"), QStringLiteral("pipewire"),
+        QStringLiteral("recently-used.xbel"), QStringLiteral("sessions"), QStringLiteral("snap"), QStringLiteral("sounds"),
+        QStringLiteral("systemd"), QStringLiteral("themes"), QStringLiteral("thumbnails"), QStringLiteral("trash"),
+        QStringLiteral("user-dirs.dirs"), QStringLiteral("user-dirs.locale"), QStringLiteral("wireplumber"),
+        QStringLiteral("xdg-desktop-portal"), QStringLiteral("ibus"), QStringLiteral("tracker3"),
+        QStringLiteral("evolution"), QStringLiteral("geary"), QStringLiteral("local-mail"),
+    };
+    return names;
+}
+
+} // namespace
+
+Locations locations()
+{
+    {
+        QMutexLocker lock(&locationsMutex);
+        if (locationsOverride)
+            return *locationsOverride;
+    }
+    Locations l;
+    const QString dataHome = Folders::appSupport();
+    QStringList dataDirs;
+    dataDirs.append(dataHome);
+    QString envDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (envDirs.isEmpty())
+        envDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &dir : envDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (dir.startsWith(QLatin1Char('/')))
+            dataDirs.append(dir);
+    }
+    dataDirs.append(dataHome + QStringLiteral("/flatpak/exports/share"));
+    dataDirs.append(QStringLiteral("/var/lib/flatpak/exports/share"));
+    dataDirs.append(QStringLiteral("/var/lib/snapd/desktop"));
+    for (QString dir : dataDirs) {
+        while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+            dir.chop(1);
+        const QString folder = dir + QStringLiteral("/applications");
+        if (!l.applicationFolders.contains(folder))
+            l.applicationFolders.append(folder);
+    }
+    l.userFlatpakApps = dataHome + QStringLiteral("/flatpak/app");
+    l.systemFlatpakApps = QStringLiteral("/var/lib/flatpak/app");
+    l.snapRoot = QStringLiteral("/snap");
+    l.snapDesktopFolder = QStringLiteral("/var/lib/snapd/desktop/applications");
+    return l;
+}
+
+void setLocationsForTesting(const std::optional<Locations> &l)
+{
+    QMutexLocker lock(&locationsMutex);
+    locationsOverride = l;
+}
+
+QHash<QString, QString> parseGroup(const QByteArray &text)
+{
+    QHash<QString, QString> keys;
+    bool inGroup = false;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inGroup)
+                break;
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        // Localized values ("Name[de]") are not read.
+        if (key.contains(QLatin1Char('[')) || keys.contains(key))
+            continue;
+        keys.insert(key, line.mid(eq + 1).trimmed());
+    }
+    return keys;
+}
+
+std::optional<Entry> readEntry(const QString &desktopFile)
+{
+    const auto bytes = readCapped(desktopFile, maximumEntryBytes);
+    if (!bytes)
+        return std::nullopt;
+    const QHash<QString, QString> keys = parseGroup(*bytes);
+    if (keys.value(QStringLiteral("Type")) != QLatin1String("Application")
+        || keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true")
+        || keys.value(QStringLiteral("Hidden")) == QLatin1String("true"))
+        return std::nullopt;
+    Entry e;
+    e.desktopFile = desktopFile;
+    e.desktopID = AppFiles::deletingPathExtension(lastComponent(desktopFile));
+    e.name = keys.value(QStringLiteral("Name"));
+    if (e.name.isEmpty())
+        return std::nullopt;
+    if (keys.contains(QStringLiteral("Exec")))
+        e.exec = programOf(keys.value(QStringLiteral("Exec")));
+    if (const QString v = keys.value(QStringLiteral("X-Flatpak")); AppFiles::isPlainComponent(v))
+        e.flatpak = v;
+    if (const QString v = keys.value(QStringLiteral("X-SnapInstanceName")); AppFiles::isPlainComponent(v))
+        e.snap = v;
+    else if (parentOf(desktopFile) == locations().snapDesktopFolder && e.desktopID.contains(QLatin1Char('_')))
+        e.snap = e.desktopID.section(QLatin1Char('_'), 0, 0);
+    if (keys.contains(QStringLiteral("Icon")))
+        e.icon = keys.value(QStringLiteral("Icon"));
+    return e;
+}
+
+QList<Entry> entries()
+{
+    QList<Entry> out;
+    QSet<QString> seenIDs;
+    for (const QString &folder : locations().applicationFolders) {
+        // Sub-folders give "vendor-name" IDs; links to folders are not entered.
+        QList<QPair<QString, QString>> stack{{folder, QString()}};
+        QList<QPair<QString, QString>> files; // path, desktop ID
+        while (!stack.isEmpty()) {
+            const auto [dir, prefix] = stack.takeLast();
+            QStringList names = AppFiles::entryNames(dir, /*includeHidden=*/false);
+            names.sort();
+            for (const QString &name : names) {
+                const QString path = AppFiles::join(dir, name);
+                if (isDirectory(path))
+                    stack.append({path, prefix + name + QLatin1Char('-')});
+                else if (name.endsWith(QLatin1String(".desktop")))
+                    files.append({path, prefix + AppFiles::deletingPathExtension(name)});
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto &[path, id] : files) {
+            // The first folder that has an ID decides, even when it hides the entry.
+            if (seenIDs.contains(id))
+                continue;
+            seenIDs.insert(id);
+            if (auto entry = readEntry(path)) {
+                entry->desktopID = id;
+                out.append(*entry);
+            }
+        }
+    }
+    return out;
+}
+
+QString applicationPath(const Entry &entry)
+{
+    const Locations l = locations();
+    if (entry.flatpak) {
+        for (const QString &apps : {l.userFlatpakApps, l.systemFlatpakApps}) {
+            const QString folder = AppFiles::join(apps, *entry.flatpak);
+            if (!apps.isEmpty() && isDirectory(folder))
+                return folder;
+        }
+    }
+    if (entry.snap && !l.snapRoot.isEmpty()) {
+        const QString folder = AppFiles::join(l.snapRoot, *entry.snap);
+        if (isDirectory(folder))
+            return folder;
+    }
+    return entry.desktopFile;
+}
+
+Kind kindOf(const QString &path)
+{
+    const Locations l = locations();
+    const QString parent = parentOf(path);
+    if (!parent.isEmpty() && (parent == l.userFlatpakApps || parent == l.systemFlatpakApps))
+        return Kind::flatpak;
+    if (!parent.isEmpty() && parent == l.snapRoot)
+        return Kind::snap;
+    return Kind::desktopFile;
+}
+
+bool isDesktopApplication(const QString &path)
+{
+    return path.endsWith(QLatin1String(".desktop")) || kindOf(path) != Kind::desktopFile;
+}
+
+InstalledApp appInfo(const Entry &entry)
+{
+    const QString path = applicationPath(entry);
+    const Kind kind = kindOf(path);
+    InstalledApp app;
+    app.id = path;
+    app.path = path;
+    app.name = entry.name;
+    if (kind == Kind::flatpak) {
+        app.bundleID = entry.flatpak;
+        app.version = flatpakVersion(path, *entry.flatpak);
+        app.sizeBytes = AppSizeCache::size(path);
+    } else if (kind == Kind::snap) {
+        app.bundleID = entry.snap;
+        app.version = snapVersion(path);
+        app.sizeBytes = AppSizeCache::size(path);
+    } else {
+        app.bundleID = entry.desktopID;
+        app.sizeBytes = programSize(entry.exec);
+    }
+    if (const auto dates = AppFiles::dates(path))
+        app.installDate = dates->created;
+    return app;
+}
+
+std::optional<InstalledApp> appInfo(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".desktop"))) {
+        if (const auto entry = readEntry(path))
+            return appInfo(*entry);
+        return std::nullopt;
+    }
+    const Locations l = locations();
+    const QString id = lastComponent(path);
+    std::optional<Entry> entry;
+    if (kindOf(path) == Kind::flatpak) {
+        // The entry the application exports, inside its own folder.
+        entry = readEntry(path + QStringLiteral("/current/active/export/share/applications/") + id
+                          + QStringLiteral(".desktop"));
+        // Else the entry as the menu folders list it.
+        for (qsizetype i = 0; !entry && i < l.applicationFolders.size(); ++i)
+            entry = readEntry(AppFiles::join(l.applicationFolders.at(i), id + QStringLiteral(".desktop")));
+        if (entry && !entry->flatpak)
+            entry->flatpak = id;
+    } else if (kindOf(path) == Kind::snap) {
+        QStringList names = AppFiles::entryNames(l.snapDesktopFolder, false);
+        names.sort();
+        for (const QString &name : names) {
+            if (name.startsWith(id + QLatin1Char('_')) && name.endsWith(QLatin1String(".desktop"))) {
+                entry = readEntry(AppFiles::join(l.snapDesktopFolder, name));
+                if (entry)
+                    break;
+            }
+        }
+        if (entry && !entry->snap)
+            entry->snap = id;
+    }
+    if (!entry)
+        return std::nullopt;
+    return appInfo(*entry);
+}
+
+bool isSharedFolderName(const QString &name) { return sharedFolderNames().contains(name.toLower()); }
+
+QStringList leftoverCandidates(const InstalledApp &app)
+{
+    QStringList components;
+    auto addComponent = [&](const QString &c) {
+        if (AppFiles::isPlainComponent(c) && !isSharedFolderName(c) && !c.startsWith(QLatin1Char('.'))
+            && !components.contains(c))
+            components.append(c);
+    };
+    if (app.bundleID)
+        addComponent(*app.bundleID);
+    addComponent(app.name);
+    addComponent(app.name.toLower());
+
+    QStringList paths;
+    for (const QString &base : {Folders::configHome(), Folders::appSupport(), Folders::cacheHome()}) {
+        for (const QString &c : components)
+            paths.append(AppFiles::join(base, c));
+    }
+    const Kind kind = kindOf(app.path);
+    if (kind == Kind::flatpak && app.bundleID && AppFiles::isPlainComponent(*app.bundleID))
+        paths.append(AppFiles::join(Folders::home(), QStringLiteral(".var/app/") + *app.bundleID));
+    if (kind == Kind::snap && app.bundleID && AppFiles::isPlainComponent(*app.bundleID))
+        paths.append(AppFiles::join(Folders::home(), QStringLiteral("snap/") + *app.bundleID));
+    return paths;
+}
+
+bool uninstall(const InstalledApp &app)
+{
+    switch (kindOf(app.path)) {
+    case Kind::desktopFile:
+        // Only a desktop file of the user's own goes; the system's lie in protected folders.
+        return app.path.endsWith(QLatin1String(".desktop")) && FileRemoval::deleteWithoutFollowing(app.path);
+    case Kind::flatpak: {
+        const QString id = lastComponent(app.path);
+        if (!AppFiles::isPlainComponent(id) || id.startsWith(QLatin1Char('-')))
+            return false;
+        const bool user = parentOf(app.path) == locations().userFlatpakApps;
+        const CommandResult result = CommandRunner::shared().run(
+            QStringLiteral("flatpak"),
+            {QStringLiteral("uninstall"), user ? QStringLiteral("--user") : QStringLiteral("--system"),
+             QStringLiteral("--noninteractive"), QStringLiteral("-y"), id},
+            flatpakTimeoutSeconds);
+        return result.status == 0 && !isDirectory(app.path);
+    }
+    case Kind::snap:
+        return false;
+    }
+    return false;
+}
+
+} // namespace DesktopEntries

@@ -1,0 +1,295 @@
+#pragma once
+
+#include "engine/ScanModels.h"
+#include "modules/applications/AppUpdate.h"
+#include "modules/applications/InstallerFinder.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+// Everything the Applications screen knows: the installed applications with their
+// sizes and dates, the one shown in detail with its leftovers, the ticked ones, the
+// updates of other applications, the installers in Downloads and the leftovers of
+// applications removed earlier.
+//
+// Lives on the main thread. Listing, reading, searching and every deletion run on
+// worker threads and report back here. Every scan, search and check carries a
+// generation: only the newest result is published, and the leftovers shown always
+// belong to the selected application.
+class UninstallerViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the main window")
+
+    Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+    Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString sort READ sortName WRITE setSortName NOTIFY sortChanged)
+    Q_PROPERTY(QString filter READ filterName WRITE setFilterName NOTIFY filterChanged)
+    Q_PROPERTY(QString leftoverFilter READ leftoverFilterName WRITE setLeftoverFilterName NOTIFY leftoverFilterChanged)
+    Q_PROPERTY(QString leftoverSort READ leftoverSortName WRITE setLeftoverSortName NOTIFY leftoverSortChanged)
+    Q_PROPERTY(int appCount READ appCount NOTIFY appsChanged)
+    Q_PROPERTY(QVariantList filteredApps READ filteredAppsForView NOTIFY filteredAppsChanged)
+    Q_PROPERTY(qint64 maxAppSize READ maxAppSize NOTIFY appsChanged)
+    Q_PROPERTY(QStringList selectedAppIDs READ selectedAppIDList WRITE setSelectedAppIDList NOTIFY selectedAppIDsChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedAppIDsChanged)
+    Q_PROPERTY(qint64 selectedSize READ selectedSize NOTIFY selectedAppIDsChanged)
+    Q_PROPERTY(QVariantMap selectedApp READ selectedAppForView NOTIFY selectedAppChanged)
+    Q_PROPERTY(bool hasSelectedApp READ hasSelectedApp NOTIFY selectedAppChanged)
+    Q_PROPERTY(QVariantList leftovers READ leftoversForView NOTIFY leftoversChanged)
+    Q_PROPERTY(bool isLoadingLeftovers READ isLoadingLeftovers NOTIFY leftoversChanged)
+    Q_PROPERTY(QVariantList orphanedLeftovers READ orphansForView NOTIFY orphansChanged)
+    Q_PROPERTY(QVariantList filteredOrphans READ filteredOrphansForView NOTIFY filteredOrphansChanged)
+    Q_PROPERTY(int aiOrphanCount READ aiOrphanCount NOTIFY orphansChanged)
+    Q_PROPERTY(bool isScanningLeftovers READ isScanningLeftovers WRITE setScanningLeftovers NOTIFY orphanScanChanged)
+    Q_PROPERTY(bool hasScannedLeftovers READ hasScannedLeftovers NOTIFY orphanScanChanged)
+    Q_PROPERTY(QVariantList updates READ updatesForView NOTIFY updatesChanged)
+    Q_PROPERTY(bool isCheckingUpdates READ isCheckingUpdates NOTIFY updatesChanged)
+    Q_PROPERTY(QVariantMap updateMessages READ updateMessagesForView NOTIFY updateMessagesChanged)
+    Q_PROPERTY(QVariantList installers READ installersForView NOTIFY installersChanged)
+    Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY assistantSummaryChanged)
+    Q_PROPERTY(bool demoMode READ demoMode CONSTANT)
+
+public:
+    enum class State { idle, loading, ready, uninstalling };
+    enum class Mode { apps, updates, installers, leftovers };
+    enum class FilterOption { all, appStore, downloaded };
+    enum class SortOption { name, size, installDate, lastUsed };
+    enum class LeftoverSort { size, name };
+    enum class LeftoverFilter { all, ai, other };
+
+    // How the parts that reach outside are done; tests replace some of them. The
+    // blocking ones run on worker threads; the update checks are called on this thread.
+    struct Services
+    {
+        std::function<QList<QUrl>()> appURLs;
+        std::function<InstalledApp(const QUrl &)> appInfo;
+        std::function<QList<LeftoverItem>(const InstalledApp &)> findLeftovers;
+        std::function<QList<LeftoverItem>()> findOrphans;
+        std::function<QList<InstallerItem>()> findInstallers;
+        std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> storeUpdates;
+        std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> feedUpdates;
+        // The folders whose bundles may be deleted although the folder is protected.
+        std::function<QStringList()> appRoots;
+        static Services standard();
+    };
+
+    // The scene steps of the "video-uninstall" demo, after creation.
+    static constexpr qint64 demoUninstallingMs = 4500;
+    static constexpr qint64 demoRemovedMs = 6000;
+
+    explicit UninstallerViewModel(QObject *parent = nullptr);
+    UninstallerViewModel(Services services, QObject *parent = nullptr);
+    ~UninstallerViewModel() override;
+
+    // Registers the factory with the main window (called once at start-up).
+    static void registerModule();
+
+    // Raw values, as the screen's tab bar and menus show them, in case order.
+    static QStringList modeRawValues();
+    static QStringList filterRawValues();
+    static QStringList sortRawValues();
+    static QStringList leftoverSortRawValues();
+    static QStringList leftoverFilterRawValues();
+
+    State state() const { return m_state; }
+    QString stateName() const;
+    Mode mode() const { return m_mode; }
+    QString modeName() const;
+    void setMode(Mode mode);
+    void setModeName(const QString &name);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    SortOption sort() const { return m_sort; }
+    QString sortName() const;
+    void setSort(SortOption sort);
+    void setSortName(const QString &name);
+    FilterOption filter() const { return m_filter; }
+    QString filterName() const;
+    void setFilter(FilterOption filter);
+    void setFilterName(const QString &name);
+    LeftoverFilter leftoverFilter() const { return m_leftoverFilter; }
+    QString leftoverFilterName() const;
+    void setLeftoverFilter(LeftoverFilter filter);
+    void setLeftoverFilterName(const QString &name);
+    LeftoverSort leftoverSort() const { return m_leftoverSort; }
+    QString leftoverSortName() const;
+    void setLeftoverSort(LeftoverSort sort);
+    void setLeftoverSortName(const QString &name);
+
+    const QList<InstalledApp> &apps() const { return m_apps; }
+    int appCount() const { return int(m_apps.size()); }
+    QList<InstalledApp> filteredApps() const;
+    QVariantList filteredAppsForView() const;
+    QList<InstalledApp> selectedApps() const;
+    qint64 selectedSize() const;
+    int selectedCount() const { return int(selectedApps().size()); }
+    qint64 maxAppSize() const;
+
+    const QSet<QString> &selectedAppIDs() const { return m_selectedAppIDs; }
+    void setSelectedAppIDs(const QSet<QString> &ids);
+    QStringList selectedAppIDList() const;
+    void setSelectedAppIDList(const QStringList &ids);
+    Q_INVOKABLE void toggleApp(const QString &id);
+    Q_INVOKABLE bool isTicked(const QString &id) const { return m_selectedAppIDs.contains(id); }
+
+    const std::optional<InstalledApp> &selectedApp() const { return m_selectedApp; }
+    bool hasSelectedApp() const { return m_selectedApp.has_value(); }
+    QVariantMap selectedAppForView() const;
+    const QList<LeftoverItem> &leftovers() const { return m_leftovers; }
+    QVariantList leftoversForView() const;
+    bool isLoadingLeftovers() const { return m_isLoadingLeftovers; }
+
+    const QList<LeftoverItem> &orphanedLeftovers() const { return m_orphans; }
+    QVariantList orphansForView() const;
+    QList<LeftoverItem> filteredOrphans() const;
+    QVariantList filteredOrphansForView() const;
+    int aiOrphanCount() const;
+    bool isScanningLeftovers() const { return m_isScanningLeftovers; }
+    void setScanningLeftovers(bool scanning);
+    bool hasScannedLeftovers() const { return m_hasScannedLeftovers; }
+
+    const QList<AppUpdate> &updates() const { return m_updates; }
+    QVariantList updatesForView() const;
+    bool isCheckingUpdates() const { return m_isCheckingUpdates; }
+    const QHash<QString, QString> &updateMessages() const { return m_updateMessages; }
+    QVariantMap updateMessagesForView() const;
+
+    const QList<InstallerItem> &installers() const { return m_installers; }
+    QVariantList installersForView() const;
+
+    QString assistantSummary() const;
+    bool demoMode() const;
+
+    // Lists the installed applications, then checks for updates and scans installers and
+    // orphaned leftovers without waiting for them.
+    Q_INVOKABLE void loadApps();
+    // Shows an application with its leftovers (nothing happens for the one shown).
+    void select(const InstalledApp &app);
+    Q_INVOKABLE void selectApp(const QString &id);
+    // Searches the leftovers of an application for the detail list.
+    void loadLeftovers(const InstalledApp &app);
+
+    // Deletes the ticked applications, each with its leftovers, permanently.
+    Q_INVOKABLE void uninstallSelected();
+    // Deletes the listed applications among `ids` (what a confirmation showed).
+    Q_INVOKABLE void uninstallApps(const QStringList &ids);
+    // Deletes dropped bundles with their leftovers; only names ending exactly in ".app".
+    Q_INVOKABLE void uninstallDropped(const QList<QUrl> &urls);
+
+    // Orphaned leftovers: a new scan; removal to the Trash or by shredding.
+    Q_INVOKABLE void scanOrphans();
+    void deleteOrphans(const QList<LeftoverItem> &items, bool shred);
+    // The listed orphans among `ids`.
+    Q_INVOKABLE void deleteOrphanIDs(const QStringList &ids, bool shred);
+
+    // Installers in Downloads: a new scan; removal of all, or of those among `ids`.
+    Q_INVOKABLE void scanInstallers();
+    Q_INVOKABLE void deleteInstallers(bool shred);
+    Q_INVOKABLE void deleteInstallerIDs(const QStringList &ids, bool shred);
+
+    // Moves one installer to the Trash at once; its row goes only when it moved. Records
+    // no statistics.
+    Q_INVOKABLE void trashInstaller(const QString &id);
+    // Shows a path in the file manager; opens an application or a file.
+    Q_INVOKABLE void revealPath(const QString &path);
+    Q_INVOKABLE void openPath(const QString &path);
+
+    // Updates of other applications.
+    Q_INVOKABLE void checkUpdates();
+    void openUpdate(const AppUpdate &update);
+    Q_INVOKABLE void openUpdateID(const QString &id);
+
+    // Runs the demo scene's steps whose time has come by Clock::now(); the scene's timer
+    // calls it, tests call it after moving a fake clock.
+    void advanceDemoScene();
+
+    // The summary's size text: "0 KB" for nothing.
+    static QString sizeText(qint64 bytes);
+    static QVariantMap appForView(const InstalledApp &app);
+    static QVariantMap leftoverForView(const LeftoverItem &item);
+
+Q_SIGNALS:
+    void stateChanged();
+    void modeChanged();
+    void searchTextChanged();
+    void sortChanged();
+    void filterChanged();
+    void leftoverFilterChanged();
+    void leftoverSortChanged();
+    void appsChanged();
+    void filteredAppsChanged();
+    void selectedAppIDsChanged();
+    void selectedAppChanged();
+    void leftoversChanged();
+    void orphansChanged();
+    void filteredOrphansChanged();
+    void orphanScanChanged();
+    void updatesChanged();
+    void updateMessagesChanged();
+    void installersChanged();
+    void assistantSummaryChanged();
+    // A removal of orphans or installers finished (after its statistics were recorded).
+    void orphansDeleted();
+    void installersDeleted();
+
+private:
+    void setState(State state);
+    void setApps(QList<InstalledApp> apps);
+    void setSelectedApp(const std::optional<InstalledApp> &app);
+    void setLeftovers(QList<LeftoverItem> items, bool loading);
+    void setOrphans(QList<LeftoverItem> items);
+    void startFollowUps();
+    void runUninstall(const QList<InstalledApp> &targets, bool recordStatistics);
+    void runDroppedUninstall(const QList<QUrl> &bundles);
+    void finishUninstall();
+    void deleteInstallerList(const QList<InstallerItem> &items, bool shred);
+    void seedDemo();
+
+    Services m_services;
+    State m_state = State::idle;
+    Mode m_mode = Mode::apps;
+    QList<LeftoverItem> m_orphans;
+    LeftoverFilter m_leftoverFilter = LeftoverFilter::all;
+    LeftoverSort m_leftoverSort = LeftoverSort::size;
+    bool m_isScanningLeftovers = false;
+    bool m_hasScannedLeftovers = false;
+    QList<InstalledApp> m_apps;
+    QString m_searchText;
+    std::optional<InstalledApp> m_selectedApp;
+    QList<LeftoverItem> m_leftovers;
+    bool m_isLoadingLeftovers = false;
+    QSet<QString> m_selectedAppIDs;
+    SortOption m_sort = SortOption::name;
+    FilterOption m_filter = FilterOption::all;
+    QList<AppUpdate> m_updates;
+    bool m_isCheckingUpdates = false;
+    QHash<QString, QString> m_updateMessages;
+    QList<InstallerItem> m_installers;
+
+    // Generations of the work that can finish late.
+    quint64 m_appsGeneration = 0;
+    quint64 m_leftoversGeneration = 0;
+    quint64 m_orphansGeneration = 0;
+    quint64 m_installersGeneration = 0;
+    quint64 m_updatesGeneration = 0;
+
+    // The "video-uninstall" demo scene.
+    QDateTime m_createdAt;
+    int m_demoStep = 0; // 0: none, 1: waiting for uninstalling, 2: waiting for removal, 3: done
+    QTimer m_demoTimer;
+};

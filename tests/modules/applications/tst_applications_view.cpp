@@ -1,0 +1,531 @@
+#include "TestMain.h"
+
+#include "AppFixtures.h"
+#include "FakeServices.h"
+#include "QmlHarness.h"
+#include "engine/ProgressTracker.h"
+#include "engine/TrashUndo.h"
+#include "modules/applications/AppIconImage.h"
+#include "settings/AppSettings.h"
+
+#include <QQuickItem>
+#include <QSemaphore>
+#include <QSignalSpy>
+
+namespace {
+
+// The screen on the window's background colour, as the main window shows it.
+const QByteArray backdrop = R"(
+import QtQuick
+import Brinmoor
+Rectangle {
+    id: root
+    required property UninstallerViewModel vm
+    color: Theme.windowColor
+    ApplicationsView { objectName: "screen"; anchors.fill: parent; vm: root.vm }
+}
+)";
+
+QObject *child(QQuickItem *root, const QString &name) { return root->findChild<QObject *>(name); }
+
+void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
+{
+    for (QQuickItem *c : root->childItems()) {
+        out.append(c);
+        visualTree(c, out);
+    }
+}
+
+// The items of the visual tree with this object name (list delegates included).
+QList<QQuickItem *> named(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> all, out;
+    visualTree(root, all);
+    for (QQuickItem *i : std::as_const(all))
+        if (i->objectName() == name)
+            out.append(i);
+    return out;
+}
+
+bool shown(QQuickItem *root, const QString &name)
+{
+    auto *o = qobject_cast<QQuickItem *>(child(root, name));
+    if (!o)
+        return false;
+    for (QQuickItem *i = o; i; i = i->parentItem())
+        if (!i->isVisible())
+            return false;
+    return true;
+}
+
+// Shown: visible itself and every item above it (list and repeater delegates included).
+bool shownItem(QQuickItem *item)
+{
+    for (QQuickItem *i = item; i; i = i->parentItem())
+        if (!i->isVisible())
+            return false;
+    return true;
+}
+
+// The text of a dialog's title or message.
+QString dialogText(QQuickItem *view, const QString &dialog, const QString &field)
+{
+    QObject *d = view->findChild<QObject *>(dialog);
+    return d ? d->property(field == "dialogTitle" ? "title" : "message").toString() : "<missing " + dialog + ">";
+}
+
+QString textOf(QQuickItem *root, const QString &name)
+{
+    QObject *o = child(root, name);
+    return o ? o->property("text").toString() : "<missing " + name + ">";
+}
+
+InstalledApp app(const QString &name, qint64 size, const QString &id = {}, bool store = false)
+{
+    InstalledApp a;
+    a.id = a.path = "/Applications/" + name + ".app";
+    a.name = name;
+    if (!id.isEmpty())
+        a.bundleID = id;
+    a.version = "1.0";
+    a.sizeBytes = size;
+    a.isFromAppStore = store;
+    a.installDate = QDateTime::currentDateTimeUtc().addDays(-40);
+    return a;
+}
+
+LeftoverItem leftover(const QString &name, qint64 size, bool ai, const QString &parent = {})
+{
+    LeftoverItem l;
+    l.id = l.path = "/home/user/Library/Preferences/" + name;
+    l.name = name;
+    l.sizeBytes = size;
+    l.isAI = ai;
+    l.created = QDateTime::currentDateTimeUtc().addDays(-200);
+    l.lastUsed = QDateTime::currentDateTimeUtc().addDays(-3);
+    if (!parent.isEmpty())
+        l.parentName = parent;
+    return l;
+}
+
+AppUpdate update(const QString &name, UpdateSource source, const QString &notes = {})
+{
+    AppUpdate u;
+    u.id = (source == UpdateSource::appStore ? "store-" : "sparkle-") + name;
+    u.name = name;
+    u.installedVersion = "1.0";
+    u.latestVersion = "2.0";
+    u.source = source;
+    u.downloadURL = QUrl("https://example.org/" + name);
+    u.appPath = "/Applications/" + name + ".app";
+    if (!notes.isNull())
+        u.releaseNotes = notes;
+    return u;
+}
+
+} // namespace
+
+// The Applications screen in each state and tab, light and dark, loaded offscreen with
+// no QML warning; each form is saved as a picture.
+class TestApplicationsView : public QObject
+{
+    Q_OBJECT
+
+    QString home() const { return TestSandbox::current()->home(); }
+
+    // A scripted machine: three apps (one the system's, one named with markup), three
+    // leftovers of the first, two orphans, two installers, one update of each source.
+    void script(ScriptedApps &fx)
+    {
+        fx.records = {app("Photo Studio", 480'000'000, "com.example.photo"), app("<b>x</b>", 0),
+                      app("Finder", 12'000'000, "com.apple.finder"), app("Claude", 220'000'000, "com.anthropic.claude", true)};
+        fx.records[1].version.reset();
+        fx.records[1].installDate.reset();
+        fx.leftovers[fx.records[0].id] = {leftover("Caches", 120'000'000, false), leftover("com.example.photo.plist", 4096, false)};
+        fx.orphans = {leftover("com.gone.app.plist", 8192, false, "com.gone.app"), leftover("ChatGPT", 64'000'000, true, "ChatGPT"),
+                      leftover("bare.plist", 4096, false)};
+        fx.orphans[2].created.reset();
+        fx.orphans[2].lastUsed.reset();
+        for (const QString n : {"Setup.dmg", "tool.pkg"}) {
+            const QString path = home() + "/Downloads/" + n;
+            QDir().mkpath(home() + "/Downloads");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(3000, 'x'));
+            fx.installers.append({QUuid::createUuid(), path, n, 3000});
+        }
+    }
+
+    static UninstallerViewModel::Services withUpdates(ScriptedApps &fx)
+    {
+        auto s = fx.services();
+        s.storeUpdates = [](const QList<InstalledApp> &) {
+            QPromise<QList<AppUpdate>> p;
+            auto f = p.future();
+            p.start();
+            p.addResult(QList<AppUpdate>{update("Claude", UpdateSource::appStore, "Faster answers.")});
+            p.finish();
+            return f;
+        };
+        s.feedUpdates = [](const QList<InstalledApp> &) {
+            QPromise<QList<AppUpdate>> p;
+            auto f = p.future();
+            p.start();
+            p.addResult(QList<AppUpdate>{update("Photo Studio", UpdateSource::independent,
+                                                "New brushes.\n\u2022 Layers\n\u2022 <b>bold</b> stays text"),
+                                         update("Sketch Pad", UpdateSource::independent, "")});
+            p.finish();
+            return f;
+        };
+        return s;
+    }
+
+    static void waitReady(UninstallerViewModel &vm)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingLeftovers() && !vm.isScanningLeftovers() && !vm.isCheckingUpdates()
+                                     && !vm.installers().isEmpty(),
+                                 10000);
+    }
+
+private slots:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+    void init()
+    {
+        TestSandbox::current()->reset();
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+    }
+
+    void states_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("form");
+        const QStringList forms{"idle", "loading", "apps", "updates", "installers", "leftovers", "leftovers-ai-empty",
+                                "confirm-uninstall", "confirm-leftovers", "confirm-installers"};
+        for (const char *theme : {"Light", "Dark"})
+            for (const QString &form : forms)
+                QTest::newRow(qPrintable(form + "-" + QString(theme).toLower())) << QString(theme) << form;
+    }
+
+    void states()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, form);
+        AppSettings::shared().setThemeRaw(theme);
+        ScriptedApps fx;
+        script(fx);
+        if (form == "leftovers-ai-empty")
+            fx.orphans.removeAt(1);
+        QSemaphore listing;
+        UninstallerViewModel vm(withUpdates(fx));
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+
+        if (form == "idle") {
+            QVERIFY(shown(view, "idleBlock") && shown(view, "scanButton"));
+            QVERIFY(!shown(view, "tabBar") && !shown(view, "inlineBar") && !shown(view, "actionButton"));
+            QVERIFY(!shown(view, "progress"));
+        } else if (form == "loading") {
+            fx.holdListing = &listing;
+            vm.setModeName("installers");
+            vm.loadApps();
+            qml.settle(50);
+            QVERIFY(shown(view, "progress"));
+            QCOMPARE(child(view, "progress")->property("label").toString(), QString("Scanning applications…"));
+            QVERIFY(!shown(view, "tabBar") && !shown(view, "inlineBar") && !shown(view, "idleBlock"));
+            QVERIFY(shown(view, "actionButton"));
+            QVERIFY(child(view, "actionButton")->property("enabled").toBool());
+            QCOMPARE(textOf(view, "actionButton"), QString("Scan Installers"));
+        } else {
+            vm.setModeName("leftovers");
+            vm.loadApps();
+            waitReady(vm);
+            // A finished scan returns to the Apps tab.
+            QCOMPARE(vm.modeName(), QString("apps"));
+            QVERIFY(shown(view, "tabBar") && shown(view, "inlineBar"));
+            const QString mode = form.startsWith("leftovers") ? "leftovers" : form.startsWith("confirm") ? "apps" : form;
+            vm.setModeName(mode);
+            if (form == "leftovers-ai-empty")
+                vm.setLeftoverFilterName("ai");
+            qml.settle(100);
+            const QHash<QString, QStringList> expected{
+                {"apps", {"Browse and uninstall apps.", "Want to know which apps are safe to uninstall?", "Rescan"}},
+                {"updates", {"Apps with a newer version available.", "Want to know which updates are safe to install?", "Check for Updates"}},
+                {"installers", {"DMG/PKG installers left in Downloads.", "Want to know which installers are safe to delete?", "Scan Installers"}},
+                {"leftovers", {"Files left behind by removed apps.", "Want to know which leftovers are safe to delete?", "Scan Leftovers"}},
+            };
+            QCOMPARE(textOf(view, "subtitle"), expected[mode][0]);
+            QCOMPARE(child(view, "inlineBar")->property("title").toString(), expected[mode][1]);
+            QCOMPARE(textOf(view, "actionButton"), expected[mode][2]);
+        }
+
+        if (form == "apps") {
+            vm.selectApp("/Applications/Photo Studio.app");
+            QTRY_VERIFY(!vm.isLoadingLeftovers());
+            qml.settle(50);
+            // The information panel with the leftovers; the list column at most 420 wide.
+            QVERIFY(shown(view, "infoPanel") && shown(view, "leftoverSection"));
+            QVERIFY(child(view, "listColumn")->property("width").toReal() <= 420);
+            vm.toggleApp("/Applications/Photo Studio.app");
+            vm.toggleApp("/Applications/<b>x</b>.app");
+            qml.settle(50);
+            QVERIFY(shown(view, "uninstallButton"));
+            QCOMPARE(textOf(view, "uninstallButton"), QString("Uninstall 2 Apps"));
+        }
+        if (form == "updates") {
+            QCOMPARE(named(view, "section_appStore").size(), 1);
+            QVERIFY(shownItem(named(view, "section_appStore").value(0)));
+            QVERIFY(shownItem(named(view, "section_independent").value(0)));
+            // What's New: only where notes are there and not empty; open the first appcast one.
+            QList<QQuickItem *> groups = named(view, "whatsNew");
+            int withNotes = 0;
+            for (QQuickItem *g : groups)
+                withNotes += g->isVisible() ? 1 : 0;
+            QCOMPARE(withNotes, 2);
+            QList<QQuickItem *> rows;
+            visualTree(view, rows);
+            for (QQuickItem *i : std::as_const(rows))
+                if (i->property("update").toMap().value("name") == "Photo Studio")
+                    i->setProperty("expanded", true);
+            // Open only for an appcast update with an application path.
+            int opens = 0;
+            for (QQuickItem *o : named(view, "openButton"))
+                opens += o->isVisible() ? 1 : 0;
+            QCOMPARE(opens, 2);
+        }
+        if (form == "installers") {
+            QCOMPARE(textOf(view, "installerSummary"), QString::fromUtf8("2 × · 6 KB"));
+            QVERIFY(child(view, "deleteAll")->property("enabled").toBool());
+        }
+        if (form == "leftovers") {
+            QCOMPARE(textOf(view, "leftoverSummary"), QString("3 leftover items found (1 from AI)."));
+        }
+        if (form == "leftovers-ai-empty") {
+            QCOMPARE(textOf(view, "leftoverSummary"), QString("0 AI leftovers."));
+            QVERIFY(shown(view, "noneInCategory"));
+            QVERIFY(!child(view, "deleteAll")->property("enabled").toBool());
+            QCOMPARE(vm.orphanedLeftovers().size(), 2);
+        }
+        if (form == "confirm-uninstall") {
+            vm.toggleApp("/Applications/<b>x</b>.app"); // 0 bytes
+            QMetaObject::invokeMethod(view, "openUninstallConfirm");
+            QVERIFY(shown(view, "confirmUninstall"));
+            QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"), QString("Delete apps permanently?"));
+            QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
+                     QString("This permanently deletes 1 app(s) (0 KB) and their leftover files. It cannot be undone."));
+        }
+        if (form == "confirm-leftovers") {
+            vm.setModeName("leftovers");
+            vm.setLeftoverFilterName("other");
+            QMetaObject::invokeMethod(view, "openLeftoverDelete");
+            QVERIFY(shown(view, "confirmLeftovers"));
+        }
+        if (form == "confirm-installers") {
+            vm.setModeName("installers");
+            QMetaObject::invokeMethod(view, "openInstallerDelete");
+            QVERIFY(shown(view, "confirmInstallers"));
+        }
+        qml.settle(150);
+        if (form != "idle" && form != "loading") {
+            // Names from outside are shown as they are, never as markup.
+            bool literal = false, any = false;
+            QList<QQuickItem *> all;
+            visualTree(view, all);
+            for (QQuickItem *item : std::as_const(all)) {
+                if (item->property("text").toString().contains("<b>")) {
+                    any = true;
+                    literal = item->property("textFormat").toInt() == 0 || item->inherits("QQuickTextEdit");
+                    if (!literal)
+                        break;
+                }
+            }
+            QVERIFY(!any || literal);
+        }
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QVERIFY(!qml.screenshot(root, "applications-" + QString(QTest::currentDataTag())).isNull());
+        if (form == "loading")
+            listing.release();
+    }
+
+    // The confirmations act on what they showed: a scan that finishes behind an open
+    // dialog adds nothing to what it removes; Cancel changes nothing.
+    void confirmationsActOnWhatTheyShowed()
+    {
+        ScriptedApps fx;
+        script(fx);
+        // The orphans exist in the sandbox, so shredding them succeeds.
+        for (LeftoverItem &o : fx.orphans) {
+            o.id = o.path = home() + "/Library/Preferences/" + o.name;
+            QDir().mkpath(home() + "/Library/Preferences");
+            QFile f(o.path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        UninstallerViewModel vm(fx.services());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        waitReady(vm);
+
+        // Leftovers: the title counts the filtered list; a rescan adds one behind the dialog.
+        vm.setLeftoverFilterName("other");
+        QMetaObject::invokeMethod(view, "openLeftoverDelete");
+        QCOMPARE(dialogText(view, "confirmLeftovers", "dialogTitle"), QString("Delete all 2 leftovers?"));
+        LeftoverItem late = leftover("late.plist", 1, false);
+        late.id = late.path = home() + "/Library/Preferences/late.plist";
+        QFile lateFile(late.path);
+        QVERIFY(lateFile.open(QIODevice::WriteOnly));
+        lateFile.close();
+        fx.orphans.append(late);
+        vm.scanOrphans();
+        QTRY_COMPARE(vm.orphanedLeftovers().size(), 4);
+        QCOMPARE(dialogText(view, "confirmLeftovers", "dialogTitle"), QString("Delete all 2 leftovers?"));
+        QSignalSpy orphansDone(&vm, &UninstallerViewModel::orphansDeleted);
+        QMetaObject::invokeMethod(child(view, "confirmLeftovers"), "chosen", Q_ARG(QString, "shred"));
+        QTRY_COMPARE(orphansDone.count(), 1);
+        // The two it counted are gone; the late one and the AI one stay.
+        QCOMPARE(vm.orphanedLeftovers().size(), 2);
+        QVERIFY(QFile::exists(late.path));
+        QVERIFY(!QFile::exists(home() + "/Library/Preferences/bare.plist"));
+        QVERIFY(!shown(view, "confirmLeftovers"));
+
+        // Installers: Cancel changes nothing; Move to Trash removes the two it counted only.
+        QMetaObject::invokeMethod(view, "openInstallerDelete");
+        QMetaObject::invokeMethod(child(view, "confirmInstallers"), "chosen", Q_ARG(QString, "cancel"));
+        QVERIFY(!shown(view, "confirmInstallers"));
+        QCOMPARE(vm.installers().size(), 2);
+        QMetaObject::invokeMethod(view, "openInstallerDelete");
+        const QString lateInstaller = home() + "/Downloads/late.dmg";
+        QFile f(lateInstaller);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        fx.installers.append({QUuid::createUuid(), lateInstaller, "late.dmg", 0});
+        vm.scanInstallers();
+        QTRY_COMPARE(vm.installers().size(), 3);
+        QSignalSpy installersDone(&vm, &UninstallerViewModel::installersDeleted);
+        QMetaObject::invokeMethod(child(view, "confirmInstallers"), "chosen", Q_ARG(QString, "trash"));
+        QTRY_COMPARE(installersDone.count(), 1);
+        QVERIFY(QFile::exists(lateInstaller));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 4); // two leftovers, two installers
+
+        // Uninstall: ticked before; another tick after the dialog opened is not removed.
+        vm.toggleApp("/Applications/<b>x</b>.app");
+        QMetaObject::invokeMethod(view, "openUninstallConfirm");
+        vm.toggleApp("/Applications/Photo Studio.app");
+        QCOMPARE(view->property("confirmIDs").toStringList(), QStringList{"/Applications/<b>x</b>.app"});
+    }
+
+    void drop_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("mix") << QStringList{"file:///tmp/a.txt", "file:///Downloads/One.app", "file:///Downloads/X.APP",
+                                            "file:///Downloads/Two.app/"}
+                             << true;
+        QTest::newRow("no bundle") << QStringList{"file:///tmp/a.txt", "file:///Downloads/X.APP"} << false;
+    }
+
+    void drop()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(bool, accepted);
+        ScriptedApps fx;
+        QList<QUrl> received;
+        auto services = fx.services();
+        services.appInfo = [&](const QUrl &url) {
+            received.append(url);
+            InstalledApp a;
+            a.id = a.path = url.toLocalFile();
+            a.bundleID = "com.apple.kept"; // nothing is deleted
+            return a;
+        };
+        UninstallerViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        QVariantList list;
+        for (const QString &u : urls)
+            list.append(QUrl(u));
+        QVariant result;
+        QMetaObject::invokeMethod(view, "handleDrop", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, list));
+        QCOMPARE(result.toBool(), accepted);
+        QCOMPARE(vm.stateName(), accepted ? QString("uninstalling") : QString("idle"));
+        if (accepted) {
+            QTRY_COMPARE(vm.stateName(), QString("ready"));
+            QCOMPARE(received, (QList<QUrl>{QUrl("file:///Downloads/One.app"), QUrl("file:///Downloads/Two.app")}));
+        }
+    }
+
+    // A bundle's own icon file is read; a link in its place or a missing name gives none.
+    void icons()
+    {
+        const QString root = home() + "/Applications";
+        QVariantMap info = infoPlist("com.example.icon", "Icon", {}, "1.0");
+        info.insert("CFBundleIconFile", "AppIcon");
+        const QString withIcon = makeBundle(root, "Icon.app", info);
+        QImage picture(256, 256, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(withIcon + "/Contents/Resources/AppIcon.icns", "icns"));
+        const auto source = AppIconImage::loadSource(withIcon, 64);
+        QCOMPARE(source.image.size(), QSize(64, 64));
+        QCOMPARE(source.image.pixelColor(32, 32), QColor(Qt::red));
+
+        const QString linked = makeBundle(root, "Linked.app", info);
+        QVERIFY(QFile::link(withIcon + "/Contents/Resources/AppIcon.icns", linked + "/Contents/Resources/AppIcon.icns"));
+        QVERIFY(AppIconImage::loadSource(linked, 64).image.isNull());
+
+        info.insert("CFBundleIconFile", "../../../Icon.app/Contents/Resources/AppIcon.icns");
+        const QString escaping = makeBundle(root, "Escaping.app", info);
+        QVERIFY(AppIconImage::loadSource(escaping, 64).image.isNull());
+        const auto plain = AppIconImage::loadSource(makeBundle(root, "Plain.app", infoPlist("com.example.plain")), 64);
+        QVERIFY(plain.image.isNull() && plain.themeName.isEmpty());
+    }
+
+    void appsTabEdges()
+    {
+        ScriptedApps fx;
+        script(fx);
+        UninstallerViewModel vm(fx.services());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        waitReady(vm);
+        // The system's app cannot be ticked; one without identifier can.
+        vm.toggleApp("/Applications/Finder.app");
+        qml.settle(30);
+        QVERIFY(!shown(view, "uninstallButton"));
+        vm.toggleApp("/Applications/<b>x</b>.app");
+        qml.settle(30);
+        QVERIFY(shown(view, "uninstallButton"));
+        // The button counts ticked apps that the filter hides.
+        vm.setFilterName("appStore");
+        qml.settle(30);
+        QCOMPARE(textOf(view, "uninstallButton"), QString("Uninstall 1 Apps"));
+        // A search without match.
+        vm.setFilterName("all");
+        vm.setSearchText("zzz");
+        qml.settle(30);
+        QVERIFY(shown(view, "emptySearch"));
+        QCOMPARE(child(view, "emptySearch")->property("message").toString(), QString("No apps match your search."));
+        vm.setSearchText("");
+        // Without version and dates: "Version —" and "—"; no leftover section.
+        vm.selectApp("/Applications/<b>x</b>.app");
+        QTRY_VERIFY(!vm.isLoadingLeftovers());
+        qml.settle(30);
+        QCOMPARE(textOf(view, "panelVersion"), QString::fromUtf8("Version \u2014"));
+        QStringList facts;
+        for (QQuickItem *v : named(view, "factValue"))
+            facts.append(v->property("text").toString());
+        QCOMPARE(facts, (QStringList{"0 KB", QString::fromUtf8("\u2014"), QString::fromUtf8("\u2014"), "Downloaded"}));
+        QVERIFY(!shown(view, "leftoverSection"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestApplicationsView)
+#include "tst_applications_view.moc"

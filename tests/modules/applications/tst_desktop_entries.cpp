@@ -1,0 +1,270 @@
+#include "TestMain.h"
+
+#include "AppFixtures.h"
+#include "modules/applications/DesktopEntries.h"
+#include "modules/applications/LeftoverFinder.h"
+#include "modules/applications/UninstallerViewModel.h"
+#include "platform/CommandRunner.h"
+
+#include <QMutex>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray entry(const QString &name, const QString &extra = {}, const QString &type = "Application")
+{
+    QString text = "# a comment\n[Desktop Entry]\nType=" + type + "\n";
+    if (!name.isNull())
+        text += "Name=" + name + "\nName[de]=Deutsch\n";
+    text += extra;
+    text += "\n[Desktop Action New]\nName=Other group\n";
+    return text.toUtf8();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+bool there(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+// Flatpak as the tests see it: records each call and removes the application folder
+// when told to succeed.
+class FakeFlatpak : public CommandRunner
+{
+public:
+    CommandResult run(const QString &program, const QStringList &arguments, double timeoutSeconds) override
+    {
+        QMutexLocker lock(&mutex);
+        calls.append(QStringList{program} + arguments);
+        Q_UNUSED(timeoutSeconds);
+        if (!succeed)
+            return CommandResult{QString(), 1};
+        QDir(removes).removeRecursively();
+        return CommandResult{QString(), 0};
+    }
+    QMutex mutex;
+    QList<QStringList> calls;
+    bool succeed = true;
+    QString removes;
+};
+
+} // namespace
+
+// The programs of the desktop's menu as applications: listing, reading, leftovers and
+// removal, on folders of the sandbox that stand for the machine's.
+class TestDesktopEntries : public QObject
+{
+    Q_OBJECT
+
+    QString home() const { return TestSandbox::current()->home(); }
+    DesktopEntries::Locations locs;
+    std::unique_ptr<AppRootsFixture> roots;
+
+    QString userApps() const { return locs.applicationFolders[0]; }
+    QString systemApps() const { return locs.applicationFolders[1]; }
+
+private slots:
+    void initTestCase() { TestSandbox::installFakeServices(); }
+
+    void init()
+    {
+        TestSandbox::current()->reset();
+        roots = std::make_unique<AppRootsFixture>(home() + "/none", home() + "/Applications");
+        // The system's folders lie in a protected place (Documents), as /usr does.
+        locs.applicationFolders = {home() + "/.local/share/applications", home() + "/Documents/usr/applications",
+                                   home() + "/.local/share/flatpak/exports/share/applications",
+                                   home() + "/snapd/applications"};
+        locs.userFlatpakApps = home() + "/.local/share/flatpak/app";
+        locs.systemFlatpakApps = home() + "/Documents/flatpak/app";
+        locs.snapRoot = home() + "/snaproot";
+        locs.snapDesktopFolder = home() + "/snapd/applications";
+        DesktopEntries::setLocationsForTesting(locs);
+    }
+
+    void cleanup()
+    {
+        roots.reset();
+        DesktopEntries::setLocationsForTesting(std::nullopt);
+    }
+
+    void parseGroup()
+    {
+        const auto keys = DesktopEntries::parseGroup(entry("Editor", "Exec=env LANG=C \"/opt/my editor/run\" %F\nNoDisplay=false"));
+        QCOMPARE(keys.value("Name"), QString("Editor"));
+        QVERIFY(!keys.contains("Name[de]"));
+        QCOMPARE(keys.value("NoDisplay"), QString("false"));
+        QVERIFY(!DesktopEntries::parseGroup("[Other]\nName=x\n").contains("Name"));
+    }
+
+    void listing()
+    {
+        writeFile(userApps() + "/org.example.Editor.desktop", entry("Editor"));
+        writeFile(systemApps() + "/org.example.Editor.desktop", entry("System copy of Editor"));
+        writeFile(userApps() + "/hidden-here.desktop", entry("Hidden", "Hidden=true"));
+        writeFile(systemApps() + "/hidden-here.desktop", entry("Shown elsewhere")); // hidden by the user's
+        writeFile(systemApps() + "/nodisplay.desktop", entry("Helper", "NoDisplay=true"));
+        writeFile(systemApps() + "/link.desktop", entry("Link", {}, "Link"));
+        writeFile(systemApps() + "/noname.desktop", entry(QString()));
+        writeFile(systemApps() + "/kde/viewer.desktop", entry("Viewer"));
+        writeFile(systemApps() + "/notes.txt", entry("Not an entry"));
+        QVERIFY(::mkfifo(QFile::encodeName(systemApps() + "/fifo.desktop").constData(), 0600) == 0);
+        writeFile(home() + "/elsewhere/real.desktop", entry("Linked"));
+        QVERIFY(QFile::link(home() + "/elsewhere/real.desktop", systemApps() + "/linked.desktop"));
+
+        QStringList found;
+        for (const auto &e : DesktopEntries::entries())
+            found.append(e.desktopID + "=" + e.name);
+        QCOMPARE(found, (QStringList{"org.example.Editor=Editor", "kde-viewer=Viewer", "linked=Linked"}));
+    }
+
+    void flatpakAndSnap()
+    {
+        // A user's Flatpak application, exported twice (two launchers): listed once.
+        const QString flatpakFolder = locs.userFlatpakApps + "/org.example.Paint";
+        writeFile(flatpakFolder + "/current/active/files/share/metainfo/org.example.Paint.metainfo.xml",
+                  "<component><releases><release version=\"3.2.1\" date=\"2026-01-01\"/><release version=\"3.2\"/></releases></component>");
+        writeFile(flatpakFolder + "/x86_64/stable/abc/files/bin/paint", QByteArray(20000, 'x'));
+        writeFile(locs.applicationFolders[2] + "/org.example.Paint.desktop", entry("Paint", "X-Flatpak=org.example.Paint"));
+        writeFile(locs.applicationFolders[2] + "/org.example.Paint.Viewer.desktop", entry("Paint Viewer", "X-Flatpak=org.example.Paint"));
+        // A snap exported under "<snap>_<app>.desktop".
+        writeFile(locs.snapRoot + "/chat/current/meta/snap.yaml", "name: chat\nversion: '1.4'\n");
+        writeFile(locs.snapDesktopFolder + "/chat_chat.desktop", entry("Chat"));
+        // A plain entry whose program lies where "Exec" says.
+        writeFile(home() + "/bin/tool", QByteArray(9000, 't'));
+        writeFile(userApps() + "/tool.desktop", entry("Tool", "Exec=" + home() + "/bin/tool --x %U"));
+
+        QStringList paths;
+        for (const QUrl &u : AppEnumerator::appURLs())
+            paths.append(u.toLocalFile());
+        QCOMPARE(paths, (QStringList{userApps() + "/tool.desktop", flatpakFolder, locs.snapRoot + "/chat"}));
+
+        const InstalledApp paint = AppEnumerator::appInfo(QUrl::fromLocalFile(flatpakFolder));
+        QCOMPARE(paint.name, QString("Paint"));
+        QCOMPARE(paint.bundleID, std::optional<QString>("org.example.Paint"));
+        QCOMPARE(paint.version, std::optional<QString>("3.2.1"));
+        QCOMPARE(paint.sizeBytes, roots->defaultSize); // measured as a folder
+        QVERIFY(!paint.isFromAppStore);
+
+        const InstalledApp chat = AppEnumerator::appInfo(QUrl::fromLocalFile(locs.snapRoot + "/chat"));
+        QCOMPARE(chat.name, QString("Chat"));
+        QCOMPARE(chat.bundleID, std::optional<QString>("chat"));
+        QCOMPARE(chat.version, std::optional<QString>("1.4"));
+
+        const InstalledApp tool = AppEnumerator::appInfo(QUrl::fromLocalFile(userApps() + "/tool.desktop"));
+        QCOMPARE(tool.bundleID, std::optional<QString>("tool"));
+        QVERIFY(!tool.version);
+        QVERIFY(tool.sizeBytes >= 9000); // the program's size, not the entry's
+    }
+
+    void leftovers()
+    {
+        InstalledApp app;
+        app.id = app.path = userApps() + "/org.example.Editor.desktop";
+        app.name = "Editor";
+        app.bundleID = "org.example.Editor";
+        writeFile(home() + "/.config/org.example.Editor/settings.ini", "x");
+        writeFile(home() + "/.local/share/editor/db", "x");
+        writeFile(home() + "/.cache/Editor/blob", "x");
+        writeFile(home() + "/.cache/other/blob", "x");
+        QStringList found;
+        for (const auto &l : LeftoverFinder::findLeftovers(app)) {
+            found.append(l.path.mid(home().size() + 1));
+            QCOMPARE(l.parentName, std::optional<QString>("Editor"));
+            QVERIFY(l.parentInstalled);
+        }
+        found.sort();
+        QCOMPARE(found, (QStringList{".cache/Editor", ".config/org.example.Editor", ".local/share/editor"}));
+
+        // Folders every program shares never count, whatever the application is called.
+        for (const QString &shared : {"applications", "Trash", "flatpak", "icons", "Brinmoor", "autostart"}) {
+            InstalledApp named = app;
+            named.name = shared;
+            named.bundleID = shared;
+            for (const QString &candidate : DesktopEntries::leftoverCandidates(named))
+                QVERIFY2(!candidate.endsWith("/" + shared), qPrintable(candidate));
+        }
+        InstalledApp flatpak = app;
+        flatpak.id = flatpak.path = locs.userFlatpakApps + "/org.example.Paint";
+        flatpak.bundleID = "org.example.Paint";
+        QVERIFY(DesktopEntries::leftoverCandidates(flatpak).contains(home() + "/.var/app/org.example.Paint"));
+        InstalledApp odd = app;
+        odd.bundleID = "../../etc";
+        odd.name = "a/b";
+        QVERIFY(DesktopEntries::leftoverCandidates(odd).isEmpty()); // neither is one plain folder name
+    }
+
+    // Uninstalling from the view model: a desktop file of the user's goes with its
+    // leftovers; the system's entry stays with its leftovers; a Flatpak application is
+    // handed to Flatpak, and its leftovers go only when Flatpak removed it.
+    void uninstall_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("flatpakSucceeds");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("user's desktop file") << "user" << true << true;
+        QTest::newRow("system's desktop file") << "system" << true << false;
+        QTest::newRow("flatpak removed") << "flatpak" << true << true;
+        QTest::newRow("flatpak refused") << "flatpak" << false << false;
+        QTest::newRow("snap") << "snap" << true << false;
+    }
+
+    void uninstall()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, flatpakSucceeds);
+        QFETCH(bool, gone);
+        writeFile(userApps() + "/user.tool.desktop", entry("User Tool"));
+        writeFile(systemApps() + "/system.tool.desktop", entry("System Tool"));
+        const QString flatpakFolder = locs.userFlatpakApps + "/org.example.Paint";
+        writeFile(flatpakFolder + "/x86_64/stable/abc/files/bin/paint", "x");
+        // Flatpak exports its entries as links into the application's folder.
+        const QString exported = flatpakFolder + "/current/active/export/share/applications/org.example.Paint.desktop";
+        writeFile(exported, entry("Paint", "X-Flatpak=org.example.Paint"));
+        QDir().mkpath(locs.applicationFolders[2]);
+        QVERIFY(QFile::link(exported, locs.applicationFolders[2] + "/org.example.Paint.desktop"));
+        writeFile(locs.snapRoot + "/chat/current/meta/snap.yaml", "version: 1\n");
+        writeFile(locs.snapDesktopFolder + "/chat_chat.desktop", entry("Chat"));
+        const QHash<QString, QPair<QString, QString>> cases{
+            {"user", {userApps() + "/user.tool.desktop", home() + "/.config/user.tool"}},
+            {"system", {systemApps() + "/system.tool.desktop", home() + "/.config/system.tool"}},
+            {"flatpak", {flatpakFolder, home() + "/.var/app/org.example.Paint"}},
+            {"snap", {locs.snapRoot + "/chat", home() + "/snap/chat"}},
+        };
+        const auto [path, leftover] = cases.value(which);
+        writeFile(leftover + "/data", "x");
+
+        auto runner = std::make_unique<FakeFlatpak>();
+        runner->succeed = flatpakSucceeds;
+        runner->removes = flatpakFolder;
+        FakeFlatpak *flatpak = runner.get();
+        Service<CommandRunner>::set(std::move(runner));
+
+        auto services = UninstallerViewModel::Services::standard();
+        services.storeUpdates = noUpdates;
+        services.feedUpdates = noUpdates;
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        QTRY_COMPARE(vm.stateName(), QString("ready"));
+        QCOMPARE(vm.apps().size(), 4);
+        vm.uninstallApps({path});
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QCOMPARE(there(path), !gone);
+        QCOMPARE(there(leftover), !gone);
+        QCOMPARE(vm.apps().size(), gone ? 3 : 4);
+        if (which == "flatpak")
+            QCOMPARE(flatpak->calls, (QList<QStringList>{{"flatpak", "uninstall", "--user", "--noninteractive", "-y", "org.example.Paint"}}));
+        else
+            QVERIFY(flatpak->calls.isEmpty());
+        QTRY_VERIFY(!vm.isScanningLeftovers());
+        QThreadPool::globalInstance()->waitForDone();
+        Service<CommandRunner>::set(nullptr);
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestDesktopEntries)
+#include "tst_desktop_entries.moc"
