@@ -64,12 +64,15 @@ Item {
     Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
+    Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
 
     function screenFor(selection) {
         if (selection === "Home")
             return homeScreen
         if (selection === "Smart Scan" && root.model.viewModel("Smart Scan"))
             return smartScanScreen
+        if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
+            return mailPhotoScreen
         return placeholderScreen
     }
 
