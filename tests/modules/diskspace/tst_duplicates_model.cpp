@@ -1,4 +1,5 @@
 #include "FixtureTree.h"
+#include "ScriptedFolderChooser.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
@@ -268,6 +269,31 @@ private Q_SLOTS:
         script.chosen.clear();
         vm.chooseFoldersAndScan();
         QVERIFY(!vm.isScanning());
+    }
+
+    // Through the desktop's chooser and the real finder: a chosen folder inside another
+    // chosen one is scanned once, so its copies form one group with one keeper.
+    void nestedChosenFolderScannedOnce()
+    {
+        FixtureTree tree(home());
+        const QByteArray content(1'200'000, 'q');
+        tree.file("Work/a.bin", content);
+        tree.file("Work/Inner/b.bin", content);
+        auto chooser = std::make_unique<ScriptedFolderChooser>();
+        ScriptedFolderChooser &scripted = *chooser;
+        scripted.answers.append({tree.path("Work/Inner"), tree.path("Work")});
+        Service<FolderChooser>::set(std::move(chooser));
+        VM vm(VM::defaultServices(), {});
+        QSignalSpy scanned(&vm, &VM::hasScannedChanged);
+        vm.chooseFoldersAndScan();
+        QVERIFY(scanned.wait(10000));
+        QCOMPARE(scripted.requests.size(), 1);
+        QCOMPARE(scripted.requests.first().mode, FolderChooser::Mode::Folders);
+        QVERIFY(scripted.requests.first().multiple);
+        QCOMPARE(scripted.requests.first().acceptLabel, QStringLiteral("Scan"));
+        QCOMPARE(vm.groups().size(), 1);
+        QCOMPARE(vm.groups().first().files.size(), 2);
+        Service<FolderChooser>::set(nullptr);
     }
 
     void typeFilter_data()

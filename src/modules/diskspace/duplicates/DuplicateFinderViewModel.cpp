@@ -8,6 +8,7 @@
 #include "engine/TrashUndo.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "navigation/ViewModelRegistry.h"
+#include "platform/FolderChooser.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
@@ -231,6 +232,13 @@ DuplicateFinderViewModel::Services DuplicateFinderViewModel::defaultServices()
     s.findSimilar = [](const QString &root) { return SimilarFileFinder::find(root, similarMinSize, similarMaxFiles); };
     s.moveToTrash = [](const QString &path, const QString &label) { return TrashUndo::moveToTrash(path, label); };
     s.shred = [](const QString &path) { return secureShred(path).ok(); };
+    s.chooseFolders = [](QObject *context, std::function<void(const QStringList &)> answer) {
+        FolderChooser::Request request;
+        request.mode = FolderChooser::Mode::Folders;
+        request.multiple = true;
+        request.acceptLabel = localized(QStringLiteral("dup.chooser.scan"));
+        FolderChooser::shared().choose(request, context, std::move(answer));
+    };
     return s;
 }
 
