@@ -206,6 +206,9 @@ GroupSet toolGroups(const QByteArray &output)
 
 int main(int argc, char *argv[])
 {
+    // Images are drawn and decoded without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QString root = QDir::tempPath() + "/brinmoor-bench-dups";
     int files = 2000;

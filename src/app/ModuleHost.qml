@@ -65,6 +65,7 @@ Item {
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
+    Component { id: duplicatesScreen; DuplicateFinderView { vm: root.model.viewModel("Duplicates") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -73,6 +74,8 @@ Item {
             return smartScanScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
+        if (selection === "Duplicates" && root.model.viewModel("Duplicates"))
+            return duplicatesScreen
         return placeholderScreen
     }
 
