@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "assistant/AIProvider.h"
 #include "assistant/AISettings.h"
 #include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
 #include "navigation/AppRouter.h"
@@ -462,6 +463,96 @@ private Q_SLOTS:
         bars = named(view, "wasteBar");
         QCOMPARE(bars.size(), 1);
         QCOMPARE(bars[0]->property("fraction").toDouble(), 1.0);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete view;
+    }
+
+    // The attribution panel against a local provider.
+    void attribution()
+    {
+        LocalHttpServer server;
+        AISettings &ai = AISettings::shared();
+        ai.setAiEnabled(true);
+        ai.setProvider(AIProviderType::ollama);
+        ai.applyProviderDefaults();
+        ai.setBaseURL(server.url("/v1"));
+        Script script;
+        for (int i = 0; i < 31; ++i)
+            script.exact << exactGroup(QString::number(i), {member(home() + QStringLiteral("/w/f%1.bin").arg(i), 2'000'000),
+                                                            member(QStringLiteral("/srv/f%1.bin").arg(i), 2'000'000)});
+        VM vm(script.services(), {});
+        vm.scanExact({"/fixture"});
+        QTRY_VERIFY(vm.hasScanned());
+        vm.setSortRaw("Name");
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 900));
+        QVERIFY(view);
+        qml.settle();
+        QQuickItem *panel = item(view, "attributionLoader")->property("item").value<QQuickItem *>();
+        QVERIFY(panel);
+        auto engine = [&] { return panel->property("engine").value<QObject *>(); };
+        QVERIFY(engine());
+        QQuickItem *pill = item(view, "askPill");
+
+        // Switched off: the alert, and its Settings button asks for the settings window.
+        ai.setAiEnabled(false);
+        QMetaObject::invokeMethod(pill, "clicked");
+        qml.settle();
+        QVERIFY(shown(view, "aiOffAlert"));
+        QSignalSpy settings(&AppRouter::shared(), &AppRouter::showSettingsChanged);
+        QMetaObject::invokeMethod(item(view, "aiOffAlert"), "chosen", Q_ARG(QString, "settings"));
+        QCOMPARE(settings.size(), 1);
+        QVERIFY(AppRouter::shared().showSettings());
+        QVERIFY(!shown(view, "aiOffAlert"));
+        QVERIFY(server.requests().isEmpty());
+        ai.setAiEnabled(true);
+
+        // The first 30 groups in stored order, paths below home as "~/…".
+        server.enqueue(Response::json(200, openAIAnswer("**Exports** from a video editor.")));
+        QMetaObject::invokeMethod(pill, "clicked");
+        QTRY_VERIFY(engine()->property("hasText").toBool());
+        const QJsonArray messages = QJsonDocument::fromJson(server.lastRequest().body).object()["messages"].toArray();
+        QCOMPARE(messages[0].toObject()["content"].toString(), VM::attributionSystemPrompt());
+        const QString user = messages[1].toObject()["content"].toString();
+        QVERIFY(user.startsWith("Which app or project created each duplicate group, and should I remove the extra copies?\n\n2 copies of \"f0.bin\""));
+        QCOMPARE(user.count(" copies of "), 30);
+        QVERIFY(user.contains("\n    ~/w/f29.bin\n    /srv/f29.bin"));
+        QVERIFY(!user.contains("f30.bin") && !user.contains(home()));
+        qml.settle();
+        QVERIFY(shown(view, "answerHeader") && shown(view, "answerScroll") && shown(view, "warning"));
+        QVERIFY(!qml.screenshot(view, "duplicates-exact-answer").isNull());
+
+        // Collapse keeps the header; asking while collapsed stays collapsed.
+        QMetaObject::invokeMethod(item(view, "expandButton"), "clicked");
+        qml.settle();
+        QVERIFY(shown(view, "answerHeader") && !shown(view, "answerScroll") && !shown(view, "warning"));
+        QCOMPARE(item(view, "expandButton")->property("help").toString(), QStringLiteral("Expand"));
+        server.enqueue(Response::json(200, openAIAnswer("Second answer.")));
+        QMetaObject::invokeMethod(pill, "clicked");
+        QTRY_COMPARE(engine()->property("text").toString(), QStringLiteral("Second answer."));
+        qml.settle();
+        QVERIFY(shown(view, "answerHeader") && !shown(view, "answerScroll"));
+        // Close, then ask: the new answer comes expanded; a long one scrolls in 170 points.
+        QMetaObject::invokeMethod(item(view, "closeButton"), "clicked");
+        qml.settle();
+        QVERIFY(!shown(view, "answerHeader"));
+        server.enqueue(Response::json(200, openAIAnswer(QStringLiteral("A long line of reasons.\n\n").repeated(40))));
+        QMetaObject::invokeMethod(pill, "clicked");
+        QTRY_VERIFY(engine()->property("hasText").toBool());
+        qml.settle();
+        QQuickItem *scroll = item(view, "answerScroll");
+        QVERIFY(scroll->isVisible());
+        QCOMPARE(scroll->height(), 170.0);
+        QVERIFY(scroll->property("contentHeight").toDouble() > 170.0);
+
+        // The similar mode and back: a new panel without the answer.
+        vm.setModeRaw("Similar");
+        qml.settle();
+        vm.setModeRaw("Exact");
+        qml.settle();
+        panel = item(view, "attributionLoader")->property("item").value<QQuickItem *>();
+        QVERIFY(!panel->property("engine").value<QObject *>()->property("hasText").toBool());
+        QVERIFY(!shown(view, "answerHeader"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete view;
     }

@@ -159,6 +159,7 @@ Item {
         }
         GlassTabBar {
             objectName: "modeTabs"
+            anchors.verticalCenter: parent.verticalCenter
             items: ["Exact", "Similar"]
             selection: root.vm.mode
             title: function (item) { return Texts.t(item === "Exact" ? "dup.mode.exact" : "dup.mode.similar") }
