@@ -147,6 +147,18 @@ QList<QQuickItem *> named(QQuickItem *root, const QString &name)
     return out;
 }
 
+// Saves the view in the light and the dark appearance.
+void screenshots(QmlHarness &qml, QQuickItem *view, const QString &name)
+{
+    for (const char *theme : {"Light", "Dark"}) {
+        AppSettings::shared().setThemeRaw(theme);
+        qml.settle(100);
+        QVERIFY(!qml.screenshot(view, name + "-" + QString(theme).toLower()).isNull());
+    }
+    AppSettings::shared().setThemeRaw("Light");
+    qml.settle();
+}
+
 bool shown(QQuickItem *root, const char *name)
 {
     QQuickItem *i = item(root, name);
@@ -358,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(shown(view, "emptyType"));
         QCOMPARE(named(view, "copies").size(), 0);
         QCOMPARE(item(view, "actionButton")->property("caption").toString(), QStringLiteral("2 groups wasting 0 KB"));
-        QVERIFY(!qml.screenshot(view, "duplicates-filter-no-match").isNull());
+        screenshots(qml, view, "duplicates-filter-no-match");
         vm.setTypeFilterRaw("All types");
         qml.settle();
 
@@ -369,7 +381,7 @@ private Q_SLOTS:
         vm.requestDelete(first.id.toString(QUuid::WithoutBraces), false);
         qml.settle();
         QVERIFY(single->isVisible());
-        QVERIFY(!qml.screenshot(view, "duplicates-single-dialog").isNull());
+        screenshots(qml, view, "duplicates-single-dialog");
         QMetaObject::invokeMethod(single, "chosen", Q_ARG(QString, "cancel"));
         QVERIFY(!vm.pendingDelete());
         QVERIFY(!single->isVisible());
@@ -387,7 +399,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(item(view, "removeAll"), "clicked");
         qml.settle();
         QVERIFY(bulk->isVisible());
-        QVERIFY(!qml.screenshot(view, "duplicates-bulk-dialog").isNull());
+        screenshots(qml, view, "duplicates-bulk-dialog");
         QMetaObject::invokeMethod(bulk, "chosen", Q_ARG(QString, "cancel"));
         QVERIFY(!bulk->isVisible());
         QCOMPARE(script.trashed.size(), 1);
@@ -520,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(!user.contains("f30.bin") && !user.contains(home()));
         qml.settle();
         QVERIFY(shown(view, "answerHeader") && shown(view, "answerScroll") && shown(view, "warning"));
-        QVERIFY(!qml.screenshot(view, "duplicates-exact-answer").isNull());
+        screenshots(qml, view, "duplicates-exact-answer");
 
         // Collapse keeps the header; asking while collapsed stays collapsed.
         QMetaObject::invokeMethod(item(view, "expandButton"), "clicked");
