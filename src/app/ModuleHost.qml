@@ -65,6 +65,8 @@ Item {
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
+    Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
+    Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
     Component { id: duplicatesScreen; DuplicateFinderView { vm: root.model.viewModel("Duplicates") } }
 
     function screenFor(selection) {
@@ -74,6 +76,10 @@ Item {
             return smartScanScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
+        if (selection === "AI Data" && root.model.viewModel("AI Data"))
+            return aiDataScreen
+        if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))
+            return aiScannerScreen
         if (selection === "Duplicates" && root.model.viewModel("Duplicates"))
             return duplicatesScreen
         return placeholderScreen
