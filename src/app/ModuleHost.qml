@@ -67,6 +67,7 @@ Item {
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
+    Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
     Component { id: duplicatesScreen; DuplicateFinderView { vm: root.model.viewModel("Duplicates") } }
 
     function screenFor(selection) {
@@ -80,6 +81,8 @@ Item {
             return aiDataScreen
         if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))
             return aiScannerScreen
+        if (selection === "Extensions" && root.model.viewModel("Extensions"))
+            return extensionsScreen
         if (selection === "Duplicates" && root.model.viewModel("Duplicates"))
             return duplicatesScreen
         return placeholderScreen
