@@ -73,6 +73,7 @@ Item {
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
     Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
+    Component { id: duplicatesScreen; DuplicateFinderView { vm: root.model.viewModel("Duplicates") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -97,6 +98,8 @@ Item {
             return aiScannerScreen
         if (selection === "Extensions" && root.model.viewModel("Extensions"))
             return extensionsScreen
+        if (selection === "Duplicates" && root.model.viewModel("Duplicates"))
+            return duplicatesScreen
         return placeholderScreen
     }
 

@@ -4,12 +4,15 @@
 #include "assistant/AssistantViewModel.h"
 #include "modules/applications/UninstallerViewModel.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
+#include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
 #include "modules/folders/AIDataViewModel.h"
 #include "modules/folders/FolderCleanerViewModel.h"
 #include "modules/folders/MailPhotoViewModel.h"
 #include "modules/folders/ShredderViewModel.h"
 #include "modules/optimization/ExtensionsViewModel.h"
+#include "modules/optimization/OptimizationViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
+#include "settingsui/DemoData.h"
 
 namespace {
 
@@ -27,10 +30,12 @@ void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
     DarudOrodViewModel::registerModule();
+    DuplicateFinderViewModel::registerModule(&demoDuplicateGroups);
     FolderCleanerViewModel::registerModule();
     ShredderViewModel::registerModule();
     AssistantViewModel::registerModule(smartScanSummary);
     UninstallerViewModel::registerModule();
+    OptimizationViewModel::registerModule(&demoOptimizationItems);
     MailPhotoViewModel::registerModule();
     AIDataViewModel::registerModule();
     ExtensionsViewModel::registerModule();

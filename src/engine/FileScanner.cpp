@@ -1,6 +1,7 @@
 #include "engine/FileScanner.h"
 
 #include "engine/ProtectedPaths.h"
+#include "engine/ProtectionGuard.h"
 #include "engine/ScanActivity.h"
 #include "engine/ScanExclusions.h"
 #include "platform/DirectoryWalker.h"
@@ -9,79 +10,12 @@
 #include <QFile>
 
 #include <algorithm>
-#include <deque>
-#include <mutex>
 #include <queue>
 #include <vector>
 
 namespace {
 
 using Walker = DirectoryWalker;
-
-// Judges the entries of a walk against the protected-path rule without resolving
-// every path: a folder's resolved form is its parent's resolved form plus its name
-// (links are never entered), and only the entries of folders that have a protected
-// location below them, or are protected themselves, need a look at all.
-class ProtectionGuard
-{
-public:
-    explicit ProtectionGuard(const QString &root)
-        : m_rules(ProtectedPathRules::current())
-    {
-        const QString s = m_rules->standardize(root);
-        if (s.isEmpty())
-            return;
-        Folder f{s.toLower(), FileSystem::resolveSymlinks(s).toLower()};
-        if (needsLook(f)) {
-            m_folders.push_back(std::move(f));
-            m_rootTag = std::uint32_t(m_folders.size());
-        }
-    }
-
-    // The tag of the root folder for the walk (0: nothing below it can be protected).
-    std::uint32_t rootTag() const { return m_rootTag; }
-
-    // For an entry: true when it is protected. For a folder that is not, sets the tag
-    // its own entries will carry. Safe to call from several threads at once.
-    bool judge(const Walker::Entry &entry)
-    {
-        if (entry.parentTag == 0)
-            return false;
-        std::lock_guard lock(m_mutex);
-        const Folder &parent = m_folders[entry.parentTag - 1];
-        const QString name = QFile::decodeName(QByteArray(entry.name.data(), qsizetype(entry.name.size()))).toLower();
-        Folder f{join(parent.s, name), join(parent.r, name)};
-        if (m_rules->isProtectedForms(f.s, f.r))
-            return true;
-        if (entry.kind == Walker::Kind::directory && needsLook(f)) {
-            m_folders.push_back(std::move(f));
-            entry.childTag = std::uint32_t(m_folders.size());
-        }
-        return false;
-    }
-
-private:
-    struct Folder
-    {
-        QString s;
-        QString r;
-    };
-
-    static QString join(const QString &folder, const QString &name)
-    {
-        return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
-    }
-
-    bool needsLook(const Folder &f) const
-    {
-        return m_rules->isProtectedForms(f.s, f.r) || m_rules->mayProtectBelow(f.s, f.r);
-    }
-
-    std::shared_ptr<const ProtectedPathRules> m_rules;
-    std::mutex m_mutex;
-    std::deque<Folder> m_folders;
-    std::uint32_t m_rootTag = 0;
-};
 
 void reportEntry(const Walker::Entry &entry)
 {

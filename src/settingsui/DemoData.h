@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/DuplicateRecords.h"
+#include "engine/OptimizationItem.h"
 #include "engine/ScanModels.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QUrl>
 
@@ -28,3 +31,15 @@ QList<InstalledApp> demoInstalledApps();
 QList<LeftoverItem> demoLeftovers(const InstalledApp &app);
 
 } // namespace DemoData
+
+// The moment `daysAgo` calendar days before now (local calendar); now when that date
+// cannot be formed.
+QDateTime demoDate(int daysAgo);
+
+// Four groups of identical sample files under the sample home "/Users/jex", no keeper
+// chosen; every call makes new file ids.
+QList<DuplicateGroup> demoDuplicateGroups();
+
+// The Optimization screen's four lists, in this order: launch agents, heavy CPU
+// consumers, login items, background items. Every call makes new ids; no item has a path.
+QList<QList<OptimizationItem>> demoOptimizationItems();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/DuplicateRecords.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+struct DuplicateSearchOptions
+{
+    // Threads that read the candidates (0: one per core, at most eight).
+    int threads = 0;
+    // Runs once the walk has ended, before the first candidate is read.
+    std::function<void()> beforeReading;
+};
+
+// The sets of files below `root` whose contents are byte for byte identical, the
+// largest saving first (equal savings: the group met first in the walk first).
+//
+// The walk skips hidden entries, does not enter packages, never follows a link and
+// leaves out protected locations and the folders excluded under "app.scanExclusions"
+// (read once per call); the root itself is not judged. Regular files of at least
+// `minSize` bytes are candidates; the walk ends once `maxFiles` of them were taken.
+// Files that share their size with another candidate are compared: first by their
+// first block, then by their full SHA-256 (the group's id), read in 1 MiB chunks on a
+// bounded pool of threads. A candidate that cannot be read, or is no longer the
+// regular file the walk saw, joins no group. Never fails; blocking.
+QList<DuplicateGroup> findDuplicates(const QString &root, qint64 minSize, qint64 maxFiles,
+                                     const DuplicateSearchOptions &options = {});
+
+namespace DuplicateSearch {
+
+// Opens a file the walk listed for reading, without following a link and without
+// blocking on a FIFO, and checks that it is still that regular file (same device and
+// inode). -1 otherwise.
+int openWalkedFile(const QString &path, dev_t device, ino_t inode);
+
+// The number of threads for `wanted` (0: one per core, at most eight).
+int threadCount(int wanted);
+
+// Runs task(i) for every i below count on `threads` threads (the calling one among
+// them); returns when all are done.
+void runOnPool(qsizetype count, int threads, const std::function<void(qsizetype)> &task);
+
+} // namespace DuplicateSearch

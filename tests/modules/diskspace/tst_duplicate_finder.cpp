@@ -1,0 +1,242 @@
+#include "AsNobody.h"
+#include "FixtureTree.h"
+#include "TestMain.h"
+#include "TestSandbox.h"
+
+#include "engine/ScanExclusions.h"
+#include "modules/diskspace/duplicates/DuplicateFinder.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Content of `size` bytes drawn from `seed`; `tail` changes only the last byte.
+QByteArray content(qint64 size, char seed, char tail = 0)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed * 7) % 251);
+    if (tail && size > 0)
+        bytes[size - 1] = tail;
+    return bytes;
+}
+
+// A fixture is built below the root it returns (the folder the finder walks).
+using Build = std::function<QString(FixtureTree &home)>;
+
+// Each group as its members' paths relative to the root, sorted; groups in result order.
+QList<QStringList> shape(const QList<DuplicateGroup> &groups, const QString &root)
+{
+    QList<QStringList> out;
+    for (const auto &g : groups) {
+        QStringList members;
+        for (const auto &f : g.files)
+            members << QDir(root).relativeFilePath(f.path);
+        members.sort();
+        out << members;
+    }
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Build)
+
+class TestDuplicateFinder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { TestSandbox::current()->reset(); }
+
+    void groups_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<qint64>("maxFiles");
+        QTest::addColumn<QList<QStringList>>("expected");
+
+        QTest::newRow("three copies before two larger ones") << Build([](FixtureTree &t) {
+            for (const char *n : {"a/one", "a/two", "b/three"})
+                t.file(QStringLiteral("Work/") + n, content(5'000'000, 1));
+            t.file("Work/c/big1", content(8'000'000, 2));
+            t.file("Work/c/big2", content(8'000'000, 2));
+            return t.path("Work");
+        }) << qint64(3000)
+           << QList<QStringList>{{"a/one", "a/two", "b/three"}, {"c/big1", "c/big2"}};
+
+        QTest::newRow("same size, other first block or only another last byte") << Build([](FixtureTree &t) {
+            t.file("Work/x1", content(2'000'000, 3));
+            t.file("Work/x2", content(2'000'000, 4));
+            t.file("Work/y1", content(2'000'000, 5, 'a'));
+            t.file("Work/y2", content(2'000'000, 5, 'b'));
+            return t.path("Work");
+        }) << qint64(3000) << QList<QStringList>{};
+
+        QTest::newRow("999,999 bytes are too small, 1,000,000 count") << Build([](FixtureTree &t) {
+            t.file("Work/s1", content(999'999, 6));
+            t.file("Work/s2", content(999'999, 6));
+            t.file("Work/m1", content(1'000'000, 6));
+            t.file("Work/m2", content(1'000'000, 6));
+            t.file("Work/e1");
+            t.file("Work/e2");
+            return t.path("Work");
+        }) << qint64(3000) << QList<QStringList>{{"m1", "m2"}};
+
+        QTest::newRow("hidden folders, bundles and links are not copies") << Build([](FixtureTree &t) {
+            const QByteArray c = content(1'200'000, 7);
+            t.file("Work/photo.raw", c);
+            t.file("Work/.stash/photo.raw", c);
+            t.file("Work/Viewer.app/Contents/photo.raw", c);
+            t.symlink("Work/link.raw", t.path("Work/photo.raw"));
+            return t.path("Work");
+        }) << qint64(3000) << QList<QStringList>{};
+
+        QTest::newRow("hard links group like copies") << Build([](FixtureTree &t) {
+            const QString a = t.file("Work/a.bin", content(1'500'000, 8));
+            QDir().mkpath(t.path("Work/b"));
+            ::link(QFile::encodeName(a).constData(), QFile::encodeName(t.path("Work/b/a-link.bin")).constData());
+            return t.path("Work");
+        }) << qint64(3000) << QList<QStringList>{{"a.bin", "b/a-link.bin"}};
+
+        QTest::newRow("an excluded Backup leaves Backups alone") << Build([](FixtureTree &t) {
+            const QByteArray c = content(1'100'000, 9);
+            t.file("Work/Backup/x.bin", c);
+            t.file("Work/Backup/y.bin", c);
+            t.file("Work/Backups/x.bin", c);
+            t.file("Work/Backups/y.bin", c);
+            UserDefaults::standard().setValue(ScanExclusions::defaultsKey, QStringList{t.path("Work/Backup") + "/"});
+            return t.path("Work");
+        }) << qint64(3000) << QList<QStringList>{{"Backups/x.bin", "Backups/y.bin"}};
+
+        QTest::newRow("a protected root gives nothing") << Build([](FixtureTree &t) {
+            t.file("Documents/x.bin", content(1'100'000, 10));
+            t.file("Documents/y.bin", content(1'100'000, 10));
+            return t.path("Documents");
+        }) << qint64(3000) << QList<QStringList>{};
+
+        QTest::newRow("the home scan never enters Documents") << Build([](FixtureTree &t) {
+            t.file("Documents/x.bin", content(1'100'000, 11));
+            t.file("Downloads/x.bin", content(1'100'000, 11));
+            return t.root();
+        }) << qint64(3000) << QList<QStringList>{};
+
+        QTest::newRow("maxFiles 1 ends the walk at the first candidate") << Build([](FixtureTree &t) {
+            t.file("Work/x.bin", content(1'100'000, 12));
+            t.file("Work/y.bin", content(1'100'000, 12));
+            return t.path("Work");
+        }) << qint64(1) << QList<QStringList>{};
+    }
+
+    void groups()
+    {
+        QFETCH(Build, build);
+        QFETCH(qint64, maxFiles);
+        QFETCH(QList<QStringList>, expected);
+        FixtureTree home(Folders::home());
+        const QString root = build(home);
+        const QList<DuplicateGroup> found = findDuplicates(root, 1'000'000, maxFiles);
+        QCOMPARE(shape(found, root), expected);
+        QSet<QUuid> ids;
+        for (const auto &g : found) {
+            QVERIFY(!g.keeperID);
+            QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(g.id).hasMatch());
+            for (const auto &f : g.files) {
+                QCOMPARE(f.sizeBytes, g.sizeBytes);
+                QCOMPARE(f.name, f.path.section('/', -1));
+                QVERIFY(f.modified.has_value());
+                ids.insert(f.id);
+            }
+        }
+        // Every row is a new record.
+        qsizetype members = 0;
+        for (const auto &g : found)
+            members += g.files.size();
+        QCOMPARE(ids.size(), members);
+    }
+
+    // The id is the SHA-256 of the content, and the members keep walk order: the
+    // root's own files come before those of its folders.
+    void digestAndWalkOrder()
+    {
+        FixtureTree tree;
+        const QByteArray c = content(1'300'000, 13);
+        tree.file("z-last/copy.bin", c);
+        tree.file("top.bin", c);
+        const auto found = findDuplicates(tree.root(), 1'000'000, 3000);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().id, QString::fromLatin1(QCryptographicHash::hash(c, QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(found.first().files.first().name, QStringLiteral("top.bin"));
+        QCOMPARE(found.first().files.last().path, tree.path("z-last/copy.bin"));
+    }
+
+    // A copy that cannot be read only leaves the group; the others still group.
+    void unreadableCopy()
+    {
+        FixtureTree tree;
+        QVERIFY(tree.chmod(".", 0755));
+        const QByteArray c = content(1'100'000, 14);
+        for (const char *n : {"a.bin", "b.bin", "c.bin"}) {
+            tree.file(n, c);
+            QVERIFY(tree.chmod(n, 0644));
+        }
+        QVERIFY(tree.chmod("c.bin", 0000));
+        const QString root = tree.root();
+        // Members of the one group, or 0 when there is none.
+        auto count = [root] {
+            const auto found = findDuplicates(root, 1'000'000, 3000);
+            return found.size() == 1 ? qint64(found.first().files.size()) : qint64(0);
+        };
+        const qint64 members = ::geteuid() == 0 ? runAsNobody(count) : count();
+        QCOMPARE(members, qint64(2));
+    }
+
+    // A candidate swapped for a FIFO after the walk is never waited on: it only leaves
+    // its group.
+    void fifoInPlaceOfACandidate()
+    {
+        FixtureTree tree;
+        const QByteArray c = content(1'100'000, 15);
+        for (const char *n : {"a.bin", "b.bin", "c.bin"})
+            tree.file(n, c);
+        DuplicateSearchOptions options;
+        options.beforeReading = [&tree] {
+            QFile::remove(tree.path("b.bin"));
+            tree.fifo("b.bin");
+        };
+        QFuture<QList<DuplicateGroup>> future =
+            QtConcurrent::run([&] { return findDuplicates(tree.root(), 1'000'000, 3000, options); });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+        const auto found = future.result();
+        QCOMPARE(shape(found, tree.root()), (QList<QStringList>{{"a.bin", "c.bin"}}));
+    }
+
+    // More threads find the same groups as one.
+    void threadsDoNotChangeTheResult()
+    {
+        FixtureTree tree;
+        for (int i = 0; i < 12; ++i)
+            for (int copy = 0; copy < 1 + i % 3; ++copy)
+                tree.file(QStringLiteral("d%1/f%2.bin").arg(copy).arg(i), content(1'000'000 + (i % 4) * 10, char(i)));
+        DuplicateSearchOptions one;
+        one.threads = 1;
+        DuplicateSearchOptions many;
+        many.threads = 6;
+        const auto a = shape(findDuplicates(tree.root(), 1'000'000, 3000, one), tree.root());
+        const auto b = shape(findDuplicates(tree.root(), 1'000'000, 3000, many), tree.root());
+        QCOMPARE(a.size(), 8);
+        QCOMPARE(b, a);
+    }
+};
+
+BRINMOOR_TEST_MAIN(TestDuplicateFinder)
+#include "tst_duplicate_finder.moc"
