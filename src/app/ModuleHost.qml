@@ -64,12 +64,15 @@ Item {
     Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
+    Component { id: optimizationScreen; OptimizationView { vm: root.model.viewModel("Optimization") } }
 
     function screenFor(selection) {
         if (selection === "Home")
             return homeScreen
         if (selection === "Smart Scan" && root.model.viewModel("Smart Scan"))
             return smartScanScreen
+        if (selection === "Optimization" && root.model.viewModel("Optimization"))
+            return optimizationScreen
         return placeholderScreen
     }
 

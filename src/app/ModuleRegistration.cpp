@@ -1,8 +1,11 @@
 #include "app/ModuleRegistration.h"
 
+#include "modules/optimization/OptimizationViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
+#include "settingsui/DemoData.h"
 
 void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
+    OptimizationViewModel::registerModule(&demoOptimizationItems);
 }

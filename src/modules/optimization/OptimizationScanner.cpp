@@ -214,14 +214,6 @@ bool programExists(const QString &program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-// A unit name systemd itself would accept for a service of ours to look up.
-bool isServiceUnitName(const QString &name)
-{
-    return stemWithExtension(name, QLatin1String("service")).has_value() && !name.contains(QLatin1Char('/'))
-           && !name.startsWith(QLatin1Char('-')) && name != QLatin1String(".") && name != QLatin1String("..")
-           && std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSpace() || c.unicode() < 0x20; });
-}
-
 bool pathExistsNoFollow(const QString &path)
 {
     struct stat st {};
@@ -257,7 +249,7 @@ QString percentText(double value)
     return QString::number(value, 'f', 1);
 }
 
-QString adminResult(AdminTask task, const char *okKey, const char *failKey)
+TaskOutcome adminResult(AdminTask task, const char *okKey, const char *failKey)
 {
     AdminCommandSource source;
     {
@@ -268,20 +260,27 @@ QString adminResult(AdminTask task, const char *okKey, const char *failKey)
     if (source) {
         const std::optional<AdminCommand> command = source(task);
         if (!command)
-            return localized(QStringLiteral("maint.result.unavailable"));
+            return {localized(QStringLiteral("maint.result.unavailable")), false};
         status = PrivilegedRunner::shared().run(command->program, command->arguments);
     } else {
         // The allow-list: a task whose program is not installed here is never asked for.
         if (!adminCommand(task))
-            return localized(QStringLiteral("maint.result.unavailable"));
+            return {localized(QStringLiteral("maint.result.unavailable")), false};
         status = runAdminShell(task);
     }
     if (status == -1) // no pkexec, or the program vanished meanwhile
-        return localized(QStringLiteral("maint.result.unavailable"));
-    return localized(QString::fromLatin1(status == 0 ? okKey : failKey));
+        return {localized(QStringLiteral("maint.result.unavailable")), false};
+    return {localized(QString::fromLatin1(status == 0 ? okKey : failKey)), status == 0};
 }
 
 } // namespace
+
+bool isServiceUnitName(const QString &name)
+{
+    return stemWithExtension(name, QLatin1String("service")).has_value() && !name.contains(QLatin1Char('/'))
+           && !name.startsWith(QLatin1Char('-'))
+           && std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSpace() || c.unicode() < 0x20; });
+}
 
 // --- Launch agents: the user's own units ---------------------------------------------
 
@@ -667,6 +666,11 @@ void setAdminCommandSource(AdminCommandSource source)
 
 QString run(const MaintenanceTask &task)
 {
+    return runTask(task).text;
+}
+
+TaskOutcome runTask(const MaintenanceTask &task)
+{
     struct Row
     {
         QLatin1String id;
@@ -693,10 +697,10 @@ QString run(const MaintenanceTask &task)
         if (task.id != row.id)
             continue;
         if (!row.admin)
-            return localized(QStringLiteral("maint.result.unavailable"));
+            return {localized(QStringLiteral("maint.result.unavailable")), false};
         return adminResult(*row.admin, row.ok, row.fail);
     }
-    return localized(QStringLiteral("maint.result.unknown"));
+    return {localized(QStringLiteral("maint.result.unknown")), false};
 }
 
 } // namespace OptimizationScanner

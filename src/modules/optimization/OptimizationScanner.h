@@ -2,7 +2,7 @@
 
 #include "engine/CommandRunners.h"
 #include "modules/optimization/MaintenanceTask.h"
-#include "modules/optimization/OptimizationItem.h"
+#include "engine/OptimizationItem.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -35,6 +35,19 @@ QList<OptimizationItem> heavyProcesses();
 // Runs one maintenance task and returns the text to show as its result. Blocks while
 // the authentication prompt is open and the task runs; never on the main thread.
 QString run(const MaintenanceTask &task);
+
+// The result of a task with whether it did its work: a refusal, a failure, a task
+// that is not available here and an unknown task all count as not succeeded.
+struct TaskOutcome
+{
+    QString text;
+    bool succeeded = false;
+};
+TaskOutcome runTask(const MaintenanceTask &task);
+
+// A service unit's file name that systemctl may be handed: ends in ".service", has a
+// name before it, no "/", no leading "-", no blanks or control characters.
+bool isServiceUnitName(const QString &name);
 
 // --- The building blocks, for the readers above and for tests -----------------------
 

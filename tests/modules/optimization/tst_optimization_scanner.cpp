@@ -523,12 +523,16 @@ private Q_SLOTS:
         const QStringList command{QStringLiteral("/usr/sbin/task-%1").arg(int(task)), QStringLiteral("--fixed")};
 
         m_privileged->status = 0;
-        QCOMPARE(run(*entry), ok);
+        const TaskOutcome done = runTask(*entry);
+        QCOMPARE(done.text, ok);
+        QVERIFY(done.succeeded);
         QCOMPARE(asked, QList<AdminTask>{task});
         QCOMPARE(m_privileged->calls, QList<QStringList>{command});
 
         m_privileged->status = 126; // the prompt was dismissed
-        QCOMPARE(run(*entry), failed);
+        const TaskOutcome refused = runTask(*entry);
+        QCOMPARE(refused.text, failed);
+        QVERIFY(!refused.succeeded);
         m_privileged->status = 1;
         QCOMPARE(run(*entry), failed);
         m_privileged->status = -1; // no pkexec
@@ -564,6 +568,7 @@ private Q_SLOTS:
         MaintenanceTask unknown;
         unknown.id = QStringLiteral("defragment");
         QCOMPARE(run(unknown), QStringLiteral("Unknown task."));
+        QVERIFY(!runTask(unknown).succeeded);
         unknown.id = QStringLiteral("FlushDNS"); // ids compare exactly
         QCOMPARE(run(unknown), QStringLiteral("Unknown task."));
         QVERIFY(!asked);

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// One row of the Optimization lists: a user unit, an autostart entry, a background
+// One row of the Optimization lists (built by its scanner and by the demo data): a user unit, an autostart entry, a background
 // service or a busy process.
 class OptimizationItem
 {
