@@ -125,12 +125,30 @@ BrinmoorCard {
                         Layout.alignment: Qt.AlignTop
                         Layout.preferredWidth: runButton.implicitWidth
                         Layout.preferredHeight: runButton.implicitHeight
-                        BusyIndicator {
+                        Item {
+                            id: spinner
                             objectName: "spinner"
                             anchors.centerIn: parent
                             visible: taskRow.running
-                            running: taskRow.running
-                            width: 18; height: 18
+                            width: 16; height: 16
+                            // Eight dots fading round the circle, turning while the task runs.
+                            Repeater {
+                                model: 8
+                                delegate: Rectangle {
+                                    required property int index
+                                    width: 3; height: 3; radius: 1.5
+                                    color: Theme.textSecondary
+                                    opacity: 0.25 + 0.75 * index / 7
+                                    x: spinner.width / 2 - 1.5 + 6 * Math.cos(index * Math.PI / 4)
+                                    y: spinner.height / 2 - 1.5 + 6 * Math.sin(index * Math.PI / 4)
+                                }
+                            }
+                            RotationAnimator on rotation {
+                                running: spinner.visible
+                                from: 0; to: 360
+                                duration: 1000
+                                loops: Animation.Infinite
+                            }
                         }
                         SecondaryGlassButton {
                             id: runButton

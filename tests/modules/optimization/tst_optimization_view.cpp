@@ -294,6 +294,13 @@ private Q_SLOTS:
 
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         qml.screenshot(view, QStringLiteral("optimization-%1-%2").arg(state, theme.toLower()));
+        if (vm.hasScanned()) {
+            // The sections below the maintenance card.
+            QQuickItem *scroll = one(view, "scroll");
+            scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+            qml.settle();
+            qml.screenshot(view, QStringLiteral("optimization-%1-lower-%2").arg(state, theme.toLower()));
+        }
         scanGate.release();
         taskGate.release();
         QVERIFY(waitIdle(vm));
