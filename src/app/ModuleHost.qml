@@ -64,6 +64,7 @@ Item {
     Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
     Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
+    Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: optimizationScreen; OptimizationView { vm: root.model.viewModel("Optimization") } }
 
     function screenFor(selection) {
@@ -71,6 +72,8 @@ Item {
             return homeScreen
         if (selection === "Smart Scan" && root.model.viewModel("Smart Scan"))
             return smartScanScreen
+        if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
+            return mailPhotoScreen
         if (selection === "Optimization" && root.model.viewModel("Optimization"))
             return optimizationScreen
         return placeholderScreen

@@ -1,5 +1,6 @@
 #include "app/ModuleRegistration.h"
 
+#include "modules/folders/MailPhotoViewModel.h"
 #include "modules/optimization/OptimizationViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 #include "settingsui/DemoData.h"
@@ -7,5 +8,6 @@
 void registerModuleViewModels()
 {
     SmartScanViewModel::registerModule();
+    MailPhotoViewModel::registerModule();
     OptimizationViewModel::registerModule(&demoOptimizationItems);
 }

@@ -180,7 +180,7 @@ Item {
         }
     }
 
-    SmartScanConfirmDialog {
+    ModalAlert {
         id: confirm
         objectName: "confirm"
         anchors.fill: parent
@@ -200,7 +200,7 @@ Item {
             else if (action === "shred") root.vm.shred()
         }
     }
-    SmartScanConfirmDialog {
+    ModalAlert {
         objectName: "aiOff"
         anchors.fill: parent
         visible: root.showAIAlert

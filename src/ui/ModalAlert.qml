@@ -1,7 +1,7 @@
 import QtQuick
 import Brinmoor
 
-// A modal choice over the screen: a title, a message and a column of buttons
+// A modal choice over the window (an alert or a confirmation): a title, a message and a column of buttons
 // (`buttons`: objects with text, role "default" / "destructive" / "cancel", action).
 // A click on a button emits `chosen(action)`; a click outside or Escape cancels.
 Item {
