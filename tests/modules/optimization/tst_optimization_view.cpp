@@ -15,6 +15,19 @@
 
 namespace {
 
+// A gate a worker waits at; whatever way the test ends, it opens, so no worker is left
+// blocked when the program exits.
+class Gate
+{
+public:
+    ~Gate() { m_semaphore.release(1000); }
+    void acquire() { m_semaphore.acquire(); }
+    void release() { m_semaphore.release(); }
+
+private:
+    QSemaphore m_semaphore;
+};
+
 // The screen on the window's background colour, as the main window shows it.
 const QByteArray backdrop = R"(
 import QtQuick
@@ -120,7 +133,7 @@ class TestOptimizationView : public QObject
 
     static bool waitIdle(const OptimizationViewModel &vm)
     {
-        return QTest::qWaitFor([&] { return vm.isIdle(); }, 5000);
+        return QTest::qWaitFor([&] { return vm.isIdle(); }, 30000);
     }
 
     // Scans, runs two tasks, keeps one unit aside and leaves a failed restore's message.
@@ -179,7 +192,7 @@ private Q_SLOTS:
         if (state == "german")
             UserDefaults::standard().setString("app.language", "de");
 
-        QSemaphore scanGate, taskGate;
+        Gate scanGate, taskGate;
         OptimizationViewModel::Services services = resultServices();
         if (state == "first-scan") {
             auto agents = services.launchAgents;

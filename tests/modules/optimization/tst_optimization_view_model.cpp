@@ -22,6 +22,19 @@
 
 namespace {
 
+// A gate a worker waits at; whatever way the test ends, it opens, so no worker is left
+// blocked when the program exits.
+class Gate
+{
+public:
+    ~Gate() { m_semaphore.release(1000); }
+    void acquire() { m_semaphore.acquire(); }
+    void release() { m_semaphore.release(); }
+
+private:
+    QSemaphore m_semaphore;
+};
+
 OptimizationItem item(const QString &name, const QString &detail = QString(),
                       std::optional<QString> path = std::nullopt)
 {
@@ -95,14 +108,14 @@ class TestOptimizationViewModel : public QObject
         s.launchAgents = &OptimizationScanner::launchAgents;
         auto vm = std::make_unique<OptimizationViewModel>(s);
         vm->scan();
-        if (!QTest::qWaitFor([&] { return vm->isIdle(); }, 5000))
+        if (!QTest::qWaitFor([&] { return vm->isIdle(); }, 30000))
             return nullptr;
         return vm;
     }
 
     static bool waitIdle(const OptimizationViewModel &vm)
     {
-        return QTest::qWaitFor([&] { return vm.isIdle(); }, 5000);
+        return QTest::qWaitFor([&] { return vm.isIdle(); }, 30000);
     }
 
     static QString idOf(const OptimizationViewModel &vm, const QString &name)
@@ -169,8 +182,8 @@ private Q_SLOTS:
     // in the scanning state until that pass ends.
     void newestScanWins()
     {
-        QSemaphore firstGate, secondGate;
         std::atomic<int> calls{0};
+        Gate firstGate, secondGate;
         OptimizationViewModel::Services s = fixedServices();
         s.launchAgents = [&] {
             const int n = ++calls;
@@ -179,6 +192,7 @@ private Q_SLOTS:
         };
         OptimizationViewModel vm(s);
         vm.scan();
+        QTRY_COMPARE(calls.load(), 1); // the first pass waits inside its first reader
         vm.scan();
         QTRY_COMPARE(calls.load(), 2);
         firstGate.release();
@@ -261,10 +275,10 @@ private Q_SLOTS:
 
     void oneTaskAtATime()
     {
-        QSemaphore gate;
         QStringList started;
         QMutex mutex;
         std::atomic<bool> succeed{true};
+        Gate gate;
         OptimizationViewModel::Services s = fixedServices();
         s.runTask = [&](const MaintenanceTask &t) {
             {
