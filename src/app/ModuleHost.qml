@@ -66,6 +66,9 @@ Item {
     Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
     Component { id: optimizationScreen; OptimizationView { vm: root.model.viewModel("Optimization") } }
+    Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
+    Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
+    Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -76,6 +79,12 @@ Item {
             return mailPhotoScreen
         if (selection === "Optimization" && root.model.viewModel("Optimization"))
             return optimizationScreen
+        if (selection === "AI Data" && root.model.viewModel("AI Data"))
+            return aiDataScreen
+        if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))
+            return aiScannerScreen
+        if (selection === "Extensions" && root.model.viewModel("Extensions"))
+            return extensionsScreen
         return placeholderScreen
     }
 

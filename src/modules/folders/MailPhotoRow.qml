@@ -84,6 +84,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: Texts.bytes(row.sizeBytes)
             textFormat: Text.PlainText
+            font.family: Theme.digitsFontFamily
             font.pixelSize: Theme.fontCallout
             color: Theme.textSecondary
         }

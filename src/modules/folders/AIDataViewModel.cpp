@@ -1,0 +1,226 @@
+#include "modules/folders/AIDataViewModel.h"
+
+#include "engine/Reveal.h"
+#include "engine/TrashUndo.h"
+#include "modules/folders/AIDataListModel.h"
+#include "navigation/ViewModelRegistry.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/Localization.h"
+#include "settingsui/DemoAIData.h"
+#include "settings/ByteCount.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace {
+
+AIDataViewModel::Services systemServices()
+{
+    AIDataViewModel::Services services;
+    services.scan = [] { return AIData::scan(); };
+    services.moveToTrash = [](const QString &path) {
+        return TrashUndo::moveToTrash(path, localized(QStringLiteral("module.AI Data")));
+    };
+    services.reveal = [](const QString &path) { revealInFinder(path); };
+    services.copyText = [](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setText(text);
+        }
+    };
+    services.demoMode = [] { return UserDefaults::standard().boolValue(QStringLiteral("demo.mode")).value_or(false); };
+    return services;
+}
+
+} // namespace
+
+AIDataViewModel::AIDataViewModel(QObject *parent)
+    : AIDataViewModel(systemServices(), parent)
+{
+}
+
+AIDataViewModel::AIDataViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_list(new AIDataListModel(this))
+{
+    connect(m_list, &AIDataListModel::countChanged, this, &AIDataViewModel::itemsChanged);
+    m_copiedTimer.setSingleShot(true);
+    m_copiedTimer.setInterval(2000);
+    connect(&m_copiedTimer, &QTimer::timeout, this, [this] {
+        m_copiedPrompt = false;
+        emit copiedPromptChanged();
+    });
+    if (m_services.demoMode && m_services.demoMode())
+        publish(demoAIDataItems());
+}
+
+void AIDataViewModel::registerModule()
+{
+    const auto make = [](QObject *parent) -> QObject * { return new AIDataViewModel(parent); };
+    ViewModelRegistry::registerFactory(Module::aiData, make);
+    ViewModelRegistry::registerFactory(Module::aiScanner, make);
+}
+
+QList<AIDataItem> AIDataViewModel::items() const
+{
+    return m_list->items();
+}
+
+int AIDataViewModel::itemCount() const
+{
+    return m_list->rowCount();
+}
+
+qint64 AIDataViewModel::totalBytes() const
+{
+    qint64 total = 0;
+    for (const AIDataItem &item : m_list->items())
+        total += std::max<qint64>(0, item.sizeBytes);
+    return total;
+}
+
+QVariantList AIDataViewModel::zelvieItems() const
+{
+    QVariantList out;
+    for (const AIDataItem &item : m_list->items())
+        out.append(QVariantMap{{QStringLiteral("name"), item.name},
+                               {QStringLiteral("sizeBytes"), item.sizeBytes},
+                               {QStringLiteral("kind"), item.note},
+                               {QStringLiteral("category"), QStringLiteral("aiData")},
+                               {QStringLiteral("path"), item.path}});
+    return out;
+}
+
+void AIDataViewModel::publish(const QList<AIDataItem> &items)
+{
+    m_list->setItems(items);
+    // Sent for every new result: the assistant takes it as "results changed".
+    m_hasScanned = true;
+    emit hasScannedChanged();
+}
+
+void AIDataViewModel::scan()
+{
+    if (m_services.demoMode && m_services.demoMode()) {
+        publish(demoAIDataItems());
+        return;
+    }
+    if (m_isScanning)
+        return;
+    m_isScanning = true;
+    emit isScanningChanged();
+    auto scanner = m_services.scan;
+    QPointer<AIDataViewModel> self(this);
+    QtConcurrent::run([scanner] { return scanner ? scanner() : QList<AIDataItem>(); })
+        .then(this, [self](const QList<AIDataItem> &found) {
+            if (!self)
+                return;
+            self->publish(found);
+            self->m_isScanning = false;
+            emit self->isScanningChanged();
+        });
+}
+
+const AIDataItem *AIDataViewModel::find(const QString &itemId) const
+{
+    const QUuid id = QUuid::fromString(itemId);
+    for (const AIDataItem &item : m_list->items())
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+bool AIDataViewModel::moveToTrash(const QString &itemId)
+{
+    const AIDataItem *item = find(itemId);
+    if (!item)
+        return false;
+    const QString path = item->path;
+    const QUuid id = item->id;
+    const bool moved = m_services.moveToTrash && m_services.moveToTrash(path);
+    // A location that could not be moved stays listed, unless it is gone anyway.
+    if (!moved && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+        return false;
+    m_list->removeId(id);
+    return moved;
+}
+
+void AIDataViewModel::reveal(const QString &itemId)
+{
+    if (const AIDataItem *item = find(itemId); item && m_services.reveal)
+        m_services.reveal(item->path);
+}
+
+QStringList AIDataViewModel::firstNames(const QString &folder, int limit)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (names.size() < limit && it.hasNext()) {
+        it.next();
+        names.append(it.fileName());
+    }
+    return names;
+}
+
+void AIDataViewModel::loadContents(const QString &itemId)
+{
+    const AIDataItem *item = find(itemId);
+    const quint64 token = ++m_contentsToken;
+    m_contentsId = itemId;
+    m_contents.clear();
+    m_contentsLoaded = false;
+    emit contentsChanged();
+    if (!item)
+        return;
+    const QString path = item->path;
+    QPointer<AIDataViewModel> self(this);
+    QtConcurrent::run([path] { return firstNames(path, contentsLimit); })
+        .then(this, [self, token](const QStringList &names) {
+            // Only the listing asked for last is shown.
+            if (!self || token != self->m_contentsToken)
+                return;
+            self->m_contents = names;
+            self->m_contentsLoaded = true;
+            emit self->contentsChanged();
+        });
+}
+
+QString AIDataViewModel::abbreviatedPath(const QString &path)
+{
+    const QString home = QDir::cleanPath(Folders::home());
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString AIDataViewModel::reviewPrompt() const
+{
+    QStringList lines;
+    for (const AIDataItem &item : m_list->items())
+        lines.append(QStringLiteral("- %1 — %2 — %3")
+                         .arg(item.note, byteCountText(item.sizeBytes), abbreviatedPath(item.path)));
+    return localized(QStringLiteral("aiscanner.prompt.text"), {lines.join(QLatin1Char('\n'))});
+}
+
+void AIDataViewModel::copyReviewPrompt()
+{
+    if (m_services.copyText)
+        m_services.copyText(reviewPrompt());
+    // A later copy starts the "Copied" time afresh.
+    m_copiedTimer.start();
+    if (!m_copiedPrompt) {
+        m_copiedPrompt = true;
+        emit copiedPromptChanged();
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "modules/optimization/ExtensionScanner.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+#include <functional>
+
+class ExtensionsListModel;
+
+// The Extensions module: the add-ons the last scan found, whether a scan runs or has run,
+// and the move of one of them to the Trash. Lives on the main thread; the scan runs on a
+// worker thread and reports back here.
+class ExtensionsViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the main window")
+
+    Q_PROPERTY(ExtensionsListModel *items READ list CONSTANT)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
+    Q_PROPERTY(QVariantList zelvieItems READ zelvieItems NOTIFY itemsChanged)
+
+public:
+    // How the parts that reach outside are done; tests replace them.
+    struct Services
+    {
+        std::function<QList<ExtensionItem>()> scan;          // blocking, run on a worker
+        std::function<bool(const QString &path)> moveToTrash;
+        std::function<void(const QString &path)> reveal;
+    };
+
+    explicit ExtensionsViewModel(QObject *parent = nullptr);
+    ExtensionsViewModel(Services services, QObject *parent = nullptr);
+
+    // Registers the factory with the main window (called once at start-up).
+    static void registerModule();
+
+    ExtensionsListModel *list() const { return m_list; }
+    QList<ExtensionItem> items() const;
+    int itemCount() const;
+    bool isScanning() const { return m_isScanning; }
+    bool hasScanned() const { return m_hasScanned; }
+    QVariantList zelvieItems() const;
+
+    // The scan button: a scan starts unless one runs.
+    Q_INVOKABLE void startScan();
+    // Runs the scan and publishes the items, then hasScanned, then isScanning false.
+    // Only the newest scan's result is published.
+    QFuture<void> scan();
+    // Moves the entry to the Trash (with undo) and drops its row; a failed move keeps
+    // the row unless the entry is gone anyway.
+    Q_INVOKABLE bool remove(const QString &itemId);
+    Q_INVOKABLE void reveal(const QString &itemId);
+
+Q_SIGNALS:
+    void itemsChanged();
+    void isScanningChanged();
+    void hasScannedChanged();
+
+private:
+    void setScanning(bool scanning);
+    const ExtensionItem *find(const QString &itemId) const;
+
+    Services m_services;
+    ExtensionsListModel *m_list;
+    bool m_isScanning = false;
+    bool m_hasScanned = false;
+    quint64 m_scanToken = 0;
+};
