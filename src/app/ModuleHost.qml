@@ -70,6 +70,7 @@ Item {
     Component { id: assistantScreen; AssistantView { vm: root.model.viewModel("Zelvie") } }
     Component { id: applicationsScreen; ApplicationsView { vm: root.model.viewModel("Applications") } }
     Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
+    Component { id: optimizationScreen; OptimizationView { vm: root.model.viewModel("Optimization") } }
     Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
     Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
@@ -92,6 +93,8 @@ Item {
             return applicationsScreen
         if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
             return mailPhotoScreen
+        if (selection === "Optimization" && root.model.viewModel("Optimization"))
+            return optimizationScreen
         if (selection === "AI Data" && root.model.viewModel("AI Data"))
             return aiDataScreen
         if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))

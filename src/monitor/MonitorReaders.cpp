@@ -245,7 +245,7 @@ std::optional<QString> uptimeText(std::optional<double> seconds)
 }
 
 QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
-                               double seconds, qint64 ticksPerSecond, qint64 memoryTotal)
+                               double seconds, qint64 ticksPerSecond, qint64 memoryTotal, qsizetype limit)
 {
     if (!(seconds > 0) || ticksPerSecond <= 0)
         return {};
@@ -270,8 +270,8 @@ QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<Pr
             return a.cpuPercent > b.cpuPercent;
         return a.memPercent > b.memPercent;
     });
-    if (rows.size() > 15)
-        rows.resize(15);
+    if (limit >= 0 && rows.size() > limit)
+        rows.resize(limit);
     return rows;
 }
 

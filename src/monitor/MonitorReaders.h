@@ -35,8 +35,10 @@ std::optional<QString> uptimeText(std::optional<double> seconds);
 
 // The busiest processes between two snapshots taken `seconds` apart: CPU share in
 // percent of one processor (as a process viewer shows it), memory share of `memoryTotal`.
-// Busiest first, at most 15; processes not in both snapshots are left out.
+// Busiest first, at most `limit` (all of them when it is negative); processes not in
+// both snapshots are left out.
 QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
-                               double seconds, qint64 ticksPerSecond, qint64 memoryTotal);
+                               double seconds, qint64 ticksPerSecond, qint64 memoryTotal,
+                               qsizetype limit = 15);
 
 } // namespace MonitorReaders

@@ -1,0 +1,35 @@
+#include "modules/optimization/MaintenanceTask.h"
+
+const QList<MaintenanceTask> &MaintenanceTask::all()
+{
+    static const QList<MaintenanceTask> table{
+        {QStringLiteral("flushDNS"), QStringLiteral("Flush DNS Cache"),
+         QStringLiteral("Clear stale DNS entries that can cause network problems."), QStringLiteral("network"), true},
+        {QStringLiteral("purgeable"), QStringLiteral("Reclaim Purgeable Space"),
+         QStringLiteral("Thin local snapshots so the system can return purgeable space to free storage."),
+         QStringLiteral("internaldrive"), true},
+        {QStringLiteral("spotlight"), QStringLiteral("Reindex Spotlight"),
+         QStringLiteral("Rebuild the Spotlight search index."), QStringLiteral("magnifyingglass"), true},
+        {QStringLiteral("permissions"), QStringLiteral("Repair Disk Permissions"),
+         QStringLiteral("Reset your home folder's permissions to their defaults."), QStringLiteral("lock.shield"), true},
+        {QStringLiteral("mail"), QStringLiteral("Speed Up Mail"), QStringLiteral("Rebuild Mail's Spotlight index."),
+         QStringLiteral("envelope"), false},
+        {QStringLiteral("freeRAM"), QStringLiteral("Free Up RAM"),
+         QStringLiteral("Purge inactive memory to speed up a sluggish computer."), QStringLiteral("memorychip"), true},
+        {QStringLiteral("launchServices"), QStringLiteral("Rebuild Launch Services"),
+         QStringLiteral("Rebuild the app-launch database."), QStringLiteral("arrow.triangle.2.circlepath"), true},
+        {QStringLiteral("maintenanceScripts"), QStringLiteral("Run Maintenance Scripts"),
+         QStringLiteral("Run the system's daily, weekly, and monthly upkeep scripts."), QStringLiteral("gearshape.2"),
+         true},
+    };
+    return table;
+}
+
+const MaintenanceTask *MaintenanceTask::find(const QString &id)
+{
+    for (const MaintenanceTask &task : all()) {
+        if (task.id == id)
+            return &task;
+    }
+    return nullptr;
+}

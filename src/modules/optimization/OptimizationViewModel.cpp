@@ -1,0 +1,506 @@
+#include "modules/optimization/OptimizationViewModel.h"
+
+#include "engine/CommandRunners.h"
+#include "engine/Reveal.h"
+#include "engine/TrashUndo.h"
+#include "navigation/Module.h"
+#include "navigation/ViewModelRegistry.h"
+#include "platform/DesktopServices.h"
+#include "platform/DirectoryWalker.h"
+#include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/Localization.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString demoModeKey = QStringLiteral("demo.mode");
+constexpr double systemctlTimeout = 8.0;
+
+QVariantMap itemForView(const OptimizationItem &item)
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("id"), item.idText());
+    map.insert(QStringLiteral("name"), item.name);
+    map.insert(QStringLiteral("detail"), item.detail);
+    map.insert(QStringLiteral("path"), item.path.value_or(QString()));
+    map.insert(QStringLiteral("hasPath"), item.path.has_value());
+    // "none", "on" or "off": the status mark.
+    map.insert(QStringLiteral("state"), !item.enabled ? QStringLiteral("none")
+                                        : *item.enabled ? QStringLiteral("on")
+                                                        : QStringLiteral("off"));
+    return map;
+}
+
+QVariantList listForView(const QList<OptimizationItem> &items)
+{
+    QVariantList list;
+    list.reserve(items.size());
+    for (const OptimizationItem &item : items)
+        list.append(itemForView(item));
+    return list;
+}
+
+bool existsNoFollow(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Renames without following a link and without replacing anything at `to`. Where the
+// file system cannot refuse a replacement in the rename itself, a hard link of the entry
+// (never its target) is made and the old name removed.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), 0) != 0)
+        return false;
+    if (::unlink(src.constData()) != 0) {
+        ::unlink(dst.constData());
+        return false;
+    }
+    return true;
+}
+
+// A single file name, never a way out of its folder.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+void reloadUserManager()
+{
+    runShell({QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("daemon-reload")},
+             systemctlTimeout);
+}
+
+// Stops the unit and moves its file into the folder of disabled units. The unit's name
+// is the file's own, never anything read from it; a name systemctl may not be handed
+// is moved without a stop. Worker thread.
+bool disableUnitFile(const QString &path, const QString &label)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QString folder = OptimizationScanner::launchAgentFolder();
+    if (!isPlainName(name) || QDir::cleanPath(info.path()) != QDir::cleanPath(folder))
+        return false;
+    if (OptimizationScanner::isServiceUnitName(name))
+        runShell({QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("stop"), QStringLiteral("--"),
+                  name},
+                 systemctlTimeout);
+    // The program's folder is private; the folder of disabled units inside it keeps the
+    // default attributes, and each file keeps its own mode.
+    Folders::ensureProgramFolder();
+    const QString disabled = OptimizationViewModel::disabledFolder();
+    QDir().mkdir(disabled);
+    const QString destination = disabled + QLatin1Char('/') + name;
+    // An earlier copy of the same name goes to the Trash, where it can be put back.
+    if (existsNoFollow(destination) && !TrashUndo::moveToTrash(destination, label))
+        return false;
+    if (!renameNoReplace(path, destination))
+        return false;
+    reloadUserManager();
+    return true;
+}
+
+// Moves a disabled unit back into the user unit folder. Worker thread.
+bool restoreUnitFile(const QString &name, const QString &label)
+{
+    if (!isPlainName(name))
+        return false;
+    const QString source = OptimizationViewModel::disabledFolder() + QLatin1Char('/') + name;
+    const QString folder = OptimizationScanner::launchAgentFolder();
+    const QString target = folder + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    // A unit put in its place since goes to the Trash, where it can be put back.
+    if (existsNoFollow(target) && !TrashUndo::moveToTrash(target, label))
+        return false;
+    if (!renameNoReplace(source, target))
+        return false;
+    reloadUserManager();
+    return true;
+}
+
+QString moduleTitle()
+{
+    return localized(QStringLiteral("module.Optimization"));
+}
+
+} // namespace
+
+struct OptimizationViewModel::ScanLists
+{
+    QList<OptimizationItem> agents;
+    QList<OptimizationItem> consumers;
+    QList<OptimizationItem> loginItems;
+    QList<OptimizationItem> backgroundItems;
+};
+
+OptimizationViewModel::Services
+OptimizationViewModel::defaultServices(std::function<QList<QList<OptimizationItem>>()> demoItems)
+{
+    Services s;
+    s.launchAgents = &OptimizationScanner::launchAgents;
+    s.heavyProcesses = &OptimizationScanner::heavyProcesses;
+    s.loginItems = &OptimizationScanner::loginItems;
+    s.backgroundItems = &OptimizationScanner::backgroundItems;
+    s.runTask = &OptimizationScanner::runTask;
+    s.demoItems = std::move(demoItems);
+    return s;
+}
+
+OptimizationViewModel::OptimizationViewModel(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (demoMode())
+        applyDemo();
+}
+
+OptimizationViewModel::~OptimizationViewModel() = default;
+
+void OptimizationViewModel::registerModule(std::function<QList<QList<OptimizationItem>>()> demoItems)
+{
+    ViewModelRegistry::registerFactory(Module::optimization, [demoItems](QObject *parent) -> QObject * {
+        return new OptimizationViewModel(defaultServices(demoItems), parent);
+    });
+}
+
+QString OptimizationViewModel::disabledFolder()
+{
+    return Folders::programFile(QStringLiteral("DisabledLaunchItems"));
+}
+
+bool OptimizationViewModel::demoMode() const
+{
+    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+}
+
+void OptimizationViewModel::applyDemo()
+{
+    QList<QList<OptimizationItem>> lists = m_services.demoItems ? m_services.demoItems() : QList<QList<OptimizationItem>>{};
+    lists.resize(4);
+    setLists(lists[0], lists[1], lists[2], lists[3]);
+    if (!m_hasScanned) {
+        m_hasScanned = true;
+        emit hasScannedChanged();
+    }
+}
+
+void OptimizationViewModel::setLists(QList<OptimizationItem> agents, QList<OptimizationItem> consumers,
+                                     QList<OptimizationItem> loginItems, QList<OptimizationItem> backgroundItems)
+{
+    m_agents = std::move(agents);
+    m_consumers = std::move(consumers);
+    m_loginItems = std::move(loginItems);
+    m_backgroundItems = std::move(backgroundItems);
+    emit listsChanged();
+}
+
+void OptimizationViewModel::setScanning(bool scanning)
+{
+    if (m_isScanning == scanning)
+        return;
+    m_isScanning = scanning;
+    emit isScanningChanged();
+}
+
+void OptimizationViewModel::setFeedback(const QString &text, bool failed)
+{
+    m_feedback = text;
+    m_feedbackFailed = failed;
+    emit feedbackChanged();
+}
+
+void OptimizationViewModel::setBusy(const QString &id, bool busy)
+{
+    if (busy ? m_busy.contains(id) : !m_busy.contains(id))
+        return;
+    if (busy)
+        m_busy.insert(id);
+    else
+        m_busy.remove(id);
+    emit busyChanged();
+}
+
+int OptimizationViewModel::foundCount() const
+{
+    return int(m_agents.size() + m_consumers.size() + m_loginItems.size() + m_backgroundItems.size());
+}
+
+bool OptimizationViewModel::isIdle() const
+{
+    return m_pending == 0;
+}
+
+void OptimizationViewModel::scan()
+{
+    if (demoMode()) {
+        applyDemo();
+        return;
+    }
+    const quint64 generation = ++m_scanGeneration;
+    setScanning(true);
+    ++m_pending;
+    const Services services = m_services;
+    auto *watcher = new QFutureWatcher<ScanLists>(this);
+    connect(watcher, &QFutureWatcher<ScanLists>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        --m_pending;
+        if (generation != m_scanGeneration)
+            return; // a newer pass is under way; its lists win
+        ScanLists lists = watcher->result();
+        setLists(std::move(lists.agents), std::move(lists.consumers), std::move(lists.loginItems),
+                 std::move(lists.backgroundItems));
+        if (!m_hasScanned) {
+            m_hasScanned = true;
+            emit hasScannedChanged();
+        }
+        setScanning(false);
+        loadDisabled();
+    });
+    // The four readers one after another, never at the same time.
+    watcher->setFuture(QtConcurrent::run([services] {
+        ScanLists lists;
+        lists.agents = services.launchAgents ? services.launchAgents() : QList<OptimizationItem>{};
+        lists.consumers = services.heavyProcesses ? services.heavyProcesses() : QList<OptimizationItem>{};
+        lists.loginItems = services.loginItems ? services.loginItems() : QList<OptimizationItem>{};
+        lists.backgroundItems = services.backgroundItems ? services.backgroundItems() : QList<OptimizationItem>{};
+        return lists;
+    }));
+}
+
+void OptimizationViewModel::loadDisabled()
+{
+    const QString folder = disabledFolder();
+    const QString agents = OptimizationScanner::launchAgentFolder();
+    QList<DisabledLaunchItem> items;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        if (DIR *dir = ::fdopendir(dirFd)) {
+            while (const dirent *e = ::readdir(dir)) {
+                const char *raw = e->d_name;
+                if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+                    continue;
+                // Every entry counts, hidden ones included; a name that does not come
+                // back to its own bytes cannot be acted on and is left out.
+                const std::optional<QString> name = FileSystem::decodeExactly(raw, std::strlen(raw));
+                if (!name || !isPlainName(*name))
+                    continue;
+                DisabledLaunchItem item;
+                item.name = *name;
+                item.savedPath = folder + QLatin1Char('/') + *name;
+                item.originalPath = agents + QLatin1Char('/') + *name;
+                items.append(item);
+            }
+            ::closedir(dir);
+        } else {
+            ::close(dirFd);
+        }
+    }
+    QCollator collator(localizationLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(items.begin(), items.end(), [&](const DisabledLaunchItem &a, const DisabledLaunchItem &b) {
+        const int c = collator.compare(a.name, b.name);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    m_disabledItems = std::move(items);
+    emit disabledItemsChanged();
+}
+
+void OptimizationViewModel::runTask(const QString &taskId)
+{
+    if (m_runningTask)
+        return; // one task at a time, whichever it is
+    const MaintenanceTask *task = MaintenanceTask::find(taskId);
+    if (!task || !m_services.runTask)
+        return;
+    m_runningTask = taskId;
+    m_taskResults.remove(taskId);
+    m_failedTasks.remove(taskId);
+    emit tasksChanged();
+    ++m_pending;
+    const MaintenanceTask copy = *task;
+    const auto run = m_services.runTask;
+    auto *watcher = new QFutureWatcher<OptimizationScanner::TaskOutcome>(this);
+    connect(watcher, &QFutureWatcher<OptimizationScanner::TaskOutcome>::finished, this, [this, watcher, taskId] {
+        watcher->deleteLater();
+        --m_pending;
+        const OptimizationScanner::TaskOutcome outcome = watcher->result();
+        m_taskResults.insert(taskId, outcome.text);
+        if (!outcome.succeeded)
+            m_failedTasks.insert(taskId);
+        m_runningTask.reset();
+        emit tasksChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([run, copy] { return run(copy); }));
+}
+
+void OptimizationViewModel::disable(const QString &itemId)
+{
+    const auto it = std::find_if(m_agents.cbegin(), m_agents.cend(),
+                                 [&](const OptimizationItem &i) { return i.idText() == itemId; });
+    if (it == m_agents.cend() || !it->path || m_busy.contains(itemId))
+        return; // no path: nothing to disable, not even a message
+    const QString path = *it->path;
+    const QString name = it->name;
+    setBusy(itemId, true);
+    ++m_pending;
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, itemId, name] {
+        watcher->deleteLater();
+        --m_pending;
+        const bool moved = watcher->result();
+        if (moved) {
+            // Only a unit that really left the folder leaves the list.
+            const auto before = m_agents.size();
+            m_agents.erase(std::remove_if(m_agents.begin(), m_agents.end(),
+                                          [&](const OptimizationItem &i) { return i.idText() == itemId; }),
+                           m_agents.end());
+            if (m_agents.size() != before)
+                emit listsChanged();
+        }
+        setFeedback(localized(moved ? QStringLiteral("opt.feedback.disabled") : QStringLiteral("opt.feedback.disableFail"),
+                              {name}),
+                    !moved);
+        setBusy(itemId, false);
+        loadDisabled();
+        emit moveFinished();
+    });
+    const QString label = moduleTitle();
+    watcher->setFuture(QtConcurrent::run([path, label] { return disableUnitFile(path, label); }));
+}
+
+void OptimizationViewModel::restore(const QString &disabledId)
+{
+    const auto it = std::find_if(m_disabledItems.cbegin(), m_disabledItems.cend(), [&](const DisabledLaunchItem &i) {
+        return i.id.toString(QUuid::WithoutBraces) == disabledId;
+    });
+    if (it == m_disabledItems.cend() || m_busy.contains(disabledId))
+        return;
+    const QString name = it->name;
+    setBusy(disabledId, true);
+    ++m_pending;
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, disabledId, name] {
+        watcher->deleteLater();
+        --m_pending;
+        const bool moved = watcher->result();
+        setFeedback(localized(moved ? QStringLiteral("opt.feedback.restored") : QStringLiteral("opt.feedback.restoreFail"),
+                              {name}),
+                    !moved);
+        setBusy(disabledId, false);
+        loadDisabled();
+        scan();
+        emit moveFinished();
+    });
+    const QString label = moduleTitle();
+    watcher->setFuture(QtConcurrent::run([name, label] { return restoreUnitFile(name, label); }));
+}
+
+void OptimizationViewModel::openLoginItemsSettings()
+{
+    const QString autostart = Folders::configHome() + QStringLiteral("/autostart");
+    const QString folder = QFileInfo(autostart).isDir() ? autostart : Folders::configHome();
+    DesktopServices::shared().openUrl(QUrl::fromLocalFile(folder));
+}
+
+void OptimizationViewModel::reveal(const QString &path)
+{
+    if (!path.isEmpty())
+        revealInFinder(path);
+}
+
+QString OptimizationViewModel::assistantSummary() const
+{
+    QStringList blocks;
+    auto block = [&](const char *heading, const QList<OptimizationItem> &items, bool withDetail) {
+        if (items.isEmpty())
+            return;
+        QStringList lines{QString::fromLatin1(heading)};
+        for (const OptimizationItem &i : items)
+            lines.append(QStringLiteral("• ") + i.name
+                         + (withDetail ? QStringLiteral(" (") + i.detail + QLatin1Char(')') : QString()));
+        blocks.append(lines.join(QLatin1Char('\n')));
+    };
+    block("Login items:", m_loginItems, false);
+    block("Background items:", m_backgroundItems, false);
+    block("Launch agents:", m_agents, false);
+    block("Heavy CPU consumers:", m_consumers, true);
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+QVariantList OptimizationViewModel::agentsForView() const { return listForView(m_agents); }
+QVariantList OptimizationViewModel::consumersForView() const { return listForView(m_consumers); }
+QVariantList OptimizationViewModel::loginItemsForView() const { return listForView(m_loginItems); }
+QVariantList OptimizationViewModel::backgroundItemsForView() const { return listForView(m_backgroundItems); }
+
+QVariantMap OptimizationViewModel::taskResultsForView() const
+{
+    QVariantMap map;
+    for (auto it = m_taskResults.cbegin(); it != m_taskResults.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QStringList OptimizationViewModel::failedTaskList() const
+{
+    QStringList list(m_failedTasks.cbegin(), m_failedTasks.cend());
+    list.sort();
+    return list;
+}
+
+QVariantList OptimizationViewModel::maintenanceTasksForView()
+{
+    QVariantList list;
+    for (const MaintenanceTask &t : MaintenanceTask::all()) {
+        QVariantMap map;
+        map.insert(QStringLiteral("id"), t.id);
+        map.insert(QStringLiteral("icon"), t.icon);
+        map.insert(QStringLiteral("requiresAdmin"), t.requiresAdmin);
+        list.append(map);
+    }
+    return list;
+}
+
+QVariantList OptimizationViewModel::disabledItemsForView() const
+{
+    QVariantList list;
+    for (const DisabledLaunchItem &i : m_disabledItems) {
+        QVariantMap map;
+        map.insert(QStringLiteral("id"), i.id.toString(QUuid::WithoutBraces));
+        map.insert(QStringLiteral("name"), i.name);
+        map.insert(QStringLiteral("savedPath"), i.savedPath);
+        list.append(map);
+    }
+    return list;
+}
+
+QStringList OptimizationViewModel::busyIdList() const
+{
+    return QStringList(m_busy.cbegin(), m_busy.cend());
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "engine/OptimizationItem.h"
+#include "modules/optimization/MaintenanceTask.h"
+#include "modules/optimization/OptimizationScanner.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <QUuid>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+// Everything the Optimization screen shows: the four lists of what starts with the
+// session and what is busy now, the maintenance tasks with their last results, the
+// user units put aside and the message of the last disable or restore. Lives on the
+// main thread; readers, tasks, child processes and file moves run on worker threads
+// and report back here.
+class OptimizationViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the main window")
+
+    Q_PROPERTY(QVariantList agents READ agentsForView NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList consumers READ consumersForView NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList loginItems READ loginItemsForView NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList backgroundItems READ backgroundItemsForView NOTIFY listsChanged)
+    Q_PROPERTY(int foundCount READ foundCount NOTIFY listsChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
+    Q_PROPERTY(QString runningTask READ runningTaskText NOTIFY tasksChanged)
+    Q_PROPERTY(QVariantMap taskResults READ taskResultsForView NOTIFY tasksChanged)
+    Q_PROPERTY(QStringList failedTasks READ failedTaskList NOTIFY tasksChanged)
+    Q_PROPERTY(QVariantList maintenanceTasks READ maintenanceTasksForView CONSTANT)
+    Q_PROPERTY(QVariantList disabledItems READ disabledItemsForView NOTIFY disabledItemsChanged)
+    Q_PROPERTY(QString feedback READ feedbackText NOTIFY feedbackChanged)
+    Q_PROPERTY(bool hasFeedback READ hasFeedback NOTIFY feedbackChanged)
+    Q_PROPERTY(bool feedbackIsFailure READ feedbackIsFailure NOTIFY feedbackChanged)
+    Q_PROPERTY(QStringList busyIds READ busyIdList NOTIFY busyChanged)
+    Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY listsChanged)
+
+public:
+    // One user unit kept in the DisabledLaunchItems folder.
+    struct DisabledLaunchItem
+    {
+        QUuid id = QUuid::createUuid(); // new at every listing
+        QString name;                   // the file name
+        QString savedPath;              // where it lies now
+        QString originalPath;           // where a restore puts it: the user unit folder
+    };
+
+    // How the parts that reach outside are done; tests replace them.
+    struct Services
+    {
+        std::function<QList<OptimizationItem>()> launchAgents;
+        std::function<QList<OptimizationItem>()> heavyProcesses;
+        std::function<QList<OptimizationItem>()> loginItems;
+        std::function<QList<OptimizationItem>()> backgroundItems;
+        std::function<OptimizationScanner::TaskOutcome(const MaintenanceTask &)> runTask;
+        // The four demo lists (agents, consumers, login items, background items).
+        std::function<QList<QList<OptimizationItem>>()> demoItems;
+    };
+
+    // The scanner's readers and tasks, and the given demo lists.
+    static Services defaultServices(std::function<QList<QList<OptimizationItem>>()> demoItems);
+
+    explicit OptimizationViewModel(Services services, QObject *parent = nullptr);
+    ~OptimizationViewModel() override;
+
+    // Registers the factory with the main window (called once at start-up).
+    static void registerModule(std::function<QList<QList<OptimizationItem>>()> demoItems);
+
+    // The folder disabled units are kept in, inside the program's own folder.
+    static QString disabledFolder();
+
+    const QList<OptimizationItem> &agents() const { return m_agents; }
+    const QList<OptimizationItem> &consumers() const { return m_consumers; }
+    const QList<OptimizationItem> &loginItems() const { return m_loginItems; }
+    const QList<OptimizationItem> &backgroundItems() const { return m_backgroundItems; }
+    bool isScanning() const { return m_isScanning; }
+    bool hasScanned() const { return m_hasScanned; }
+    std::optional<QString> runningTask() const { return m_runningTask; }
+    const QHash<QString, QString> &taskResults() const { return m_taskResults; }
+    const QSet<QString> &failedTasks() const { return m_failedTasks; }
+    const QList<DisabledLaunchItem> &disabledItems() const { return m_disabledItems; }
+    std::optional<QString> feedback() const { return m_feedback; }
+    bool feedbackIsFailure() const { return m_feedbackFailed; }
+    const QSet<QString> &busyIds() const { return m_busy; }
+    int foundCount() const;
+    QString assistantSummary() const;
+
+    // Refills the four lists in the background; a newer scan's lists win.
+    Q_INVOKABLE void scan();
+    // Lists the DisabledLaunchItems folder.
+    Q_INVOKABLE void loadDisabled();
+    // Runs the task in the background unless a task runs already.
+    Q_INVOKABLE void runTask(const QString &taskId);
+    // Stops the unit of the agent row with this id and moves its file aside.
+    Q_INVOKABLE void disable(const QString &itemId);
+    // Moves the disabled unit with this id back and rescans.
+    Q_INVOKABLE void restore(const QString &disabledId);
+    // Opens the autostart folder (else its parent) in the file manager.
+    Q_INVOKABLE void openLoginItemsSettings();
+    Q_INVOKABLE void reveal(const QString &path);
+
+    // For the screen.
+    QVariantList agentsForView() const;
+    QVariantList consumersForView() const;
+    QVariantList loginItemsForView() const;
+    QVariantList backgroundItemsForView() const;
+    QString runningTaskText() const { return m_runningTask.value_or(QString()); }
+    QVariantMap taskResultsForView() const;
+    QStringList failedTaskList() const;
+    static QVariantList maintenanceTasksForView();
+    QVariantList disabledItemsForView() const;
+    QString feedbackText() const { return m_feedback.value_or(QString()); }
+    bool hasFeedback() const { return m_feedback.has_value(); }
+    QStringList busyIdList() const;
+
+    // Tests: the background work still under way has ended.
+    bool isIdle() const;
+
+Q_SIGNALS:
+    void listsChanged();
+    void isScanningChanged();
+    void hasScannedChanged();
+    void tasksChanged();
+    void disabledItemsChanged();
+    void feedbackChanged();
+    void busyChanged();
+    // A disable or restore has ended (after feedback and the lists were updated).
+    void moveFinished();
+
+private:
+    struct ScanLists;
+    bool demoMode() const;
+    void applyDemo();
+    void setLists(QList<OptimizationItem> agents, QList<OptimizationItem> consumers,
+                  QList<OptimizationItem> loginItems, QList<OptimizationItem> backgroundItems);
+    void setScanning(bool scanning);
+    void setFeedback(const QString &text, bool failed);
+    void setBusy(const QString &id, bool busy);
+
+    Services m_services;
+    QList<OptimizationItem> m_agents;
+    QList<OptimizationItem> m_consumers;
+    QList<OptimizationItem> m_loginItems;
+    QList<OptimizationItem> m_backgroundItems;
+    bool m_isScanning = false;
+    bool m_hasScanned = false;
+    std::optional<QString> m_runningTask;
+    QHash<QString, QString> m_taskResults;
+    QSet<QString> m_failedTasks;
+    QList<DisabledLaunchItem> m_disabledItems;
+    std::optional<QString> m_feedback;
+    bool m_feedbackFailed = false;
+    QSet<QString> m_busy;
+    quint64 m_scanGeneration = 0;
+    int m_pending = 0; // background jobs not yet reported back
+};
