@@ -206,6 +206,7 @@ Item {
             Text {
                 height: 14
                 text: " "
+                textFormat: Text.PlainText
                 font.pixelSize: Theme.fontCaption
             }
             PrimaryActionButton {

@@ -53,6 +53,7 @@ Item {
                     id: badgeText
                     anchors.centerIn: parent
                     text: "AI"
+                    textFormat: Text.PlainText
                     font.pixelSize: Theme.fontCaption2
                     font.bold: true
                     color: Theme.brandAccent
