@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFileInfo>
+#include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QUuid>
+#include <QtConcurrent>
+
+#include <functional>
 
 // What QML sees of every flat list of found things: its rows and their number.
 class RecordListModelBase : public QAbstractListModel
@@ -19,8 +25,10 @@ Q_SIGNALS:
     void countChanged();
 };
 
-// A screen's list of records, each with a unique `id`, in the order the scan gave them.
-// A subclass says only which roles a record shows (roleNames() and value()).
+// A screen's list of records, each with a unique `id`, in the order the scan gave them,
+// with the two things every such screen does with it: fill it from a scan that runs on a
+// worker, and drop a row once its file or folder went to the Trash. A subclass says only
+// which roles a record shows (roleNames() and value()).
 template <class Record>
 class RecordListModel : public RecordListModelBase
 {
@@ -79,10 +87,45 @@ public:
         return true;
     }
 
+    // Runs the blocking `scanner` on a worker and, back on this model's thread, puts its
+    // result in and calls `published`. Only the newest scan's result is put in.
+    QFuture<void> scanInto(std::function<QList<Record>()> scanner, std::function<void()> published)
+    {
+        const quint64 token = ++m_scanToken;
+        QPointer<RecordListModelBase> self(this);
+        return QtConcurrent::run([scanner] { return scanner ? scanner() : QList<Record>(); })
+            .then(this, [this, self, token, published](const QList<Record> &found) {
+                // A newer scan has started since: its result is the one to show.
+                if (!self || token != m_scanToken)
+                    return;
+                setItems(found);
+                if (published)
+                    published();
+            });
+    }
+
+    // Hands the record's path to `move` (a move to the Trash) and drops its row when the
+    // move succeeded, or when the path is gone anyway; a failed move keeps the row.
+    // Returns whether the move succeeded.
+    bool removeAfterMove(const QString &id, const std::function<bool(const QString &path)> &move)
+    {
+        const Record *record = find(id);
+        if (!record)
+            return false;
+        const QString path = record->path;
+        const QUuid uuid = record->id;
+        const bool moved = move && move(path);
+        if (!moved && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+            return false;
+        removeId(uuid);
+        return moved;
+    }
+
 protected:
     bool isLast(int row) const { return row == m_items.size() - 1; }
     virtual QVariant value(const Record &record, int row, int role) const = 0;
 
 private:
     QList<Record> m_items;
+    quint64 m_scanToken = 0;
 };

@@ -13,7 +13,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtConcurrent>
@@ -116,31 +115,18 @@ void AIDataViewModel::scan()
         return;
     m_isScanning = true;
     emit isScanningChanged();
-    auto scanner = m_services.scan;
-    QPointer<AIDataViewModel> self(this);
-    QtConcurrent::run([scanner] { return scanner ? scanner() : QList<AIDataItem>(); })
-        .then(this, [self](const QList<AIDataItem> &found) {
-            if (!self)
-                return;
-            self->publish(found);
-            self->m_isScanning = false;
-            emit self->isScanningChanged();
-        });
+    m_list->scanInto(m_services.scan, [this] {
+        // Sent for every new result: the assistant takes it as "results changed".
+        m_hasScanned = true;
+        emit hasScannedChanged();
+        m_isScanning = false;
+        emit isScanningChanged();
+    });
 }
 
 bool AIDataViewModel::moveToTrash(const QString &itemId)
 {
-    const AIDataItem *item = m_list->find(itemId);
-    if (!item)
-        return false;
-    const QString path = item->path;
-    const QUuid id = item->id;
-    const bool moved = m_services.moveToTrash && m_services.moveToTrash(path);
-    // A location that could not be moved stays listed, unless it is gone anyway.
-    if (!moved && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
-        return false;
-    m_list->removeId(id);
-    return moved;
+    return m_list->removeAfterMove(itemId, m_services.moveToTrash);
 }
 
 void AIDataViewModel::reveal(const QString &itemId)

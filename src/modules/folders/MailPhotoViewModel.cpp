@@ -8,9 +8,6 @@
 #include "settings/Localization.h"
 #include "settings/SystemServices.h"
 
-#include <QFileInfo>
-#include <QPointer>
-#include <QtConcurrent>
 
 namespace {
 
@@ -93,20 +90,12 @@ bool MailPhotoViewModel::startScan()
 
 QFuture<void> MailPhotoViewModel::scan()
 {
-    const quint64 token = ++m_scanToken;
-    auto scanner = m_services.scan;
-    QPointer<MailPhotoViewModel> self(this);
-    return QtConcurrent::run([scanner] { return scanner ? scanner() : QList<MailPhotoItem>(); })
-        .then(this, [self, token](const QList<MailPhotoItem> &found) {
-            // A newer scan has started since: its result is the one to show.
-            if (!self || token != self->m_scanToken)
-                return;
-            self->m_list->setItems(found);
-            // Sent for every new result: the assistant takes it as "results changed".
-            self->m_hasScanned = true;
-            emit self->hasScannedChanged();
-            self->setScanning(false);
-        });
+    return m_list->scanInto(m_services.scan, [this] {
+        // Sent for every new result: the assistant takes it as "results changed".
+        m_hasScanned = true;
+        emit hasScannedChanged();
+        setScanning(false);
+    });
 }
 
 bool MailPhotoViewModel::remove(const QString &itemId)
@@ -115,14 +104,7 @@ bool MailPhotoViewModel::remove(const QString &itemId)
     // Mail attachments are measured only: they never leave from here.
     if (!item || item->kind != MailPhotoItem::Kind::cache || isProtectedPath(item->path))
         return false;
-    const QString path = item->path;
-    const QUuid id = item->id;
-    const bool moved = m_services.moveToTrash && m_services.moveToTrash(path);
-    // A folder that could not be moved stays listed, unless it is gone anyway.
-    if (!moved && (QFileInfo(path).exists() || QFileInfo(path).isSymLink()))
-        return false;
-    m_list->removeId(id);
-    return moved;
+    return m_list->removeAfterMove(itemId, m_services.moveToTrash);
 }
 
 void MailPhotoViewModel::reveal(const QString &itemId)

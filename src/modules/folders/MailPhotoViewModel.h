@@ -73,5 +73,4 @@ private:
     MailPhotoListModel *m_list;
     bool m_isScanning = false;
     bool m_hasScanned = false;
-    quint64 m_scanToken = 0;
 };

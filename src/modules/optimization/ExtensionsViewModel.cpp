@@ -6,9 +6,6 @@
 #include "navigation/ViewModelRegistry.h"
 #include "settings/Localization.h"
 
-#include <QFileInfo>
-#include <QPointer>
-#include <QtConcurrent>
 
 namespace {
 
@@ -85,35 +82,17 @@ void ExtensionsViewModel::startScan()
 
 QFuture<void> ExtensionsViewModel::scan()
 {
-    const quint64 token = ++m_scanToken;
-    auto scanner = m_services.scan;
-    QPointer<ExtensionsViewModel> self(this);
-    return QtConcurrent::run([scanner] { return scanner ? scanner() : QList<ExtensionItem>(); })
-        .then(this, [self, token](const QList<ExtensionItem> &found) {
-            // A newer scan has started since: its result is the one to show.
-            if (!self || token != self->m_scanToken)
-                return;
-            self->m_list->setItems(found);
-            // Sent for every new result: the assistant takes it as "results changed".
-            self->m_hasScanned = true;
-            emit self->hasScannedChanged();
-            self->setScanning(false);
-        });
+    return m_list->scanInto(m_services.scan, [this] {
+        // Sent for every new result: the assistant takes it as "results changed".
+        m_hasScanned = true;
+        emit hasScannedChanged();
+        setScanning(false);
+    });
 }
 
 bool ExtensionsViewModel::remove(const QString &itemId)
 {
-    const ExtensionItem *item = m_list->find(itemId);
-    if (!item)
-        return false;
-    const QString path = item->path;
-    const QUuid id = item->id;
-    const bool moved = m_services.moveToTrash && m_services.moveToTrash(path);
-    // An entry that could not be moved stays listed, unless it is gone anyway.
-    if (!moved && (QFileInfo(path).exists() || QFileInfo(path).isSymLink()))
-        return false;
-    m_list->removeId(id);
-    return moved;
+    return m_list->removeAfterMove(itemId, m_services.moveToTrash);
 }
 
 void ExtensionsViewModel::reveal(const QString &itemId)

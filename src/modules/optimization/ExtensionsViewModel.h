@@ -69,5 +69,4 @@ private:
     ExtensionsListModel *m_list;
     bool m_isScanning = false;
     bool m_hasScanned = false;
-    quint64 m_scanToken = 0;
 };
