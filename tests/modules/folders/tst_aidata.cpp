@@ -1,5 +1,7 @@
 #include "FixtureTree.h"
+#include "HomeOnlyTrashBin.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
@@ -20,12 +22,6 @@
 
 namespace {
 
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-};
-
 AIDataItem item(const QString &note, qint64 size, const QString &path = {})
 {
     return {QUuid::createUuid(), path.isEmpty() ? QStringLiteral("/opt/models/") + note : path, note, size, note};
@@ -34,23 +30,6 @@ AIDataItem item(const QString &note, qint64 size, const QString &path = {})
 QString idOf(const AIDataItem &item)
 {
     return item.id.toString(QUuid::WithoutBraces);
-}
-
-void visualTree(QQuickItem *item, QList<QQuickItem *> &out)
-{
-    out << item;
-    for (QQuickItem *c : item->childItems())
-        visualTree(c, out);
-}
-
-QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> all, out;
-    visualTree(root, all);
-    for (QQuickItem *i : std::as_const(all))
-        if (i->objectName() == name && i->isVisible())
-            out << i;
-    return out;
 }
 
 QObject *child(QObject *root, const char *name)

@@ -1,6 +1,8 @@
 #include "FakeServices.h"
 #include "FixtureTree.h"
+#include "HomeOnlyTrashBin.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
@@ -20,13 +22,6 @@
 #include <QTest>
 
 namespace {
-
-// The real freedesktop Trash of the sandboxed HOME, without other volumes.
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-};
 
 QStringList names(const QList<MailPhotoItem> &items)
 {
@@ -58,24 +53,6 @@ Rectangle {
 QObject *child(QObject *root, const char *name)
 {
     return root->findChild<QObject *>(QString::fromLatin1(name));
-}
-
-void visualTree(QQuickItem *item, QList<QQuickItem *> &out)
-{
-    out << item;
-    for (QQuickItem *c : item->childItems())
-        visualTree(c, out);
-}
-
-// The visible items of the screen with this object name.
-QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> all, out;
-    visualTree(root, all);
-    for (QQuickItem *item : std::as_const(all))
-        if (item->objectName() == name && item->isVisible())
-            out << item;
-    return out;
 }
 
 } // namespace

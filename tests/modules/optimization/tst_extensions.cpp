@@ -1,5 +1,7 @@
 #include "FixtureTree.h"
+#include "HomeOnlyTrashBin.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
@@ -17,29 +19,6 @@
 #include <QTest>
 
 namespace {
-
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-};
-
-void visualTree(QQuickItem *item, QList<QQuickItem *> &out)
-{
-    out << item;
-    for (QQuickItem *c : item->childItems())
-        visualTree(c, out);
-}
-
-QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> all, out;
-    visualTree(root, all);
-    for (QQuickItem *i : std::as_const(all))
-        if (i->objectName() == name && i->isVisible())
-            out << i;
-    return out;
-}
 
 const QByteArray backdrop = R"(
 import QtQuick
