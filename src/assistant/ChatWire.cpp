@@ -1,6 +1,7 @@
 #include "assistant/ChatWire.h"
 
 #include "assistant/AISettings.h"
+#include "engine/ReplyCollector.h"
 #include "settings/Localization.h"
 
 #include <QCoreApplication>
@@ -94,80 +95,40 @@ void exchange(ChatCall *call, const QString &address, const QString &apiKey, con
     QNetworkReply *reply = network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     reply->setParent(call);
 
-    struct State
-    {
-        QByteArray data;
-        bool tooLarge = false;
-        bool cancelled = false;
-    };
-    auto state = std::make_shared<State>();
-    auto overCap = [reply, state] {
-        state->tooLarge = true;
-        reply->abort();
-    };
-
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, call, [reply, overCap] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxAnswerBytes)
-            overCap();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, call, [reply, state, overCap] {
-        if (state->tooLarge)
-            return;
-        state->data += reply->readAll();
-        if (state->data.size() > maxAnswerBytes)
-            overCap();
-    });
-    call->setCancelHandler([reply, state] {
-        state->cancelled = true;
+    auto cancelled = std::make_shared<bool>(false);
+    call->setCancelHandler([reply, cancelled] {
+        *cancelled = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, call, [call, reply, state, apiKey, parse] {
-        reply->deleteLater();
-        if (state->cancelled || call->isFinished())
+    ReplyCollector::collect(reply, maxAnswerBytes, call,
+                            [call, cancelled, apiKey, parse](const ReplyCollector::Collected &got) {
+        if (*cancelled || call->isFinished())
             return;
-        if (state->tooLarge) {
+        switch (got.end) {
+        case ReplyCollector::Collected::End::tooLarge:
             call->finish(ChatServiceError(ChatServiceError::tooLarge));
             return;
-        }
-        const QNetworkReply::NetworkError error = reply->error();
         // The transfer time-out aborts the reply; nothing the user did.
-        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        case ReplyCollector::Collected::End::timedOut:
             call->finish(ChatServiceError(ChatServiceError::timedOut));
             return;
-        }
-        if (reply->isOpen())
-            state->data += reply->readAll();
-
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const std::optional<int> status = statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;
-
-        // A reply cut short may still end without an error: it is whole only when it
-        // holds as many bytes as it announced. (A compressed reply announces the
-        // compressed length and is checked by its decoder instead.)
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty()
-            && reply->rawHeader("Content-Encoding").toLower() != "identity";
-        if (status && length.isValid() && !encoded && length.toLongLong() != state->data.size()) {
+        case ReplyCollector::Collected::End::incomplete:
             call->finish(ChatServiceError(ChatServiceError::incomplete));
             return;
+        case ReplyCollector::Collected::End::whole:
+            break;
         }
-
-        // Statuses of 400 and above come as content, protocol or server errors with the
-        // body intact; they are answered by the status check below.
-        const bool httpStatusError = status && *status >= 300
-            && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-                || error == QNetworkReply::ProtocolInvalidOperationError
-                || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
-        if (error != QNetworkReply::NoError && !httpStatusError) {
-            QString text = reply->errorString();
+        // Statuses of 400 and above come with their body intact; the status check below
+        // answers them.
+        if (!got.arrived()) {
+            QString text = got.errorString;
             if (!apiKey.isEmpty())
                 text.replace(apiKey, QStringLiteral("••••"));
             call->finish(ChatServiceError(ChatServiceError::network, 0, text));
             return;
         }
 
-        if (auto failure = ChatWire::checkChatResponse(status, state->data)) {
+        if (auto failure = ChatWire::checkChatResponse(got.status, got.body)) {
             // A provider that echoes the key back never gets it shown.
             if (!apiKey.isEmpty())
                 failure->message.replace(apiKey, QStringLiteral("••••"));
@@ -175,7 +136,7 @@ void exchange(ChatCall *call, const QString &address, const QString &apiKey, con
             return;
         }
         ChatServiceError parseError;
-        const std::optional<QJsonObject> object = ChatWire::answerObject(state->data, &parseError);
+        const std::optional<QJsonObject> object = ChatWire::answerObject(got.body, &parseError);
         if (!object) {
             call->finish(parseError);
             return;

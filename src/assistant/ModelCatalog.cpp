@@ -1,6 +1,7 @@
 #include "assistant/ModelCatalog.h"
 
 #include "assistant/ChatWire.h"
+#include "engine/ReplyCollector.h"
 #include "settings/Localization.h"
 
 #include <QCoreApplication>
@@ -212,72 +213,37 @@ ModelListCall *fetchModelList(AIProviderType provider, const QString &baseURL, c
     QNetworkReply *reply = network().get(request);
     reply->setParent(call);
 
-    struct State
-    {
-        QByteArray data;
-        bool tooLarge = false;
-        bool cancelled = false;
-    };
-    auto state = std::make_shared<State>();
-    auto overCap = [reply, state] {
-        state->tooLarge = true;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, call, [reply, overCap] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxReplyBytes)
-            overCap();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, call, [reply, state, overCap] {
-        if (state->tooLarge)
-            return;
-        state->data += reply->readAll();
-        if (state->data.size() > maxReplyBytes)
-            overCap();
-    });
-    call->setCancelHandler([reply, state] {
-        state->cancelled = true;
+    auto cancelled = std::make_shared<bool>(false);
+    call->setCancelHandler([reply, cancelled] {
+        *cancelled = true;
         reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, call, [call, reply, state, apiKey] {
-        reply->deleteLater();
-        if (state->cancelled || call->isFinished())
+    ReplyCollector::collect(reply, maxReplyBytes, call, [call, cancelled, apiKey](const ReplyCollector::Collected &got) {
+        if (*cancelled || call->isFinished())
             return;
-        if (state->tooLarge) {
+        switch (got.end) {
+        case ReplyCollector::Collected::End::tooLarge:
             call->finish({}, ModelCatalogError(ModelCatalogError::tooLarge));
             return;
-        }
-        const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        case ReplyCollector::Collected::End::timedOut:
             call->finish({}, ModelCatalogError(ModelCatalogError::timedOut));
             return;
-        }
-        if (reply->isOpen())
-            state->data += reply->readAll();
-
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const bool hasStatus = statusAttribute.isValid();
-        const int status = statusAttribute.toInt();
-
-        // A reply is whole only when it holds as many bytes as it announced.
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const QByteArray encoding = reply->rawHeader("Content-Encoding").toLower();
-        const bool encoded = !encoding.isEmpty() && encoding != "identity";
-        if (hasStatus && length.isValid() && !encoded && length.toLongLong() != state->data.size()) {
+        case ReplyCollector::Collected::End::incomplete:
             call->finish({}, ModelCatalogError(ModelCatalogError::incomplete));
             return;
+        case ReplyCollector::Collected::End::whole:
+            break;
         }
-
-        if (hasStatus && (status < 200 || status > 299)) {
-            const QString message = ModelCatalog::leadingCharacters(masked(utf8OrEmpty(state->data), apiKey), 200);
-            call->finish({}, ModelCatalogError(ModelCatalogError::http, status, message));
+        if (got.status && (*got.status < 200 || *got.status > 299)) {
+            const QString message = ModelCatalog::leadingCharacters(masked(utf8OrEmpty(got.body), apiKey), 200);
+            call->finish({}, ModelCatalogError(ModelCatalogError::http, *got.status, message));
             return;
         }
-        if (error != QNetworkReply::NoError) {
-            call->finish({}, ModelCatalogError(ModelCatalogError::network, 0, masked(reply->errorString(), apiKey)));
+        if (got.error != QNetworkReply::NoError) {
+            call->finish({}, ModelCatalogError(ModelCatalogError::network, 0, masked(got.errorString, apiKey)));
             return;
         }
-        const QStringList names = ModelCatalog::namesFromBody(state->data);
+        const QStringList names = ModelCatalog::namesFromBody(got.body);
         if (names.isEmpty()) {
             call->finish({}, ModelCatalogError(ModelCatalogError::empty));
             return;
