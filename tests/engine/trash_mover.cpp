@@ -1,6 +1,7 @@
 // A child process for the interruption tests: moves the files below a folder to the
 // Trash one by one, or undoes the newest operation, under the HOME it inherits, saying
 // on standard output how far it got. The test kills it wherever it likes.
+#include "HomeOnlyTrashBin.h"
 #include "engine/TrashUndo.h"
 #include "platform/TrashBin.h"
 
@@ -12,14 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-// The sandbox's own Trash only: no other volume of the machine is looked at.
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-    ToolResult emptyWithDesktopTool() override { return ToolResult::missing; }
-};
 
 void say(const char *text)
 {

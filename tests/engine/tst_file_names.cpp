@@ -1,6 +1,7 @@
 // Names that are bytes rather than text: a name that is not valid in the file-name
 // encoding must never be listed or acted on by path, and must never be mistaken for
 // its look-alike twin whose text it would decode to.
+#include "HomeOnlyTrashBin.h"
 #include "TestMain.h"
 
 #include "FakeMountTable.h"
@@ -50,14 +51,6 @@ qint64 allocatedOf(const QByteArray &path)
 const QByteArray invalidTwin = "app\xff";            // decodes to "app\uFFFD"
 const QByteArray realReplacement = "app\xef\xbf\xbd"; // the real "app\uFFFD"
 const QByteArray invalidOnly = "only\xfe";          // no twin at all
-
-// The sandbox's own Trash, with no other volume and no desktop tool.
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-    ToolResult emptyWithDesktopTool() override { return ToolResult::missing; }
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // at seeded points, and by the states such a kill leaves behind. Whatever the point,
 // every file is in its place or in the Trash with a valid record, nothing is lost and
 // nothing is there twice; running the undo again finishes the job.
+#include "HomeOnlyTrashBin.h"
 #include "TestMain.h"
 
 #include "FixtureTree.h"
@@ -22,13 +23,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-    ToolResult emptyWithDesktopTool() override { return ToolResult::missing; }
-};
 
 QByteArray readAll(const QString &path)
 {

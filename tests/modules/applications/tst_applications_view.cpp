@@ -1,3 +1,4 @@
+#include "QuickTree.h"
 #include "TestMain.h"
 
 #include "AppFixtures.h"
@@ -27,25 +28,6 @@ Rectangle {
 )";
 
 QObject *child(QQuickItem *root, const QString &name) { return root->findChild<QObject *>(name); }
-
-void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    for (QQuickItem *c : root->childItems()) {
-        out.append(c);
-        visualTree(c, out);
-    }
-}
-
-// The items of the visual tree with this object name (list delegates included).
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> all, out;
-    visualTree(root, all);
-    for (QQuickItem *i : std::as_const(all))
-        if (i->objectName() == name)
-            out.append(i);
-    return out;
-}
 
 bool shown(QQuickItem *root, const QString &name)
 {
@@ -276,11 +258,11 @@ private slots:
             QCOMPARE(textOf(view, "uninstallButton"), QString("Uninstall 2 Apps"));
         }
         if (form == "updates") {
-            QCOMPARE(named(view, "section_appStore").size(), 1);
-            QVERIFY(shownItem(named(view, "section_appStore").value(0)));
-            QVERIFY(shownItem(named(view, "section_independent").value(0)));
+            QCOMPARE(allNamed(view, "section_appStore").size(), 1);
+            QVERIFY(shownItem(allNamed(view, "section_appStore").value(0)));
+            QVERIFY(shownItem(allNamed(view, "section_independent").value(0)));
             // What's New: only where notes are there and not empty; open the first appcast one.
-            QList<QQuickItem *> groups = named(view, "whatsNew");
+            QList<QQuickItem *> groups = allNamed(view, "whatsNew");
             int withNotes = 0;
             for (QQuickItem *g : groups)
                 withNotes += g->isVisible() ? 1 : 0;
@@ -292,7 +274,7 @@ private slots:
                     i->setProperty("expanded", true);
             // Open only for an appcast update with an application path.
             int opens = 0;
-            for (QQuickItem *o : named(view, "openButton"))
+            for (QQuickItem *o : allNamed(view, "openButton"))
                 opens += o->isVisible() ? 1 : 0;
             QCOMPARE(opens, 2);
         }
@@ -519,7 +501,7 @@ private slots:
         qml.settle(30);
         QCOMPARE(textOf(view, "panelVersion"), QString::fromUtf8("Version \u2014"));
         QStringList facts;
-        for (QQuickItem *v : named(view, "factValue"))
+        for (QQuickItem *v : allNamed(view, "factValue"))
             facts.append(v->property("text").toString());
         QCOMPARE(facts, (QStringList{"0 KB", QString::fromUtf8("\u2014"), QString::fromUtf8("\u2014"), "Downloaded"}));
         QVERIFY(!shown(view, "leftoverSection"));

@@ -1,3 +1,4 @@
+#include "QuickTree.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
 #include "LocalHttpServer.h"
@@ -129,24 +130,6 @@ QQuickItem *item(QQuickItem *root, const char *name)
     return root->findChild<QQuickItem *>(QString::fromLatin1(name));
 }
 
-void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    for (QQuickItem *child : root->childItems()) {
-        out.append(child);
-        visualTree(child, out);
-    }
-}
-
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> all, out;
-    visualTree(root, all);
-    for (QQuickItem *i : std::as_const(all))
-        if (i->objectName() == name && i->isVisible())
-            out << i;
-    return out;
-}
-
 // Saves the view in the light and the dark appearance.
 void screenshots(QmlHarness &qml, QQuickItem *view, const QString &name)
 {
@@ -264,8 +247,8 @@ private Q_SLOTS:
         const bool results = situation == "groups" || situation == "later-scan";
         QCOMPARE(shown(view, "summary"), results);
         QCOMPARE(shown(view, "attributionLoader"), results && !similar);
-        QCOMPARE(named(view, "copies").size(), results && !similar ? 2 : 0);
-        QCOMPARE(named(view, "count").size(), results && similar ? 1 : 0);
+        QCOMPARE(visibleNamed(view, "copies").size(), results && !similar ? 2 : 0);
+        QCOMPARE(visibleNamed(view, "count").size(), results && similar ? 1 : 0);
         const QString phase = button->property("phase").toString();
         const QString title = button->property("title").toString();
         const QString caption = button->property("caption").toString();
@@ -289,7 +272,7 @@ private Q_SLOTS:
         // A file name from disk shows as it is, never as markup.
         if (results && !similar) {
             bool literal = false;
-            for (QQuickItem *name : named(view, "fileName"))
+            for (QQuickItem *name : visibleNamed(view, "fileName"))
                 if (name->property("text").toString() == QLatin1String("<b>x&amp;<i>.mov"))
                     literal = name->property("textFormat").toInt() == 0;
             QVERIFY(literal);
@@ -314,7 +297,7 @@ private Q_SLOTS:
         vm.scanHome();
         vm.scanSimilarHome();
         qml.settle();
-        QCOMPARE(named(view, "progress").size(), 1);
+        QCOMPARE(visibleNamed(view, "progress").size(), 1);
         QCOMPARE(item(view, "progress")->property("label").toString(), QStringLiteral("Finding similar images…"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete view;
@@ -360,7 +343,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!vm.isScanning());
         vm.setModeRaw("Exact");
         qml.settle();
-        QCOMPARE(named(view, "copies").size(), 2);
+        QCOMPARE(visibleNamed(view, "copies").size(), 2);
 
         // A filter matching nothing: an empty summary, the note, and the button still
         // counting every group.
@@ -368,7 +351,7 @@ private Q_SLOTS:
         qml.settle();
         QCOMPARE(item(view, "summary")->property("text").toString(), QStringLiteral("0 groups wasting 0 KB"));
         QVERIFY(shown(view, "emptyType"));
-        QCOMPARE(named(view, "copies").size(), 0);
+        QCOMPARE(visibleNamed(view, "copies").size(), 0);
         QCOMPARE(item(view, "actionButton")->property("caption").toString(), QStringLiteral("2 groups wasting 0 KB"));
         screenshots(qml, view, "duplicates-filter-no-match");
         vm.setTypeFilterRaw("All types");
@@ -428,18 +411,18 @@ private Q_SLOTS:
         qml.settle();
         auto stars = [&] {
             QStringList out;
-            for (QQuickItem *b : named(view, "keepButton"))
+            for (QQuickItem *b : visibleNamed(view, "keepButton"))
                 out << (b->property("symbol").toString() == "star.fill" ? "*" : "-");
             return out.join("");
         };
         // Cards in waste order: the 3-copy group, then the pair.
         QCOMPARE(stars(), QStringLiteral("*--*-"));
-        QList<QQuickItem *> keeps = named(view, "keepButton");
+        QList<QQuickItem *> keeps = visibleNamed(view, "keepButton");
         QMetaObject::invokeMethod(keeps[4], "clicked");
         qml.settle();
         QCOMPARE(stars(), QStringLiteral("*---*"));
-        QCOMPARE(named(view, "keepButton")[4]->property("help").toString(), QStringLiteral("This copy will be kept"));
-        QCOMPARE(named(view, "keepButton")[3]->property("help").toString(),
+        QCOMPARE(visibleNamed(view, "keepButton")[4]->property("help").toString(), QStringLiteral("This copy will be kept"));
+        QCOMPARE(visibleNamed(view, "keepButton")[3]->property("help").toString(),
                  QStringLiteral("Keep this copy when removing duplicates"));
         // The similar card holds the same path; its star did not move.
         vm.setModeRaw("Similar");
@@ -456,23 +439,23 @@ private Q_SLOTS:
         QCOMPARE(stars(), QStringLiteral("*--*"));
 
         // The undated row's size column sits 80 points further right.
-        QList<QQuickItem *> sizes = named(view, "fileSize");
+        QList<QQuickItem *> sizes = visibleNamed(view, "fileSize");
         const QList<DuplicateFile> &files = vm.sortedGroups()[0].files;
         QVERIFY(!files[1].modified.has_value() && files[0].modified.has_value());
         const qreal dated = sizes[0]->mapToScene(QPointF(0, 0)).x();
         const qreal undated = sizes[1]->mapToScene(QPointF(0, 0)).x();
         QCOMPARE(undated - dated, 80.0);
         // Long names are cut in the middle.
-        QCOMPARE(named(view, "fileName")[1]->property("elide").toInt(), int(Qt::ElideMiddle));
-        QVERIFY(named(view, "fileName")[1]->property("truncated").toBool());
+        QCOMPARE(visibleNamed(view, "fileName")[1]->property("elide").toInt(), int(Qt::ElideMiddle));
+        QVERIFY(visibleNamed(view, "fileName")[1]->property("truncated").toBool());
 
         // The largest listed waste fills its bar; a filter rescales the bars.
-        QList<QQuickItem *> bars = named(view, "wasteBar");
+        QList<QQuickItem *> bars = visibleNamed(view, "wasteBar");
         QCOMPARE(bars[0]->property("fraction").toDouble(), 1.0);
         QVERIFY(bars[1]->property("fraction").toDouble() < 1.0);
         vm.setTypeFilterRaw("Documents");
         qml.settle();
-        bars = named(view, "wasteBar");
+        bars = visibleNamed(view, "wasteBar");
         QCOMPARE(bars.size(), 1);
         QCOMPARE(bars[0]->property("fraction").toDouble(), 1.0);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));

@@ -1,3 +1,5 @@
+#include "HomeOnlyTrashBin.h"
+#include "QuickTree.h"
 #include "FakeVolumeSource.h"
 #include "FixtureTree.h"
 #include "QmlHarness.h"
@@ -18,12 +20,6 @@
 
 namespace {
 
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-};
-
 // The screen on the window's background colour, as the main window shows it.
 const QByteArray backdrop = R"(
 import QtQuick
@@ -39,27 +35,6 @@ Rectangle {
 QObject *child(QQuickItem *root, const char *name)
 {
     return root->findChild<QObject *>(QString::fromLatin1(name));
-}
-
-void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    for (QQuickItem *c : root->childItems()) {
-        out.append(c);
-        visualTree(c, out);
-    }
-}
-
-// The texts shown anywhere on screen (list rows included).
-QStringList shownTexts(QQuickItem *root)
-{
-    QList<QQuickItem *> all;
-    visualTree(root, all);
-    QStringList out;
-    for (QQuickItem *item : std::as_const(all)) {
-        if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0)
-            out.append(item->property("text").toString());
-    }
-    return out;
 }
 
 QQuickItem *shownNamed(QQuickItem *root, const QString &name)

@@ -1,3 +1,4 @@
+#include "QuickTree.h"
 #include "FixtureTree.h"
 #include "QmlHarness.h"
 #include "TestMain.h"
@@ -27,26 +28,6 @@ Rectangle {
 QObject *child(QQuickItem *root, const char *name)
 {
     return root->findChild<QObject *>(QString::fromLatin1(name));
-}
-
-void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    for (QQuickItem *c : root->childItems()) {
-        out.append(c);
-        visualTree(c, out);
-    }
-}
-
-QStringList shownTexts(QQuickItem *root)
-{
-    QList<QQuickItem *> all;
-    visualTree(root, all);
-    QStringList out;
-    for (QQuickItem *item : std::as_const(all)) {
-        if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0)
-            out.append(item->property("text").toString());
-    }
-    return out;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "QuickTree.h"
 #include "TestMain.h"
 
 #include "FakeCommandRunner.h"
@@ -51,14 +52,6 @@ OptimizationItem item(const QString &name, const QString &detail, std::optional<
     return i;
 }
 
-void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    for (QQuickItem *child : root->childItems()) {
-        out.append(child);
-        visualTree(child, out);
-    }
-}
-
 QList<QQuickItem *> named(QQuickItem *root, const QString &name, bool visibleOnly = true)
 {
     QList<QQuickItem *> all;
@@ -80,14 +73,6 @@ QQuickItem *one(QQuickItem *root, const QString &name)
 QList<QQuickItem *> inside(QQuickItem *within, const QString &name)
 {
     return within ? named(within, name) : QList<QQuickItem *>{};
-}
-
-QStringList textsOf(const QList<QQuickItem *> &items)
-{
-    QStringList texts;
-    for (QQuickItem *i : items)
-        texts.append(i->property("text").toString());
-    return texts;
 }
 
 // The lists of the results screen: two login items, three background items (one not

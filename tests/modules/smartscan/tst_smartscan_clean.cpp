@@ -1,3 +1,4 @@
+#include "HomeOnlyTrashBin.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
 #include "SmartScanFixtures.h"
@@ -16,13 +17,6 @@
 #include <QTest>
 
 namespace {
-
-// The real freedesktop Trash of the sandboxed HOME, without other volumes.
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-};
 
 } // namespace
 

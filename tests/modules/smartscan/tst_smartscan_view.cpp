@@ -1,3 +1,5 @@
+#include "HomeOnlyTrashBin.h"
+#include "QuickTree.h"
 #include "FakeMountTable.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
@@ -23,12 +25,6 @@
 
 namespace {
 
-class HomeOnlyTrashBin : public FreedesktopTrashBin
-{
-public:
-    QList<Volume> volumes() override { return {}; }
-};
-
 // The screen on the window's background colour, as the main window shows it.
 const QByteArray backdrop = R"(
 import QtQuick
@@ -44,15 +40,6 @@ Rectangle {
 QObject *child(QQuickItem *root, const char *name)
 {
     return root->findChild<QObject *>(QString::fromLatin1(name));
-}
-
-// Every item below `root` in the visual tree (list delegates have no QObject parent).
-void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    for (QQuickItem *child : root->childItems()) {
-        out.append(child);
-        visualTree(child, out);
-    }
 }
 
 QString textOf(QQuickItem *root, const char *name)

@@ -1,3 +1,4 @@
+#include "QuickTree.h"
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
 #include "QmlHarness.h"
@@ -88,28 +89,10 @@ QList<DiskEntry> everyCategory(const QString &at)
 
 QObject *child(QQuickItem *root, const char *name) { return root->findChild<QObject *>(QString::fromLatin1(name)); }
 
-void visualTree(QQuickItem *root, QList<QQuickItem *> &out)
-{
-    for (QQuickItem *c : root->childItems()) {
-        out.append(c);
-        visualTree(c, out);
-    }
-}
-
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> all, out;
-    visualTree(root, all);
-    for (QQuickItem *i : std::as_const(all))
-        if (i->objectName() == name && i->isVisible())
-            out.append(i);
-    return out;
-}
-
 QStringList texts(QQuickItem *root, const QString &name)
 {
     QStringList out;
-    for (QQuickItem *i : named(root, name))
+    for (QQuickItem *i : visibleNamed(root, name))
         out.append(i->property("text").toString());
     return out;
 }
@@ -213,13 +196,13 @@ private Q_SLOTS:
             QCOMPARE(child(root, "centreTitle")->property("text").toString(), QStringLiteral("Home"));
             QVERIFY(visible(root, "inlineBar"));
             QCOMPARE(child(root, "listCount")->property("text").toString(), QStringLiteral("12"));
-            QCOMPARE(named(root, "topRow").size(), 12);
+            QCOMPARE(visibleNamed(root, "topRow").size(), 12);
             // All nine categories: the first seven in order, folders and other left out.
             QCOMPARE(texts(root, "legendChip"),
                      (QStringList{"Videos", "Audio", "Images", "Archives", "Documents", "Code", "Apps"}));
             // A name from disk is shown literally.
             QVERIFY(texts(root, "rowName").contains(QStringLiteral("<b>x</b>")));
-            for (QQuickItem *t : named(root, "rowName"))
+            for (QQuickItem *t : visibleNamed(root, "rowName"))
                 QCOMPARE(t->property("textFormat").toInt(), 0);
         }
         if (state == "measuring") {
@@ -253,7 +236,7 @@ private Q_SLOTS:
         if (state == "demo") {
             QCOMPARE(vm.state(), DarudOrodViewModel::State::ready);
             qml.settle(50);
-            const QList<QQuickItem *> bubbles = named(root, "bubble");
+            const QList<QQuickItem *> bubbles = visibleNamed(root, "bubble");
             QVERIFY(bubbles.size() >= 5);
             int raised = 0;
             for (QQuickItem *b : bubbles)
@@ -357,7 +340,7 @@ private Q_SLOTS:
         qml.settle(50);
 
         auto clickOn = [&](const QString &name) {
-            for (QQuickItem *item : named(root, target)) {
+            for (QQuickItem *item : visibleNamed(root, target)) {
                 const QVariantMap e = item->property(target == "bubble" ? "entry" : "modelData").toMap();
                 if (e.value("name").toString() != name)
                     continue;
