@@ -116,10 +116,11 @@ Item {
                     objectName: "bubbles"
                     model: root.vm.messages
                     AssistantMessageBubble {
-                        required property var modelData
+                        required property string messageRole
+                        required property string messageContent
                         width: stack.width
-                        role: modelData.role
-                        content: modelData.content
+                        role: messageRole
+                        content: messageContent
                     }
                 }
 

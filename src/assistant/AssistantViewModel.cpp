@@ -10,6 +10,7 @@
 AssistantViewModel::AssistantViewModel(QObject *parent)
     : QObject(parent)
     , m_settings(AISettings::shared())
+    , m_messages(new ChatMessageListModel(this))
 {
 }
 
@@ -42,17 +43,6 @@ QString AssistantViewModel::systemText(const QString &scanText)
     return text;
 }
 
-QVariantList AssistantViewModel::messageMaps() const
-{
-    QVariantList list;
-    list.reserve(m_messages.size());
-    for (const ChatMessage &m : m_messages)
-        list.append(QVariantMap{{QStringLiteral("id"), m.id.toString(QUuid::WithoutBraces)},
-                                {QStringLiteral("role"), m.role},
-                                {QStringLiteral("content"), m.content}});
-    return list;
-}
-
 void AssistantViewModel::setInput(const QString &text)
 {
     if (m_input == text)
@@ -74,7 +64,7 @@ void AssistantViewModel::send()
     if (text.isEmpty() || m_isLoading)
         return;
     setInput(QString());
-    m_messages.append(ChatMessage::make(QStringLiteral("user"), text));
+    m_messages->append(ChatMessage::make(QStringLiteral("user"), text));
     Q_EMIT messagesChanged();
     m_isLoading = true;
     Q_EMIT isLoadingChanged();
@@ -83,7 +73,7 @@ void AssistantViewModel::send()
         Q_EMIT errorMessageChanged();
     }
 
-    ChatCall *call = sendChat(m_messages, systemText(scanContext()), m_settings);
+    ChatCall *call = sendChat(m_messages->items(), systemText(scanContext()), m_settings);
     // The answer lands here even when the panel is gone; the view model outlives it.
     connect(call, &ChatCall::finished, this, &AssistantViewModel::finish);
 }
@@ -91,7 +81,7 @@ void AssistantViewModel::send()
 void AssistantViewModel::finish(const ChatOutcome &outcome)
 {
     if (outcome.ok()) {
-        m_messages.append(ChatMessage::make(QStringLiteral("assistant"), outcome.result().text));
+        m_messages->append(ChatMessage::make(QStringLiteral("assistant"), outcome.result().text));
         Q_EMIT messagesChanged();
         AISettings::shared().recordUsage(outcome.result().usage);
     } else {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "assistant/ChatMessageListModel.h"
 #include "assistant/ChatRecords.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantList>
 #include <functional>
 #include <optional>
 
@@ -19,8 +19,9 @@ class AssistantViewModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the main window")
 
-    // Each message as a map: id, role ("user" or "assistant"), content.
-    Q_PROPERTY(QVariantList messages READ messageMaps NOTIFY messagesChanged)
+    // The conversation, oldest first; each row has messageRole ("user" or "assistant")
+    // and messageContent.
+    Q_PROPERTY(RecordListModelBase *messages READ messageModel CONSTANT)
     Q_PROPERTY(int messageCount READ messageCount NOTIFY messagesChanged)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     // The input holds something to send once trimmed.
@@ -45,9 +46,9 @@ public:
     // The persona and, when the scan text is not empty, the scan results.
     static QString systemText(const QString &scanText);
 
-    const QList<ChatMessage> &messages() const { return m_messages; }
-    QVariantList messageMaps() const;
-    int messageCount() const { return int(m_messages.size()); }
+    const QList<ChatMessage> &messages() const { return m_messages->items(); }
+    ChatMessageListModel *messageModel() const { return m_messages; }
+    int messageCount() const { return int(m_messages->items().size()); }
     QString input() const { return m_input; }
     void setInput(const QString &text);
     bool hasInput() const { return !m_input.trimmed().isEmpty(); }
@@ -75,7 +76,7 @@ private:
     void finish(const ChatOutcome &outcome);
 
     AISettings &m_settings;
-    QList<ChatMessage> m_messages;
+    ChatMessageListModel *m_messages;
     QString m_input;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;

@@ -54,6 +54,21 @@ public:
         emit countChanged();
     }
 
+    // Adds a record at the end.
+    void append(const Record &record)
+    {
+        const int row = int(m_items.size());
+        beginInsertRows({}, row, row);
+        m_items.append(record);
+        endInsertRows();
+        // The row that was last may draw differently now (a divider under it).
+        if (row > 0) {
+            const QModelIndex previous = index(row - 1);
+            emit dataChanged(previous, previous);
+        }
+        emit countChanged();
+    }
+
     // The record with this id (its text form), or null.
     const Record *find(const QString &id) const
     {

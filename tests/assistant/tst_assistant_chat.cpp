@@ -2,6 +2,7 @@
 #include "FakeServices.h"
 #include "LocalHttpServer.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 
 #include "assistant/AISettings.h"
@@ -9,6 +10,7 @@
 #include "assistant/AssistantViewModel.h"
 #include "settings/AppSettings.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -182,6 +184,7 @@ private Q_SLOTS:
         QFETCH(QString, scan);
         QFETCH(QString, system);
         AssistantViewModel vm;
+        QAbstractItemModelTester tester(vm.messageModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         int asked = 0;
         if (provider)
             vm.setScanContextProvider([&] { ++asked; return scan; });
@@ -200,6 +203,7 @@ private Q_SLOTS:
         QCOMPARE(sent[0]["content"].toString(), system);
         QCOMPARE(sent[1]["content"].toString(), QStringLiteral("What is\nsafe?"));
         QCOMPARE(roles(vm), (QStringList{"user", "assistant"}));
+        QCOMPARE(vm.messageModel()->rowCount(), 2);
         QCOMPARE(vm.messages().last().content, QStringLiteral("• Caches are safe."));
         QCOMPARE(AISettings::shared().totalInputTokens(), 30);
         QCOMPARE(AISettings::shared().totalOutputTokens(), 9);
@@ -286,6 +290,16 @@ private Q_SLOTS:
         if (greeting)
             QCOMPARE(child(panel, "greetingText")->property("text").toString(),
                      QStringLiteral("Hi, I'm Zelvie. Ask me what's taking up space or what's safe to clean."));
+        if (reply == "ok") {
+            // A follow-up question appears below the earlier turns while the panel is open.
+            server->enqueue(Response::json(200, openAIAnswer("Also fine.")));
+            vm.setInput(QStringLiteral("And this?"));
+            vm.send();
+            QTRY_VERIFY(!vm.isLoading());
+            qml.settle();
+            QTRY_COMPARE(visibleNamed(panel, "userBubble").size(), 2);
+            QCOMPARE(visibleNamed(panel, "assistantBubble").size(), 2);
+        }
         if (errorLine) {
             QCOMPARE(child(panel, "errorText")->property("text").toString(),
                      QStringLiteral("Request failed (401): invalid key"));
