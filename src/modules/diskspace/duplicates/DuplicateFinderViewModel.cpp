@@ -790,15 +790,7 @@ void DuplicateFinderViewModel::applyRemoval(const RemovalOutcome &outcome)
 
 QVariantList DuplicateFinderViewModel::volumeLocations() const
 {
-    QVariantList out;
-    for (const QUrl &url : mountedVolumeURLs()) {
-        const QString path = url.toLocalFile();
-        QString title = QDir::cleanPath(path).section(QLatin1Char('/'), -1);
-        if (title.isEmpty())
-            title = path;
-        out.append(QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("path"), path}});
-    }
-    return out;
+    return mountedVolumeMenuItems();
 }
 
 void DuplicateFinderViewModel::reveal(const QString &path) const
