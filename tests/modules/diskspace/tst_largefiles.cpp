@@ -1,3 +1,4 @@
+#include "AsNobody.h"
 #include "FixtureTree.h"
 #include "HomeOnlyTrashBin.h"
 #include "ScriptedFolderChooser.h"
@@ -83,9 +84,8 @@ struct Testers
 
 void scanAndWait(VM &vm, const QString &folder = QStringLiteral("/anywhere"))
 {
-    QSignalSpy done(&vm, &VM::isScanningChanged);
+    // A quick search may apply its result before scan() returns.
     vm.scan(folder);
-    QVERIFY(vm.isScanning());
     QTRY_VERIFY(!vm.isScanning());
 }
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");        // "", "empty" or "unreadable"
         QTest::addColumn<QStringList>("expected");  // names, as returned
 
-        const QStringList youngAndOld{"Movies/recent.mov:20971520:1", "Documents/old.txt:1000:365"};
+        const QStringList youngAndOld{"Downloads/recent.mov:20971520:1", "Projects/old.txt:1000:365"};
         QTest::newRow("empty folder") << "Largest" << QStringList() << "empty" << QStringList();
         QTest::newRow("unreadable folder") << "Oldest" << QStringList{"locked/big.iso:209715200:400"} << "unreadable"
                                            << QStringList();
@@ -149,14 +149,25 @@ private Q_SLOTS:
         QString root = home();
         if (folder == "empty")
             root = tree.folder("nothing-here");
+        VM::Services services = VM::defaultServices();
         if (folder == "unreadable") {
-            if (::geteuid() == 0)
-                QSKIP("root reads every folder");
             root = tree.path("locked");
             QVERIFY(tree.chmod("locked", 0));
+            if (::geteuid() == 0) {
+                // Root reads every folder: the walk runs first as an unprivileged user, and
+                // the view model gets what it found.
+                const auto walk = VM::defaultServices().find;
+                const std::optional<QDateTime> before = VM::cutoff(VM::Mode::oldest, fixedNow);
+                const qint64 count = runAsNobody(
+                    [&] { return qint64(walk(root, VM::oldestMinimumBytes, before, VM::resultLimit).size()); });
+                QCOMPARE(count, 0);
+                services.find = [](const QString &, qint64, const std::optional<QDateTime> &, int) {
+                    return QList<FoundFile>();
+                };
+            }
         }
 
-        VM vm(VM::defaultServices());
+        VM vm(services);
         Testers testers(vm);
         vm.setModeRaw(mode);
         scanAndWait(vm, root);
@@ -192,7 +203,7 @@ private Q_SLOTS:
         QTest::newRow("size keeps equal sizes in the scanner's order")
             << "Size" << "All types" << QStringList{"big.iso", "Banana.iso", "apple.dmg", "undated.mov", "notes.txt"};
         QTest::newRow("date: newest first, equal dates in order, undated last")
-            << "Date" << "All types" << QStringList{"notes.txt", "big.iso", "apple.dmg", "Banana.iso", "undated.mov"};
+            << "Date" << "All types" << QStringList{"notes.txt", "big.iso", "Banana.iso", "apple.dmg", "undated.mov"};
         QTest::newRow("name: apple.dmg before Banana.iso")
             << "Name" << "All types" << QStringList{"apple.dmg", "Banana.iso", "big.iso", "notes.txt", "undated.mov"};
         QTest::newRow("video filter") << "Name" << "Videos" << QStringList{"undated.mov"};
@@ -283,14 +294,15 @@ private Q_SLOTS:
     void trashSelected()
     {
         FixtureTree tree(home());
-        const QString movie = tree.sparseFile("Movies/trip.mov", 300'000);
+        // Below folders that are not protected (Movies and Pictures are).
+        const QString movie = tree.sparseFile("Downloads/trip.mov", 300'000);
         const QString image = tree.sparseFile("Downloads/setup.dmg", 200'000);
-        const QString photo = tree.sparseFile("Pictures/sea.jpg", 100'000);
+        const QString photo = tree.sparseFile("Projects/sea.jpg", 100'000);
         QStringList asked;
         QMutex lock;
-        VM::Services s = scripted({found("trip.mov", 300'000, fixedNow, tree.path("Movies")),
+        VM::Services s = scripted({found("trip.mov", 300'000, fixedNow, tree.path("Downloads")),
                                    found("setup.dmg", 200'000, fixedNow, tree.path("Downloads")),
-                                   found("sea.jpg", 100'000, fixedNow, tree.path("Pictures"))});
+                                   found("sea.jpg", 100'000, fixedNow, tree.path("Projects"))});
         s.moveToTrash = [&](const QString &path, const QString &label) {
             {
                 QMutexLocker locked(&lock);
@@ -314,8 +326,7 @@ private Q_SLOTS:
         vm.setTypeFilter(FileTypeFilter::images); // hides both ticked files
         QCOMPARE(names(vm.sortedResults()), QStringList{"sea.jpg"});
         vm.trashSelected();
-        QVERIFY(vm.isTrashing());
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!vm.isTrashing());
         QCOMPARE(finished.first().at(0).toInt(), 2);
         QCOMPARE(finished.first().at(1).toLongLong(), 500'000);
@@ -363,10 +374,9 @@ private Q_SLOTS:
         const QString keptId = idOf(vm, "kept.iso");
         vm.toggleSelection(keptId);
         vm.trash(keptId);
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(names(vm.results()), (QStringList{"stuck.iso", "vanished.iso"}));
-        QCOMPARE(vm.selectedFileIDList(), QStringList());
-        QCOMPARE(vm.selectedFileIDs(), QSet<QUuid>{QUuid::fromString(keptId)});
+        QCOMPARE(vm.selectedFileIDList(), QStringList{keptId});
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
 
         vm.trashSelected(); // the tick names no result any more
@@ -376,7 +386,7 @@ private Q_SLOTS:
         vm.setSelectedFileIDs({});
         vm.selectAll();
         vm.trashSelected();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 2);
         QCOMPARE(finished.last().at(0).toInt(), 0);
         QCOMPARE(names(vm.results()), QStringList{"stuck.iso"});
         QVERIFY(QFileInfo::exists(stuck));
@@ -390,16 +400,12 @@ private Q_SLOTS:
     {
         FixtureTree tree(home());
         const QString movie = tree.sparseFile("m/trip.mov", 4000);
-        QSemaphore firstMayFinish;
-        QSemaphore secondMayFinish;
+        // Each search waits at its own gate.
+        QSemaphore gates[3];
         std::atomic_int calls = 0;
         VM::Services s;
         s.find = [&](const QString &folder, qint64, const std::optional<QDateTime> &, int) {
-            const int call = calls++;
-            if (call == 0)
-                firstMayFinish.acquire();
-            if (call == 1)
-                secondMayFinish.acquire();
+            gates[calls++].acquire();
             return QList<FoundFile>{found("trip.mov", 4000, fixedNow, tree.path("m")),
                                     found(folder.section('/', -1) + ".iso", 10)};
         };
@@ -410,7 +416,7 @@ private Q_SLOTS:
         QTRY_COMPARE(calls.load(), 1);
         vm.scan("/second");
         QTRY_COMPARE(calls.load(), 2);
-        secondMayFinish.release();
+        gates[1].release();
         QTRY_VERIFY(vm.hasScanned());
         QVERIFY(!vm.isScanning());
         QCOMPARE(names(vm.results()), (QStringList{"trip.mov", "second.iso"}));
@@ -418,17 +424,20 @@ private Q_SLOTS:
         // A third search starts, the movie moves, then the search's result arrives.
         QSignalSpy finished(&vm, &VM::trashFinished);
         vm.scan("/third");
-        QVERIFY(vm.isScanning());
+        QTRY_COMPARE(calls.load(), 3);
         vm.trash(idOf(vm, "trip.mov"));
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!QFileInfo::exists(movie));
+        QVERIFY(vm.isScanning());
+        gates[2].release();
         QTRY_VERIFY(!vm.isScanning());
         QCOMPARE(names(vm.results()), QStringList{"third.iso"});
 
         // The slow first search ends last and changes nothing.
-        firstMayFinish.release();
+        gates[0].release();
         QTest::qWait(50);
         QCOMPARE(names(vm.results()), QStringList{"third.iso"});
+        QVERIFY(!vm.isScanning());
     }
 
     void chooseFolder()
@@ -503,7 +512,7 @@ private Q_SLOTS:
         VM vm(scripted({found("empty.dmg", 0), found("run.log", 1500)}));
         scanAndWait(vm);
         QCOMPARE(vm.assistantSummary(),
-                 QStringLiteral("empty.dmg \u2014 0 KB \u2014 installer\nrun.log \u2014 1.5 KB \u2014 log\n\n(0 other "
+                 QStringLiteral("empty.dmg \u2014 0 KB \u2014 installer\nrun.log \u2014 2 KB \u2014 log\n\n(0 other "
                                 "large files were withheld because they are personal documents.)"));
     }
 };

@@ -8,6 +8,7 @@
 
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
+#include "engine/VolumeInfo.h"
 #include "modules/diskspace/largefiles/LargeFilesListModel.h"
 #include "modules/diskspace/largefiles/LargeFilesViewModel.h"
 #include "platform/Clock.h"
@@ -44,6 +45,16 @@ Rectangle {
     LargeFilesView { id: screen; anchors.fill: parent; vm: root.vm }
 }
 )";
+
+// The screen on its backdrop at the main window's size; null (with the harness's
+// report) when it does not load.
+QQuickItem *loadScreen(QmlHarness &qml, LargeFilesViewModel &vm)
+{
+    QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 720));
+    if (view)
+        view->setSize(QSizeF(1000, 720));
+    return view;
+}
 
 QObject *child(QObject *root, const char *name)
 {
@@ -103,14 +114,15 @@ class TestLargeFilesView : public QObject
     // name written as markup.
     QList<FoundFile> sample()
     {
-        auto at = [this](const QString &relative, qint64 size, std::optional<QDateTime> modified) {
+        auto at = [this](const QString &relative, qint64 size, std::optional<QDateTime> modified,
+                         const QString &name = {}) {
             const QString path = home() + '/' + relative;
-            return FoundFile{QUuid::createUuid(), path, path.section('/', -1), size, modified};
+            return FoundFile{QUuid::createUuid(), path, name.isEmpty() ? path.section('/', -1) : name, size, modified};
         };
         return {at("Downloads/ubuntu-24.04-desktop-amd64.iso", 6'114'656'256, fixedNow.addDays(-40)),
-                at("Movies/Holiday in Portugal 2019 - the very long edit with every clip we took.mov",
+                at("Projects/Holiday in Portugal 2019 - the very long edit with every clip we took.mov",
                    4'200'000'000, fixedNow.addDays(-2400)),
-                at("Backups/<b>x</b>", 150'000'000, fixedNow.addDays(-3)),
+                at("Backups/bold", 150'000'000, fixedNow.addDays(-3), "<b>x</b>"),
                 at("Backups/old-disk.tar.gz", 120'000'000, std::nullopt)};
     }
 
@@ -160,17 +172,17 @@ private Q_SLOTS:
         QAbstractItemModelTester sorted(vm.sortedList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         QmlHarness qml;
-        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 720));
+        QQuickItem *view = loadScreen(qml, vm);
         QVERIFY2(view, qPrintable(qml.report()));
-        view->setSize(QSizeF(1000, 720));
         QObject *button = child(view, "actionButton");
         QObject *bar = child(view, "inlineBar");
 
         if (state != "idle") {
             search.hold = state == "firstScan";
             QMetaObject::invokeMethod(button, "activated");
-            QVERIFY(vm.isScanning());
-            if (state != "firstScan")
+            if (state == "firstScan")
+                QVERIFY(vm.isScanning());
+            else
                 QTRY_VERIFY(vm.hasScanned());
         }
         if (state == "rescan") {
@@ -258,7 +270,7 @@ private Q_SLOTS:
         ScriptedSearch search;
         VM vm(search.services());
         QmlHarness qml;
-        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 720));
+        QQuickItem *view = loadScreen(qml, vm);
         QVERIFY2(view, qPrintable(qml.report()));
         QObject *tabs = child(view, "modeTabs");
         QMetaObject::invokeMethod(tabs, "activated", Q_ARG(QVariant, QStringLiteral("Largest")));
@@ -266,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(search.calls.load(), 0);
         QMetaObject::invokeMethod(tabs, "activated", Q_ARG(QVariant, QStringLiteral("Oldest")));
         QCOMPARE(vm.mode(), VM::Mode::oldest);
-        QVERIFY(vm.isScanning());
+        QTRY_COMPARE(search.calls.load(), 1);
         QTRY_VERIFY(!vm.isScanning());
         QCOMPARE(search.folders, QStringList{Folders::home()});
         QMetaObject::invokeMethod(tabs, "activated", Q_ARG(QVariant, QStringLiteral("Oldest")));
@@ -282,7 +294,7 @@ private Q_SLOTS:
         ScriptedSearch search;
         VM vm(search.services());
         QmlHarness qml;
-        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 720));
+        QQuickItem *view = loadScreen(qml, vm);
         QVERIFY2(view, qPrintable(qml.report()));
         QObject *menu = child(view, "volumesMenu");
         QMetaObject::invokeMethod(menu, "open");
@@ -327,9 +339,8 @@ private Q_SLOTS:
         QAbstractItemModelTester results(vm.resultList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester sorted(vm.sortedList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QmlHarness qml;
-        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 720));
+        QQuickItem *view = loadScreen(qml, vm);
         QVERIFY2(view, qPrintable(qml.report()));
-        view->setSize(QSizeF(1000, 720));
         QMetaObject::invokeMethod(child(view, "actionButton"), "activated");
         QTRY_VERIFY(vm.hasScanned());
         qml.settle(50);
@@ -356,7 +367,7 @@ private Q_SLOTS:
         // Move Selected acts at once: the film goes to the Trash.
         QSignalSpy finished(&vm, &VM::trashFinished);
         QMetaObject::invokeMethod(moveSelected, "clicked");
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!QFileInfo::exists(files.at(1).path));
         qml.settle(50);
         QCOMPARE(visibleNamed(view, "fileName").size(), 0);
@@ -367,7 +378,7 @@ private Q_SLOTS:
         qml.settle(50);
         QCOMPARE(visibleNamed(view, "trashButton").size(), 3);
         QMetaObject::invokeMethod(visibleNamed(view, "trashButton").last(), "clicked");
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.count(), 2);
         QVERIFY(!QFileInfo::exists(files.at(3).path));
         qml.settle(50);
         QCOMPARE(visibleNamed(view, "fileName").size(), 2);

@@ -13,6 +13,7 @@
 #include "platform/Folders.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/RawNames.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -24,22 +25,12 @@
 
 namespace {
 
-struct NamedMode
-{
-    LargeFilesViewModel::Mode mode;
-    const char *raw;
-};
-const NamedMode modeNames[] = {
+const RawName<LargeFilesViewModel::Mode> modeNames[] = {
     {LargeFilesViewModel::Mode::largest, "Largest"},
     {LargeFilesViewModel::Mode::oldest, "Oldest"},
 };
 
-struct NamedSort
-{
-    LargeFilesViewModel::SortOption sort;
-    const char *raw;
-};
-const NamedSort sortNames[] = {
+const RawName<LargeFilesViewModel::SortOption> sortNames[] = {
     {LargeFilesViewModel::SortOption::size, "Size"},
     {LargeFilesViewModel::SortOption::date, "Date"},
     {LargeFilesViewModel::SortOption::name, "Name"},
@@ -136,34 +127,22 @@ LargeFilesViewModel::Services LargeFilesViewModel::defaultServices()
 
 QString LargeFilesViewModel::rawValue(Mode mode)
 {
-    for (const auto &n : modeNames)
-        if (n.mode == mode)
-            return QString::fromLatin1(n.raw);
-    return {};
+    return rawNameOf(modeNames, mode);
 }
 
 QString LargeFilesViewModel::rawValue(SortOption sort)
 {
-    for (const auto &n : sortNames)
-        if (n.sort == sort)
-            return QString::fromLatin1(n.raw);
-    return {};
+    return rawNameOf(sortNames, sort);
 }
 
 std::optional<LargeFilesViewModel::Mode> LargeFilesViewModel::modeFromRaw(const QString &raw)
 {
-    for (const auto &n : modeNames)
-        if (raw == QLatin1String(n.raw))
-            return n.mode;
-    return std::nullopt;
+    return valueOfRawName(modeNames, raw);
 }
 
 std::optional<LargeFilesViewModel::SortOption> LargeFilesViewModel::sortFromRaw(const QString &raw)
 {
-    for (const auto &n : sortNames)
-        if (raw == QLatin1String(n.raw))
-            return n.sort;
-    return std::nullopt;
+    return valueOfRawName(sortNames, raw);
 }
 
 void LargeFilesViewModel::setMode(Mode mode)
@@ -300,10 +279,14 @@ void LargeFilesViewModel::setSelectedFileIDs(const QSet<QUuid> &ids)
 
 QStringList LargeFilesViewModel::selectedFileIDList() const
 {
+    // In the results' order, then the ticks that name no result (any more).
     QStringList out;
+    QSet<QUuid> rest = selectedFileIDs();
     for (const FoundFile &f : results())
-        if (selectedFileIDs().contains(f.id))
+        if (rest.remove(f.id))
             out << f.id.toString(QUuid::WithoutBraces);
+    for (const QUuid &id : std::as_const(rest))
+        out << id.toString(QUuid::WithoutBraces);
     return out;
 }
 
