@@ -5,6 +5,7 @@
 #include "modules/applications/UninstallerViewModel.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
+#include "modules/diskspace/largefiles/LargeFilesViewModel.h"
 #include "modules/folders/AIDataViewModel.h"
 #include "modules/folders/FolderCleanerViewModel.h"
 #include "modules/folders/MailPhotoViewModel.h"
@@ -31,6 +32,7 @@ void registerModuleViewModels()
     SmartScanViewModel::registerModule();
     DarudOrodViewModel::registerModule();
     DuplicateFinderViewModel::registerModule(&demoDuplicateGroups);
+    LargeFilesViewModel::registerModule();
     FolderCleanerViewModel::registerModule();
     ShredderViewModel::registerModule();
     AssistantViewModel::registerModule(smartScanSummary);

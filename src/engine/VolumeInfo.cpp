@@ -76,3 +76,16 @@ QList<QUrl> mountedVolumeURLs()
     }
     return urls;
 }
+
+QVariantList mountedVolumeMenuItems()
+{
+    QVariantList out;
+    for (const QUrl &url : mountedVolumeURLs()) {
+        const QString path = url.toLocalFile();
+        QString title = QDir::cleanPath(path).section(QLatin1Char('/'), -1);
+        if (title.isEmpty())
+            title = path;
+        out.append(QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("path"), path}});
+    }
+    return out;
+}

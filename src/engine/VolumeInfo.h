@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <optional>
 
 // The capacity and free space of a mounted volume.
@@ -41,3 +42,6 @@ Q_DECLARE_METATYPE(VolumeInfo)
 // The mounted volumes other than the start-up volume ("/") and the home folder's
 // volume, in the mount table's order; pseudo, system and hidden mounts are left out.
 QList<QUrl> mountedVolumeURLs();
+// The same volumes as a location menu lists them: maps with "title" (the URL's last path
+// component, its whole path when that is empty) and "path", asked anew at every call.
+QVariantList mountedVolumeMenuItems();

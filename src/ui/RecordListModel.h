@@ -103,16 +103,20 @@ public:
     }
 
     // Runs the blocking `scanner` on a worker and, back on this model's thread, puts its
-    // result in and calls `published`. Only the newest scan's result is put in.
-    QFuture<void> scanInto(std::function<QList<Record>()> scanner, std::function<void()> published)
+    // result in and calls `published`. Only the newest scan's result is put in; `adjust`,
+    // when given, edits it first on this thread (to leave out what went since the start).
+    QFuture<void> scanInto(std::function<QList<Record>()> scanner, std::function<void()> published,
+                           std::function<void(QList<Record> &)> adjust = {})
     {
         const quint64 token = ++m_scanToken;
         QPointer<RecordListModelBase> self(this);
         return QtConcurrent::run([scanner] { return scanner ? scanner() : QList<Record>(); })
-            .then(this, [this, self, token, published](const QList<Record> &found) {
+            .then(this, [this, self, token, published, adjust](QList<Record> found) {
                 // A newer scan has started since: its result is the one to show.
                 if (!self || token != m_scanToken)
                     return;
+                if (adjust)
+                    adjust(found);
                 setItems(found);
                 if (published)
                     published();

@@ -37,6 +37,13 @@ QString FixtureTree::sizedFile(const QString &relative, qint64 size)
     return file(relative, QByteArray(size, 'x'));
 }
 
+QString FixtureTree::sparseFile(const QString &relative, qint64 size)
+{
+    const QString full = file(relative);
+    ::truncate(QFile::encodeName(full).constData(), off_t(size));
+    return full;
+}
+
 QString FixtureTree::folder(const QString &relative)
 {
     const QString full = path(relative);

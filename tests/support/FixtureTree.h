@@ -20,6 +20,8 @@ public:
     QString file(const QString &relative, const QByteArray &content = {});
     // A file of exactly `size` bytes (sparse-free: real bytes on disk).
     QString sizedFile(const QString &relative, qint64 size);
+    // A sparse file of `size` bytes: large sizes without writing them.
+    QString sparseFile(const QString &relative, qint64 size);
     QString folder(const QString &relative);
     QString symlink(const QString &relative, const QString &target);
     QString fifo(const QString &relative);

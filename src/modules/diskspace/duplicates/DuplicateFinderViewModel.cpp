@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/RawNames.h"
 
 #include <QCollator>
 #include <QDir>
@@ -27,22 +28,12 @@ namespace {
 
 const QString demoModeKey = QStringLiteral("demo.mode");
 
-struct NamedMode
-{
-    DuplicateFinderViewModel::Mode mode;
-    const char *raw;
-};
-const NamedMode modeNames[] = {
+const RawName<DuplicateFinderViewModel::Mode> modeNames[] = {
     {DuplicateFinderViewModel::Mode::exact, "Exact"},
     {DuplicateFinderViewModel::Mode::similar, "Similar"},
 };
 
-struct NamedSort
-{
-    DuplicateFinderViewModel::SortOption sort;
-    const char *raw;
-};
-const NamedSort sortNames[] = {
+const RawName<DuplicateFinderViewModel::SortOption> sortNames[] = {
     {DuplicateFinderViewModel::SortOption::largestWaste, "Largest Waste"},
     {DuplicateFinderViewModel::SortOption::newest, "Newest"},
     {DuplicateFinderViewModel::SortOption::oldest, "Oldest"},
@@ -251,34 +242,22 @@ bool DuplicateFinderViewModel::demoMode() const
 
 QString DuplicateFinderViewModel::rawValue(Mode mode)
 {
-    for (const auto &n : modeNames)
-        if (n.mode == mode)
-            return QString::fromLatin1(n.raw);
-    return {};
+    return rawNameOf(modeNames, mode);
 }
 
 QString DuplicateFinderViewModel::rawValue(SortOption sort)
 {
-    for (const auto &n : sortNames)
-        if (n.sort == sort)
-            return QString::fromLatin1(n.raw);
-    return {};
+    return rawNameOf(sortNames, sort);
 }
 
 std::optional<DuplicateFinderViewModel::Mode> DuplicateFinderViewModel::modeFromRaw(const QString &raw)
 {
-    for (const auto &n : modeNames)
-        if (raw == QLatin1String(n.raw))
-            return n.mode;
-    return std::nullopt;
+    return valueOfRawName(modeNames, raw);
 }
 
 std::optional<DuplicateFinderViewModel::SortOption> DuplicateFinderViewModel::sortFromRaw(const QString &raw)
 {
-    for (const auto &n : sortNames)
-        if (raw == QLatin1String(n.raw))
-            return n.sort;
-    return std::nullopt;
+    return valueOfRawName(sortNames, raw);
 }
 
 void DuplicateFinderViewModel::setMode(Mode mode)
@@ -790,15 +769,7 @@ void DuplicateFinderViewModel::applyRemoval(const RemovalOutcome &outcome)
 
 QVariantList DuplicateFinderViewModel::volumeLocations() const
 {
-    QVariantList out;
-    for (const QUrl &url : mountedVolumeURLs()) {
-        const QString path = url.toLocalFile();
-        QString title = QDir::cleanPath(path).section(QLatin1Char('/'), -1);
-        if (title.isEmpty())
-            title = path;
-        out.append(QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("path"), path}});
-    }
-    return out;
+    return mountedVolumeMenuItems();
 }
 
 void DuplicateFinderViewModel::reveal(const QString &path) const
