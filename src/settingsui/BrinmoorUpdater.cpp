@@ -102,6 +102,7 @@ BrinmoorUpdater::Environment BrinmoorUpdater::productionEnvironment()
         env.installFolder = QFileInfo(bin.absolutePath()).dir().absolutePath();
     env.processId = QCoreApplication::applicationPid();
     env.quit = [] { QCoreApplication::quit(); };
+    env.canWrite = &isWritableFolder;
     return env;
 }
 
@@ -348,15 +349,20 @@ void BrinmoorUpdater::install()
     // The new version is staged beside the installation, so the swap only renames.
     const QString target = QDir(m_env.installFolder).absolutePath();
     const QString parent = QFileInfo(target).dir().absolutePath();
-    if (!isWritableFolder(parent) || !isWritableFolder(target)) {
-        failInstall(localized(QStringLiteral("updates.error.cannotWrite"),
-                              {isWritableFolder(parent) ? target : parent}));
-        return;
+    const auto canWrite = m_env.canWrite ? m_env.canWrite : std::function<bool(const QString &)>(&isWritableFolder);
+    for (const QString &folder : {parent, target}) {
+        if (!canWrite(folder)) {
+            failInstall(localized(QStringLiteral("updates.error.cannotWrite"), {folder}));
+            return;
+        }
     }
     const QString staging = QDir(parent).filePath(
         QStringLiteral(".brinmoor-update-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
-        failInstall(systemError(errno));
+        const int error = errno;
+        failInstall(error == EACCES || error == EPERM || error == EROFS
+                        ? localized(QStringLiteral("updates.error.cannotWrite"), {parent})
+                        : systemError(error));
         return;
     }
 

@@ -96,6 +96,8 @@ public:
         qint64 processId = 0;
         // The program's normal quit path.
         std::function<void()> quit;
+        // Whether the user may create and rename entries in a folder.
+        std::function<bool(const QString &folder)> canWrite;
         // Milliseconds from "installing" to quit.
         int quitDelayMs = 400;
         // Transfer time-out (no data for that long) and the limit on a whole transfer.

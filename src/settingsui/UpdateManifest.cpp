@@ -3,6 +3,7 @@
 
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
+#include "settingsui/UpdateSignature.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,21 +64,6 @@ bool isLowerHex64(const QString &text)
     return true;
 }
 
-// Strict standard Base64: nothing but the alphabet and its padding.
-std::optional<QByteArray> decodeStrictBase64(const QByteArray &text)
-{
-    if (sodium_init() < 0)
-        return std::nullopt;
-    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
-    size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()), text.constData(),
-                          size_t(text.size()), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL)
-        != 0)
-        return std::nullopt;
-    out.truncate(qsizetype(length));
-    return out;
-}
-
 std::optional<QString> optionalString(const QJsonObject &object, const char *key, bool &ok)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -123,10 +109,7 @@ bool isAllowedUpdateURL(const QUrl &url)
 
 const QByteArray &BrinmoorUpdater::signatureTagLine()
 {
-    // 19 bytes, the last a line feed; the signing tool writes the same line.
-    static const QByteArray tag = QByteArrayLiteral("brinmoor-update-v1\n");
-    static_assert(sizeof("brinmoor-update-v1\n") - 1 == 19);
-    return tag;
+    return UpdateSignature::tagLine();
 }
 
 std::optional<BrinmoorUpdater::Manifest> BrinmoorUpdater::Manifest::fromJson(const QByteArray &json)
@@ -154,15 +137,8 @@ std::optional<BrinmoorUpdater::Manifest> BrinmoorUpdater::Manifest::fromJson(con
 
 QByteArray BrinmoorUpdater::signedMessage(const Manifest &m)
 {
-    QByteArray message = signatureTagLine();
-    message += m.version.toUtf8();
-    message += '\n';
-    message += m.sha256.value_or(QString()).toLower().toUtf8();
-    message += '\n';
-    message += m.downloadURL.toUtf8();
-    message += '\n';
-    message += m.notes.value_or(QString()).toUtf8();
-    return message;
+    return UpdateSignature::message(m.version, m.sha256.value_or(QString()), m.downloadURL,
+                                    m.notes.value_or(QString()));
 }
 
 BrinmoorUpdater::Manifest BrinmoorUpdater::validate(const Manifest &m)
@@ -182,12 +158,8 @@ BrinmoorUpdater::Manifest BrinmoorUpdater::validate(const Manifest &m)
     const QString unsignedText = localized(QStringLiteral("updates.error.unsigned"));
     if (!m.signature)
         throw UpdaterError(unsignedText);
-    QByteArray signatureText = m.signature->toUtf8();
-    signatureText.replace('-', '+').replace('_', '/');
-    while (signatureText.size() % 4 != 0)
-        signatureText += '=';
-    const auto signature = decodeStrictBase64(signatureText);
-    const auto key = decodeStrictBase64(m_publicKey.toLatin1());
+    const auto signature = UpdateSignature::decodeSignature(*m.signature);
+    const auto key = UpdateSignature::decodeBase64(m_publicKey.toLatin1());
     if (!signature || !key || key->size() != crypto_sign_PUBLICKEYBYTES || m_publicKey.size() != 44)
         throw UpdaterError(unsignedText);
 
