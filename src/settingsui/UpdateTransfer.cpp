@@ -50,6 +50,8 @@ void get(QNetworkAccessManager *manager, const QUrl &url, const Limits &limits, 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The bytes as sent, so the count received can be held against Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = manager->get(request);
 
     struct State
@@ -119,24 +121,22 @@ void get(QNetworkAccessManager *manager, const QUrl &url, const Limits &limits, 
         const bool statusArrived = statusValue.isValid() && statusValue.toInt() > 0;
         if (state->stop == Stop::none && (error == QNetworkReply::NoError || (statusArrived && isStatusError(error))))
             drain();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (state->stop != Stop::none) {
             outcome.sinkFailed = state->stop == Stop::sinkFailed;
             outcome.error = stopText(state->stop);
+        } else if (statusArrived && length.isValid() && length.toLongLong() != state->received
+                   && error != QNetworkReply::OperationCanceledError) {
+            // Cut short by the peer, whether or not the client calls that an error.
+            outcome.error = localized(QStringLiteral("updates.error.transfer"));
         } else if (error == QNetworkReply::OperationCanceledError) {
             // The transfer time-out: no data for too long.
             outcome.error = localized(QStringLiteral("updates.error.timeout"));
         } else if (error != QNetworkReply::NoError && !(statusArrived && isStatusError(error))) {
             outcome.error = reply->errorString();
         } else {
-            // A reply cut short by the peer can end without an error: it must hold every
-            // byte it announced.
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() != state->received) {
-                outcome.error = localized(QStringLiteral("updates.error.transfer"));
-            } else {
-                outcome.ok = true;
-                outcome.status = statusValue.toInt();
-            }
+            outcome.ok = true;
+            outcome.status = statusValue.toInt();
         }
         if (guard)
             done(outcome);

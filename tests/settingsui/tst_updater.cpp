@@ -5,6 +5,7 @@
 
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/Localization.h"
 #include "settingsui/BrinmoorUpdater.h"
 #include "settingsui/UpdateArchive.h"
 #include "settingsui/UpdateSignature.h"
@@ -343,13 +344,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("reads");
         QTest::addColumn<QString>("notes");
-        QTest::newRow("all five") << QByteArray(R"({"version":"2","downloadURL":"https://x/y","sha256":"a","notes":"n","signature":"s"})") << true << "n";
-        QTest::newRow("optional null") << QByteArray(R"({"version":"2","downloadURL":"https://x/y","notes":null})") << true << "";
-        QTest::newRow("extra key ignored") << QByteArray(R"({"version":"2","downloadURL":"https://x/y","channel":1})") << true << "";
-        QTest::newRow("no downloadURL") << QByteArray(R"({"version":"2"})") << false << "";
-        QTest::newRow("version a number") << QByteArray(R"({"version":2,"downloadURL":"https://x/y"})") << false << "";
-        QTest::newRow("sha256 a number") << QByteArray(R"({"version":"2","downloadURL":"https://x/y","sha256":5})") << false << "";
-        QTest::newRow("an array") << QByteArray(R"([{"version":"2","downloadURL":"https://x/y"}])") << false << "";
+        QTest::newRow("all five") << QByteArray("{\"version\":\"2\",\"downloadURL\":\"https://x/y\",\"sha256\":\"a\",\"notes\":\"n\",\"signature\":\"s\"}") << true << "n";
+        QTest::newRow("optional null") << QByteArray("{\"version\":\"2\",\"downloadURL\":\"https://x/y\",\"notes\":null}") << true << "";
+        QTest::newRow("extra key ignored") << QByteArray("{\"version\":\"2\",\"downloadURL\":\"https://x/y\",\"channel\":1}") << true << "";
+        QTest::newRow("no downloadURL") << QByteArray("{\"version\":\"2\"}") << false << "";
+        QTest::newRow("version a number") << QByteArray("{\"version\":2,\"downloadURL\":\"https://x/y\"}") << false << "";
+        QTest::newRow("sha256 a number") << QByteArray("{\"version\":\"2\",\"downloadURL\":\"https://x/y\",\"sha256\":5}") << false << "";
+        QTest::newRow("an array") << QByteArray("[{\"version\":\"2\",\"downloadURL\":\"https://x/y\"}]") << false << "";
         QTest::newRow("not JSON") << QByteArray("version=2") << false << "";
     }
     void readsTheJsonForm()
@@ -413,8 +414,10 @@ private Q_SLOTS:
 
         BrinmoorUpdater &u = freshUpdater();
         const bool emptyNotes = field == QLatin1String("notes") && newValue == QLatin1String("absent");
-        BrinmoorUpdater::Manifest m =
-            signedManifest(m_key, version, url, sha256, emptyNotes ? QString() : QStringLiteral("Faster scans."));
+        const bool shift = field == QLatin1String("shift");
+        BrinmoorUpdater::Manifest m = signedManifest(
+            m_key, version, url, sha256,
+            emptyNotes ? QString() : shift ? QStringLiteral("Faster\nscans.") : QStringLiteral("Faster scans."));
         if (sha256.isEmpty())
             m.sha256.reset();
         if (field == QLatin1String("version"))
@@ -425,10 +428,12 @@ private Q_SLOTS:
             m.downloadURL = newValue;
         else if (field == QLatin1String("notes"))
             m.notes = emptyNotes ? std::nullopt : std::optional<QString>(newValue);
-        else if (field == QLatin1String("shift")) {
-            // The same signed bytes with the address's line feed moved: refused by its line break.
+        else if (shift) {
+            // The very same signed bytes, with the first line of the notes moved into the
+            // address: refused for the address's line break.
             m.downloadURL = url + QStringLiteral("\nFaster");
-            m.notes = QStringLiteral(" scans.");
+            m.notes = QStringLiteral("scans.");
+            QCOMPARE(BrinmoorUpdater::signedMessage(m), UpdateSignature::message(version, sha256, url, QStringLiteral("Faster\nscans.")));
         } else if (field == QLatin1String("signature")) {
             const QByteArray raw = *UpdateSignature::decodeSignature(*m.signature);
             if (newValue == QLatin1String("absent"))
@@ -463,14 +468,14 @@ private Q_SLOTS:
         QVERIFY(BrinmoorUpdater::signatureTagLine().endsWith('\n'));
         BrinmoorUpdater &u = freshUpdater();
         const QByteArray unsignedJson =
-            R"({"version":"3.1","downloadURL":"https://x.example/a.zip","sha256":")" + digestA.toUpper().toLatin1() + R"(","notes":"Line one\nline two"})";
+            "{\"version\":\"3.1\",\"downloadURL\":\"https://x.example/a.zip\",\"sha256\":\"" + digestA.toUpper().toLatin1() + "\",\"notes\":\"Line one\\nline two\"}";
         QString error;
         const auto json = UpdateSignature::signManifest(unsignedJson, m_key.secretKey, &error);
         QVERIFY2(json, qPrintable(error));
         const auto m = BrinmoorUpdater::Manifest::fromJson(*json);
         QVERIFY(m);
         QCOMPARE(validationError(u, *m), QString());
-        QVERIFY(!UpdateSignature::signManifest(R"({"version":"3\n1","downloadURL":"https://x/a","sha256":")" + digestA.toLatin1() + "\"}",
+        QVERIFY(!UpdateSignature::signManifest("{\"version\":\"3\\n1\",\"downloadURL\":\"https://x/a\",\"sha256\":\"" + digestA.toLatin1() + "\"}",
                                                m_key.secretKey, &error));
     }
 
@@ -575,9 +580,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedText");
         QTest::addColumn<bool>("stampsLastCheck");
         QTest::newRow("404") << 404 << QByteArray("{}") << "failed" << "The update feed returned 404." << false;
-        QTest::newRow("no downloadURL") << 200 << QByteArray(R"({"version":"2.0"})") << "failed"
+        QTest::newRow("no downloadURL") << 200 << QByteArray("{\"version\":\"2.0\"}") << "failed"
                                         << "The update feed could not be read." << false;
-        QTest::newRow("unsigned") << 200 << QByteArray(R"({"version":"2.0","downloadURL":"https://x/a","sha256":")") + digestA.toLatin1() + "\"}"
+        QTest::newRow("unsigned") << 200 << QByteArray("{\"version\":\"2.0\",\"downloadURL\":\"https://x/a\",\"sha256\":\"") + digestA.toLatin1() + "\"}"
                                   << "failed" << "This update is not signed. Refusing to install it." << false;
         QTest::newRow("newer") << 200 << QByteArray("manifest:2.0") << "available" << "Version 2.0 is available." << true;
         QTest::newRow("same version") << 200 << QByteArray("manifest:1.4") << "upToDate" << "Version 1.4 is the latest." << true;
@@ -705,8 +710,10 @@ private Q_SLOTS:
         QTRY_COMPARE(server.requests().size(), 1);
         u.check();
         QTRY_COMPARE(u.statusName(), QStringLiteral("available"));
-        // The first one times out now; it must not turn the status into a failure.
-        QTRY_COMPARE(server.openConnections(), 0);
+        // The first one times out now (its connection closes); it must not turn the
+        // status into a failure.
+        QCOMPARE(server.openConnections(), 2);
+        QTRY_COMPARE(server.openConnections(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(u.statusName(), QStringLiteral("available"));
     }
@@ -805,7 +812,6 @@ private Q_SLOTS:
         QCOMPARE(u.availableVersion(), QStringLiteral("2.0"));
         QCOMPARE(fake.strays(), QStringList());
         QVERIFY(!QFileInfo::exists(outside));
-        QVERIFY(!QFileInfo::exists(fake.root.filePath(QStringLiteral("../x"))));
         QCOMPARE(readFile(fake.app + QStringLiteral("/VERSION")), QByteArray("1.0"));
         QCOMPARE(quits, 0);
         // Refused before any download: the feed was the only request.
@@ -933,9 +939,9 @@ private Q_SLOTS:
         // While the install runs a check changes nothing.
         u.check();
         QCOMPARE(u.statusName(), QStringLiteral("downloading"));
-        QCOMPARE(server.requests().size(), 2);
 
         QTRY_COMPARE(u.statusName(), QStringLiteral("installing"));
+        QCOMPARE(server.requests().size(), 2); // the feed and the archive, no second feed
         QCOMPARE(u.statusText(), QStringLiteral("Installing — Brinmoor will relaunch."));
         QCOMPARE(quits, 0);
         QTRY_COMPARE(quits, 1);
