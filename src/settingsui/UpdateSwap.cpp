@@ -19,6 +19,7 @@ const QByteArray &scriptText()
         "# Arguments: the program's process id, the installation folder, the new\n"
         "# application folder and the private staging folder that holds it.\n"
         "PATH=/usr/bin:/bin\n"
+        "cd \"$HOME\" 2>/dev/null || cd /\n"
         "pid=\"$1\"\n"
         "target=\"$2\"\n"
         "new=\"$3\"\n"
