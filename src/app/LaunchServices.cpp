@@ -5,6 +5,7 @@
 #include "monitor/FanController.h"
 #include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
+#include "settingsui/DemoData.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,7 @@ LaunchServices LaunchServices::production()
         return QObject::connect(&SystemMonitor::shared(), &SystemMonitor::statsChanged, context,
                                 [onChange = std::move(onChange)] { onChange(); });
     };
-    s.seedDemoShredQueue = &PendingServices::seedDemoShredQueue;
+    s.seedDemoShredQueue = &::seedDemoShredQueue;
     s.startScheduledScan = &PendingServices::startScheduledScan;
     s.checkForUpdatesIfDue = &PendingServices::checkForUpdatesIfDue;
     s.startMalwareMonitor = &PendingServices::startMalwareMonitor;
@@ -33,11 +34,6 @@ LaunchServices LaunchServices::production()
 }
 
 namespace PendingServices {
-
-void seedDemoShredQueue()
-{
-    // Nothing until the shred queue's demo data exists.
-}
 
 void startScheduledScan()
 {

@@ -13,8 +13,10 @@
 #include "engine/TrashUndo.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/TrashBin.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Texts.h"
+#include "settingsui/DemoData.h"
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
@@ -86,6 +88,46 @@ private Q_SLOTS:
     {
         TrashUndo::resetShared();
         ProgressTracker::resetShared();
+    }
+
+    // Demo mode's frozen scan: the category grid with the samples found so far, counted
+    // out of all categories, and no progress panel.
+    void demoScanningGrid_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("language");
+        for (const char *theme : {"Light", "Dark"})
+            for (const char *language : {"en", "de"})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QString(theme).toLower(), language)))
+                    << QString(theme) << QString(language);
+    }
+    void demoScanningGrid()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        AppSettings::shared().setThemeRaw(theme);
+        UserDefaults::standard().setString("app.language", language);
+        UserDefaults::standard().setBool("demo.mode", true);
+        UserDefaults::standard().setString("demo.scene", "scanning");
+        ScriptedSmartScan script;
+        SmartScanViewModel::Services services = script.services();
+        services.demoItems = &demoScanItems;
+        services.demoSafeIDs = &demoSafeItemIDs;
+        SmartScanViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1000, 760));
+        qml.settle(200);
+        QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
+        QCOMPARE(textOf(view, "demoCounter"), QStringLiteral("6 / 11"));
+        QVERIFY(child(view, "demoBusy")->property("visible").toBool());
+        QVERIFY(!child(view, "progress")->property("visible").toBool());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QVERIFY(!qml.screenshot(view, QStringLiteral("smartscan-demo-scanning-%1").arg(QTest::currentDataTag())).isNull());
+        UserDefaults::standard().remove("demo.mode");
+        UserDefaults::standard().remove("demo.scene");
+        UserDefaults::standard().remove("app.language");
     }
 
     void states_data()

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/VolumeSource.h"
 #include "settings/AppSettings.h"
+#include "settingsui/DemoData.h"
 
 #include <QPromise>
 #include <QQuickItem>
@@ -174,7 +175,7 @@ private Q_SLOTS:
             script.held.insert(home() + "/Projects");
         if (state == "empty")
             script.levels.insert(home(), {});
-        DarudOrodViewModel vm(script.lister());
+        DarudOrodViewModel vm(script.lister(), {demoHomeURL(), &demoDiskEntries});
 
         QmlHarness qml;
         QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1100, 720));
