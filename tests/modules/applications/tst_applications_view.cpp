@@ -200,21 +200,12 @@ private slots:
     }
 
     // Demo mode's default scene: the sample apps with PixelForge and its leftovers shown.
-    void demoDefaultScene_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("language");
-        for (const char *theme : {"Light", "Dark"})
-            for (const char *language : {"en", "de"})
-                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QString(theme).toLower(), language)))
-                    << QString(theme) << QString(language);
-    }
+    void demoDefaultScene_data() { QmlHarness::addThemeAndLanguageRows(); }
     void demoDefaultScene()
     {
         QFETCH(QString, theme);
         QFETCH(QString, language);
-        AppSettings::shared().setThemeRaw(theme);
-        UserDefaults::standard().setString("app.language", language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
         UserDefaults::standard().setBool("demo.mode", true);
         ScriptedApps fx;
         UninstallerViewModel::Services services = fx.services();

@@ -92,21 +92,12 @@ private Q_SLOTS:
 
     // Demo mode's frozen scan: the category grid with the samples found so far, counted
     // out of all categories, and no progress panel.
-    void demoScanningGrid_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("language");
-        for (const char *theme : {"Light", "Dark"})
-            for (const char *language : {"en", "de"})
-                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QString(theme).toLower(), language)))
-                    << QString(theme) << QString(language);
-    }
+    void demoScanningGrid_data() { QmlHarness::addThemeAndLanguageRows(); }
     void demoScanningGrid()
     {
         QFETCH(QString, theme);
         QFETCH(QString, language);
-        AppSettings::shared().setThemeRaw(theme);
-        UserDefaults::standard().setString("app.language", language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
         UserDefaults::standard().setBool("demo.mode", true);
         UserDefaults::standard().setString("demo.scene", "scanning");
         ScriptedSmartScan script;
