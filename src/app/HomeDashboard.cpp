@@ -4,6 +4,7 @@
 #include "monitor/SystemMonitor.h"
 #include "platform/UserDefaults.h"
 
+#include "settings/DemoMode.h"
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
@@ -77,7 +78,7 @@ QString HomeDashboard::greeting() const { return greetingFor(AppSettings::shared
 
 bool HomeDashboard::demoMode() const
 {
-    return UserDefaults::standard().boolValue(QStringLiteral("demo.mode")).value_or(false);
+    return DemoMode::isOn();
 }
 
 QString HomeDashboard::storageValue() const

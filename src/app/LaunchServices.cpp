@@ -6,6 +6,7 @@
 #include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
 #include "settingsui/BrinmoorUpdater.h"
+#include "settingsui/DemoData.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,7 @@ LaunchServices LaunchServices::production()
         return QObject::connect(&SystemMonitor::shared(), &SystemMonitor::statsChanged, context,
                                 [onChange = std::move(onChange)] { onChange(); });
     };
-    s.seedDemoShredQueue = &PendingServices::seedDemoShredQueue;
+    s.seedDemoShredQueue = &::seedDemoShredQueue;
     s.startScheduledScan = &PendingServices::startScheduledScan;
     s.checkForUpdatesIfDue = &PendingServices::checkForUpdatesIfDue;
     s.startMalwareMonitor = &PendingServices::startMalwareMonitor;
@@ -34,11 +35,6 @@ LaunchServices LaunchServices::production()
 }
 
 namespace PendingServices {
-
-void seedDemoShredQueue()
-{
-    // Nothing until the shred queue's demo data exists.
-}
 
 void startScheduledScan()
 {

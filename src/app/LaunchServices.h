@@ -32,7 +32,6 @@ struct LaunchServices
 // The production entry points of the services the launch sequence starts late. Those
 // whose service is not part of the program yet do nothing until it lands.
 namespace PendingServices {
-void seedDemoShredQueue();   // the demo data
 void startScheduledScan();   // the scheduled background scan (AutoScanScheduler)
 void checkForUpdatesIfDue(); // the self-updater
 void startMalwareMonitor();  // the real-time malware monitor (MalwareMonitor)

@@ -4,10 +4,13 @@
 #include "engine/TrashUsage.h"
 #include "app/HomeVolume.h"
 #include "app/ZelvieWiring.h"
+#include "assistant/AssistantViewModel.h"
 #include "navigation/AppRouter.h"
 #include "navigation/ViewModelRegistry.h"
 
+#include "platform/Timers.h"
 #include "platform/UserDefaults.h"
+#include "settings/DemoMode.h"
 #include "settings/AppSettings.h"
 #include "settings/Texts.h"
 #include "ui/Theme.h"
@@ -47,8 +50,37 @@ void MainWindowModel::setSelection(Module module)
     if (m_selection != module) {
         m_selection = module;
         Q_EMIT selectionChanged();
+        if (module == Module::assistant)
+            playDemoQuestion();
     }
     Q_EMIT contextRefreshRequested();
+}
+
+void MainWindowModel::playDemoQuestion()
+{
+    if (!DemoMode::isOn() || m_showcaseAIDone)
+        return;
+    // The prefix test is case-sensitive: "AI…" plays nothing.
+    const QString scene = DemoMode::scene();
+    if (!scene.startsWith(QLatin1String("ai")))
+        return;
+    m_showcaseAIDone = true;
+    const bool second = scene == QLatin1String("ai-video");
+    Timers::singleShot(demoFirstQuestionMs, this, [this, second] {
+        askAssistant(QStringLiteral("What can I safely delete from my scan?"));
+        if (second)
+            Timers::singleShot(demoSecondQuestionMs, this,
+                               [this] { askAssistant(QStringLiteral("And what should I keep?")); });
+    });
+}
+
+void MainWindowModel::askAssistant(const QString &question)
+{
+    auto *chat = qobject_cast<AssistantViewModel *>(viewModel(Module::assistant));
+    if (!chat)
+        return;
+    chat->setInput(question);
+    chat->send();
 }
 
 void MainWindowModel::setSelectionRaw(const QString &raw)
@@ -146,6 +178,8 @@ void MainWindowModel::appeared()
             setVolume(true, double(volume->totalBytes), double(volume->freeBytes));
     });
     Q_EMIT contextRefreshRequested();
+    if (m_selection == Module::assistant)
+        playDemoQuestion();
     if (!AppSettings::shared().onboarded())
         setShowOnboarding(true);
     // A request raised before the window existed is acted on now.

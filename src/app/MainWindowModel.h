@@ -74,6 +74,14 @@ public:
     // The steps of the window's first appearance.
     Q_INVOKABLE void appeared();
 
+    // Demo mode's questions to the assistant, once per window: when the scene begins
+    // with "ai", the first question 1.2 s from now; for "ai-video" a second one 9 s
+    // after it. Runs whenever the assistant becomes the selected module.
+    void playDemoQuestion();
+    bool showcaseAIDone() const { return m_showcaseAIDone; }
+    static constexpr int demoFirstQuestionMs = 1200;
+    static constexpr int demoSecondQuestionMs = 9000;
+
     Q_INVOKABLE void toggleSidebar();
     // The settings window, as the footer's button and the palette open it.
     Q_INVOKABLE void requestSettings();
@@ -117,6 +125,7 @@ private:
     void onRequestZelvie();
     void onShowSettings();
     void run(const CommandPalette::Item &item);
+    void askAssistant(const QString &question);
 
     Module m_selection = Module::home;
     std::optional<Module> m_hovered;
@@ -124,6 +133,7 @@ private:
     bool m_showSuccess = false;
     bool m_showOnboarding = false;
     bool m_paletteShown = false;
+    bool m_showcaseAIDone = false;
     bool m_zelviePanelShown = false;
     int m_paletteRevision = 0;
     bool m_volumeKnown = false;

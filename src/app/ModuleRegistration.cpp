@@ -29,16 +29,17 @@ QString smartScanSummary(QObject *window)
 
 void registerModuleViewModels()
 {
-    SmartScanViewModel::registerModule();
-    DarudOrodViewModel::registerModule();
+    // Demo mode's sample rows all come from demo data; each module gets its builders here.
+    SmartScanViewModel::registerModule(&demoScanItems, &demoSafeItemIDs);
+    DarudOrodViewModel::registerModule({demoHomeURL(), &demoDiskEntries});
     DuplicateFinderViewModel::registerModule(&demoDuplicateGroups);
     LargeFilesViewModel::registerModule();
-    FolderCleanerViewModel::registerModule();
+    FolderCleanerViewModel::registerModule({&demoFolderCleanItems, &demoGrantedFolders});
     ShredderViewModel::registerModule();
     AssistantViewModel::registerModule(smartScanSummary);
-    UninstallerViewModel::registerModule();
+    UninstallerViewModel::registerModule(&demoInstalledApps, &demoLeftovers);
     OptimizationViewModel::registerModule(&demoOptimizationItems);
     MailPhotoViewModel::registerModule();
-    AIDataViewModel::registerModule();
+    AIDataViewModel::registerModule(&demoAIDataItems);
     ExtensionsViewModel::registerModule();
 }

@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(!AppRouter::shared().showSettings());
 
         // Smart Scan's assistant controls take the same road.
-        SmartScanViewModel::registerModule();
+        SmartScanViewModel::registerModule({}, {});
         QObject *smartScan = window.viewModel(Module::smartScan);
         QVERIFY(smartScan);
         QVERIFY(QMetaObject::invokeMethod(smartScan, "openAssistantSettings"));

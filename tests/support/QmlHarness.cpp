@@ -1,6 +1,8 @@
 #include "QmlHarness.h"
 
 #include "app/Application.h"
+#include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,4 +147,20 @@ QImage QmlHarness::screenshot(QQuickItem *item, const QString &name)
         image = image.copy(crop);
     image.save(screenshotFolder() + '/' + name + QStringLiteral(".png"));
     return image;
+}
+
+void QmlHarness::addThemeAndLanguageRows()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("language");
+    for (const char *theme : {"Light", "Dark"})
+        for (const char *language : {"en", "de"})
+            QTest::addRow("%s-%s", QString::fromLatin1(theme).toLower().toLatin1().constData(), language)
+                << QString::fromLatin1(theme) << QString::fromLatin1(language);
+}
+
+void QmlHarness::applyThemeAndLanguage(const QString &theme, const QString &language)
+{
+    AppSettings::shared().setThemeRaw(theme);
+    UserDefaults::standard().setString(QStringLiteral("app.language"), language);
 }

@@ -44,6 +44,12 @@ public:
 
     QQuickWindow *window() { return m_window.get(); }
 
+    // The columns "theme" ("Light", "Dark") and "language" ("en", "de") of a screen's
+    // test, one row each pair, tagged "light-en", "dark-de"…
+    static void addThemeAndLanguageRows();
+    // Puts the fetched theme and language in place (the language in "app.language").
+    static void applyThemeAndLanguage(const QString &theme, const QString &language);
+
 private:
     QQuickItem *place(QObject *object, QSize windowSize);
 

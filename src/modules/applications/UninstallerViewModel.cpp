@@ -11,10 +11,11 @@
 #include "navigation/ViewModelRegistry.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
+#include "platform/Timers.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
-#include "settingsui/DemoData.h"
 
 #include <QCollator>
 #include <QFile>
@@ -28,8 +29,6 @@
 
 namespace {
 
-const QString demoModeKey = QStringLiteral("demo.mode");
-const QString demoSceneKey = QStringLiteral("demo.scene");
 const QString applePrefix = QStringLiteral("com.apple.");
 
 const QStringList modeRaw{QStringLiteral("Apps"), QStringLiteral("Updates"), QStringLiteral("Installers"),
@@ -193,7 +192,6 @@ UninstallerViewModel::UninstallerViewModel(QObject *parent)
 UninstallerViewModel::UninstallerViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_createdAt(Clock::now())
 {
     const Services defaults = Services::standard();
     if (!m_services.appURLs)
@@ -213,27 +211,30 @@ UninstallerViewModel::UninstallerViewModel(Services services, QObject *parent)
     if (!m_services.appRoots)
         m_services.appRoots = defaults.appRoots;
 
-    m_demoTimer.setInterval(100);
-    connect(&m_demoTimer, &QTimer::timeout, this, &UninstallerViewModel::advanceDemoScene);
     if (demoMode())
         seedDemo();
 }
 
 UninstallerViewModel::~UninstallerViewModel() = default;
 
-void UninstallerViewModel::registerModule()
+void UninstallerViewModel::registerModule(std::function<QList<InstalledApp>()> demoApps,
+                                          std::function<QList<LeftoverItem>(const InstalledApp &)> demoLeftovers)
 {
-    ViewModelRegistry::registerFactory(Module::applications,
-                                       [](QObject *parent) -> QObject * { return new UninstallerViewModel(parent); });
+    ViewModelRegistry::registerFactory(Module::applications, [demoApps, demoLeftovers](QObject *parent) -> QObject * {
+        Services services = Services::standard();
+        services.demoApps = demoApps;
+        services.demoLeftovers = demoLeftovers;
+        return new UninstallerViewModel(std::move(services), parent);
+    });
 }
 
-bool UninstallerViewModel::demoMode() const { return UserDefaults::standard().boolValue(demoModeKey).value_or(false); }
+bool UninstallerViewModel::demoMode() const { return DemoMode::isOn(); }
 
 void UninstallerViewModel::seedDemo()
 {
-    setApps(DemoData::demoInstalledApps());
+    setApps(m_services.demoApps ? m_services.demoApps() : QList<InstalledApp>());
     setState(State::ready);
-    const QString scene = UserDefaults::standard().stringValue(demoSceneKey).value_or(QString());
+    const QString scene = DemoMode::scene();
     if (scene == QLatin1String("apps-full"))
         return;
     std::optional<InstalledApp> chosen;
@@ -249,24 +250,20 @@ void UninstallerViewModel::seedDemo()
         chosen = m_apps.first();
     if (chosen) {
         setSelectedApp(chosen);
-        setLeftovers(DemoData::demoLeftovers(*chosen), false);
+        setLeftovers(m_services.demoLeftovers ? m_services.demoLeftovers(*chosen) : QList<LeftoverItem>(), false);
         m_hasScannedLeftovers = true;
         Q_EMIT orphanScanChanged();
     }
-    if (scene == QLatin1String("video-uninstall")) {
-        m_demoStep = 1;
-        m_demoTimer.start();
-    }
+    if (scene == QLatin1String("video-uninstall"))
+        scheduleDemoUninstall();
 }
 
-void UninstallerViewModel::advanceDemoScene()
+// The scene's uninstall only takes the app out of the list: nothing on the disk is
+// touched and nothing reaches the statistics.
+void UninstallerViewModel::scheduleDemoUninstall()
 {
-    const qint64 elapsed = m_createdAt.msecsTo(Clock::now());
-    if (m_demoStep == 1 && elapsed >= demoUninstallingMs) {
-        setState(State::uninstalling);
-        m_demoStep = 2;
-    }
-    if (m_demoStep == 2 && elapsed >= demoRemovedMs) {
+    Timers::singleShot(demoUninstallingMs, this, [this] { setState(State::uninstalling); });
+    Timers::singleShot(demoRemovedMs, this, [this] {
         if (m_selectedApp) {
             const QString id = m_selectedApp->id;
             QList<InstalledApp> left;
@@ -279,10 +276,7 @@ void UninstallerViewModel::advanceDemoScene()
         setSelectedApp(std::nullopt);
         setLeftovers({}, false);
         setState(State::ready);
-        m_demoStep = 3;
-    }
-    if (m_demoStep == 0 || m_demoStep == 3)
-        m_demoTimer.stop();
+    });
 }
 
 // ---- Names ------------------------------------------------------------------------------
@@ -688,7 +682,7 @@ void UninstallerViewModel::loadApps()
 {
     const quint64 generation = ++m_appsGeneration;
     if (demoMode()) {
-        setApps(DemoData::demoInstalledApps());
+        setApps(m_services.demoApps ? m_services.demoApps() : QList<InstalledApp>());
         setState(State::ready);
         return;
     }

@@ -85,19 +85,25 @@ public:
         std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> feedUpdates;
         // The folders whose bundles may be deleted although the folder is protected.
         std::function<QStringList()> appRoots;
+        // Demo mode's sample apps and the sample leftovers of one of them; the program
+        // hands in demo data's builders. Without them demo mode lists nothing.
+        std::function<QList<InstalledApp>()> demoApps;
+        std::function<QList<LeftoverItem>(const InstalledApp &)> demoLeftovers;
         static Services standard();
     };
 
     // The scene steps of the "video-uninstall" demo, after creation.
-    static constexpr qint64 demoUninstallingMs = 4500;
-    static constexpr qint64 demoRemovedMs = 6000;
+    static constexpr int demoUninstallingMs = 4500;
+    static constexpr int demoRemovedMs = 6000;
 
     explicit UninstallerViewModel(QObject *parent = nullptr);
     UninstallerViewModel(Services services, QObject *parent = nullptr);
     ~UninstallerViewModel() override;
 
-    // Registers the factory with the main window (called once at start-up).
-    static void registerModule();
+    // Registers the factory with the main window (called once at start-up); the demo
+    // builders go into every view model it makes.
+    static void registerModule(std::function<QList<InstalledApp>()> demoApps,
+                               std::function<QList<LeftoverItem>(const InstalledApp &)> demoLeftovers);
 
     // Raw values, as the screen's tab bar and menus show them, in case order.
     static QStringList modeRawValues();
@@ -214,10 +220,6 @@ public:
     void openUpdate(const AppUpdate &update);
     Q_INVOKABLE void openUpdateID(const QString &id);
 
-    // Runs the demo scene's steps whose time has come by Clock::now(); the scene's timer
-    // calls it, tests call it after moving a fake clock.
-    void advanceDemoScene();
-
     // The summary's size text: "0 KB" for nothing.
     static QString sizeText(qint64 bytes);
     static QVariantMap appForView(const InstalledApp &app);
@@ -259,6 +261,7 @@ private:
     void finishUninstall();
     void deleteInstallerList(const QList<InstallerItem> &items, bool shred);
     void seedDemo();
+    void scheduleDemoUninstall();
 
     Services m_services;
     State m_state = State::idle;
@@ -287,9 +290,4 @@ private:
     quint64 m_orphansGeneration = 0;
     quint64 m_installersGeneration = 0;
     quint64 m_updatesGeneration = 0;
-
-    // The "video-uninstall" demo scene.
-    QDateTime m_createdAt;
-    int m_demoStep = 0; // 0: none, 1: waiting for uninstalling, 2: waiting for removal, 3: done
-    QTimer m_demoTimer;
 };

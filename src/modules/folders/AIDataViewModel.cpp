@@ -7,8 +7,8 @@
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
-#include "settingsui/DemoAIData.h"
 #include "settings/ByteCount.h"
+#include "settings/DemoMode.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -33,7 +33,7 @@ AIDataViewModel::Services systemServices()
             clipboard->setText(text);
         }
     };
-    services.demoMode = [] { return UserDefaults::standard().boolValue(QStringLiteral("demo.mode")).value_or(false); };
+    services.demoMode = [] { return DemoMode::isOn(); };
     return services;
 }
 
@@ -57,12 +57,16 @@ AIDataViewModel::AIDataViewModel(Services services, QObject *parent)
         emit copiedPromptChanged();
     });
     if (m_services.demoMode && m_services.demoMode())
-        publish(demoAIDataItems());
+        publish(demoItems());
 }
 
-void AIDataViewModel::registerModule()
+void AIDataViewModel::registerModule(std::function<QList<AIDataItem>()> demoItems)
 {
-    const auto make = [](QObject *parent) -> QObject * { return new AIDataViewModel(parent); };
+    const auto make = [demoItems](QObject *parent) -> QObject * {
+        Services services = systemServices();
+        services.demoItems = demoItems;
+        return new AIDataViewModel(std::move(services), parent);
+    };
     ViewModelRegistry::registerFactory(Module::aiData, make);
     ViewModelRegistry::registerFactory(Module::aiScanner, make);
 }
@@ -108,7 +112,7 @@ void AIDataViewModel::publish(const QList<AIDataItem> &items)
 void AIDataViewModel::scan()
 {
     if (m_services.demoMode && m_services.demoMode()) {
-        publish(demoAIDataItems());
+        publish(demoItems());
         return;
     }
     if (m_isScanning)

@@ -43,13 +43,16 @@ public:
         std::function<void(const QString &path)> reveal;
         std::function<void(const QString &text)> copyText;     // to the clipboard
         std::function<bool()> demoMode;
+        // Demo mode's sample list; the program hands in demo data's builder.
+        std::function<QList<AIDataItem>()> demoItems;
     };
 
     explicit AIDataViewModel(QObject *parent = nullptr);
     AIDataViewModel(Services services, QObject *parent = nullptr);
 
-    // Registers the two screens' factories with the main window.
-    static void registerModule();
+    // Registers the two screens' factories with the main window; the demo builder goes
+    // into every view model they make.
+    static void registerModule(std::function<QList<AIDataItem>()> demoItems);
 
     AIDataListModel *list() const { return m_list; }
     QList<AIDataItem> items() const;
@@ -94,6 +97,7 @@ Q_SIGNALS:
 
 private:
     void publish(const QList<AIDataItem> &items);
+    QList<AIDataItem> demoItems() const { return m_services.demoItems ? m_services.demoItems() : QList<AIDataItem>(); }
 
     Services m_services;
     AIDataListModel *m_list;

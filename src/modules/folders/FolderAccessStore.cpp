@@ -39,15 +39,6 @@ bool atOrBelow(const QString &path, const QString &base)
 
 } // namespace
 
-QVariantMap GrantedFolder::toMap() const
-{
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("path"), path()},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("isBuiltInDownloads"), isBuiltInDownloads},
-            {QStringLiteral("isExternal"), isExternal}};
-}
-
 QUrl realHomeFolderURL()
 {
     return QUrl::fromLocalFile(Folders::home());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FolderRecords.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -8,27 +10,6 @@
 #include <QUrl>
 #include <QVariantList>
 #include <optional>
-
-// One folder the program may clean: the built-in Downloads folder, or a folder the
-// user granted.
-struct GrantedFolder
-{
-    // "downloads" for the built-in entry; otherwise the folder's normalised path.
-    QString id;
-    QUrl url;
-    QString name;
-    bool isBuiltInDownloads = false;
-    // On a user volume mounted below /media, /run/media or /mnt.
-    bool isExternal = false;
-    // The stored form of a granted folder (its absolute path as UTF-8); none for the
-    // built-in entry.
-    std::optional<QByteArray> bookmark;
-
-    bool operator==(const GrantedFolder &) const = default;
-
-    QString path() const { return url.toLocalFile(); }
-    QVariantMap toMap() const;
-};
 
 // The user's real home folder (there is no application container to see past).
 QUrl realHomeFolderURL();

@@ -7,8 +7,8 @@
 #include "platform/TrashBin.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
-#include "settingsui/DemoSamples.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString demoModeKey = QStringLiteral("demo.mode");
 
 QString sizeText(qint64 bytes)
 {
@@ -143,8 +142,14 @@ FolderCleanerViewModel::FolderCleanerViewModel(QObject *parent)
 }
 
 FolderCleanerViewModel::FolderCleanerViewModel(Walk walk, QObject *parent)
+    : FolderCleanerViewModel(std::move(walk), Demo{}, parent)
+{
+}
+
+FolderCleanerViewModel::FolderCleanerViewModel(Walk walk, Demo demo, QObject *parent)
     : QObject(parent)
     , m_walk(std::move(walk))
+    , m_demo(std::move(demo))
     , m_list(std::make_unique<FolderCleanListModel>(this))
 {
     if (!m_walk)
@@ -153,7 +158,7 @@ FolderCleanerViewModel::FolderCleanerViewModel(Walk walk, QObject *parent)
     connect(&FolderAccessStore::shared(), &FolderAccessStore::foldersChanged, this,
             &FolderCleanerViewModel::foldersChanged);
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
-        if (key.isEmpty() || key == demoModeKey)
+        if (key.isEmpty() || key == DemoMode::modeKey)
             Q_EMIT foldersChanged();
     });
     if (demoMode())
@@ -167,20 +172,23 @@ FolderCleanerViewModel::~FolderCleanerViewModel()
         m_cancellation->cancel();
 }
 
-void FolderCleanerViewModel::registerModule()
+void FolderCleanerViewModel::registerModule(Demo demo)
 {
-    ViewModelRegistry::registerFactory(Module::folderCleaner,
-                                       [](QObject *parent) -> QObject * { return new FolderCleanerViewModel(parent); });
+    ViewModelRegistry::registerFactory(Module::folderCleaner, [demo](QObject *parent) -> QObject * {
+        return new FolderCleanerViewModel(Walk{}, demo, parent);
+    });
 }
 
 bool FolderCleanerViewModel::demoMode() const
 {
-    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+    return DemoMode::isOn();
 }
 
 QList<GrantedFolder> FolderCleanerViewModel::shownFolders() const
 {
-    return demoMode() ? demoGrantedFolders() : FolderAccessStore::shared().folders();
+    if (demoMode())
+        return m_demo.folders ? m_demo.folders() : QList<GrantedFolder>();
+    return FolderAccessStore::shared().folders();
 }
 
 QVariantList FolderCleanerViewModel::foldersForView() const
@@ -277,7 +285,7 @@ void FolderCleanerViewModel::setProgress(int examined, const QString &path)
 
 void FolderCleanerViewModel::applyDemo()
 {
-    QList<FolderCleanItem> items = demoFolderCleanItems();
+    QList<FolderCleanItem> items = m_demo.items ? m_demo.items() : QList<FolderCleanItem>();
     QSet<QString> ids;
     for (const FolderCleanItem &item : items)
         ids.insert(item.id);
@@ -442,13 +450,13 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     if (chosen.isEmpty())
         return;
 
-    // Samples never touch the disk: none of them exists, so each one fails.
-    const bool demo = demoMode();
+    // Demo samples take the same road: they were never listed from the disk, so the
+    // identity check refuses each one and nothing is touched.
     QSet<QString> moved;
     qint64 total = 0;
     for (const FolderCleanItem &item : std::as_const(chosen)) {
         const QString path = item.path();
-        const bool ok = !demo && !isProtectedPath(path) && stillListedFile(item)
+        const bool ok = !isProtectedPath(path) && stillListedFile(item)
             && TrashBin::shared().moveToTrash(path, nullptr);
         if (ok) {
             moved.insert(item.id);

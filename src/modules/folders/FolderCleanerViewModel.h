@@ -100,12 +100,23 @@ public:
                                                       const std::function<void(int, const QString &)> &,
                                                       const FolderCleanCancellation *)>;
 
+    // What demo mode shows instead of the granted folders and their findings. The
+    // program hands in demo data's builders; without them demo mode shows nothing.
+    struct Demo
+    {
+        std::function<QList<FolderCleanItem>()> items;
+        std::function<QList<GrantedFolder>()> folders;
+    };
+
     explicit FolderCleanerViewModel(QObject *parent = nullptr);
     // Tests: a walk of their own instead of scanFolders().
     FolderCleanerViewModel(Walk walk, QObject *parent = nullptr);
+    FolderCleanerViewModel(Walk walk, Demo demo, QObject *parent = nullptr);
     ~FolderCleanerViewModel() override;
 
-    static void registerModule();
+    // Registers the factory with the main window (called once at start-up); the demo
+    // builders go into every view model it makes.
+    static void registerModule(Demo demo);
 
     const QList<FolderCleanItem> &items() const { return m_items; }
     const QSet<QString> &selectedIDs() const { return m_selected; }
@@ -177,6 +188,7 @@ private:
     static bool stillListedFile(const FolderCleanItem &item);
 
     Walk m_walk;
+    Demo m_demo;
     QList<FolderCleanItem> m_items;
     QList<Group> m_groups; // built once per change of the items
     QSet<QString> m_selected;

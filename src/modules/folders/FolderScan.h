@@ -10,9 +10,6 @@
 #include <functional>
 #include <optional>
 
-// The four kinds of files Clean Folders lists, in display order.
-enum class CleanCategory { installer, archive, screenshot, large };
-
 namespace CleanCategories {
 
 constexpr CleanCategory all[] = {CleanCategory::installer, CleanCategory::archive, CleanCategory::screenshot,
@@ -44,28 +41,6 @@ constexpr int progressInterval = 200;
 const QStringList &skippedDirectoryNames();
 
 } // namespace CleanCategories
-
-// One file a Clean Folders scan listed.
-struct FolderCleanItem
-{
-    QString id; // the file's path
-    QUrl url;
-    QString name;
-    qint64 size = 0;
-    QDateTime modified; // invalid when the file system gave none
-    CleanCategory category = CleanCategory::large;
-    // The granted folder whose walk found the file: its name and normalised path.
-    QString folderName;
-    QString folderPath;
-    // The file's identity when it was listed (device and inode), checked again right
-    // before it is moved; 0 for items that were never on disk (samples).
-    quint64 device = 0;
-    quint64 inode = 0;
-
-    bool operator==(const FolderCleanItem &) const = default;
-
-    QString path() const { return url.toLocalFile(); }
-};
 
 // The stop flag a running scan shares with the screen. Set once, never cleared.
 class FolderCleanCancellation

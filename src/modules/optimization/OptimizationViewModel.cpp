@@ -9,6 +9,7 @@
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
 
 #include <QCollator>
@@ -32,7 +33,6 @@
 
 namespace {
 
-const QString demoModeKey = QStringLiteral("demo.mode");
 constexpr double systemctlTimeout = 8.0;
 
 QVariantMap itemForView(const OptimizationItem &item)
@@ -197,7 +197,7 @@ QString OptimizationViewModel::disabledFolder()
 
 bool OptimizationViewModel::demoMode() const
 {
-    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+    return DemoMode::isOn();
 }
 
 void OptimizationViewModel::applyDemo()

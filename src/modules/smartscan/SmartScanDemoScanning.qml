@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import Brinmoor
 
-// The demo scan in progress: ten category cells that fill in as their groups appear.
+// The demo scan in progress: one cell per category, filled in for the categories whose
+// items are present, under a header that counts them out of all categories.
 Flickable {
     id: root
     required property SmartScanViewModel vm
@@ -9,7 +11,7 @@ Flickable {
     contentHeight: stack.implicitHeight + 48
     boundsBehavior: Flickable.StopAtBounds
 
-    readonly property var cells: { Texts.language; return vm ? vm.categoryTable().filter(c => c.category !== "aiData") : [] }
+    readonly property var cells: { Texts.language; return vm ? vm.categoryTable() : [] }
     readonly property var found: {
         const out = {}
         for (const g of (vm ? vm.groupSummaries : []))
@@ -25,18 +27,29 @@ Flickable {
         Row {
             width: parent.width
             spacing: 10
+            BusyIndicator {
+                id: busy
+                objectName: "demoBusy"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16; height: 16
+                padding: 0
+                running: root.visible
+            }
             Text {
                 id: heading
+                anchors.verticalCenter: parent.verticalCenter
                 text: Texts.t("smart.subtitle.scanning")
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.fontHeadline
                 font.weight: Font.DemiBold
                 color: Theme.textPrimary
             }
-            Item { width: parent.width - heading.width - counter.width - 20; height: 1 }
+            Item { width: parent.width - busy.width - heading.width - counter.width - 30; height: 1 }
             Text {
                 id: counter
-                text: (root.vm ? root.vm.groupCount : 0) + " / 10"
+                objectName: "demoCounter"
+                anchors.verticalCenter: parent.verticalCenter
+                text: (root.vm ? root.vm.groupCount : 0) + " / " + root.cells.length
                 textFormat: Text.PlainText
                 font.family: Theme.digitsFontFamily
                 font.pixelSize: Theme.fontCaption

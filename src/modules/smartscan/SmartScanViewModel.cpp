@@ -16,9 +16,11 @@
 #include "engine/VolumeInfo.h"
 #include "modules/smartscan/SmartScanListModel.h"
 #include "platform/Folders.h"
+#include "platform/Timers.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
 #include "settings/SystemServices.h"
 #include "settings/Texts.h"
@@ -37,9 +39,6 @@
 
 namespace {
 
-const QString demoModeKey = QStringLiteral("demo.mode");
-const QString demoSceneKey = QStringLiteral("demo.scene");
-
 // The free space past which the volume is said to lag behind what was removed.
 constexpr qint64 delayMarginBytes = 200'000'000;
 
@@ -52,19 +51,6 @@ bool pathIsGone(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
         return false;
     return errno == ENOENT || errno == ENOTDIR;
-}
-
-ScanItem demoItem(const QString &relative, ScanCategory category, qint64 size)
-{
-    ScanItem item;
-    item.path = QStringLiteral("/home/demo/") + relative;
-    item.id = item.path;
-    item.name = relative.section(QLatin1Char('/'), -1);
-    item.category = category;
-    item.sizeBytes = size;
-    item.isDirectory = !item.name.contains(QLatin1Char('.')) || item.name.endsWith(QLatin1String(".backup"));
-    item.isSafeToDelete = category != ScanCategory::iosBackups && category != ScanCategory::aiData;
-    return item;
 }
 
 // Runs `fn` with the finished future on `context`'s thread, always through its event
@@ -132,7 +118,7 @@ SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
     connect(&AppSettings::shared(), &AppSettings::languageChanged, this, follow);
 
     if (demoMode()) {
-        const QString scene = UserDefaults::standard().stringValue(demoSceneKey).value_or(QString());
+        const QString scene = DemoMode::scene();
         const bool scanning = scene == QLatin1String("scanning") || scene == QLatin1String("video-scan");
         applyDemo(scanning);
         m_state = scanning ? State::scanning : State::ready;
@@ -143,15 +129,20 @@ SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
 
 SmartScanViewModel::~SmartScanViewModel() = default;
 
-void SmartScanViewModel::registerModule()
+void SmartScanViewModel::registerModule(std::function<QList<ScanItem>(bool scanning)> demoItems,
+                                        std::function<QSet<QString>(const QList<ScanItem> &)> demoSafeIDs)
 {
-    ViewModelRegistry::registerFactory(Module::smartScan,
-                                       [](QObject *parent) -> QObject * { return new SmartScanViewModel(parent); });
+    ViewModelRegistry::registerFactory(Module::smartScan, [demoItems, demoSafeIDs](QObject *parent) -> QObject * {
+        Services services;
+        services.demoItems = demoItems;
+        services.demoSafeIDs = demoSafeIDs;
+        return new SmartScanViewModel(std::move(services), parent);
+    });
 }
 
 bool SmartScanViewModel::demoMode() const
 {
-    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+    return DemoMode::isOn();
 }
 
 QString SmartScanViewModel::stateName() const
@@ -593,53 +584,26 @@ void SmartScanViewModel::openAssistantSettings()
 
 // ---- Demo mode --------------------------------------------------------------------------
 
-QList<ScanItem> SmartScanViewModel::demoItems(bool scanning)
-{
-    constexpr qint64 MB = 1000 * 1000;
-    static const QList<ScanItem> all = {
-        demoItem(QStringLiteral(".cache/mozilla/firefox/cache2"), ScanCategory::browserCache, 842 * MB),
-        demoItem(QStringLiteral(".cache/thumbnails"), ScanCategory::userCache, 412 * MB),
-        demoItem(QStringLiteral(".cache/pip"), ScanCategory::toolCaches, 1260 * MB),
-        demoItem(QStringLiteral(".npm/_cacache"), ScanCategory::toolCaches, 688 * MB),
-        demoItem(QStringLiteral(".local/share/Trash/files/Holiday Draft.mov"), ScanCategory::trash, 2140 * MB),
-        demoItem(QStringLiteral("Downloads/Tidewater-2.4.dmg"), ScanCategory::dmgInstallers, 318 * MB),
-        demoItem(QStringLiteral(".cache/fontconfig"), ScanCategory::userCache, 24 * MB),
-        demoItem(QStringLiteral(".local/state/app-logs/sync.log"), ScanCategory::logs, 96 * MB),
-        demoItem(QStringLiteral(".cache/google-chrome/Default/Cache"), ScanCategory::browserCache, 530 * MB),
-        demoItem(QStringLiteral(".cache/JetBrains/index"), ScanCategory::xcodeCaches, 1530 * MB),
-        demoItem(QStringLiteral(".local/share/backups/Phone 2025.backup"), ScanCategory::iosBackups, 6400 * MB),
-        demoItem(QStringLiteral(".cache/cloud-drive/blocks"), ScanCategory::cloudCache, 275 * MB),
-        demoItem(QStringLiteral(".local/state/window-state"), ScanCategory::appState, 12 * MB),
-        demoItem(QStringLiteral(".ollama/models"), ScanCategory::aiData, 4100 * MB),
-        demoItem(QStringLiteral("Downloads/printer-driver.pkg"), ScanCategory::dmgInstallers, 142 * MB),
-        demoItem(QStringLiteral(".cache/yarn"), ScanCategory::toolCaches, 355 * MB),
-    };
-    QList<ScanItem> out = scanning ? all.mid(0, 12) : all;
-    std::stable_sort(out.begin(), out.end(), [](const ScanItem &a, const ScanItem &b) { return a.sizeBytes > b.sizeBytes; });
-    return out;
-}
-
 void SmartScanViewModel::applyDemo(bool scanning)
 {
-    setItems(demoItems(scanning));
-    QSet<QString> safe;
-    for (const ScanItem &item : std::as_const(m_items))
-        if (item.isSafeToDelete)
-            safe.insert(item.id);
+    QList<ScanItem> items = m_services.demoItems ? m_services.demoItems(scanning) : QList<ScanItem>();
+    const QSet<QString> safe = m_services.demoSafeIDs ? m_services.demoSafeIDs(items) : QSet<QString>();
+    setItems(std::move(items));
     setSelectedItemIDs(safe);
 }
 
+// Nothing of this touches a file or reaches the statistics: the samples are not on this disk.
 void SmartScanViewModel::scheduleVideoScene()
 {
-    QTimer::singleShot(3000, this, [this] {
+    Timers::singleShot(demoReadyMs, this, [this] {
         applyDemo(false);
         setState(State::ready);
     });
-    QTimer::singleShot(5000, this, [this] {
+    Timers::singleShot(demoCleaningMs, this, [this] {
         setState(State::cleaning);
         setCleanStatus(localized(QStringLiteral("smart.clean.trashing")));
     });
-    QTimer::singleShot(6500, this, [this] {
+    Timers::singleShot(demoDoneMs, this, [this] {
         const qint64 removed = m_selectedSize;
         const int count = int(m_selected.size());
         QList<ScanItem> left;

@@ -51,7 +51,7 @@ class SmartScanViewModel : public QObject
     Q_PROPERTY(QString cleanStatus READ cleanStatus NOTIFY cleanStatusChanged)
     Q_PROPERTY(QString cleanNote READ cleanNoteText NOTIFY cleanNoteChanged)
     Q_PROPERTY(bool hasCleanNote READ hasCleanNote NOTIFY cleanNoteChanged)
-    Q_PROPERTY(bool demoMode READ demoMode CONSTANT)
+    Q_PROPERTY(bool demoMode READ demoMode NOTIFY stateChanged)
     Q_PROPERTY(SmartScanListModel *list READ list CONSTANT)
 
 public:
@@ -65,14 +65,27 @@ public:
         std::function<QFuture<QList<ScanItem>>()> scan;
         // Free bytes of the home volume, read off the main thread; none when unreadable.
         std::function<QFuture<std::optional<qint64>>()> homeFree;
+        // Demo mode's sample findings (the first twelve while `scanning`) and the ids of
+        // those safe to delete; the program hands in demo data's builders. Without them
+        // demo mode shows nothing.
+        std::function<QList<ScanItem>(bool scanning)> demoItems;
+        std::function<QSet<QString>(const QList<ScanItem> &)> demoSafeIDs;
     };
+
+    // The "video-scan" scene's steps, in milliseconds after creation: the full list,
+    // the clean starting, the clean done.
+    static constexpr int demoReadyMs = 3000;
+    static constexpr int demoCleaningMs = 5000;
+    static constexpr int demoDoneMs = 6500;
 
     explicit SmartScanViewModel(QObject *parent = nullptr);
     SmartScanViewModel(Services services, QObject *parent = nullptr);
     ~SmartScanViewModel() override;
 
-    // Registers the factory with the main window (called once at start-up).
-    static void registerModule();
+    // Registers the factory with the main window (called once at start-up); the two demo
+    // builders go into every view model it makes.
+    static void registerModule(std::function<QList<ScanItem>(bool scanning)> demoItems,
+                               std::function<QSet<QString>(const QList<ScanItem> &)> demoSafeIDs);
 
     State state() const { return m_state; }
     QString stateName() const;
@@ -150,9 +163,6 @@ public:
     // the home volume could not be read.
     static QString summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
                                std::optional<qint64> freeAfter);
-    // The fixed sample list of demo mode (the first 12 while scanning).
-    static QList<ScanItem> demoItems(bool scanning);
-
     // The text of each category (eleven, declaration order): name and description.
     Q_INVOKABLE QVariantList categoryTable() const;
 

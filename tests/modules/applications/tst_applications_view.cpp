@@ -8,6 +8,8 @@
 #include "engine/TrashUndo.h"
 #include "modules/applications/AppIconImage.h"
 #include "settings/AppSettings.h"
+#include "platform/UserDefaults.h"
+#include "settingsui/DemoData.h"
 
 #include <QQuickItem>
 #include <QSemaphore>
@@ -177,6 +179,33 @@ private slots:
         TestSandbox::current()->reset();
         TrashUndo::resetShared();
         ProgressTracker::resetShared();
+    }
+
+    // Demo mode's default scene: the sample apps with PixelForge and its leftovers shown.
+    void demoDefaultScene_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void demoDefaultScene()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        UserDefaults::standard().setBool("demo.mode", true);
+        ScriptedApps fx;
+        UninstallerViewModel::Services services = fx.services();
+        services.demoApps = &demoInstalledApps;
+        services.demoLeftovers = &demoLeftovers;
+        UninstallerViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        qml.settle(150);
+        QCOMPARE(vm.selectedApp()->name, QString("PixelForge"));
+        QVERIFY(shown(view, "tabBar") && shown(view, "infoPanel") && shown(view, "leftoverSection"));
+        QCOMPARE(fx.listings.load(), 0);
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QVERIFY(!qml.screenshot(root, "applications-demo-" + QString(QTest::currentDataTag())).isNull());
+        UserDefaults::standard().remove("demo.mode");
+        UserDefaults::standard().remove("app.language");
     }
 
     void states_data()

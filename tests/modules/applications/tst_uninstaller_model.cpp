@@ -2,6 +2,7 @@
 
 #include "AppFixtures.h"
 #include "FakeClock.h"
+#include "FakeTimers.h"
 #include "FakeServices.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
@@ -500,6 +501,7 @@ private slots:
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("selected"); // empty: none
         QTest::newRow("default") << "" << "PixelForge";
+        QTest::newRow("another scene") << "video-scan" << "PixelForge";
         QTest::newRow("apps-full") << "apps-full" << "";
         QTest::newRow("video-uninstall") << "video-uninstall" << "Atlas";
     }
@@ -508,27 +510,30 @@ private slots:
     {
         QFETCH(QString, scene);
         QFETCH(QString, selected);
-        FakeClock clock;
+        FakeTimers timers;
         UserDefaults::standard().setBool("demo.mode", true);
         if (!scene.isEmpty())
             UserDefaults::standard().setString("demo.scene", scene);
         ScriptedApps fx;
-        UninstallerViewModel vm(fx.services());
+        UninstallerViewModel::Services services = fx.services();
+        services.demoApps = &demoInstalledApps;
+        services.demoLeftovers = &demoLeftovers;
+        UninstallerViewModel vm(services);
         QCOMPARE(vm.stateName(), QString("ready"));
         QCOMPARE(vm.apps().size(), 20);
         QCOMPARE(vm.selectedApp() ? vm.selectedApp()->name : QString(), selected);
         QCOMPARE(vm.leftovers().size(), selected.isEmpty() ? 0 : 5);
         QCOMPARE(vm.hasScannedLeftovers(), !selected.isEmpty());
+        if (!selected.isEmpty())
+            QVERIFY(vm.leftovers().first().path.endsWith("/Application Support/" + selected));
 
-        clock.advanceMs(4499);
-        vm.advanceDemoScene();
+        timers.advance(4499);
         QCOMPARE(vm.stateName(), QString("ready"));
-        clock.advanceMs(1);
-        vm.advanceDemoScene();
+        timers.advance(1);
         QCOMPARE(vm.stateName(), scene == "video-uninstall" ? QString("uninstalling") : QString("ready"));
-        clock.advanceMs(1500);
-        vm.advanceDemoScene();
+        timers.advance(1500);
         QCOMPARE(vm.stateName(), QString("ready"));
+        QCOMPARE(timers.pendingCount(), 0);
         if (scene == "video-uninstall") {
             QCOMPARE(vm.apps().size(), 19);
             QVERIFY(!names(vm.apps()).contains("Atlas"));
@@ -554,14 +559,14 @@ private slots:
     void demoRecords()
     {
         FakeClock clock;
-        const auto apps = DemoData::demoInstalledApps();
+        const auto apps = demoInstalledApps();
         QCOMPARE(apps.size(), 20);
         QCOMPARE(apps[0].path, QString("/Applications/PixelForge.app"));
         QCOMPARE(apps[0].installDate, clock.now().addDays(-90));
         QCOMPARE(apps[19].installDate, clock.now().addDays(-(90 + 23 * 19)));
         QCOMPARE(apps[19].lastUsedDate, clock.now().addDays(-21));
         QCOMPARE(apps[11].name, QString("Atlas"));
-        const auto leftovers = DemoData::demoLeftovers(apps[11]);
+        const auto leftovers = demoLeftovers(apps[11]);
         QCOMPARE(leftovers[0].path, QString("/Users/jex/Library/Application Support/Atlas"));
         QCOMPARE(leftovers[1].path, QString("/Users/jex/Library/Caches/com.pixelforge.app"));
         QCOMPARE(leftovers[4].parentName, std::optional<QString>("Atlas"));

@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/TrashBin.h"
 #include "settings/AppSettings.h"
+#include "settingsui/DemoData.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -122,7 +123,7 @@ private Q_SLOTS:
     void twoScreensStayIndependent()
     {
         ViewModelRegistry::clear();
-        AIDataViewModel::registerModule();
+        AIDataViewModel::registerModule({});
         std::unique_ptr<QObject> data(ViewModelRegistry::create(Module::aiData, nullptr));
         std::unique_ptr<QObject> scanner(ViewModelRegistry::create(Module::aiScanner, nullptr));
         auto *dataVm = qobject_cast<AIDataViewModel *>(data.get());
@@ -182,6 +183,7 @@ private Q_SLOTS:
         int scans = 0;
         AIDataViewModel::Services services;
         services.demoMode = [] { return true; };
+        services.demoItems = &demoAIDataItems;
         services.scan = [&scans] { ++scans; return QList<AIDataItem>(); };
         services.moveToTrash = [](const QString &) { return true; };
         AIDataViewModel vm(services);

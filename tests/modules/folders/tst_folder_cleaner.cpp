@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
+#include "settingsui/DemoData.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -322,7 +323,7 @@ private Q_SLOTS:
     void demoMode()
     {
         UserDefaults::standard().setBool(QStringLiteral("demo.mode"), true);
-        FolderCleanerViewModel vm;
+        FolderCleanerViewModel vm(FolderCleanerViewModel::Walk{}, {&demoFolderCleanItems, &demoGrantedFolders});
         QAbstractItemModelTester tester(vm.list(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(vm.hasScanned());
         QCOMPARE(vm.itemCount(), 9);

@@ -11,6 +11,7 @@
 #include "platform/TrashBin.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settingsui/DemoData.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -125,7 +126,8 @@ private Q_SLOTS:
         }
 
         HeldWalk held;
-        FolderCleanerViewModel vm(state == "scanning" ? held.walk() : FolderCleanerViewModel::Walk{});
+        FolderCleanerViewModel vm(state == "scanning" ? held.walk() : FolderCleanerViewModel::Walk{},
+                                  {&demoFolderCleanItems, &demoGrantedFolders});
         QAbstractItemModelTester tester(vm.list(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QmlHarness qml;
         QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(900, 1000));

@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("width");
         for (const char *theme : {"Light", "Dark"}) {
-            for (const char *state : {"intro", "first-scan", "results", "task-running", "german", "narrow"}) {
+            for (const char *state : {"intro", "first-scan", "results", "task-running", "german", "narrow", "demo"}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(state, QString(theme).toLower())))
                     << QString(theme) << QString(state) << (QString(state) == "narrow" ? 600 : 1000);
             }
@@ -176,6 +176,8 @@ private Q_SLOTS:
         AppSettings::shared().setThemeRaw(theme);
         if (state == "german")
             UserDefaults::standard().setString("app.language", "de");
+        if (state == "demo")
+            UserDefaults::standard().setBool("demo.mode", true);
 
         Gate scanGate, taskGate;
         OptimizationViewModel::Services services = resultServices();
@@ -288,6 +290,22 @@ private Q_SLOTS:
             QCOMPARE(one(view, "cardTitle")->property("text").toString(), QStringLiteral("Maintenance"));
             QCOMPARE(textsOf(inside(one(view, "row-flushDNS"), "taskName")), QStringList{"DNS-Cache leeren"});
             QCOMPARE(button->property("title").toString(), QStringLiteral("Erneut scannen"));
+        }
+
+        if (state == "demo") {
+            // The sample lists at once, in their order; none has a path to reveal or disable.
+            qml.settle();
+            QVERIFY(vm.hasScanned());
+            QCOMPARE(textsOf(inside(one(view, "agentSection"), "name")),
+                     (QStringList{"Nimbus Sync Agent", "PixelForge Helper", "Aurora Update Agent"}));
+            QCOMPARE(textsOf(inside(one(view, "cpuSection"), "name")),
+                     (QStringList{"Photo Indexer", "Cloud Sync", "Backup Daemon"}));
+            QCOMPARE(textsOf(inside(one(view, "loginSection"), "name")),
+                     (QStringList{"Nimbus Notes", "Orbit Mail", "Aurora Player"}));
+            QCOMPARE(textsOf(inside(one(view, "backgroundSection"), "name")),
+                     (QStringList{"Orbit Updater", "Mosaic Helper"}));
+            QCOMPARE(inside(one(view, "agentSection"), "disableButton").size(), 0);
+            UserDefaults::standard().remove("demo.mode");
         }
 
         QVERIFY2(qml.clean(), qPrintable(qml.report()));

@@ -5,6 +5,7 @@
 #include "modules/smartscan/SmartScanListModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settingsui/DemoData.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -301,7 +302,10 @@ private Q_SLOTS:
         UserDefaults::standard().setValue("demo.mode", true);
         UserDefaults::standard().setValue("demo.scene", QStringLiteral("scanning"));
         ScriptedSmartScan script;
-        SmartScanViewModel vm(script.services());
+        SmartScanViewModel::Services services = script.services();
+        services.demoItems = &demoScanItems;
+        services.demoSafeIDs = &demoSafeItemIDs;
+        SmartScanViewModel vm(services);
         QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
         QCOMPARE(vm.items().size(), 12);
         vm.scan();
@@ -310,7 +314,7 @@ private Q_SLOTS:
         for (const ScanItem &item : vm.items())
             QCOMPARE(vm.selectedItemIDs().contains(item.id), item.isSafeToDelete);
         UserDefaults::standard().setValue("demo.scene", QStringLiteral("other"));
-        SmartScanViewModel ready(script.services());
+        SmartScanViewModel ready(services);
         QCOMPARE(ready.state(), SmartScanViewModel::State::ready);
     }
 };

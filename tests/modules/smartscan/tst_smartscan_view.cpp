@@ -15,8 +15,10 @@
 #include "engine/TrashUndo.h"
 #include "platform/ColorSchemeSource.h"
 #include "platform/TrashBin.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Texts.h"
+#include "settingsui/DemoData.h"
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
@@ -73,6 +75,37 @@ private Q_SLOTS:
     {
         TrashUndo::resetShared();
         ProgressTracker::resetShared();
+    }
+
+    // Demo mode's frozen scan: the category grid with the samples found so far, counted
+    // out of all categories, and no progress panel.
+    void demoScanningGrid_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void demoScanningGrid()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        UserDefaults::standard().setBool("demo.mode", true);
+        UserDefaults::standard().setString("demo.scene", "scanning");
+        ScriptedSmartScan script;
+        SmartScanViewModel::Services services = script.services();
+        services.demoItems = &demoScanItems;
+        services.demoSafeIDs = &demoSafeItemIDs;
+        SmartScanViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1000, 760));
+        qml.settle(200);
+        QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
+        QCOMPARE(textOf(view, "demoCounter"), QStringLiteral("6 / 11"));
+        QVERIFY(child(view, "demoBusy")->property("visible").toBool());
+        QVERIFY(!child(view, "progress")->property("visible").toBool());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QVERIFY(!qml.screenshot(view, QStringLiteral("smartscan-demo-scanning-%1").arg(QTest::currentDataTag())).isNull());
+        UserDefaults::standard().remove("demo.mode");
+        UserDefaults::standard().remove("demo.scene");
+        UserDefaults::standard().remove("app.language");
     }
 
     void states_data()

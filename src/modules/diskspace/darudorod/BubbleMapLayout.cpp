@@ -3,6 +3,7 @@
 #include "modules/diskspace/darudorod/BubbleMapView.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "platform/UserDefaults.h"
+#include "settings/DemoMode.h"
 
 #include <QHash>
 
@@ -18,7 +19,7 @@ QVariantList BubbleMapLayout::layout(const QVariantList &entries, double centerR
         items.insert(e.id, item);
         list.append(e);
     }
-    const bool demo = UserDefaults::standard().boolValue(QStringLiteral("demo.mode")).value_or(false);
+    const bool demo = DemoMode::isOn();
     QVariantList out;
     for (const BubbleMapView::Bubble &b : BubbleMapView::layout(list, centerRadius, QSizeF(width, height))) {
         out.append(QVariantMap{

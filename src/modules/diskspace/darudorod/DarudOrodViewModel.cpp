@@ -11,11 +11,12 @@
 #include "platform/DirectoryWalker.h"
 #include "platform/FolderChooser.h"
 #include "platform/Folders.h"
+#include "platform/Timers.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
 #include "settings/Texts.h"
-#include "settingsui/DemoData.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +33,6 @@
 
 namespace {
 
-const QString demoModeKey = QStringLiteral("demo.mode");
-const QString demoSceneKey = QStringLiteral("demo.scene");
-constexpr qint64 demoStepsMs[] = {2500, 7000};
 constexpr int summaryLines = 50;
 constexpr int legendLimit = 7;
 
@@ -78,37 +76,40 @@ DarudOrodViewModel::DarudOrodViewModel(QObject *parent)
 }
 
 DarudOrodViewModel::DarudOrodViewModel(Lister lister, QObject *parent)
+    : DarudOrodViewModel(std::move(lister), Demo{}, parent)
+{
+}
+
+DarudOrodViewModel::DarudOrodViewModel(Lister lister, Demo demo, QObject *parent)
     : QObject(parent)
     , m_lister(std::move(lister))
+    , m_demo(std::move(demo))
 {
     if (!m_lister)
         m_lister = [](const QString &folder) { return QtConcurrent::run([folder] { return children(folder); }); };
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::textsChanged);
 
     if (demoMode()) {
-        m_roots = {demoHomeURL()};
-        m_entries = demoDiskEntries(0);
+        m_roots = {m_demo.home};
+        m_entries = demoEntries(0);
         m_state = State::ready;
-        const QString scene = UserDefaults::standard().stringValue(demoSceneKey).value_or(QString());
-        if (scene == QLatin1String("video-space")) {
-            m_demoScene = true;
-            m_demoStart = Clock::now();
-            scheduleDemoStep();
-        }
+        if (DemoMode::scene() == QLatin1String("video-space"))
+            scheduleDemoScene();
     }
 }
 
 DarudOrodViewModel::~DarudOrodViewModel() = default;
 
-void DarudOrodViewModel::registerModule()
+void DarudOrodViewModel::registerModule(Demo demo)
 {
-    ViewModelRegistry::registerFactory(Module::darudOrod,
-                                       [](QObject *parent) -> QObject * { return new DarudOrodViewModel(parent); });
+    ViewModelRegistry::registerFactory(Module::darudOrod, [demo](QObject *parent) -> QObject * {
+        return new DarudOrodViewModel(Lister{}, demo, parent);
+    });
 }
 
 bool DarudOrodViewModel::demoMode() const
 {
-    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+    return DemoMode::isOn();
 }
 
 // ---- Published values ----------------------------------------------------------------
@@ -355,7 +356,7 @@ DiskEntry DarudOrodViewModel::entryFromItem(const QVariantMap &item)
 void DarudOrodViewModel::scan()
 {
     if (demoMode()) {
-        setEntries(demoDiskEntries(0));
+        setEntries(demoEntries(0));
         setState(State::ready);
         return;
     }
@@ -449,7 +450,7 @@ void DarudOrodViewModel::scanAction()
 void DarudOrodViewModel::reloadFolder(const QUrl &folder)
 {
     if (demoMode()) {
-        setEntries(demoDiskEntries(std::max<int>(1, int(m_breadcrumbs.size()))));
+        setEntries(demoEntries(std::max<int>(1, int(m_breadcrumbs.size()))));
         setState(State::ready);
         return;
     }
@@ -563,32 +564,17 @@ void DarudOrodViewModel::moveToTrash(const QString &path)
 
 // ---- Demo mode ---------------------------------------------------------------------------
 
-void DarudOrodViewModel::scheduleDemoStep()
+QList<DiskEntry> DarudOrodViewModel::demoEntries(int level) const
 {
-    if (m_demoStepsDone >= int(std::size(demoStepsMs)))
-        return;
-    const qint64 elapsed = m_demoStart.msecsTo(Clock::now());
-    const qint64 wait = std::max<qint64>(0, demoStepsMs[m_demoStepsDone] - elapsed);
-    QPointer<DarudOrodViewModel> self(this);
-    QTimer::singleShot(std::chrono::milliseconds(wait), this, [self] {
-        if (self)
-            self->applyDueDemoSteps();
-    });
+    return m_demo.entries ? m_demo.entries(level) : QList<DiskEntry>();
 }
 
-void DarudOrodViewModel::applyDueDemoSteps()
+// The scene drills down in the entries alone: the breadcrumbs, the state and the cache
+// stay as they are.
+void DarudOrodViewModel::scheduleDemoScene()
 {
-    if (!m_demoScene)
-        return;
-    const qint64 elapsed = m_demoStart.msecsTo(Clock::now());
-    bool stepped = false;
-    while (m_demoStepsDone < int(std::size(demoStepsMs)) && elapsed >= demoStepsMs[m_demoStepsDone]) {
-        ++m_demoStepsDone;
-        stepped = true;
-    }
-    if (stepped)
-        setEntries(demoDiskEntries(m_demoStepsDone));
-    scheduleDemoStep();
+    Timers::singleShot(demoFirstLevelMs, this, [this] { setEntries(demoEntries(1)); });
+    Timers::singleShot(demoSecondLevelMs, this, [this] { setEntries(demoEntries(2)); });
 }
 
 // ---- Measuring (worker threads) ------------------------------------------------------------

@@ -47,12 +47,27 @@ public:
     // a scripted one.
     using Lister = std::function<QFuture<QList<DiskEntry>>(const QString &folder)>;
 
+    // What demo mode shows instead of measuring: the sample home folder and the sample
+    // entries of a level. The program hands in demo data's; without it demo mode shows
+    // an empty level.
+    struct Demo
+    {
+        QUrl home;
+        std::function<QList<DiskEntry>(int level)> entries;
+    };
+
+    // The "video-space" scene's two steps, in milliseconds after creation.
+    static constexpr int demoFirstLevelMs = 2500;
+    static constexpr int demoSecondLevelMs = 7000;
+
     explicit DarudOrodViewModel(QObject *parent = nullptr);
     explicit DarudOrodViewModel(Lister lister, QObject *parent = nullptr);
+    DarudOrodViewModel(Lister lister, Demo demo, QObject *parent = nullptr);
     ~DarudOrodViewModel() override;
 
-    // Registers the factory with the main window (called once at start-up).
-    static void registerModule();
+    // Registers the factory with the main window (called once at start-up); the demo
+    // data goes into every view model it makes.
+    static void registerModule(Demo demo);
 
     State state() const { return m_state; }
     QString stateName() const;
@@ -120,10 +135,6 @@ public:
     Q_INVOKABLE void reveal(const QString &path);
     Q_INVOKABLE void moveToTrash(const QString &path);
 
-    // Demo mode's "video-space" scene: the steps whose time has come (by Clock::now())
-    // and that have not run yet. Its timer calls this; tests call it after moving a fake
-    // clock.
-    void applyDueDemoSteps();
     bool demoMode() const;
 
     // The children of one folder, measured: blocking, worker threads only. Hidden
@@ -162,7 +173,8 @@ private:
     void loadChildren(const QUrl &folder);
     void reloadFolder(const QUrl &folder);
     void measureRoots(quint64 generation, QList<QUrl> roots, int index, QList<DiskEntry> gathered);
-    void scheduleDemoStep();
+    void scheduleDemoScene();
+    QList<DiskEntry> demoEntries(int level) const;
 
     Lister m_lister;
     State m_state = State::idle;
@@ -176,7 +188,5 @@ private:
     quint64 m_generation = 0;
     // Bumped when a scan empties the cache: a drill-down started before it is not cached.
     quint64 m_cacheEpoch = 0;
-    QDateTime m_demoStart;
-    int m_demoStepsDone = 0;
-    bool m_demoScene = false;
+    Demo m_demo;
 };

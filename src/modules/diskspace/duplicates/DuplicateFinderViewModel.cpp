@@ -11,6 +11,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+#include "settings/DemoMode.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 #include "settings/RawNames.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString demoModeKey = QStringLiteral("demo.mode");
 
 const RawName<DuplicateFinderViewModel::Mode> modeNames[] = {
     {DuplicateFinderViewModel::Mode::exact, "Exact"},
@@ -235,7 +235,7 @@ DuplicateFinderViewModel::Services DuplicateFinderViewModel::defaultServices()
 
 bool DuplicateFinderViewModel::demoMode() const
 {
-    return UserDefaults::standard().boolValue(demoModeKey).value_or(false);
+    return DemoMode::isOn();
 }
 
 // ---- Mode, sort, filter ------------------------------------------------------------------

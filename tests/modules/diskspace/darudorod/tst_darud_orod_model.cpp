@@ -1,6 +1,7 @@
 #include "AsNobody.h"
 #include "FakeClock.h"
 #include "FixtureTree.h"
+#include "FakeTimers.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
@@ -400,11 +401,11 @@ private Q_SLOTS:
 
     void demoMode()
     {
-        FakeClock clock;
+        FakeTimers timers;
         UserDefaults::standard().setBool("demo.mode", true);
         UserDefaults::standard().setString("demo.scene", "video-space");
         ScriptedLister script;
-        DarudOrodViewModel vm(script.lister());
+        DarudOrodViewModel vm(script.lister(), {demoHomeURL(), &demoDiskEntries});
         QCOMPARE(vm.state(), DarudOrodViewModel::State::ready);
         QCOMPARE(vm.roots(), QList<QUrl>{demoHomeURL()});
         QCOMPARE(vm.entries(), demoDiskEntries(0));
@@ -412,15 +413,13 @@ private Q_SLOTS:
         QCOMPARE(vm.entries().last().name, QStringLiteral("Archive.zip"));
         QVERIFY(!vm.entries().last().isDirectory);
 
-        clock.advanceMs(2499);
-        vm.applyDueDemoSteps();
+        timers.advance(2499);
         QCOMPARE(vm.entries().size(), 10);
-        clock.advanceMs(1);
-        vm.applyDueDemoSteps();
+        timers.advance(1);
         QCOMPARE(vm.entries(), demoDiskEntries(1));
-        clock.advanceMs(4500);
-        vm.applyDueDemoSteps();
+        timers.advance(4500);
         QCOMPARE(vm.entries(), demoDiskEntries(2));
+        QCOMPARE(timers.pendingCount(), 0);
         QCOMPARE(vm.entries().size(), 6);
         QVERIFY(vm.breadcrumbs().isEmpty());
 
@@ -446,11 +445,11 @@ private Q_SLOTS:
     // Without the scene, demo mode shows the home level and never changes it by itself.
     void demoWithoutSceneStays()
     {
-        FakeClock clock;
+        FakeTimers timers;
         UserDefaults::standard().setBool("demo.mode", true);
-        DarudOrodViewModel vm;
-        clock.advance(10);
-        vm.applyDueDemoSteps();
+        DarudOrodViewModel vm(DarudOrodViewModel::Lister{}, {demoHomeURL(), &demoDiskEntries});
+        QCOMPARE(timers.pendingCount(), 0);
+        timers.advance(10'000);
         QCOMPARE(vm.entries(), demoDiskEntries(0));
         UserDefaults::standard().remove("demo.mode");
     }

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/VolumeSource.h"
 #include "settings/AppSettings.h"
+#include "settingsui/DemoData.h"
 
 #include <QPromise>
 #include <QQuickItem>
@@ -157,7 +158,7 @@ private Q_SLOTS:
             script.held.insert(home() + "/Projects");
         if (state == "empty")
             script.levels.insert(home(), {});
-        DarudOrodViewModel vm(script.lister());
+        DarudOrodViewModel vm(script.lister(), {demoHomeURL(), &demoDiskEntries});
 
         QmlHarness qml;
         QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1100, 720));
