@@ -5,6 +5,7 @@
 #include "monitor/FanController.h"
 #include "monitor/MonitorCompanions.h"
 #include "monitor/SystemMonitor.h"
+#include "settingsui/BrinmoorUpdater.h"
 
 #include <QObject>
 #include <QString>
@@ -46,7 +47,7 @@ void startScheduledScan()
 
 void checkForUpdatesIfDue()
 {
-    // Nothing until the self-updater exists.
+    BrinmoorUpdater::shared().checkIfDue();
 }
 
 void startMalwareMonitor()
