@@ -7,7 +7,7 @@ AIFormRow {
     id: root
     property string value: ""
     property bool small: false
-    controlWidth: valueText.visible ? Math.min(valueText.implicitWidth, width * 0.6) : controlWidth
+    controlWidth: Math.min(valueText.implicitWidth, width * 0.6)
 
     Text {
         id: valueText

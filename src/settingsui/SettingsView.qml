@@ -11,13 +11,15 @@ Item {
     implicitHeight: 480
 
     // Rebuilt from scratch when the language changes, so every text is looked up anew;
-    // the probes are taken again with every build.
+    // the probes are taken again with every build. The rebuild waits for the end of
+    // the turn: the language picker that asked for it must not go while it reports.
     Loader {
         id: content
         objectName: "content"
         anchors.fill: parent
         property string language: Texts.language
-        onLanguageChanged: { active = false; active = true }
+        function rebuild() { active = false; active = true }
+        onLanguageChanged: Qt.callLater(rebuild)
         sourceComponent: body
     }
 

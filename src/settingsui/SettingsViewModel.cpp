@@ -18,6 +18,7 @@
 #include "settings/RelativeDate.h"
 #include "settings/SystemServices.h"
 #include "settings/Texts.h"
+#include "settingsui/BrinmoorUpdater.h"
 #include "ui/NetworkPrivacy.h"
 
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <dirent.h>
 
@@ -487,7 +489,13 @@ void SettingsViewModel::setResetFailure(const QString &text)
 
 // --- Full Disk Access and About ---------------------------------------------------
 
-QString SettingsViewModel::bundlePath() const { return QCoreApplication::applicationDirPath(); }
+QString SettingsViewModel::bundlePath() const
+{
+    const BrinmoorUpdater::Environment installation = BrinmoorUpdater::productionEnvironment();
+    if (BrinmoorUpdater::isSelfContained(installation))
+        return installation.installFolder;
+    return QCoreApplication::applicationDirPath();
+}
 
 void SettingsViewModel::revealAppInFinder() const { revealInFinder(bundlePath()); }
 
