@@ -15,14 +15,13 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimeZone>
-
-#include <unistd.h>
 
 using Response = LocalHttpsServer::Response;
 
@@ -395,18 +394,20 @@ private Q_SLOTS:
         QVERIFY(s.vm.exportTo(QUrl::fromLocalFile(target)));
         QVERIFY(QJsonDocument::fromJson(readAll(target)).isObject());
         QVERIFY(!s.shown("exportError"));
-        const QByteArray before = readAll(target);
-        QVERIFY(QFile::setPermissions(TestSandbox::current()->home(), QFile::ReadOwner | QFile::ExeOwner));
-        const bool written = s.vm.exportTo(QUrl::fromLocalFile(target));
-        QVERIFY(QFile::setPermissions(TestSandbox::current()->home(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (::geteuid() != 0) {
-            QVERIFY(!written);
-            QCOMPARE(readAll(target), before);
-            s.qml.settle();
-            QVERIFY(s.shown("exportError"));
-            QVERIFY(s.text("exportError").startsWith("Couldn't save the export: "));
-        }
+        // A folder where the file should go cannot be replaced by it: it stays as it was.
+        const QString folder = TestSandbox::current()->path("Export.json");
+        QVERIFY(QDir().mkpath(folder + "/inside"));
+        QVERIFY(!s.vm.exportTo(QUrl::fromLocalFile(folder)));
+        QVERIFY(QFileInfo(folder + "/inside").isDir());
+        s.qml.settle();
+        QVERIFY(s.shown("exportError"));
+        QVERIFY(s.text("exportError").startsWith("Couldn't save the export: "));
+        // Nor can it go into a folder that is not there; nothing is left behind.
+        QVERIFY(!s.vm.exportTo(QUrl::fromLocalFile(TestSandbox::current()->path("missing/out.json"))));
+        QVERIFY(!QFile::exists(TestSandbox::current()->path("missing")));
+        QVERIFY(s.vm.exportTo(QUrl::fromLocalFile(target)));
+        s.qml.settle();
+        QVERIFY(!s.shown("exportError"));
         QCOMPARE(SettingsViewModel::proposedExportFile().fileName(), QStringLiteral("Brinmoor-Export.json"));
     }
 
@@ -520,27 +521,20 @@ private Q_SLOTS:
         s.vm.refresh();
         s.qml.settle();
         QCOMPARE(s.text("trashText"), QStringLiteral("Trash is readable."));
-        // A private file the probe cannot read: not granted.
+        // A private file the probe cannot read (a link is never followed): not granted.
         FixtureTree home(TestSandbox::current()->home());
-        const QString db = home.file("Library/Messages/chat.db", "x");
-        QVERIFY(QFile::setPermissions(db, QFileDevice::Permissions()));
+        home.file("elsewhere/chat.db", "x");
+        QVERIFY(QDir().mkpath(home.path("Library/Messages")));
+        QVERIFY(QFile::link(home.path("elsewhere/chat.db"), home.path("Library/Messages/chat.db")));
         s.vm.refresh();
         s.qml.settle();
-        if (::geteuid() != 0)
-            QCOMPARE(s.text("statusText"), QStringLiteral("Full Disk Access is not granted."));
+        QCOMPARE(s.text("statusText"), QStringLiteral("Full Disk Access is not granted."));
+        QCOMPARE(s.item("statusSymbol")->property("name").toString(), QStringLiteral("exclamationmark.triangle.fill"));
     }
 
     // --- Screens -------------------------------------------------------------------
 
-    void screenshots_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("theme");
-        for (const char *language : {"en", "de"})
-            for (const char *theme : {"Light", "Dark"})
-                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(language, QString(theme).toLower())))
-                    << language << theme;
-    }
+    void screenshots_data() { SettingsScreen::screenshotRows(); }
     void screenshots()
     {
         QFETCH(QString, language);

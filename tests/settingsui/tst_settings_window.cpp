@@ -5,6 +5,7 @@
 
 #include "platform/UserDefaults.h"
 #include "settings/SystemServices.h"
+#include "ui/Theme.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -357,15 +358,7 @@ private Q_SLOTS:
 
     // Screens to compare: the General tab at its top and at the updates with a
     // failure line, and the About tab; light and dark, English and German.
-    void screenshots_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("theme");
-        for (const char *language : {"en", "de"})
-            for (const char *theme : {"Light", "Dark"})
-                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(language, QString(theme).toLower())))
-                    << language << theme;
-    }
+    void screenshots_data() { SettingsScreen::screenshotRows(); }
     void screenshots()
     {
         QFETCH(QString, language);

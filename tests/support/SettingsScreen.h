@@ -15,6 +15,7 @@
 #include "ui/NetworkPrivacy.h"
 
 #include <QQuickItem>
+#include <algorithm>
 #include <QTest>
 
 // The settings window's content loaded offscreen at its fixed 580 by 480 over a view
@@ -119,4 +120,15 @@ struct SettingsScreen
         qml.settle();
     }
     void screenshot(const QString &name) { qml.screenshot(view, name); }
+
+    // The rows of a screenshot test: English and German, each light and dark.
+    static void screenshotRows()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("theme");
+        for (const char *language : {"en", "de"})
+            for (const char *theme : {"Light", "Dark"})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(language, QString(theme).toLower())))
+                    << language << theme;
+    }
 };
