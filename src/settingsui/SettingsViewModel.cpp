@@ -491,7 +491,7 @@ void SettingsViewModel::setResetFailure(const QString &text)
 
 QString SettingsViewModel::bundlePath() const
 {
-    const BrinmoorUpdater::Environment installation = BrinmoorUpdater::productionEnvironment();
+    const BrinmoorUpdater::Environment &installation = BrinmoorUpdater::shared().environment();
     if (BrinmoorUpdater::isSelfContained(installation))
         return installation.installFolder;
     return QCoreApplication::applicationDirPath();

@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY2(s->load(), qPrintable(s->qml.report()));
         s->select("scanning");
         QVERIFY(s->press("updateDefinitions"));
-        s->view->deleteLater();
+        delete s->view;
         s->view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(!s->vm.updatingFeed(), 20000);
         QCOMPARE(s->vm.feedStatus(), QStringLiteral("1 signatures loaded"));

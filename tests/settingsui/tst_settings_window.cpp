@@ -86,6 +86,8 @@ private Q_SLOTS:
     // A first start on an empty home shows the defaults of every General control.
     void firstStartDefaults()
     {
+        UserDefaults::standard().remove("app.language");
+        AppSettings::resetShared();
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
         QVERIFY(s.shown("generalTab"));

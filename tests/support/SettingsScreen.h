@@ -32,6 +32,12 @@ struct SettingsScreen
     QmlHarness qml;
     QQuickItem *view = nullptr;
 
+    SettingsScreen() = default;
+    SettingsScreen(const SettingsScreen &) = delete;
+    SettingsScreen &operator=(const SettingsScreen &) = delete;
+    // The view goes before its engine, so no animation of it outlives the engine.
+    ~SettingsScreen() { delete view; }
+
     // An empty home in English, the stores read back from nothing.
     static void freshHome()
     {
