@@ -37,7 +37,8 @@ SettingsForm {
                 id: preview
                 objectName: "ipPreview"
                 anchors.right: parent.right
-                anchors.rightMargin: 12
+                // Room for the sparkles above the end of the address.
+                anchors.rightMargin: 22
                 anchors.verticalCenter: parent.verticalCenter
                 ip: "192.0.2.42"
                 font: Qt.font({ family: Theme.monoFontFamily, pixelSize: 11 })

@@ -62,8 +62,10 @@ AIFormSection {
         Text {
             objectName: "updateStatus"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, parent.width - checkButton.width - (installButton.visible ? installButton.width + 8 : 0)
-                               - (copyButton.visible ? copyButton.width + 8 : 0) - 8)
+            // As wide as its text, up to the room the row leaves it.
+            width: Math.min(implicitWidth, Math.max(0, parent.width - checkButton.width - 8
+                                                    - (installButton.visible ? installButton.width + 8 : 0)
+                                                    - (copyButton.visible ? copyButton.width + 8 : 0)))
             text: root.updates.statusText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
