@@ -325,6 +325,27 @@ private Q_SLOTS:
         QVERIFY(s.shown("noExclusions"));
     }
 
+    // The desktop's folder dialog opens (its implementation loads without a warning)
+    // and its choice is appended and stored.
+    void folderDialogAddsTheChoice()
+    {
+        const QString folder = TestSandbox::current()->path("Videos");
+        QVERIFY(QDir().mkpath(folder));
+        SettingsScreen s;
+        QVERIFY2(s.load(), qPrintable(s.qml.report()));
+        s.select("scanning");
+        QVERIFY(s.press("addExclusion"));
+        QObject *dialog = s.view->findChild<QObject *>("folderDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+        QMetaObject::invokeMethod(dialog, "accept");
+        s.qml.settle();
+        QCOMPARE(ScanExclusions::shared().paths(), QStringList{folder});
+        QCOMPARE(visibleNamed(s.view, "exclusionRow").size(), 1);
+    }
+
     // --- Data ----------------------------------------------------------------------
 
     // The export: the twelve keys in order, history oldest first without the lines that
@@ -409,6 +430,25 @@ private Q_SLOTS:
         s.qml.settle();
         QVERIFY(!s.shown("exportError"));
         QCOMPARE(SettingsViewModel::proposedExportFile().fileName(), QStringLiteral("Brinmoor-Export.json"));
+    }
+
+    // The save dialog proposes "Brinmoor-Export.json"; accepting writes the export there.
+    void saveDialogWritesTheExport()
+    {
+        SettingsScreen s;
+        QVERIFY2(s.load(), qPrintable(s.qml.report()));
+        s.select("data");
+        QVERIFY(s.press("exportButton"));
+        QObject *dialog = s.view->findChild<QObject *>("saveDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
+        const QUrl proposed = dialog->property("selectedFile").toUrl();
+        QCOMPARE(proposed.fileName(), QStringLiteral("Brinmoor-Export.json"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        s.qml.settle();
+        QTRY_VERIFY(QFile::exists(proposed.toLocalFile()));
+        QCOMPARE(QJsonDocument::fromJson(readAll(proposed.toLocalFile())).object().size(), 12);
     }
 
     void deleteHistory()
