@@ -95,15 +95,19 @@ QString SettingsViewModel::tabLabel(const QString &tab)
 
 QString SettingsViewModel::tabSymbol(const QString &tab)
 {
-    static const QHash<QString, QString> symbols{
-        {QStringLiteral("general"), QStringLiteral("gearshape")},
-        {QStringLiteral("zelvie"), QStringLiteral("sparkles")},
-        {QStringLiteral("scanning"), QStringLiteral("magnifyingglass")},
-        {QStringLiteral("data"), QStringLiteral("externaldrive.badge.checkmark")},
-        {QStringLiteral("fda"), QStringLiteral("lock.shield")},
-        {QStringLiteral("about"), QStringLiteral("info.circle")},
-    };
-    return symbols.value(tab);
+    if (tab == QLatin1String("general"))
+        return QStringLiteral("gearshape");
+    if (tab == QLatin1String("zelvie"))
+        return QStringLiteral("sparkles");
+    if (tab == QLatin1String("scanning"))
+        return QStringLiteral("magnifyingglass");
+    if (tab == QLatin1String("data"))
+        return QStringLiteral("externaldrive.badge.checkmark");
+    if (tab == QLatin1String("fda"))
+        return QStringLiteral("lock.shield");
+    if (tab == QLatin1String("about"))
+        return QStringLiteral("info.circle");
+    return QString();
 }
 
 void SettingsViewModel::setSelectedTab(const QString &tab)
