@@ -579,13 +579,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(QString, theme);
-        AppSettings::shared().setLanguage(language);
-        AppSettings::shared().setThemeRaw(theme);
+        const QString suffix = SettingsScreen::useRow(language, theme);
         AISettings::shared().setTotalInputTokens(48210);
         AISettings::shared().setTotalOutputTokens(9120);
         ScanExclusions::shared().setPaths({TestSandbox::current()->path("Projects/build"), "/srv/media/archive"});
         AppSettings::shared().setMalwareFeedURL("https://feeds.example.org/signatures.json");
-        const QString suffix = language + "-" + theme.toLower();
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
         for (const char *tab : {"zelvie", "scanning", "data", "fda"}) {

@@ -365,10 +365,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(QString, theme);
-        AppSettings::shared().setLanguage(language);
-        AppSettings::shared().setThemeRaw(theme);
+        const QString suffix = SettingsScreen::useRow(language, theme);
         BrinmoorUpdater::shared().setFeedURL(QString());
-        const QString suffix = language + "-" + theme.toLower();
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
         s.screenshot("settings-general-" + suffix);

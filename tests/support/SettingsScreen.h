@@ -137,4 +137,11 @@ struct SettingsScreen
                 QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(language, QString(theme).toLower())))
                     << language << theme;
     }
+    // Puts a row's language and appearance in place; the suffix of its screenshots.
+    static QString useRow(const QString &language, const QString &theme)
+    {
+        AppSettings::shared().setLanguage(language);
+        AppSettings::shared().setThemeRaw(theme);
+        return language + QLatin1Char('-') + theme.toLower();
+    }
 };
