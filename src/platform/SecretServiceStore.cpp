@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QStringDecoder>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
@@ -28,7 +31,12 @@ bool MemorySecretStore::write(const QString &key, const QString &value)
     m_items.insert(key, value);
     return true;
 }
-void MemorySecretStore::remove(const QString &key) { m_items.remove(key); }
+SecretStore::Removal MemorySecretStore::remove(const QString &key)
+{
+    if (!failRemovals.isEmpty())
+        return {Removal::failed, failRemovals};
+    return {m_items.remove(key) ? Removal::removed : Removal::notThere, {}};
+}
 
 namespace {
 
@@ -39,6 +47,9 @@ constexpr int jobTimeoutMs = 15000;
 struct JobOutcome
 {
     bool ok = false;
+    bool answered = false; // false: the job did not finish in time
+    QKeychain::Error error = QKeychain::OtherError;
+    QString errorText;
     QByteArray data;
 };
 
@@ -54,6 +65,9 @@ JobOutcome runJob(QThread &worker, const std::function<QKeychain::Job *()> &make
         job->setAutoDelete(true);
         job->setInsecureFallback(false);
         QObject::connect(job, &QKeychain::Job::finished, context, [outcome, done, context](QKeychain::Job *j) {
+            outcome->answered = true;
+            outcome->error = j->error();
+            outcome->errorText = j->errorString();
             outcome->ok = j->error() == QKeychain::NoError;
             if (auto *readJob = qobject_cast<QKeychain::ReadPasswordJob *>(j))
                 outcome->data = readJob->binaryData();
@@ -117,11 +131,37 @@ bool SecretServiceStore::write(const QString &key, const QString &value)
     }).ok;
 }
 
-void SecretServiceStore::remove(const QString &key)
+// Whether a Secret Service provider is on the session bus or can be started by it.
+static bool secretServiceOnBus()
 {
-    runJob(worker(), [key]() -> QKeychain::Job * {
+    static const QString name = QStringLiteral("org.freedesktop.secrets");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusConnectionInterface *names = bus.interface();
+    if (!names)
+        return false;
+    if (names->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+SecretStore::Removal SecretServiceStore::remove(const QString &key)
+{
+    const JobOutcome outcome = runJob(worker(), [key]() -> QKeychain::Job * {
         auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(serviceName));
         job->setKey(key);
         return job;
     });
+    if (outcome.ok)
+        return {Removal::removed, {}};
+    if (!outcome.answered)
+        return {Removal::failed, QStringLiteral("The keyring did not answer.")};
+    if (outcome.error == QKeychain::EntryNotFound || outcome.error == QKeychain::NoBackendAvailable)
+        return {Removal::notThere, {}};
+    // Without any keyring on the bus no key can ever have been stored.
+    if (!secretServiceOnBus())
+        return {Removal::notThere, {}};
+    return {Removal::failed, outcome.errorText.isEmpty() ? QStringLiteral("The keyring refused.") : outcome.errorText};
 }

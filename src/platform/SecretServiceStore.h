@@ -16,7 +16,7 @@ public:
 
     std::optional<QString> read(const QString &key) override;
     bool write(const QString &key, const QString &value) override;
-    void remove(const QString &key) override;
+    Removal remove(const QString &key) override;
 
 private:
     static QThread &worker();

@@ -20,7 +20,17 @@ public:
     // Creates or replaces the item of the key; false when the keyring refused it or
     // could not be reached.
     virtual bool write(const QString &key, const QString &value) = 0;
-    virtual void remove(const QString &key) = 0;
+    // What a removal did: the item went, there was none (also when no keyring
+    // exists on the desktop at all, so none can ever have been stored), or it failed
+    // with the keyring's reason (a locked keyring, a refused prompt, no answer).
+    struct Removal
+    {
+        enum Outcome { removed, notThere, failed };
+        Outcome outcome = removed;
+        QString reason;
+        bool done() const { return outcome != failed; }
+    };
+    virtual Removal remove(const QString &key) = 0;
 
     static SecretStore &shared() { return Service<SecretStore>::get(); }
 };
@@ -32,11 +42,13 @@ class MemorySecretStore : public SecretStore
 public:
     std::optional<QString> read(const QString &key) override;
     bool write(const QString &key, const QString &value) override;
-    void remove(const QString &key) override;
+    Removal remove(const QString &key) override;
     int count() const { return int(m_items.size()); }
     QStringList keys() const { return m_items.keys(); }
     // Tests: every write fails (a locked or missing keyring).
     bool failWrites = false;
+    // Tests: every removal fails with this reason (when not empty).
+    QString failRemovals;
 
 private:
     QHash<QString, QString> m_items;

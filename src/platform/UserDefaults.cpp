@@ -326,15 +326,17 @@ void UserDefaults::remove(const QString &key)
     Q_EMIT changed(key);
 }
 
-void UserDefaults::removeDomain()
+bool UserDefaults::removeDomain()
 {
+    bool gone = false;
     {
         QWriteLocker lock(&m_lock);
         m_values = QJsonObject();
         m_dirty = false;
-        QFile::remove(m_path);
+        gone = QFile::remove(m_path) || !QFileInfo(m_path).exists();
     }
     Q_EMIT changed(QString());
+    return gone;
 }
 
 bool UserDefaults::synchronize()

@@ -62,8 +62,8 @@ public:
     void setDate(const QString &key, const QDateTime &v) { setValue(key, v); }
     void setData(const QString &key, const QByteArray &v) { setValue(key, v); }
     void remove(const QString &key);
-    // Removes every key of the domain and its file.
-    void removeDomain();
+    // Removes every key of the domain and its file; false when the file is still there.
+    bool removeDomain();
     // Writes what is not yet written now; true on success.
     bool synchronize();
 

@@ -110,15 +110,31 @@ QString relativeDateOrDash(const QDateTime &date, RelativeDateStyle style)
     return relativeDateText(date, Clock::now(), style);
 }
 
-QString abbreviatedDateText(const QDateTime &date)
+namespace {
+
+// The month abbreviated, in the order the locale's language writes a date.
+QString abbreviatedDateIn(const QDateTime &date, const QLocale &locale)
 {
-    if (!date.isValid())
-        return QString();
-    // The month abbreviated, in the order the language writes a date.
-    const QLocale locale = localizationLocale();
     const QString language = locale.name().left(2);
     const QString format = language == QLatin1String("en")   ? QStringLiteral("MMM d, yyyy")
                            : language == QLatin1String("de") ? QStringLiteral("d. MMM yyyy")
                                                              : QStringLiteral("d MMM yyyy");
     return locale.toString(date.toLocalTime().date(), format);
+}
+
+} // namespace
+
+QString abbreviatedDateText(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    return abbreviatedDateIn(date, localizationLocale());
+}
+
+QString abbreviatedDateTimeText(const QDateTime &date, const QLocale &locale)
+{
+    if (!date.isValid())
+        return QString();
+    return abbreviatedDateIn(date, locale) + QStringLiteral(", ")
+           + locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 // Dates relative to now as the screens show them ("3 days ago", "in 2 hours"), in the
@@ -21,3 +22,6 @@ QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDa
 QString relativeDateOrDash(const QDateTime &date, RelativeDateStyle style = RelativeDateStyle::numeric);
 // An abbreviated date without time ("Dec 17, 2026", "17.12.2026") in localizationLocale().
 QString abbreviatedDateText(const QDateTime &date);
+// The same date in the given locale followed by its short time ("Dec 17, 2026, 10:20");
+// empty for an invalid date.
+QString abbreviatedDateTimeText(const QDateTime &date, const QLocale &locale);

@@ -118,11 +118,52 @@ void playSound(const QString &name)
     SoundPlayer::shared().play(name);
 }
 
-void resetAllData()
+namespace {
+
+// Empties the program's folder but for `kept` (a name directly inside it) and removes
+// the folder itself when nothing is kept. A link inside is removed, never followed.
+bool removeProgramFolder(const QString &kept)
 {
-    QDir(Folders::programFolder()).removeRecursively();
-    for (const QString &account : apiKeyAccounts())
-        keychainDelete(account);
-    UserDefaults::standard().removeDomain();
-    UserDefaults::standard().synchronize();
+    const QString folder = Folders::programFolder();
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(folder);
+    bool ok = true;
+    bool keptAny = false;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == kept && entry.isDir() && !entry.isSymLink()) {
+            keptAny = true;
+            continue;
+        }
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                              : QFile::remove(entry.filePath());
+        ok = ok && gone;
+    }
+    if (ok && !keptAny)
+        ok = QDir().rmdir(folder);
+    return ok;
+}
+
+} // namespace
+
+ResetOutcome resetAllData()
+{
+    ResetOutcome outcome;
+    for (const QString &account : apiKeyAccounts()) {
+        const SecretStore::Removal removal = SecretStore::shared().remove(account);
+        if (!removal.done()) {
+            outcome.keyFailure = removal.reason;
+            return outcome;
+        }
+    }
+    outcome.keysRemoved = true;
+    outcome.folderRemoved = removeProgramFolder(QStringLiteral("DisabledLaunchItems"));
+    UserDefaults &defaults = UserDefaults::standard();
+    outcome.defaultsRemoved = defaults.removeDomain();
+    defaults.synchronize();
+    return outcome;
 }

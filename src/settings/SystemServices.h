@@ -29,6 +29,22 @@ void playSound(const QString &name);
 // provider in use, "ai.apiKey.<provider>" the keys put aside for the other providers.
 QStringList apiKeyAccounts();
 
-// Removes the program's folder, the assistant's keychain items and the whole
-// user-defaults domain.
-void resetAllData();
+// What removing all of the program's data did, step by step.
+struct ResetOutcome
+{
+    // Step 1: the assistant's keys in the keyring (gone or never there).
+    bool keysRemoved = false;
+    // Why a key could not be removed; nothing else is removed then.
+    QString keyFailure;
+    // Step 2: the program's folder (the user's own units kept in DisabledLaunchItems stay).
+    bool folderRemoved = false;
+    // Step 3: the whole user-defaults domain.
+    bool defaultsRemoved = false;
+
+    bool complete() const { return keysRemoved && folderRemoved && defaultsRemoved; }
+};
+
+// Removes the assistant's keychain items first; only when that worked, the program's
+// folder (but for the folder of launch units the user moved aside, which is not the
+// program's data) and then the whole user-defaults domain.
+ResetOutcome resetAllData();

@@ -157,6 +157,7 @@ const Entry entries[] = {
     {"sparkles", 0xe65f}, // auto_awesome
     {"sparkles.rectangle.stack", 0xe661}, // auto_awesome_motion
     {"speedometer", 0xe9e4}, // speed
+    {"square.and.arrow.up", 0xe2c6}, // file_upload
     {"star", 0xe83a}, // star_border
     {"star.fill", 0xe838}, // star
     {"stop.fill", 0xe047}, // stop

@@ -58,6 +58,11 @@ private Q_SLOTS:
         keychainSave("x", key);
         keychainDelete(key);
         QVERIFY(!keychainRead(key));
+        // A removal tells what it did: removed, then nothing there.
+        QVERIFY(keychainSave("y", key));
+        QCOMPARE(SecretStore::shared().remove(key).outcome, SecretStore::Removal::removed);
+        const SecretStore::Removal again = SecretStore::shared().remove(key);
+        QVERIFY2(again.done(), qPrintable(again.reason));
         // Nothing of the secret reached the defaults.
         QVERIFY(!QFile(UserDefaults::standardFilePath()).exists()
                 || !QFile(UserDefaults::standardFilePath()).open(QIODevice::ReadOnly)
@@ -71,6 +76,9 @@ private Q_SLOTS:
         SecretServiceStore store;
         QVERIFY(!store.write("brinmoor.test.k", "value")); // the failure is told
         QVERIFY(!store.read("brinmoor.test.k"));
+        // Without any keyring no key can have been stored: removing counts as done.
+        const SecretStore::Removal removal = store.remove("brinmoor.test.k");
+        QVERIFY2(removal.done(), qPrintable(removal.reason));
     }
 
     void autostartEntry()
@@ -203,7 +211,7 @@ private Q_SLOTS:
         keychainSave("sk-secret", "ai.apiKey");
         UserDefaults::standard().setValue("app.userName", "Ada");
         UserDefaults::standard().setValue("stats.totalFreed", 5);
-        resetAllData();
+        QVERIFY(resetAllData().complete());
         QVERIFY(!QFile::exists(Folders::programFolder()));
         QVERIFY(!QFile::exists(UserDefaults::standardFilePath()));
         QVERIFY(!keychainRead("ai.apiKey"));
@@ -211,7 +219,7 @@ private Q_SLOTS:
         UserDefaults::resetStandard();
         AppSettings::resetShared();
         QCOMPARE(AppSettings::shared().userName(), QString());
-        resetAllData(); // a second time, with nothing there, is harmless
+        QVERIFY(resetAllData().complete()); // a second time, with nothing there, is harmless
     }
 };
 
