@@ -172,6 +172,7 @@ class TestDetailSections : public QObject
     SystemFixture m_machine;
     FakeProcessControl *m_control = nullptr;
     FakeSocketSource *m_sockets = nullptr;
+    QSemaphore m_gate; // outlives a scan held by a failed test
 
 private Q_SLOTS:
     void initTestCase()
@@ -373,8 +374,7 @@ private Q_SLOTS:
                                      sock("0.0.0.0", 8080, 4)};
         m_sockets->answer.owners = {{1, {{100, "node"}}}, {2, {{100, "node"}}}, {3, {{101, "postgres"}}},
                                     {4, {{102, "myservd"}}}};
-        QSemaphore gate;
-        m_sockets->gate = &gate;
+        m_sockets->gate = &m_gate;
         LocalServerStore &store = LocalServerStore::shared();
 
         MonitorDetailViewModel vm(quietServices());
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(refresh, "clicked"));
         QVERIFY(named(root, "serversScanning")->isVisible());
         QVERIFY(!named(root, "serversEmpty")->isVisible());
-        gate.release(1);
+        m_gate.release(1);
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(m_sockets->scans.load(), 1);
         QVERIFY(!named(root, "serversScanning")->isVisible());
@@ -422,17 +422,17 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(named(root, "includeSystemSwitch"), "toggle"));
         QVERIFY(QMetaObject::invokeMethod(named(root, "includeSystemSwitch"), "toggled"));
         QVERIFY(store.includeSystem());
-        QCOMPARE(m_sockets->scans.load(), 2); // the switch scans at once
+        QTRY_COMPARE(m_sockets->scans.load(), 2); // the switch scans at once
         QVERIFY(named(root, "serversList")->isVisible());
         QVERIFY(!named(root, "serversScanning")->isVisible());
-        gate.release(1);
+        m_gate.release(1);
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(named(root, "server_100-3000-5173"), before);
 
         // A scan that finds nothing: the empty text.
         m_sockets->answer = {};
-        gate.release(1);
+        m_gate.release(1);
         vm.servers()->refresh();
         QVERIFY(refreshed.wait(5000));
         QVERIFY(named(root, "serversEmpty")->isVisible());
@@ -494,6 +494,7 @@ private Q_SLOTS:
         QTest::newRow("path") << "/usr/lib/firefox/firefox" << "firefox";
         QTest::newRow("trailing slash") << "/opt/Example.app/" << "Example.app";
         QTest::newRow("plain") << "Web Content" << "Web Content";
+        QTest::newRow("kernel thread's name") << "kworker/3:1" << "kworker/3:1";
     }
     void displayNames()
     {

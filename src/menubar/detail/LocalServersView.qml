@@ -153,13 +153,15 @@ ColumnLayout {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                RowLayout {
+                // The name, cut at its end when long, with the badge right after it.
+                Item {
+                    id: nameLine
                     Layout.fillWidth: true
-                    spacing: 5
+                    implicitHeight: nameText.implicitHeight
                     Text {
+                        id: nameText
                         objectName: "serverName"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        width: Math.min(implicitWidth, nameLine.width - (badge.visible ? badge.implicitWidth + 5 : 0))
                         text: row.model.name
                         textFormat: Text.PlainText
                         font.family: Theme.uiFontFamily
@@ -170,8 +172,11 @@ ColumnLayout {
                         elide: Text.ElideRight
                     }
                     Text {
+                        id: badge
                         objectName: "unknownBadge"
                         visible: !row.model.isKnown
+                        x: nameText.width + 5
+                        anchors.verticalCenter: nameText.verticalCenter
                         text: (Texts.language, Texts.t("servers.unknown"))
                         textFormat: Text.PlainText
                         font.family: Theme.uiFontFamily

@@ -65,6 +65,10 @@ QString TopProcessList::usageText(const TopProcess &process, const QString &sort
 
 QString TopProcessList::displayName(const QString &name)
 {
+    // The process table gives command names, which are no paths ("kworker/3:1" is a
+    // name); only a name given as a full path is cut to its last part.
+    if (!name.startsWith(QLatin1Char('/')))
+        return name;
     QString path = name;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);

@@ -52,7 +52,7 @@ public:
     static QList<TopProcess> shown(const QList<TopProcess> &published, const QString &sort);
     // "12.3%" by CPU; by memory "1.7 GB" from 0.1 GB, else whole megabytes, at least 1 MB.
     static QString usageText(const TopProcess &process, const QString &sort, qint64 memoryTotal);
-    // The last component of the name read as a path.
+    // The last component of a name given as a full path; any other name whole.
     static QString displayName(const QString &name);
     // Whether a Quit button may be offered at all: a pid from 2 up that is not this
     // program's, a known start time, and no kernel thread.
