@@ -704,6 +704,18 @@ private Q_SLOTS:
         QVERIFY(named(root, "bluetoothMessage")->isVisible());
         QCOMPARE(textOf(root, "bluetoothMessage"), QStringLiteral("Bluetooth is off."));
         QVERIFY(named(root, "bluetoothDevices")->isVisible());
+
+        // Down to the panel, in both looks and languages.
+        AppSettings::shared().setThemeRaw(QStringLiteral("Light"));
+        QQuickItem *scroller = named(root, "bluetoothPanel")->parentItem()->parentItem()->parentItem();
+        scroller->setProperty("contentY", std::max(0.0, scroller->property("contentHeight").toDouble() - 660));
+        qml.settle(100);
+        qml.screenshot(root, QStringLiteral("detail-sections-light-en-bluetooth"));
+        AppSettings::shared().setThemeRaw(QStringLiteral("Dark"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle(100);
+        qml.screenshot(root, QStringLiteral("detail-sections-dark-de-bluetooth"));
+        QCOMPARE(textOf(root, "bluetoothTitle"), QStringLiteral("Bluetooth in der Nähe"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete root;
         BluetoothScanner::resetShared();

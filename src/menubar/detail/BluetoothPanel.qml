@@ -30,7 +30,8 @@ ColumnLayout {
         spacing: 6
         SymbolIcon { name: "dot.radiowaves.left.and.right"; size: 11; color: Theme.textSecondary }
         Text {
-            text: (Texts.language, Texts.t("bt.title"))
+            objectName: "bluetoothTitle"
+            text: (Texts.language === "" ? "" : Texts.t("bt.title"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: Theme.fontCaption
@@ -144,7 +145,7 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
-        text: (Texts.language, Texts.t("bt.note"))
+        text: (Texts.language === "" ? "" : Texts.t("bt.note"))
         textFormat: Text.PlainText
         font.family: Theme.uiFontFamily
         font.pixelSize: Theme.fontCaption2

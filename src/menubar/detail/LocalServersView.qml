@@ -20,7 +20,7 @@ ColumnLayout {
         spacing: 6
         SymbolIcon { name: "server.rack"; size: 11; color: Theme.textSecondary }
         Text {
-            text: (Texts.language, Texts.t("servers.title"))
+            text: (Texts.language === "" ? "" : Texts.t("servers.title"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: 12
@@ -37,7 +37,7 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         Text {
-            text: (Texts.language, Texts.t("servers.all"))
+            text: (Texts.language === "" ? "" : Texts.t("servers.all"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: 9
@@ -55,14 +55,14 @@ ColumnLayout {
                 hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                ToolTip.text: (Texts.language, Texts.t("servers.help.system"))
+                ToolTip.text: (Texts.language === "" ? "" : Texts.t("servers.help.system"))
             }
         }
         RowIconButton {
             objectName: "refreshButton"
             symbol: "arrow.clockwise"
             symbolSize: 10
-            help: (Texts.language, Texts.t("servers.help.refresh"))
+            help: (Texts.language === "" ? "" : Texts.t("servers.help.refresh"))
             onClicked: root.vm.refresh()
         }
     }
@@ -80,7 +80,7 @@ ColumnLayout {
             running: parent.visible
         }
         Text {
-            text: (Texts.language, Texts.t("servers.scanning"))
+            text: (Texts.language === "" ? "" : Texts.t("servers.scanning"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: Theme.fontCaption
@@ -92,7 +92,7 @@ ColumnLayout {
         visible: root.vm !== null && root.vm.content === "empty"
         Layout.topMargin: 2
         Layout.bottomMargin: 2
-        text: (Texts.language, Texts.t("servers.empty"))
+        text: (Texts.language === "" ? "" : Texts.t("servers.empty"))
         textFormat: Text.PlainText
         font.family: Theme.uiFontFamily
         font.pixelSize: Theme.fontCaption
@@ -113,7 +113,7 @@ ColumnLayout {
     Text {
         objectName: "serversNote"
         Layout.fillWidth: true
-        text: (Texts.language, Texts.t("servers.note"))
+        text: (Texts.language === "" ? "" : Texts.t("servers.note"))
         textFormat: Text.PlainText
         font.family: Theme.uiFontFamily
         font.pixelSize: Theme.fontCaption2
@@ -177,7 +177,7 @@ ColumnLayout {
                         visible: !row.model.isKnown
                         x: nameText.width + 5
                         anchors.verticalCenter: nameText.verticalCenter
-                        text: (Texts.language, Texts.t("servers.unknown"))
+                        text: (Texts.language === "" ? "" : Texts.t("servers.unknown"))
                         textFormat: Text.PlainText
                         font.family: Theme.uiFontFamily
                         font.pixelSize: 8

@@ -202,8 +202,8 @@ Item {
         title: root.vm.processes.confirmTitle
         message: root.vm.processes.confirmMessage
         buttons: [
-            { "text": (Texts.language, Texts.t("md.quit")), "role": "destructive", "action": "quit" },
-            { "text": (Texts.language, Texts.t("common.Cancel")), "role": "cancel", "action": "cancel" }
+            { "text": (Texts.language === "" ? "" : Texts.t("md.quit")), "role": "destructive", "action": "quit" },
+            { "text": (Texts.language === "" ? "" : Texts.t("common.Cancel")), "role": "cancel", "action": "cancel" }
         ]
         onChosen: action => action === "quit" ? root.vm.processes.confirmQuit() : root.vm.processes.cancelQuit()
     }

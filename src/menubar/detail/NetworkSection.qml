@@ -17,7 +17,7 @@ ColumnLayout {
         objectName: "networkTabs"
         items: ["overview", "servers"]
         selection: root.vm ? root.vm.networkTab : ""
-        title: function (item) { return (Texts.language, Texts.t("md.network.tab." + item)) }
+        title: function (item) { return (Texts.language === "" ? "" : Texts.t("md.network.tab." + item)) }
         onActivated: item => root.vm.networkTab = item
     }
 
@@ -68,7 +68,7 @@ ColumnLayout {
                     spacing: 3
                     SymbolIcon { name: "lock.shield.fill"; size: 9; color: Theme.systemTeal }
                     Text {
-                        text: (Texts.language, Texts.t("md.network.vpn"))
+                        text: (Texts.language === "" ? "" : Texts.t("md.network.vpn"))
                         textFormat: Text.PlainText
                         font.family: Theme.uiFontFamily
                         font.pixelSize: 9
@@ -110,7 +110,7 @@ ColumnLayout {
                     valueBold: true
                     symbol: modelData.symbol
                     symbolColor: modelData.accent ? Theme.brandAccent : Theme.systemOrange
-                    title: (Texts.language, Texts.t("md.network." + modelData.name))
+                    title: (Texts.language === "" ? "" : Texts.t("md.network." + modelData.name))
                     value: !root.net ? "" : modelData.accent ? root.net.downRateText : root.net.upRateText
                 }
             }
@@ -138,7 +138,7 @@ ColumnLayout {
                         width: chartCard.width - 20
                         spacing: 3
                         Text {
-                            text: (Texts.language, Texts.t("md.network." + chartCard.modelData.name))
+                            text: (Texts.language === "" ? "" : Texts.t("md.network." + chartCard.modelData.name))
                             textFormat: Text.PlainText
                             font.family: Theme.uiFontFamily
                             font.pixelSize: 10
@@ -167,7 +167,7 @@ ColumnLayout {
                 Layout.preferredWidth: 1
                 Layout.fillHeight: true
                 symbol: "network"
-                title: (Texts.language, Texts.t("md.network.interface"))
+                title: (Texts.language === "" ? "" : Texts.t("md.network.interface"))
                 value: root.net ? root.net.interfaceSummary : ""
             }
             DetailInfoTile {
@@ -176,7 +176,7 @@ ColumnLayout {
                 Layout.preferredWidth: 1
                 Layout.fillHeight: true
                 symbol: "number"
-                title: (Texts.language, Texts.t("md.network.localIP"))
+                title: (Texts.language === "" ? "" : Texts.t("md.network.localIP"))
                 customValue: true
                 PrivacyIPView {
                     objectName: "localIP"
@@ -199,7 +199,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 symbol: "clock.arrow.circlepath"
-                title: (Texts.language, Texts.t("md.network.session"))
+                title: (Texts.language === "" ? "" : Texts.t("md.network.session"))
                 value: root.net ? root.net.sessionText : ""
             }
             DetailInfoTile {
@@ -207,7 +207,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 symbol: "speedometer"
-                title: (Texts.language, Texts.t("md.network.peak"))
+                title: (Texts.language === "" ? "" : Texts.t("md.network.peak"))
                 value: root.net ? root.net.peakText : ""
             }
         }
@@ -221,7 +221,7 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
-                    text: (Texts.language, Texts.t("md.network.interfaces"))
+                    text: (Texts.language === "" ? "" : Texts.t("md.network.interfaces"))
                     textFormat: Text.PlainText
                     font.family: Theme.uiFontFamily
                     font.pixelSize: 12
@@ -248,7 +248,7 @@ ColumnLayout {
         Text {
             objectName: "networkNote"
             Layout.fillWidth: true
-            text: (Texts.language, Texts.t("md.network.note"))
+            text: (Texts.language === "" ? "" : Texts.t("md.network.note"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: Theme.fontCaption2
@@ -326,7 +326,7 @@ ColumnLayout {
                     Text {
                         objectName: "activeTag"
                         visible: row.active
-                        text: (Texts.language, Texts.t("md.network.active"))
+                        text: (Texts.language === "" ? "" : Texts.t("md.network.active"))
                         textFormat: Text.PlainText
                         font.family: Theme.uiFontFamily
                         font.pixelSize: 8

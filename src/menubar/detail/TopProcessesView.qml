@@ -18,7 +18,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
         Text {
-            text: (Texts.language, Texts.t("md.top"))
+            text: (Texts.language === "" ? "" : Texts.t("md.top"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: 13
@@ -31,7 +31,7 @@ ColumnLayout {
             items: ["cpu", "memory"]
             selection: root.vm ? root.vm.processSort : ""
             title: function (item) {
-                return item === "cpu" ? "CPU" : (Texts.language, Texts.t("md.monitor.memory"))
+                return item === "cpu" ? "CPU" : (Texts.language === "" ? "" : Texts.t("md.monitor.memory"))
             }
             onActivated: item => root.vm.processSort = item
         }
@@ -39,7 +39,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Text {
-            text: (Texts.language, Texts.t("md.process"))
+            text: (Texts.language === "" ? "" : Texts.t("md.process"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: Theme.fontCaption2
@@ -47,7 +47,7 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         Text {
-            text: (Texts.language, Texts.t("md.usage"))
+            text: (Texts.language === "" ? "" : Texts.t("md.usage"))
             textFormat: Text.PlainText
             font.family: Theme.uiFontFamily
             font.pixelSize: Theme.fontCaption2
@@ -91,7 +91,7 @@ ColumnLayout {
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
                 contentItem: Text {
-                    text: (Texts.language, Texts.t("md.quit"))
+                    text: (Texts.language === "" ? "" : Texts.t("md.quit"))
                     textFormat: Text.PlainText
                     font.family: Theme.uiFontFamily
                     font.pixelSize: 11
