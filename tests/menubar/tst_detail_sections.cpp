@@ -29,32 +29,9 @@
 
 namespace {
 
-const QByteArray detailSource = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    width: 396
-    height: 660
-    color: Theme.windowColor
-    required property MonitorDetailViewModel model
-    MonitorDetailView { anchors.fill: parent; vm: root.model; monitor: root.model.monitor }
-}
-)";
-
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> all;
-    visualTree(root, all);
-    for (QQuickItem *item : std::as_const(all))
-        if (item->objectName() == name)
-            return item;
-    return nullptr;
-}
-
 QString textOf(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = named(root, name);
+    QQuickItem *item = namedItem(root, name);
     return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
 }
 
@@ -178,10 +155,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestSandbox::installFakeServices();
-        Service<SystemSources>::set(std::make_unique<LinuxSystemSources>(m_machine.root()));
-        Service<FanSource>::set(std::make_unique<HwmonFanSource>(m_machine.root()));
-        Service<SystemPower>::set(std::make_unique<SysfsSystemPower>(m_machine.root()));
-        Service<VolumeSource>::set(std::make_unique<FakeVolumeSource>());
+        useEmptyMachine(m_machine);
         m_control = new FakeProcessControl;
         Service<ProcessControl>::set(std::unique_ptr<ProcessControl>(m_control));
         m_sockets = new FakeSocketSource;
@@ -297,23 +271,23 @@ private Q_SLOTS:
         vm.setMonitorRaw(QStringLiteral("network"));
         vm.setSample(networkSample(), {}, rateHistory());
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
         QVERIFY2(root, qPrintable(qml.report()));
-        QVERIFY(named(root, "networkSection")->isVisible());
-        QVERIFY(named(root, "networkOverview")->isVisible());
-        QVERIFY(!named(root, "serversTab")->isVisible());
+        QVERIFY(namedItem(root, "networkSection")->isVisible());
+        QVERIFY(namedItem(root, "networkOverview")->isVisible());
+        QVERIFY(!namedItem(root, "serversTab")->isVisible());
         QCOMPARE(textOf(root, "statusText"), QStringLiteral("Connected"));
-        QCOMPARE(named(root, "statusDot")->property("color").value<QColor>(), Theme::shared().systemGreen());
-        QVERIFY(named(root, "vpnBadge")->isVisible());
+        QCOMPARE(namedItem(root, "statusDot")->property("color").value<QColor>(), Theme::shared().systemGreen());
+        QVERIFY(namedItem(root, "vpnBadge")->isVisible());
         QCOMPARE(textOf(root, "interfaceSummary"), QStringLiteral("Wi-Fi · wlan0"));
-        QCOMPARE(textOf(named(root, "rateTile_download"), "tileValue"), QStringLiteral("1.3 MB/s"));
-        QCOMPARE(textOf(named(root, "rateTile_upload"), "tileValue"), QStringLiteral("999 B/s"));
-        QCOMPARE(textOf(named(root, "sessionTile"), "tileValue"), QStringLiteral("↓ 1.5 MB  ↑ 0 KB"));
+        QCOMPARE(textOf(namedItem(root, "rateTile_download"), "tileValue"), QStringLiteral("1.3 MB/s"));
+        QCOMPARE(textOf(namedItem(root, "rateTile_upload"), "tileValue"), QStringLiteral("999 B/s"));
+        QCOMPARE(textOf(namedItem(root, "sessionTile"), "tileValue"), QStringLiteral("↓ 1.5 MB  ↑ 0 KB"));
         QCOMPARE(visibleNamed(root, "interface_wlan0").size(), 1);
         QCOMPARE(textOf(root, "interfaceCount"), QStringLiteral("3"));
 
         // Addresses are masked while the setting is on, and shown in full without it.
-        QQuickItem *ip = named(root, "localIP");
+        QQuickItem *ip = namedItem(root, "localIP");
         QCOMPARE(textOf(ip, "address"), QStringLiteral("192.168.••.••"));
         QStringList rowAddresses;
         for (QQuickItem *a : visibleNamed(root, "interfaceAddress"))
@@ -327,12 +301,12 @@ private Q_SLOTS:
         offline.vpnActive = true;
         vm.setSample(offline, {}, {});
         QCOMPARE(textOf(root, "statusText"), QStringLiteral("No active connection"));
-        QCOMPARE(named(root, "statusDot")->property("color").value<QColor>(), Theme::shared().systemOrange());
-        QVERIFY(named(root, "vpnBadge")->isVisible());
+        QCOMPARE(namedItem(root, "statusDot")->property("color").value<QColor>(), Theme::shared().systemOrange());
+        QVERIFY(namedItem(root, "vpnBadge")->isVisible());
         QCOMPARE(textOf(root, "interfaceSummary"), QStringLiteral("—"));
-        QCOMPARE(textOf(named(root, "localIP"), "address"), QStringLiteral("—"));
-        QVERIFY(!named(root, "interfacesSection")->isVisible());
-        QVERIFY(named(root, "networkNote")->isVisible());
+        QCOMPARE(textOf(namedItem(root, "localIP"), "address"), QStringLiteral("—"));
+        QVERIFY(!namedItem(root, "interfacesSection")->isVisible());
+        QVERIFY(namedItem(root, "networkNote")->isVisible());
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
@@ -381,61 +355,61 @@ private Q_SLOTS:
         vm.setMonitorRaw(QStringLiteral("network"));
         QAbstractItemModelTester tester(vm.servers()->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
         QVERIFY2(root, qPrintable(qml.report()));
         vm.setNetworkTab(QStringLiteral("servers"));
-        QVERIFY(named(root, "serversTab")->isVisible());
-        QVERIFY(!named(root, "networkOverview")->isVisible());
+        QVERIFY(namedItem(root, "serversTab")->isVisible());
+        QVERIFY(!namedItem(root, "networkOverview")->isVisible());
 
         // The first scan runs: the spinner row. The refresh button, pressed twice, starts one scan.
         QSignalSpy refreshed(&store, &LocalServerStore::refreshed);
-        QQuickItem *refresh = named(root, "refreshButton");
+        QQuickItem *refresh = namedItem(root, "refreshButton");
         QVERIFY(QMetaObject::invokeMethod(refresh, "clicked"));
         QVERIFY(QMetaObject::invokeMethod(refresh, "clicked"));
-        QVERIFY(named(root, "serversScanning")->isVisible());
-        QVERIFY(!named(root, "serversEmpty")->isVisible());
+        QVERIFY(namedItem(root, "serversScanning")->isVisible());
+        QVERIFY(!namedItem(root, "serversEmpty")->isVisible());
         m_gate.release(1);
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(m_sockets->scans.load(), 1);
-        QVERIFY(!named(root, "serversScanning")->isVisible());
-        QVERIFY(named(root, "serversList")->isVisible());
+        QVERIFY(!namedItem(root, "serversScanning")->isVisible());
+        QVERIFY(namedItem(root, "serversList")->isVisible());
         QCOMPARE(textOf(root, "serverCount"), QStringLiteral("3"));
-        QQuickItem *node = named(root, "server_100-3000-5173");
+        QQuickItem *node = namedItem(root, "server_100-3000-5173");
         QVERIFY(node);
         QCOMPARE(textOf(node, "portsLine"), QStringLiteral("node · :3000, :5173"));
-        QCOMPARE(textOf(named(node, "hostAddress"), "address"), QStringLiteral("127.0.••.••"));
-        QVERIFY(!named(node, "rateLine")->isVisible());
-        QVERIFY(!named(node, "totalsLine")->isVisible());
-        QVERIFY(!named(node, "unknownBadge")->isVisible());
+        QCOMPARE(textOf(namedItem(node, "hostAddress"), "address"), QStringLiteral("127.0.••.••"));
+        QVERIFY(!namedItem(node, "rateLine")->isVisible());
+        QVERIFY(!namedItem(node, "totalsLine")->isVisible());
+        QVERIFY(!namedItem(node, "unknownBadge")->isVisible());
         QCOMPARE(textOf(node, "scopeText"), LocalServer::titleOf(LocalServer::Scope::local));
-        QQuickItem *postgres = named(root, "server_101-5432");
-        QCOMPARE(textOf(named(postgres, "hostAddress"), "address"), QStringLiteral("::••••"));
-        QQuickItem *unknown = named(root, "server_102-8080");
-        QVERIFY(named(unknown, "unknownBadge")->isVisible());
-        QCOMPARE(named(unknown, "scopeText")->property("color").value<QColor>(), Theme::shared().systemOrange());
+        QQuickItem *postgres = namedItem(root, "server_101-5432");
+        QCOMPARE(textOf(namedItem(postgres, "hostAddress"), "address"), QStringLiteral("::••••"));
+        QQuickItem *unknown = namedItem(root, "server_102-8080");
+        QVERIFY(namedItem(unknown, "unknownBadge")->isVisible());
+        QCOMPARE(namedItem(unknown, "scopeText")->property("color").value<QColor>(), Theme::shared().systemOrange());
         NetworkPrivacy::shared().setMaskEnabled(false);
-        QCOMPARE(textOf(named(node, "hostAddress"), "address"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(textOf(namedItem(node, "hostAddress"), "address"), QStringLiteral("127.0.0.1"));
 
         // A later scan keeps the rows on screen; the same servers stay the same rows.
         QSignalSpy resets(vm.servers()->rows(), &QAbstractItemModel::modelReset);
-        QQuickItem *before = named(root, "server_100-3000-5173");
-        QVERIFY(QMetaObject::invokeMethod(named(root, "includeSystemSwitch"), "toggle"));
-        QVERIFY(QMetaObject::invokeMethod(named(root, "includeSystemSwitch"), "toggled"));
+        QQuickItem *before = namedItem(root, "server_100-3000-5173");
+        QVERIFY(QMetaObject::invokeMethod(namedItem(root, "includeSystemSwitch"), "toggle"));
+        QVERIFY(QMetaObject::invokeMethod(namedItem(root, "includeSystemSwitch"), "toggled"));
         QVERIFY(store.includeSystem());
         QTRY_COMPARE(m_sockets->scans.load(), 2); // the switch scans at once
-        QVERIFY(named(root, "serversList")->isVisible());
-        QVERIFY(!named(root, "serversScanning")->isVisible());
+        QVERIFY(namedItem(root, "serversList")->isVisible());
+        QVERIFY(!namedItem(root, "serversScanning")->isVisible());
         m_gate.release(1);
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(named(root, "server_100-3000-5173"), before);
+        QCOMPARE(namedItem(root, "server_100-3000-5173"), before);
 
         // A scan that finds nothing: the empty text.
         m_sockets->answer = {};
         m_gate.release(1);
         vm.servers()->refresh();
         QVERIFY(refreshed.wait(5000));
-        QVERIFY(named(root, "serversEmpty")->isVisible());
+        QVERIFY(namedItem(root, "serversEmpty")->isVisible());
         QCOMPARE(textOf(root, "serverCount"), QStringLiteral("0"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         m_sockets->gate = nullptr;
@@ -594,9 +568,9 @@ private Q_SLOTS:
         MonitorDetailViewModel vm(quietServices());
         vm.setMonitorRaw(QStringLiteral("cpu"));
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
         QVERIFY2(root, qPrintable(qml.report()));
-        QVERIFY(!named(root, "topProcesses")->isVisible());
+        QVERIFY(!namedItem(root, "topProcesses")->isVisible());
 
         MenuDetails d;
         for (int i = 0; i < 15; ++i)
@@ -605,7 +579,7 @@ private Q_SLOTS:
         SystemStats s;
         s.memoryTotal = 17'179'869'184;
         vm.setSample(s, d, {});
-        QVERIFY(named(root, "topProcesses")->isVisible());
+        QVERIFY(namedItem(root, "topProcesses")->isVisible());
         QCOMPARE(visibleNamed(root, "processName").size(), 10);
         QCOMPARE(visibleNamed(root, "processUsage").first()->property("text").toString(), QStringLiteral("40.0%"));
         QCOMPARE(visibleNamed(root, "quitButton").size(), 9); // not for pid 1
@@ -613,13 +587,13 @@ private Q_SLOTS:
         QCOMPARE(visibleNamed(root, "processName").first()->property("text").toString(), QStringLiteral("tool14"));
         QCOMPARE(visibleNamed(root, "processUsage").first()->property("text").toString(), QStringLiteral("1.2 GB"));
 
-        QQuickItem *quit = named(named(root, "process_313"), "quitButton");
+        QQuickItem *quit = namedItem(namedItem(root, "process_313"), "quitButton");
         QVERIFY(QMetaObject::invokeMethod(quit, "clicked"));
-        QVERIFY(named(root, "quitConfirm")->isVisible());
+        QVERIFY(namedItem(root, "quitConfirm")->isVisible());
         QVERIFY(m_control->signalled.isEmpty());
-        QVERIFY(QMetaObject::invokeMethod(named(root, "quitConfirm"), "chosen", Q_ARG(QString, "quit")));
+        QVERIFY(QMetaObject::invokeMethod(namedItem(root, "quitConfirm"), "chosen", Q_ARG(QString, "quit")));
         QCOMPARE(m_control->signalled, QList<qint32>{313});
-        QVERIFY(!named(root, "quitConfirm")->isVisible());
+        QVERIFY(!namedItem(root, "quitConfirm")->isVisible());
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
@@ -672,18 +646,18 @@ private Q_SLOTS:
         vm.setMonitorRaw(QStringLiteral("battery"));
         QAbstractItemModelTester tester(vm.bluetooth()->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
         QVERIFY2(root, qPrintable(qml.report()));
-        QVERIFY(named(root, "bluetoothPanel")->isVisible());
-        QVERIFY(!named(root, "bluetoothMessage")->isVisible());
-        QVERIFY(!named(root, "bluetoothScanning")->isVisible());
-        QVERIFY(!named(root, "bluetoothDevices")->isVisible());
-        QVERIFY(!named(root, "bluetoothCount")->isVisible());
+        QVERIFY(namedItem(root, "bluetoothPanel")->isVisible());
+        QVERIFY(!namedItem(root, "bluetoothMessage")->isVisible());
+        QVERIFY(!namedItem(root, "bluetoothScanning")->isVisible());
+        QVERIFY(!namedItem(root, "bluetoothDevices")->isVisible());
+        QVERIFY(!namedItem(root, "bluetoothCount")->isVisible());
         QCOMPARE(textOf(root, "bluetoothButton"), QStringLiteral("Scan nearby"));
 
-        QQuickItem *button = named(root, "bluetoothButton");
+        QQuickItem *button = namedItem(root, "bluetoothButton");
         QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
-        QVERIFY(named(root, "bluetoothScanning")->isVisible());
+        QVERIFY(namedItem(root, "bluetoothScanning")->isVisible());
         QCOMPARE(textOf(root, "bluetoothButton"), QStringLiteral("Stop"));
         QVERIFY(discovery);
         for (int i = 0; i < 15; ++i)
@@ -701,13 +675,13 @@ private Q_SLOTS:
         QCOMPARE(discovery->stops, 1);
 
         discovery->report(BluetoothDiscovery::Availability::poweredOff);
-        QVERIFY(named(root, "bluetoothMessage")->isVisible());
+        QVERIFY(namedItem(root, "bluetoothMessage")->isVisible());
         QCOMPARE(textOf(root, "bluetoothMessage"), QStringLiteral("Bluetooth is off."));
-        QVERIFY(named(root, "bluetoothDevices")->isVisible());
+        QVERIFY(namedItem(root, "bluetoothDevices")->isVisible());
 
         // Down to the panel, in both looks and languages.
         AppSettings::shared().setThemeRaw(QStringLiteral("Light"));
-        QQuickItem *scroller = named(root, "bluetoothPanel")->parentItem()->parentItem()->parentItem();
+        QQuickItem *scroller = namedItem(root, "bluetoothPanel")->parentItem()->parentItem()->parentItem();
         scroller->setProperty("contentY", std::max(0.0, scroller->property("contentHeight").toDouble() - 660));
         qml.settle(100);
         qml.screenshot(root, QStringLiteral("detail-sections-light-en-bluetooth"));
@@ -773,11 +747,11 @@ private Q_SLOTS:
         LocalServerStore::shared().refresh();
         QVERIFY(refreshed.wait(5000));
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
         QVERIFY2(root, qPrintable(qml.report()));
         if (monitor != QLatin1String("network")) {
             // Down to the list at the panel's foot.
-            QQuickItem *scroller = named(root, "topProcesses")->parentItem()->parentItem()->parentItem();
+            QQuickItem *scroller = namedItem(root, "topProcesses")->parentItem()->parentItem()->parentItem();
             scroller->setProperty("contentY", std::max(0.0, scroller->property("contentHeight").toDouble() - 660));
         }
         qml.settle(400);
