@@ -234,9 +234,9 @@ private Q_SLOTS:
         const QModelIndex first = rows->index(0);
         const auto role = [rows](const char *name) { return rows->roleNames().key(name); };
         QCOMPARE(rows->data(first, role("key")).toString(), QStringLiteral("wg0"));
-        QCOMPARE(rows->value("wg0", "symbol").toString(), QStringLiteral("lock.shield"));
-        QCOMPARE(rows->value("eth0", "symbol").toString(), QStringLiteral("cable.connector"));
-        QCOMPARE(rows->value("wlan0", "symbol").toString(), QStringLiteral("wifi"));
+        QCOMPARE(rows->value("wg0", "kindSymbol").toString(), QStringLiteral("lock.shield"));
+        QCOMPARE(rows->value("eth0", "kindSymbol").toString(), QStringLiteral("cable.connector"));
+        QCOMPARE(rows->value("wlan0", "kindSymbol").toString(), QStringLiteral("wifi"));
         QCOMPARE(rows->value("wlan0", "isActive").toBool(), true);
         QCOMPARE(rows->value("wg0", "isActive").toBool(), false);
         QCOMPARE(rows->value("eth0", "isActive").toBool(), false);

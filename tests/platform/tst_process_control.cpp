@@ -10,18 +10,34 @@
 
 namespace {
 
-// A child of the test that waits for a signal and nothing else.
+// A child of the test that waits for a signal and nothing else. It returns once the
+// child has put back the default action of SIGTERM (the test framework's own handler
+// is inherited until then), so a signal sent afterwards ends it.
 pid_t spawnSleeper()
 {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        std::signal(SIGTERM, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        std::signal(SIGTERM, SIG_DFL);
+        const char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
         for (;;)
             ::pause();
     }
+    ::close(ready[1]);
+    char byte = 0;
+    if (pid > 0 && ::read(ready[0], &byte, 1) != 1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(ready[0]);
+        return -1;
+    }
+    ::close(ready[0]);
     return pid;
 }
 

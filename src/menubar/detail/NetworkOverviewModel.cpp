@@ -7,7 +7,7 @@
 
 NetworkOverviewModel::NetworkOverviewModel(QObject *parent)
     : QObject(parent)
-    , m_interfaces({"name", "label", "address", "isVPN", "isConnected", "isActive", "symbol", "rateLine",
+    , m_interfaces({"name", "label", "address", "isVPN", "isConnected", "isActive", "kindSymbol", "rateLine",
                     "sessionLine"})
 {
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
@@ -108,7 +108,7 @@ void NetworkOverviewModel::rebuild()
                      {QStringLiteral("isVPN"), i.isVPN},
                      {QStringLiteral("isConnected"), i.isConnected},
                      {QStringLiteral("isActive"), isActive(i, m_stats)},
-                     {QStringLiteral("symbol"), kindSymbol(i.kind)},
+                     {QStringLiteral("kindSymbol"), kindSymbol(i.kind)},
                      {QStringLiteral("rateLine"), pairText(formatByteRate(i.downRate), formatByteRate(i.upRate))},
                      {QStringLiteral("sessionLine"), pairText(MonitorDetailRules::bytesText(i.sessionDown),
                                                               MonitorDetailRules::bytesText(i.sessionUp))}});

@@ -29,7 +29,7 @@ class NetworkOverviewModel : public QObject
     Q_PROPERTY(QString sessionText READ sessionText NOTIFY changed)
     Q_PROPERTY(QString peakText READ peakText NOTIFY changed)
     // Rows: key (name), name, label, address (undefined without one), isVPN,
-    // isConnected, isActive, symbol, rateLine, sessionLine.
+    // isConnected, isActive, kindSymbol, rateLine, sessionLine.
     Q_PROPERTY(KeyedRowModel *interfaces READ interfaces CONSTANT)
 
 public:

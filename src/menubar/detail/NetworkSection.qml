@@ -284,7 +284,7 @@ ColumnLayout {
             SymbolIcon {
                 objectName: "kindSymbol"
                 Layout.preferredWidth: 15
-                name: row.model.symbol
+                name: row.model.kindSymbol
                 size: 11
                 font.weight: Font.DemiBold
                 color: row.model.isVPN ? Theme.systemTeal : Theme.textSecondary
