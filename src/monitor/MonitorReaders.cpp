@@ -255,12 +255,14 @@ QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<Pr
     QList<TopProcess> rows;
     for (const ProcessTimes &p : after) {
         const ProcessTimes *old = earlier.value(p.pid);
-        // A pid seen twice with fewer ticks was reused by a new process.
-        if (!old || p.ticks < old->ticks || old->name != p.name)
+        // A pid seen twice with fewer ticks or another start was reused by a new process.
+        if (!old || p.ticks < old->ticks || old->name != p.name || old->startTicks != p.startTicks)
             continue;
         TopProcess row;
         row.name = p.name;
         row.pid = p.pid;
+        row.startTicks = p.startTicks;
+        row.kernelThread = p.kernelThread;
         row.cpuPercent = double(p.ticks - old->ticks) / double(ticksPerSecond) / seconds * 100.0;
         row.memPercent = memoryTotal > 0 ? double(p.residentBytes) / double(memoryTotal) * 100.0 : 0.0;
         rows.append(row);

@@ -174,6 +174,10 @@ public:
     double cpuPercent = 0;
     double memPercent = 0;
     std::optional<qint32> pid;
+    // When the process started (clock ticks after boot): with the pid, what tells it
+    // apart from a later process that got the same pid.
+    std::optional<quint64> startTicks;
+    bool kernelThread = false;
 
     QString idText() const { return id.toString(QUuid::WithoutBraces); }
     QVariant pidValue() const { return MonitorValue::toVariant(pid); }

@@ -220,19 +220,25 @@ std::optional<ProcessTimes> pidStat(const QByteArray &line, qint64 pageSize)
     if (!pid || *pid <= 0 || *pid > std::numeric_limits<qint32>::max())
         return std::nullopt;
     const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
-    // fields[0] is the state (field 3); utime is field 14, stime 15, rss 24.
+    // fields[0] is the state (field 3); flags is field 9, utime 14, stime 15,
+    // starttime 22, rss 24.
     if (fields.size() < 22)
         return std::nullopt;
+    const auto flags = toUInt(fields[6]);
     const auto utime = toUInt(fields[11]);
     const auto stime = toUInt(fields[12]);
+    const auto start = toUInt(fields[19]);
     const auto rss = toInt(fields[21]);
-    if (!utime || !stime || !rss)
+    if (!flags || !utime || !stime || !start || !rss)
         return std::nullopt;
+    constexpr quint64 kernelThreadFlag = 0x00200000; // PF_KTHREAD
     ProcessTimes p;
     p.pid = qint32(*pid);
     p.name = QString::fromUtf8(line.mid(open + 2, close - open - 2));
     p.ticks = *utime + *stime;
     p.residentBytes = std::max<qint64>(0, *rss) * pageSize;
+    p.startTicks = *start;
+    p.kernelThread = (*flags & kernelThreadFlag) != 0;
     return p;
 }
 

@@ -99,6 +99,8 @@ struct ProcessTimes
     QString name;
     quint64 ticks = 0;       // utime + stime
     qint64 residentBytes = 0;
+    quint64 startTicks = 0;  // when it started, in clock ticks after boot (field 22)
+    bool kernelThread = false; // a thread of the kernel itself (PF_KTHREAD)
 };
 
 class SystemSources

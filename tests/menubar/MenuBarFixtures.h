@@ -1,7 +1,14 @@
 #pragma once
 
+#include "FakeVolumeSource.h"
+#include "QuickTree.h"
+#include "SystemFixture.h"
+
 #include "menubar/MenuBarViewModel.h"
+#include "platform/FanSource.h"
 #include "platform/MachineName.h"
+#include "platform/SystemPower.h"
+#include "platform/SystemSources.h"
 
 #include <QPromise>
 #include <memory>
@@ -15,6 +22,41 @@ public:
     std::optional<QString> processor;
     std::optional<QString> computer;
 };
+
+// The monitor, the fans and the power supplies read an empty machine; no volumes.
+inline void useEmptyMachine(const SystemFixture &machine)
+{
+    Service<SystemSources>::set(std::make_unique<LinuxSystemSources>(machine.root()));
+    Service<FanSource>::set(std::make_unique<HwmonFanSource>(machine.root()));
+    Service<SystemPower>::set(std::make_unique<SysfsSystemPower>(machine.root()));
+    Service<VolumeSource>::set(std::make_unique<FakeVolumeSource>());
+}
+
+// The first item below a root (the root included) with this object name, shown or
+// not; null when there is none.
+inline QQuickItem *namedItem(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> all;
+    visualTree(root, all);
+    for (QQuickItem *item : std::as_const(all))
+        if (item->objectName() == name)
+            return item;
+    return nullptr;
+}
+
+// The detail panel at its window's size, for a view model the test holds ("model").
+inline const QByteArray monitorDetailSource = R"(
+import QtQuick
+import Brinmoor
+Rectangle {
+    id: root
+    width: 396
+    height: 660
+    color: Theme.windowColor
+    required property MonitorDetailViewModel model
+    MonitorDetailView { anchors.fill: parent; vm: root.model; monitor: root.model.monitor }
+}
+)";
 
 // A sample with the figures a test names; the rest stays at its default.
 inline SystemStats sampleOf(qint64 diskTotal, qint64 diskFree, qint64 memoryUsed, qint64 memoryTotal, double cpu)

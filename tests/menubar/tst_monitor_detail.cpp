@@ -2,6 +2,7 @@
 #include "FakeVolumeSource.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "SystemFixture.h"
 #include "TestMain.h"
 
@@ -24,30 +25,6 @@ using MonitorDetailState::Monitor;
 namespace R = MonitorDetailRules;
 
 namespace {
-
-const QByteArray detailSource = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    width: 396
-    height: 660
-    color: Theme.windowColor
-    required property MonitorDetailViewModel model
-    MonitorDetailView { anchors.fill: parent; vm: root.model; monitor: root.model.monitor }
-}
-)";
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 VolumeInfo volume(const QString &name, qint64 total, qint64 free, qint64 purgeable = 0)
 {
@@ -111,10 +88,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestSandbox::installFakeServices();
-        Service<SystemSources>::set(std::make_unique<LinuxSystemSources>(m_machine.root()));
-        Service<FanSource>::set(std::make_unique<HwmonFanSource>(m_machine.root()));
-        Service<SystemPower>::set(std::make_unique<SysfsSystemPower>(m_machine.root()));
-        Service<VolumeSource>::set(std::make_unique<FakeVolumeSource>());
+        useEmptyMachine(m_machine);
         Service<DesktopCompositor>::set(std::make_unique<FixedDesktopCompositor>(false));
         auto machine = std::make_unique<FixedMachineName>();
         machine->processor = QStringLiteral("Test CPU");
@@ -160,13 +134,13 @@ private Q_SLOTS:
         vm.setMonitorRaw(monitor);
         QCOMPARE(vm.sections(), sections);
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
         QVERIFY2(root, qPrintable(qml.report()));
-        QCOMPARE(findItem(root, "heroRow")->isVisible(), hero);
-        QCOMPARE(findItem(root, "cpuSparkline")->isVisible(), sparkline);
-        QCOMPARE(findItem(root, "healthExplanation")->isVisible(), explanation);
-        QCOMPARE(findItem(root, "volumeMenu")->isVisible(), monitor == QLatin1String("storage"));
-        QCOMPARE(findItem(root, "detailTitle")->property("text").toString(),
+        QCOMPARE(namedItem(root, "heroRow")->isVisible(), hero);
+        QCOMPARE(namedItem(root, "cpuSparkline")->isVisible(), sparkline);
+        QCOMPARE(namedItem(root, "healthExplanation")->isVisible(), explanation);
+        QCOMPARE(namedItem(root, "volumeMenu")->isVisible(), monitor == QLatin1String("storage"));
+        QCOMPARE(namedItem(root, "detailTitle")->property("text").toString(),
                  MonitorDetailState::title(*MonitorDetailState::fromRawValue(monitor)));
         // Appearing sets the process order afresh and starts the server scan for the
         // network only; going away stops it and any Bluetooth scan.
@@ -365,13 +339,13 @@ private Q_SLOTS:
         QCOMPARE(delegate.detailPanel()->geometry(), QRect(744, 25, 396, 660));
         auto *panel = delegate.detailPanel()->property("content").value<QQuickItem *>();
         QVERIFY(panel);
-        QTRY_VERIFY(findItem(panel, "detailTitle"));
-        QCOMPARE(findItem(panel, "detailTitle")->property("text").toString(), QStringLiteral("CPU"));
-        QPointer<QQuickItem> cpuTitle = findItem(panel, "detailTitle");
+        QTRY_VERIFY(namedItem(panel, "detailTitle"));
+        QCOMPARE(namedItem(panel, "detailTitle")->property("text").toString(), QStringLiteral("CPU"));
+        QPointer<QQuickItem> cpuTitle = namedItem(panel, "detailTitle");
 
         delegate.onSelect(QStringLiteral("memory"));
         QVERIFY(delegate.detailPanelVisible());
-        QTRY_COMPARE(findItem(panel, "detailTitle")->property("text").toString(), QStringLiteral("Memory"));
+        QTRY_COMPARE(namedItem(panel, "detailTitle")->property("text").toString(), QStringLiteral("Memory"));
         QTRY_VERIFY(!cpuTitle); // a new view for the new monitor
 
         delegate.onSelect(QStringLiteral("memory"));
@@ -414,7 +388,7 @@ private Q_SLOTS:
         }
         vm.setSample(s, d, history);
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(detailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
         QVERIFY2(root, qPrintable(qml.report()));
         fake.finishVolumes(0, {volume("Home", 512'000'000'000, 96'000'000'000, 4'000'000'000),
                                volume("Backup", 2'000'000'000'000, 1'200'000'000'000)});

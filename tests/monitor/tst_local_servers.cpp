@@ -1,3 +1,4 @@
+#include "FakeSocketSource.h"
 #include "SystemFixture.h"
 #include "TestMain.h"
 
@@ -42,22 +43,6 @@ ListenerScan scanOf(const QList<ListeningSocket> &sockets, const QHash<quint64, 
     s.owners = owners;
     return s;
 }
-
-// A socket source that answers a fixed scan; it can hold a scan until released.
-class FakeSocketSource : public ListeningSocketSource
-{
-public:
-    ListenerScan answer;
-    QSemaphore *gate = nullptr;
-    std::atomic<int> scans{0};
-    ListenerScan scan(QDeadlineTimer) override
-    {
-        ++scans;
-        if (gate)
-            gate->acquire();
-        return answer;
-    }
-};
 
 QStringList ids(const QList<LocalServer> &servers)
 {

@@ -63,3 +63,12 @@ void SystemFixture::setCounters(const QString &name, quint64 received, quint64 s
     file(base + "rx_bytes", QByteArray::number(received) + "\n");
     file(base + "tx_bytes", QByteArray::number(sent) + "\n");
 }
+
+void SystemFixture::processStat(qint32 pid, const QByteArray &name, quint64 startTicks, quint64 flags)
+{
+    // Fields 3 to 24: state ppid pgrp session tty tpgid flags minflt cminflt majflt
+    // cmajflt utime stime cutime cstime priority nice threads itrealvalue starttime vsize rss.
+    file(QStringLiteral("proc/%1/stat").arg(pid),
+         QByteArray::number(pid) + " (" + name + ") S 1 1 1 0 -1 " + QByteArray::number(flags)
+             + " 100 0 0 0 10 5 0 0 20 0 1 0 " + QByteArray::number(startTicks) + " 1000000 50 0 0 0\n");
+}

@@ -24,4 +24,7 @@ public:
     void netInterface(const QString &name, quint64 received, quint64 sent, NetKind kind = Ethernet,
                       const QByteArray &flags = "0x1043");
     void setCounters(const QString &name, quint64 received, quint64 sent);
+    // /proc/<pid>/stat of a process started `startTicks` after boot; `flags` as the
+    // kernel writes them (0x00200000 marks a kernel thread).
+    void processStat(qint32 pid, const QByteArray &name, quint64 startTicks, quint64 flags = 0x00400100);
 };

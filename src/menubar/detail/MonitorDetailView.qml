@@ -158,6 +158,13 @@ Item {
                 }
             }
 
+            NetworkSection {
+                objectName: "networkSection"
+                visible: root.has("network")
+                Layout.fillWidth: true
+                vm: root.vm
+            }
+
             Text {
                 objectName: "healthExplanation"
                 visible: root.vm.explanation !== ""
@@ -169,6 +176,35 @@ Item {
                 color: Theme.textTertiary
                 wrapMode: Text.Wrap
             }
+
+            BluetoothPanel {
+                objectName: "bluetoothPanel"
+                visible: root.has("devices")
+                Layout.fillWidth: true
+                vm: root.vm.bluetooth
+            }
+
+            TopProcessesView {
+                objectName: "topProcesses"
+                visible: root.has("processes") && root.vm.processes.rows.count > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+                vm: root.vm
+            }
         }
+    }
+
+    // Quitting a process asks first.
+    ModalAlert {
+        objectName: "quitConfirm"
+        anchors.fill: parent
+        visible: root.vm.processes.confirming
+        title: root.vm.processes.confirmTitle
+        message: root.vm.processes.confirmMessage
+        buttons: [
+            { "text": (Texts.language === "" ? "" : Texts.t("md.quit")), "role": "destructive", "action": "quit" },
+            { "text": (Texts.language === "" ? "" : Texts.t("common.Cancel")), "role": "cancel", "action": "cancel" }
+        ]
+        onChosen: action => action === "quit" ? root.vm.processes.confirmQuit() : root.vm.processes.cancelQuit()
     }
 }

@@ -26,6 +26,7 @@ MonitorDetailViewModel::Services MonitorDetailViewModel::Services::production()
     s.stopServers = [] { LocalServerStore::shared().stopTimer(); };
     s.stopBluetooth = [] { BluetoothScanner::shared().stop(); };
     s.processorCount = [] { return QThread::idealThreadCount(); };
+    s.processes = TopProcessList::Services::production();
     return s;
 }
 
@@ -38,6 +39,7 @@ MonitorDetailViewModel::MonitorDetailViewModel(Services services, QObject *paren
     : QObject(parent)
     , m_services(std::move(services))
     , m_legend({"label", "value", "color"})
+    , m_processes(m_services.processes)
 {
     SystemMonitor &monitor = SystemMonitor::shared();
     // The sparkline is published last in a sample; details come on their own.
@@ -56,6 +58,8 @@ MonitorDetailViewModel::MonitorDetailViewModel(Services services, QObject *paren
     m_stats = monitor.stats();
     m_details = monitor.details();
     m_history = monitor.sparkline();
+    m_network.setSample(m_stats, m_history);
+    m_processes.setProcesses(m_details.topProcesses, m_stats.memoryTotal);
     recompute();
 }
 
@@ -80,6 +84,8 @@ void MonitorDetailViewModel::setSample(const SystemStats &stats, const MenuDetai
     m_stats = stats;
     m_details = details;
     m_history = history;
+    m_network.setSample(stats, history);
+    m_processes.setProcesses(details.topProcesses, stats.memoryTotal);
     recompute();
 }
 
@@ -135,6 +141,7 @@ void MonitorDetailViewModel::setProcessSort(const QString &sort)
     if (m_processSort == sort)
         return;
     m_processSort = sort;
+    m_processes.setSort(sort);
     Q_EMIT processSortChanged();
 }
 

@@ -3,6 +3,10 @@
 #include "engine/VolumeInfo.h"
 #include "menubar/KeyedRowModel.h"
 #include "menubar/MonitorDetailState.h"
+#include "menubar/detail/LocalServersModel.h"
+#include "menubar/detail/NearbyBluetoothModel.h"
+#include "menubar/detail/NetworkOverviewModel.h"
+#include "menubar/detail/TopProcessList.h"
 #include "monitor/MonitorRecords.h"
 
 #include <QFuture>
@@ -35,6 +39,10 @@ class MonitorDetailViewModel : public QObject
     Q_PROPERTY(QString storageVolume READ storageVolume WRITE setStorageVolume NOTIFY volumesChanged)
     Q_PROPERTY(QString processSort READ processSort WRITE setProcessSort NOTIFY processSortChanged)
     Q_PROPERTY(QString networkTab READ networkTab WRITE setNetworkTab NOTIFY networkTabChanged)
+    Q_PROPERTY(NetworkOverviewModel *network READ network CONSTANT)
+    Q_PROPERTY(LocalServersModel *servers READ servers CONSTANT)
+    Q_PROPERTY(TopProcessList *processes READ processes CONSTANT)
+    Q_PROPERTY(NearbyBluetoothModel *bluetooth READ bluetooth CONSTANT)
 
 public:
     struct Services
@@ -45,6 +53,7 @@ public:
         std::function<void()> stopServers;                // the periodic scan
         std::function<void()> stopBluetooth;
         std::function<int()> processorCount;
+        TopProcessList::Services processes;                // the refresh after a quit
 
         static Services production();
     };
@@ -77,6 +86,10 @@ public:
     QString networkTab() const { return m_networkTab; }
     void setNetworkTab(const QString &tab);
     std::optional<VolumeInfo> selectedVolume() const;
+    NetworkOverviewModel *network() { return &m_network; }
+    LocalServersModel *servers() { return &m_servers; }
+    TopProcessList *processes() { return &m_processes; }
+    NearbyBluetoothModel *bluetooth() { return &m_bluetooth; }
 
     // The panel came into view / went out of view.
     Q_INVOKABLE void appear();
@@ -110,4 +123,8 @@ private:
     } m_gauge;
     KeyedRowModel m_legend;
     QList<double> m_cpuHistory;
+    NetworkOverviewModel m_network;
+    LocalServersModel m_servers;
+    TopProcessList m_processes;
+    NearbyBluetoothModel m_bluetooth;
 };
