@@ -180,7 +180,7 @@ Item {
                 symbol: "internaldrive"
                 title: root.vm.storageTitle
                 value: root.vm.storageValue
-                actionText: Texts.language, Texts.t("mb.freeUp")
+                actionText: Texts.language === "" ? "" : Texts.t("mb.freeUp")
                 selected: root.vm.section === "storage"
                 onClicked: root.vm.select("storage")
                 onFreeUpClicked: root.vm.openModule("Smart Scan")
@@ -190,9 +190,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 symbol: "memorychip"
-                title: Texts.language, Texts.t("mb.memory")
+                title: Texts.language === "" ? "" : Texts.t("mb.memory")
                 value: root.vm.memoryValue
-                actionText: Texts.language, Texts.t("mb.freeUp")
+                actionText: Texts.language === "" ? "" : Texts.t("mb.freeUp")
                 selected: root.vm.section === "memory"
                 onClicked: root.vm.select("memory")
                 onFreeUpClicked: root.vm.freeMemory()
@@ -202,7 +202,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 symbol: "battery.100"
-                title: Texts.language, Texts.t("mb.battery")
+                title: Texts.language === "" ? "" : Texts.t("mb.battery")
                 value: root.vm.batteryValue
                 selected: root.vm.section === "battery"
                 onClicked: root.vm.select("battery")
@@ -212,7 +212,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 symbol: "cpu"
-                title: Texts.language, Texts.t("mb.cpu")
+                title: Texts.language === "" ? "" : Texts.t("mb.cpu")
                 value: root.vm.cpuValue
                 selected: root.vm.section === "cpu"
                 onClicked: root.vm.select("cpu")
@@ -225,9 +225,9 @@ Item {
                 tappable: false
                 symbol: "checkmark.shield.fill"
                 symbolColor: Theme.systemGreen
-                title: Texts.language, Texts.t("mb.protection")
-                value: Texts.language, Texts.t("mb.protection.body")
-                actionText: Texts.language, Texts.t("mb.review")
+                title: Texts.language === "" ? "" : Texts.t("mb.protection")
+                value: Texts.language === "" ? "" : Texts.t("mb.protection.body")
+                actionText: Texts.language === "" ? "" : Texts.t("mb.review")
                 onFreeUpClicked: root.vm.openModule("Protection")
             }
             MenuBarTile {
@@ -236,9 +236,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 symbol: "thermometer.medium"
-                title: Texts.language, Texts.t("mb.sensors")
+                title: Texts.language === "" ? "" : Texts.t("mb.sensors")
                 value: root.vm.sensorsValue
-                help: Texts.language, Texts.t("mb.sensors.help")
+                help: Texts.language === "" ? "" : Texts.t("mb.sensors.help")
                 selected: root.vm.section === "sensors"
                 onClicked: root.vm.select("sensors")
             }
@@ -271,7 +271,7 @@ Item {
                             Text {
                                 id: alertsTitle
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: Texts.language, Texts.t("mb.alerts")
+                                text: Texts.language === "" ? "" : Texts.t("mb.alerts")
                                 textFormat: Text.PlainText
                                 font.family: Theme.uiFontFamily
                                 font.pixelSize: Theme.fontHeadline
@@ -288,7 +288,7 @@ Item {
                             implicitHeight: 18
                             ToolTip.visible: hovered
                             ToolTip.delay: 600
-                            ToolTip.text: Texts.language, Texts.t("mb.alerts.dismiss")
+                            ToolTip.text: Texts.language === "" ? "" : Texts.t("mb.alerts.dismiss")
                             contentItem: SymbolIcon {
                                 name: "xmark"
                                 size: 10
@@ -340,7 +340,7 @@ Item {
                     anchors.margins: 12
                     spacing: 8
                     Text {
-                        text: Texts.language, Texts.t("mb.recommendation")
+                        text: Texts.language === "" ? "" : Texts.t("mb.recommendation")
                         textFormat: Text.PlainText
                         font.family: Theme.uiFontFamily
                         font.pixelSize: Theme.fontHeadline
@@ -447,7 +447,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
-                        text: Texts.language, Texts.t("mb.trash")
+                        text: Texts.language === "" ? "" : Texts.t("mb.trash")
                         textFormat: Text.PlainText
                         font.family: Theme.uiFontFamily
                         font.pixelSize: 12
@@ -467,7 +467,7 @@ Item {
                 }
                 SecondaryGlassButton {
                     objectName: "trashCardButton"
-                    text: Texts.language, Texts.t(root.vm.trashAccessible ? "mb.empty" : "mb.grant")
+                    text: Texts.language === "" ? "" : Texts.t(root.vm.trashAccessible ? "mb.empty" : "mb.grant")
                     font.pixelSize: 11
                     leftPadding: 10
                     rightPadding: 10
@@ -537,39 +537,39 @@ Item {
                     objectName: "pinButton"
                     symbol: root.vm.pinned ? "pin.fill" : "pin"
                     active: root.vm.pinned
-                    help: Texts.language, Texts.t(root.vm.pinned ? "mb.unpin" : "mb.pin")
+                    help: Texts.language === "" ? "" : Texts.t(root.vm.pinned ? "mb.unpin" : "mb.pin")
                     onClicked: root.vm.togglePinned()
                 }
                 MenuBarFooterButton {
                     objectName: "heightButton"
                     symbol: root.compact ? "rectangle.expand.vertical" : "rectangle.compress.vertical"
-                    help: Texts.language, Texts.t(root.compact ? "mb.expand" : "mb.compact")
+                    help: Texts.language === "" ? "" : Texts.t(root.compact ? "mb.expand" : "mb.compact")
                     onClicked: root.vm.toggleCompact()
                 }
                 Item { Layout.fillWidth: true }
                 MenuBarFooterButton {
                     objectName: "askButton"
                     symbol: "sparkles"
-                    help: Texts.language, Texts.t("mb.ask", ["Zelvie"])
+                    help: Texts.language === "" ? "" : Texts.t("mb.ask", ["Zelvie"])
                     onClicked: root.vm.openModule("Zelvie")
                 }
                 MenuBarFooterButton {
                     objectName: "emptyTrashButton"
                     symbol: "trash"
-                    help: Texts.language, Texts.t("mb.emptyTrash")
+                    help: Texts.language === "" ? "" : Texts.t("mb.emptyTrash")
                     enabled: !root.vm.isEmptying
                     onClicked: root.vm.startEmptyingTrash()
                 }
                 MenuBarFooterButton {
                     objectName: "settingsButton"
                     symbol: "gearshape"
-                    help: Texts.language, Texts.t("common.Settings")
+                    help: Texts.language === "" ? "" : Texts.t("common.Settings")
                     onClicked: root.vm.openSettings()
                 }
                 MenuBarFooterButton {
                     objectName: "quitButton"
                     symbol: "power"
-                    help: Texts.language, Texts.t("mb.quit")
+                    help: Texts.language === "" ? "" : Texts.t("mb.quit")
                     onClicked: root.vm.quit()
                 }
             }

@@ -70,10 +70,10 @@ Item {
 
     ToolTip.visible: hovering && maskEnabled
     ToolTip.delay: 600
-    ToolTip.text: maskEnabled ? (Texts.language, Texts.t("privacy.revealHint")) : ""
+    ToolTip.text: maskEnabled ? (Texts.language === "" ? "" : Texts.t("privacy.revealHint")) : ""
     Accessible.role: Accessible.StaticText
-    Accessible.name: hidden ? (Texts.language, Texts.t("privacy.hiddenIP")) : shownText
-    Accessible.description: maskEnabled ? (Texts.language, Texts.t("privacy.revealHint")) : ""
+    Accessible.name: hidden ? (Texts.language === "" ? "" : Texts.t("privacy.hiddenIP")) : shownText
+    Accessible.description: maskEnabled ? (Texts.language === "" ? "" : Texts.t("privacy.revealHint")) : ""
 
     // The twinkling sparkles: one per (x, y, size), each fading and growing between
     // (0.25, 0.7) and (0.95, 1.0), out of step with each other.

@@ -15,7 +15,7 @@ Item {
     readonly property bool hovering: mouse.containsMouse
     readonly property string shownText: (title !== undefined && title !== null)
                                         ? String(title)
-                                        : (Texts.language, Texts.t(hasContext ? "zelvie.pill.clean" : "zelvie.pill.ask"))
+                                        : (Texts.language === "" ? "" : Texts.t(hasContext ? "zelvie.pill.clean" : "zelvie.pill.ask"))
 
     signal clicked()
 
@@ -114,7 +114,7 @@ Item {
 
     ToolTip.visible: hovering
     ToolTip.delay: 600
-    ToolTip.text: (Texts.language, Texts.t("zelvie.help.ask", ["Zelvie"]))
+    ToolTip.text: (Texts.language === "" ? "" : Texts.t("zelvie.help.ask", ["Zelvie"]))
     Accessible.role: Accessible.Button
     Accessible.name: shownText
     Accessible.onPressAction: root.clicked()

@@ -429,7 +429,7 @@ Item {
                 height: parent.height
                 entries: levelPane.visible ? level.mapEntries : []
                 centerTitle: root.vm ? root.vm.currentTitle : ""
-                centerSubtitle: root.vm ? (Texts.language, Texts.bytes(root.vm.totalBytes)) : ""
+                centerSubtitle: root.vm ? (Texts.language === "" ? "" : Texts.bytes(root.vm.totalBytes)) : ""
                 centerRadius: 52
                 onOpen: (entry) => root.openFolder(entry)
                 onReveal: (path) => root.vm.reveal(path)
