@@ -122,3 +122,18 @@ QString abbreviatedDateText(const QDateTime &date)
                                                              : QStringLiteral("d MMM yyyy");
     return locale.toString(date.toLocalTime().date(), format);
 }
+
+QString abbreviatedDateTimeText(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    const QLocale locale = localizationLocale();
+    const QString language = locale.name().left(2);
+    const QString joint = language == QLatin1String("en")   ? QStringLiteral(" at ")
+                          : language == QLatin1String("de") ? QStringLiteral(" um ")
+                                                            : QStringLiteral(", ");
+    // The locale's short time, with its narrow spaces made plain so every font has them.
+    QString time = locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
+    time.replace(QChar(0x202F), QLatin1Char(' '));
+    return abbreviatedDateText(date) + joint + time;
+}

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+// The one formatter of dates relative to now; every screen uses it, from C++ or through
+// Texts.relativeDate() in QML.
 // Dates relative to now as the screens show them ("3 days ago", "in 2 hours"), in the
 // current language (English, German, French, Spanish, Italian, Portuguese; English for
 // any other), numbers formatted for localizationLocale(). The largest fitting unit is
@@ -21,3 +23,6 @@ QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDa
 QString relativeDateOrDash(const QDateTime &date, RelativeDateStyle style = RelativeDateStyle::numeric);
 // An abbreviated date without time ("Dec 17, 2026", "17.12.2026") in localizationLocale().
 QString abbreviatedDateText(const QDateTime &date);
+// The abbreviated date with the short time ("Dec 17, 2026 at 9:41 AM", "17. Dez. 2026
+// um 09:41") in localizationLocale(); empty for no date.
+QString abbreviatedDateTimeText(const QDateTime &date);
