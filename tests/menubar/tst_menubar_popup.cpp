@@ -4,6 +4,7 @@
 #include "SystemFixture.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 
 #include "app/AppDelegate.h"
@@ -37,31 +38,6 @@ Item {
     MenuBarView { id: view; anchors.fill: parent; vm: root.model; host: root.hostObject }
 }
 )";
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool shown(QQuickItem *root, const QString &name)
-{
-    QQuickItem *item = findItem(root, name);
-    return item && item->isVisible();
-}
-
-// Clicks an item in the middle, as the pointer would.
-void click(QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
 
 SystemStats busySample()
 {

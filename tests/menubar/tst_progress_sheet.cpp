@@ -25,30 +25,6 @@
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool shown(QQuickItem *root, const QString &name)
-{
-    QQuickItem *item = findItem(root, name);
-    return item && item->isVisible();
-}
-
-void click(QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
-
 QString minus(const QString &text) { return QString(QChar(0x2212)) + text; }
 
 // Everything slow or outside held by the test: purges wait until the test ends them,

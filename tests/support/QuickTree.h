@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQuickItem>
 #include <QString>
+#include <QTest>
 
 // Looking into a loaded screen: every item below a root, and the visible ones that carry
 // an object name (rows made by a Repeater share one name).
@@ -21,4 +22,31 @@ inline QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
         if (item->objectName() == name && item->isVisible())
             out << item;
     return out;
+}
+
+// The first item below a root (the root included) with this object name, visible or not.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The item of this name exists and is visible.
+inline bool shown(QQuickItem *root, const QString &name)
+{
+    QQuickItem *item = findItem(root, name);
+    return item && item->isVisible();
+}
+
+// Clicks an item in the middle, as the pointer would.
+inline void click(QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }
