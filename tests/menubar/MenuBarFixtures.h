@@ -16,6 +16,31 @@ public:
     std::optional<QString> computer;
 };
 
+// The monitor detail panel in a window of its size, with the view model the test holds.
+inline const QByteArray detailSource = R"(
+import QtQuick
+import Brinmoor
+Rectangle {
+    id: root
+    width: 396
+    height: 660
+    color: Theme.windowColor
+    required property MonitorDetailViewModel model
+    MonitorDetailView { anchors.fill: parent; vm: root.model; monitor: root.model.monitor }
+}
+)";
+
+// A volume with the capacities a test names.
+inline VolumeInfo volume(const QString &name, qint64 total, qint64 free, qint64 purgeable = 0)
+{
+    VolumeInfo v;
+    v.name = name;
+    v.totalBytes = total;
+    v.freeBytes = free;
+    v.purgeableBytes = purgeable;
+    return v;
+}
+
 // A sample with the figures a test names; the rest stays at its default.
 inline SystemStats sampleOf(qint64 diskTotal, qint64 diskFree, qint64 memoryUsed, qint64 memoryTotal, double cpu)
 {

@@ -25,19 +25,6 @@ namespace R = MonitorDetailRules;
 
 namespace {
 
-const QByteArray detailSource = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    width: 396
-    height: 660
-    color: Theme.windowColor
-    required property MonitorDetailViewModel model
-    MonitorDetailView { anchors.fill: parent; vm: root.model; monitor: root.model.monitor }
-}
-)";
-
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
     if (root->objectName() == name)
@@ -47,16 +34,6 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
             return found;
     }
     return nullptr;
-}
-
-VolumeInfo volume(const QString &name, qint64 total, qint64 free, qint64 purgeable = 0)
-{
-    VolumeInfo v;
-    v.name = name;
-    v.totalBytes = total;
-    v.freeBytes = free;
-    v.purgeableBytes = purgeable;
-    return v;
 }
 
 // The detail panel's services, with the volume list and the server scan held by the test.

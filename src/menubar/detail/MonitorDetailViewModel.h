@@ -3,6 +3,7 @@
 #include "engine/VolumeInfo.h"
 #include "menubar/KeyedRowModel.h"
 #include "menubar/MonitorDetailState.h"
+#include "menubar/detail/MonitorDetailFigures.h"
 #include "monitor/MonitorRecords.h"
 
 #include <QFuture>
@@ -35,6 +36,8 @@ class MonitorDetailViewModel : public QObject
     Q_PROPERTY(QString storageVolume READ storageVolume WRITE setStorageVolume NOTIFY volumesChanged)
     Q_PROPERTY(QString processSort READ processSort WRITE setProcessSort NOTIFY processSortChanged)
     Q_PROPERTY(QString networkTab READ networkTab WRITE setNetworkTab NOTIFY networkTabChanged)
+    // The subtitle, the vitals and the information tiles.
+    Q_PROPERTY(MonitorDetailFigures *figures READ figures CONSTANT)
 
 public:
     struct Services
@@ -77,6 +80,7 @@ public:
     QString networkTab() const { return m_networkTab; }
     void setNetworkTab(const QString &tab);
     std::optional<VolumeInfo> selectedVolume() const;
+    MonitorDetailFigures *figures() { return &m_figures; }
 
     // The panel came into view / went out of view.
     Q_INVOKABLE void appear();
@@ -110,4 +114,5 @@ private:
     } m_gauge;
     KeyedRowModel m_legend;
     QList<double> m_cpuHistory;
+    MonitorDetailFigures m_figures;
 };
