@@ -279,16 +279,16 @@ private Q_SLOTS:
         QmlHarness qml;
         QQuickItem *view = qml.create("SuccessView", {{"vm", QVariant::fromValue(&vm)}}, QSize(640, 1000));
         QVERIFY2(view, qPrintable(qml.report()));
-        QVERIFY(!shown(view, "undoBanner"));
+        QVERIFY(!shownNamed(view, "undoBanner"));
 
         QVERIFY(TrashUndo::moveToTrash(older, QStringLiteral("Smart Scan")));
         QCoreApplication::sendPostedEvents();
         qml.settle();
         QVERIFY(!QFile::exists(older));
-        QVERIFY(!shown(view, "undoBanner")); // still being collected
+        QVERIFY(!shownNamed(view, "undoBanner")); // still being collected
         TrashUndo::shared().commitPending();
         qml.settle();
-        QVERIFY(shown(view, "undoBanner"));
+        QVERIFY(shownNamed(view, "undoBanner"));
         QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 items · Dec 16, 2026 at ")));
 
         m_clock->advance(3600);
@@ -298,21 +298,21 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         qml.settle();
         QVERIFY(vm.undoSummary().startsWith(QStringLiteral("2 items · ")));
-        QVERIFY(findItem(view, "undoSummary")->property("text").toString().startsWith(QStringLiteral("2 items")));
+        QVERIFY(findNamed(view, "undoSummary")->property("text").toString().startsWith(QStringLiteral("2 items")));
         qml.screenshot(view, QStringLiteral("progress-undo-two"));
 
-        click(findItem(view, "undoButton"));
+        clickCentre(findNamed(view, "undoButton"));
         qml.settle();
         QVERIFY(QFile::exists(first));
         QVERIFY(QFile::exists(second));
         QVERIFY(!QFile::exists(older));
-        QVERIFY(shown(view, "undoBanner"));
+        QVERIFY(shownNamed(view, "undoBanner"));
         QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 items · ")));
 
-        click(findItem(view, "undoButton"));
+        clickCentre(findNamed(view, "undoButton"));
         qml.settle();
         QVERIFY(QFile::exists(older));
-        QVERIFY(!shown(view, "undoBanner"));
+        QVERIFY(!shownNamed(view, "undoBanner"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
@@ -332,10 +332,10 @@ private Q_SLOTS:
         qml.settle();
         QCOMPARE(kindsOf(vm.recommendationList()), (QStringList{"disk", "memory", "first"}));
 
-        click(findItem(findItem(view, "recommendation-memory"), "recommendationAction"));
+        clickCentre(findNamed(findNamed(view, "recommendation-memory"), "recommendationAction"));
         QCOMPARE(dismissed.count(), 0);
         QCOMPARE(fake.purges.size(), 1);
-        click(findItem(findItem(view, "recommendation-memory"), "recommendationAction"));
+        clickCentre(findNamed(findNamed(view, "recommendation-memory"), "recommendationAction"));
         QCOMPARE(fake.purges.size(), 2); // each press starts its own run
         PopupServices::finish(fake.purges.at(0), 0);
         QTRY_COMPARE(fake.sampleWaiters.size(), 1);
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QCOMPARE(fake.recorded.size(), 1);
         QCOMPARE(dismissed.count(), 0);
 
-        click(findItem(findItem(view, "recommendation-disk"), "recommendationAction"));
+        clickCentre(findNamed(findNamed(view, "recommendation-disk"), "recommendationAction"));
         QCOMPARE(fake.opened, QList<Module>{Module::smartScan});
         QCOMPARE(dismissed.count(), 1);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QVERIFY2(view, qPrintable(qml.report()));
         view->setHeight(400);
         qml.settle();
-        QQuickItem *scroller = findItem(view, "successScroller");
+        QQuickItem *scroller = findNamed(view, "successScroller");
         QVERIFY(view->implicitHeight() > 400);
         QCOMPARE(scroller->height(), 400.0);
         QCOMPARE(scroller->property("contentHeight").toDouble(), view->implicitHeight());
@@ -425,9 +425,9 @@ private Q_SLOTS:
         QVERIFY2(view, qPrintable(qml.report()));
         view->setHeight(view->implicitHeight());
         qml.settle(100);
-        QCOMPARE(shown(view, "dailyChart"), history);
-        QCOMPARE(shown(view, "noCleanups"), !history);
-        QCOMPARE(shown(view, "undoBanner"), history);
+        QCOMPARE(shownNamed(view, "dailyChart"), history);
+        QCOMPARE(shownNamed(view, "noCleanups"), !history);
+        QCOMPARE(shownNamed(view, "undoBanner"), history);
         QCOMPARE(visibleNamed(view, "dayBar").size(), history ? 14 : 0);
         qml.screenshot(view, QStringLiteral("progress-") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));

@@ -7,7 +7,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
-#include "menubar/FanPanelRules.h"
+#include "menubar/detail/FanPanelModel.h"
 #include "menubar/sheets/VitalsRules.h"
 #include "menubar/sheets/VitalsViewModel.h"
 #include "monitor/AlertCenter.h"
@@ -36,38 +36,30 @@ FanStatus fan(int index, double rpm, std::optional<double> duty = std::nullopt)
     return f;
 }
 
-struct FanCalls
-{
-    QList<double> boosts;
-    int restores = 0;
-    QList<int> durations;
-};
-
-VitalsViewModel::Services fakeServices(int *starts = nullptr, int thermal = 0, FanCalls *calls = nullptr)
+VitalsViewModel::Services fakeServices(int *starts = nullptr)
 {
     VitalsViewModel::Services s;
-    s.boost = [calls](double p) {
-        if (calls)
-            calls->boosts.append(p);
-    };
-    s.restore = [calls] {
-        if (calls)
-            ++calls->restores;
-    };
-    s.setDurationMinutes = [calls](int m) {
-        if (calls)
-            calls->durations.append(m);
-    };
     s.startMonitoring = [starts] {
         if (starts)
             ++*starts;
     };
-    s.thermalState = [thermal] { return thermal; };
     s.processorName = [] {
         return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("AMD Ryzen 7 7840U")));
     };
     return s;
 }
+
+// The fan panel with the controller's operations counted instead of run.
+struct FanCalls
+{
+    QList<QString> calls;
+    FanPanelModel::Actions actions()
+    {
+        return {[this](double p) { calls << QStringLiteral("boost %1").arg(p); },
+                [this] { calls << QStringLiteral("restore"); },
+                [this](int m) { calls << QStringLiteral("minutes %1").arg(m); }};
+    }
+};
 
 TemperatureReadings readings(std::optional<double> cpu, std::optional<double> hottest, int count)
 {
@@ -303,90 +295,45 @@ private Q_SLOTS:
         s.batteryTimeRemaining = QStringLiteral("2:10 remaining");
         QCOMPARE(VitalsRules::batteryRows(s, fullDetails()).size(), 4);
         QCOMPARE(VitalsRules::batteryRows(s, fullDetails()).at(2).value, QStringLiteral("91%"));
-        QCOMPARE(VitalsRules::deviceLevelColor(21), QStringLiteral("secondary"));
-        QCOMPARE(VitalsRules::deviceLevelColor(20), QStringLiteral("orange"));
-        QCOMPARE(VitalsRules::deviceLevelColor(-3), QStringLiteral("orange"));
     }
 
-    void fanTexts_data()
+    // The vitals placement of the fan panel: the box stays without fans (no
+    // "unavailable" text), the boost buttons wait while the controller is busy, a boost
+    // swaps them for Restore with the minutes left in the header, and a helper that did
+    // not start says so.
+    void fanSection()
     {
-        QTest::addColumn<double>("rpm");
-        QTest::addColumn<QVariant>("duty");
-        QTest::addColumn<double>("maxRPM");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("fraction");
-        QTest::addColumn<QString>("tint");
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("standing") << 0.0 << QVariant() << 5000.0 << "Auto" << 0.0 << "teal";
-        QTest::newRow("not a number") << nan << QVariant() << 5000.0 << "Auto" << 0.0 << "teal";
-        QTest::newRow("850.4") << 850.4 << QVariant() << 5000.0 << "850 rpm" << 850.4 / 5000 << "teal";
-        QTest::newRow("899.5 with 46 %") << 899.5 << QVariant(0.456) << 5000.0 << "900 rpm · 46%" << 899.5 / 5000
-                                         << "teal";
-        QTest::newRow("duty 0.011") << 1000.0 << QVariant(0.011) << 5000.0 << "1000 rpm · 1%" << 0.2 << "teal";
-        QTest::newRow("duty 0.01") << 1000.0 << QVariant(0.01) << 5000.0 << "1000 rpm" << 0.2 << "teal";
-        QTest::newRow("exactly 80 %") << 4000.0 << QVariant() << 5000.0 << "4000 rpm" << 0.8 << "teal";
-        QTest::newRow("above 80 %") << 4001.0 << QVariant() << 5000.0 << "4001 rpm" << 4001.0 / 5000 << "orange";
-        QTest::newRow("no maximum") << 1200.0 << QVariant() << 0.0 << "1200 rpm" << 0.0 << "orange";
-        QTest::newRow("above the maximum") << 6000.0 << QVariant() << 5000.0 << "6000 rpm" << 1.0 << "orange";
-    }
-    void fanTexts()
-    {
-        QFETCH(double, rpm);
-        QFETCH(QVariant, duty);
-        QFETCH(double, maxRPM);
-        QFETCH(QString, text);
-        QFETCH(double, fraction);
-        QFETCH(QString, tint);
-        const std::optional<double> d = duty.isValid() ? std::optional<double>(duty.toDouble()) : std::nullopt;
-        QCOMPARE(FanPanelRules::speedText(rpm, d), text);
-        QCOMPARE(FanPanelRules::speedFraction(rpm, maxRPM), fraction);
-        QCOMPARE(FanPanelRules::speedTint(rpm, maxRPM), tint);
-    }
-
-    void powerAndBoostTexts()
-    {
-        QCOMPARE(FanPanelRules::powerText(12.345, false, 3.0), QStringLiteral("12.3 W"));
-        QCOMPARE(FanPanelRules::powerText(23.46, true, 4.04), QStringLiteral("23.5 W · +4.0 W vs idle"));
-        QCOMPARE(FanPanelRules::powerText(23.46, true, -0.04), QStringLiteral("23.5 W · -0.0 W vs idle"));
-        QCOMPARE(FanPanelRules::powerText(23.46, true, std::nullopt), QStringLiteral("23.5 W"));
-        QCOMPARE(FanPanelRules::boostText(true, 2), QStringLiteral("Boosted · 2 min left"));
-        QCOMPARE(FanPanelRules::boostText(false, 2), QString());
-        AppSettings::shared().setLanguage(QStringLiteral("de"));
-        QCOMPARE(FanPanelRules::powerText(12.345, false, std::nullopt), QStringLiteral("12.3 W"));
-        QCOMPARE(FanPanelRules::fanLabel(0), QStringLiteral("Lüfter 1"));
-    }
-
-    // The boost buttons wait while the controller is busy or without fans; a boost
-    // swaps them for Restore; a helper that did not start says so.
-    void fanControls()
-    {
-        FanCalls calls;
-        VitalsViewModel vm(fakeServices(nullptr, 0, &calls));
-        QAbstractItemModelTester fanRows(vm.fans(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        FanCalls fake;
+        FanPanelModel panel(fake.actions(), nullptr);
+        QAbstractItemModelTester fanRows(panel.fans(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        VitalsViewModel vm(fakeServices());
         QmlHarness qml;
-        QQuickItem *view = qml.create("VitalsView", {{"vm", QVariant::fromValue(&vm)}}, QSize(760, 1400));
+        QQuickItem *view = qml.create("VitalsView",
+                                      {{"vm", QVariant::fromValue(&vm)}, {"fanPanel", QVariant::fromValue(&panel)}},
+                                      QSize(760, 1400));
         QVERIFY2(view, qPrintable(qml.report()));
         view->setHeight(1400); // everything in sight
         qml.settle();
-        QVERIFY(!findItem(view, "fanMax")->isEnabled()); // no fans
-        QVERIFY(!shown(view, "fanPowerRow"));
+        QVERIFY(shownNamed(view, "fanBox"));
+        QVERIFY(!shownNamed(view, "fanUnavailable"));
+        QVERIFY(!findNamed(view, "fanMax")->isEnabled()); // no fans
+        QVERIFY(!shownNamed(view, "fanPowerRow"));
 
-        VitalsViewModel::FanState state;
+        FanPanelModel::State state;
         state.fans = {fan(0, 2000)};
         state.message = QStringLiteral("launch-failed");
-        vm.setFanState(state);
+        panel.setState(state);
         qml.settle();
-        QVERIFY(findItem(view, "fanMax")->isEnabled());
-        QCOMPARE(vm.fanStatus(), localized(QStringLiteral("md.fan.launchFailed")));
-        click(findItem(view, "fanMiddle"));
-        QCOMPARE(calls.boosts, QList<double>{0.5});
+        QVERIFY(findNamed(view, "fanMax")->isEnabled());
+        QCOMPARE(findNamed(view, "fanStatus")->property("text").toString(), localized(QStringLiteral("md.fan.launchFailed")));
+        clickCentre(findNamed(view, "fanMiddle"));
+        QCOMPARE(fake.calls, QStringList{"boost 0.5"});
 
         state.busy = true;
-        vm.setFanState(state);
+        panel.setState(state);
         qml.settle();
-        QVERIFY(!findItem(view, "fanMax")->isEnabled());
-        vm.setDurationMinutes(5); // the picker stays usable
-        QCOMPARE(calls.durations, QList<int>{5});
+        QVERIFY(!findNamed(view, "fanMax")->isEnabled());
+        QVERIFY(findNamed(view, "fanDuration")->isEnabled());
 
         state.busy = false;
         state.boosting = true;
@@ -394,14 +341,15 @@ private Q_SLOTS:
         state.message = QStringLiteral("boosted");
         state.powerWatts = 23.46;
         state.powerDelta = 4.04;
-        vm.setFanState(state);
+        panel.setState(state);
         qml.settle();
-        QVERIFY(!shown(view, "fanMax"));
-        QVERIFY(shown(view, "fanRestore"));
-        QCOMPARE(findItem(view, "fanPower")->property("text").toString(), QStringLiteral("23.5 W · +4.0 W vs idle"));
-        QCOMPARE(vm.boostText(), QStringLiteral("Boosted · 2 min left"));
-        click(findItem(view, "fanRestore"));
-        QCOMPARE(calls.restores, 1);
+        QVERIFY(!shownNamed(view, "fanMax"));
+        QVERIFY(shownNamed(view, "fanRestore"));
+        QCOMPARE(findNamed(view, "fanPower")->property("text").toString(), QStringLiteral("23.5 W \u00B7 +4.0 W vs idle"));
+        QCOMPARE(findNamed(findNamed(view, "fanHeader"), "sectionTrailing")->property("text").toString(),
+                 QStringLiteral("Boosted \u00B7 2 min left"));
+        clickCentre(findNamed(view, "fanRestore"));
+        QCOMPARE(fake.calls.last(), QStringLiteral("restore"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
@@ -423,30 +371,30 @@ private Q_SLOTS:
         vm.setSample(fullSample(), fullDetails());
         vm.setDevices(devices());
         qml.settle();
-        QVERIFY(!shown(view, "alertsCard"));
+        QVERIFY(!shownNamed(view, "alertsCard"));
         QCOMPARE(vm.tiles()->value("vitals.alerts", "value"), QVariant("0"));
         QCOMPARE(vm.tiles()->value("vitals.alerts", "iconColor"), QVariant("secondary"));
 
         AlertCenter::shared().fire(AlertKind::cpu, QStringLiteral("The processor has been above 85 % for two minutes."));
         AlertCenter::shared().fire(AlertKind::temperature, QStringLiteral("The processor reached 97 °C."));
         qml.settle();
-        QVERIFY(shown(view, "alertsCard"));
+        QVERIFY(shownNamed(view, "alertsCard"));
         QCOMPARE(vm.alerts()->rowCount(), 2);
         QCOMPARE(vm.alerts()->rows().at(0).value("icon"), QVariant("cpu"));
         QCOMPARE(vm.alerts()->rows().at(1).value("icon"), QVariant("thermometer.high"));
         QCOMPARE(vm.tiles()->value("vitals.alerts", "value"), QVariant("2"));
         QCOMPARE(vm.tiles()->value("vitals.alerts", "iconColor"), QVariant("orange"));
-        QCOMPARE(findItem(view, "vitalsProcessor")->property("text").toString(), QStringLiteral("AMD Ryzen 7 7840U"));
+        QCOMPARE(findNamed(view, "vitalsProcessor")->property("text").toString(), QStringLiteral("AMD Ryzen 7 7840U"));
         QCOMPARE(vm.sensors()->rowCount(), 6);
         QCOMPARE(vm.devices()->value("CC-DD", "levelColor"), QVariant("orange"));
 
-        click(findItem(view, "clearAlerts"));
+        clickCentre(findNamed(view, "clearAlerts"));
         qml.settle();
         QVERIFY(AlertCenter::shared().active().isEmpty());
-        QVERIFY(!shown(view, "alertsCard"));
+        QVERIFY(!shownNamed(view, "alertsCard"));
         QCOMPARE(vm.tiles()->value("vitals.alerts", "value"), QVariant("0"));
 
-        click(findItem(view, "vitalsClose"));
+        clickCentre(findNamed(view, "vitalsClose"));
         QCOMPARE(dismissed.count(), 1);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
@@ -507,14 +455,19 @@ Item {
         QFETCH(bool, full);
         AppSettings::shared().setThemeRaw(theme);
         AppSettings::shared().setLanguage(language);
-        VitalsViewModel vm(fakeServices(nullptr, full ? 1 : 0));
+        VitalsViewModel vm(fakeServices());
+        FanCalls fake;
+        FanPanelModel panel(fake.actions(), nullptr);
         if (full) {
-            vm.setSample(fullSample(), fullDetails());
+            SystemStats s = fullSample();
+            s.thermalState = 1;
+            vm.setSample(s, fullDetails());
             vm.setDevices(devices());
-            VitalsViewModel::FanState fans;
+            vm.setPower(23.46);
+            FanPanelModel::State fans;
             fans.fans = {fan(0, 2480, 0.46), fan(1, 0)};
             fans.powerWatts = 23.46;
-            vm.setFanState(fans);
+            panel.setState(fans);
             AlertCenter::shared().fire(AlertKind::disk, QStringLiteral("Only 8 GB left on the home volume."));
         } else {
             // A desktop: no battery, no accessories, no readable sensor.
@@ -522,16 +475,17 @@ Item {
             vm.setSample(s, MenuDetails());
         }
         QmlHarness qml;
-        QQuickItem *view = qml.create("VitalsView", {{"vm", QVariant::fromValue(&vm)}}, QSize(760, 640));
+        QQuickItem *view = qml.create(
+            "VitalsView", {{"vm", QVariant::fromValue(&vm)}, {"fanPanel", QVariant::fromValue(&panel)}}, QSize(760, 640));
         QVERIFY2(view, qPrintable(qml.report()));
         qml.settle(100);
-        QCOMPARE(shown(view, "alertsCard"), full);
-        QCOMPARE(shown(view, "sensorsNone"), !full);
-        QCOMPARE(shown(view, "noDevices"), !full);
+        QCOMPARE(shownNamed(view, "alertsCard"), full);
+        QCOMPARE(shownNamed(view, "sensorsNone"), !full);
+        QCOMPARE(shownNamed(view, "noDevices"), !full);
         const QString name = QStringLiteral("vitals-") + QString::fromLatin1(QTest::currentDataTag());
         qml.screenshot(view, name);
         // The rest of the body, scrolled to its end.
-        QQuickItem *body = findItem(view, "vitalsBody");
+        QQuickItem *body = findNamed(view, "vitalsBody");
         const double end = body->property("contentHeight").toDouble() - body->height();
         if (end > 0) {
             body->setProperty("contentY", end);

@@ -25,26 +25,26 @@ inline QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
 }
 
 // The first item below a root (the root included) with this object name, visible or not.
-inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+inline QQuickItem *findNamed(QQuickItem *root, const QString &name)
 {
     if (root->objectName() == name)
         return root;
     for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
+        if (QQuickItem *found = findNamed(child, name))
             return found;
     }
     return nullptr;
 }
 
 // The item of this name exists and is visible.
-inline bool shown(QQuickItem *root, const QString &name)
+inline bool shownNamed(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = findItem(root, name);
+    QQuickItem *item = findNamed(root, name);
     return item && item->isVisible();
 }
 
 // Clicks an item in the middle, as the pointer would.
-inline void click(QQuickItem *item)
+inline void clickCentre(QQuickItem *item)
 {
     QVERIFY(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

@@ -143,9 +143,4 @@ QList<InfoRow> batteryRows(const SystemStats &stats, const MenuDetails &details)
     return rows;
 }
 
-QString deviceLevelColor(int percent)
-{
-    return percent > 20 ? QStringLiteral("secondary") : QStringLiteral("orange");
-}
-
 } // namespace VitalsRules

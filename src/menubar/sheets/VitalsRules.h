@@ -70,7 +70,5 @@ struct InfoRow
 // Status, then remaining time, health and cycles where known. Without a battery the
 // status says so instead of "On battery".
 QList<InfoRow> batteryRows(const SystemStats &stats, const MenuDetails &details);
-// A device's level text colour: secondary above 20 %, else orange.
-QString deviceLevelColor(int percent);
 
 } // namespace VitalsRules

@@ -10,6 +10,8 @@ import Brinmoor
 Item {
     id: root
     property VitalsViewModel vm: VitalsViewModel {}
+    // The fans, as the sensors detail panel shows them too.
+    property FanPanelModel fanPanel: FanPanelModel {}
 
     signal dismissRequested()
 
@@ -347,13 +349,13 @@ Item {
                         objectName: "fanHeader"
                         Layout.fillWidth: true
                         title: root.t("vitals.fans")
-                        trailing: root.vm.boostText
+                        trailing: root.fanPanel.boostText
                     }
                     VitalsBox {
                         objectName: "fanBox"
                         Layout.fillWidth: true
                         Repeater {
-                            model: root.vm.fans
+                            model: root.fanPanel.fans
                             RowLayout {
                                 objectName: "fan-" + model.key
                                 width: parent.width
@@ -384,14 +386,14 @@ Item {
                             }
                         }
                         Rectangle {
-                            visible: root.vm.hasPower
+                            visible: root.fanPanel.powerText !== ""
                             width: parent.width
                             height: 1
                             color: Theme.withOpacity(Theme.textPrimary, 0.06)
                         }
                         RowLayout {
                             objectName: "fanPowerRow"
-                            visible: root.vm.hasPower
+                            visible: root.fanPanel.powerText !== ""
                             width: parent.width
                             Text {
                                 Layout.preferredWidth: 96
@@ -404,7 +406,7 @@ Item {
                             Item { Layout.fillWidth: true }
                             Text {
                                 objectName: "fanPower"
-                                text: root.vm.fanPowerText
+                                text: root.fanPanel.powerText
                                 textFormat: Text.PlainText
                                 font.family: Theme.digitsFontFamily
                                 font.pixelSize: Theme.fontCallout
@@ -418,42 +420,42 @@ Item {
                         spacing: 8
                         GlassTabBar {
                             objectName: "fanDuration"
-                            visible: !root.vm.boosting
+                            visible: !root.fanPanel.boosting
                             Layout.preferredWidth: 116
                             items: [5, 10]
-                            selection: root.vm.durationMinutes
+                            selection: root.fanPanel.durationMinutes
                             title: function (item) { return root.t(item === 5 ? "md.fan.min5" : "md.fan.min10") }
-                            onActivated: (item) => root.vm.durationMinutes = item
+                            onActivated: (item) => root.fanPanel.durationMinutes = item
                         }
                         Item { Layout.fillWidth: true }
                         SecondaryGlassButton {
                             objectName: "fanMax"
-                            visible: !root.vm.boosting
-                            enabled: root.vm.canBoost
+                            visible: !root.fanPanel.boosting
+                            enabled: root.fanPanel.canBoost
                             text: root.t("md.fan.max")
                             font.pixelSize: Theme.fontCaption + 1
-                            onClicked: root.vm.boost(1.0)
+                            onClicked: root.fanPanel.boostMax()
                         }
                         SecondaryGlassButton {
                             objectName: "fanMiddle"
-                            visible: !root.vm.boosting
-                            enabled: root.vm.canBoost
+                            visible: !root.fanPanel.boosting
+                            enabled: root.fanPanel.canBoost
                             text: root.t("md.fan.middle")
                             font.pixelSize: Theme.fontCaption + 1
-                            onClicked: root.vm.boost(0.5)
+                            onClicked: root.fanPanel.boostMiddle()
                         }
                         SecondaryGlassButton {
                             objectName: "fanRestore"
-                            visible: root.vm.boosting
+                            visible: root.fanPanel.boosting
                             text: root.t("md.fan.restore")
                             font.pixelSize: Theme.fontCaption + 1
-                            onClicked: root.vm.restore()
+                            onClicked: root.fanPanel.restore()
                         }
                     }
                     Text {
                         objectName: "fanStatus"
                         Layout.fillWidth: true
-                        text: root.vm.fanStatus
+                        text: root.fanPanel.statusText
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         font.family: Theme.uiFontFamily

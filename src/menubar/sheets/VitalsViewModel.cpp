@@ -1,6 +1,6 @@
 #include "menubar/sheets/VitalsViewModel.h"
 
-#include "menubar/FanPanelRules.h"
+#include "menubar/detail/DeviceBatteryRules.h"
 #include "menubar/MenuBarRules.h"
 #include "menubar/ProcessorName.h"
 #include "menubar/sheets/VitalsRules.h"
@@ -19,19 +19,8 @@ VitalsViewModel::Services VitalsViewModel::Services::production()
         SystemMonitor::shared().refreshDetails();
         FanController::shared().startMonitoring();
     };
-    // No reader of the system's thermal state is part of the program yet: nominal.
-    s.thermalState = [] { return 0; };
     s.processorName = [] { return ProcessorName::shared(); };
-    s.boost = [](double percent) { FanController::shared().boost(percent); };
-    s.restore = [] { FanController::shared().restore(); };
-    s.setDurationMinutes = [](int minutes) { FanController::shared().setDurationMinutes(minutes); };
     return s;
-}
-
-VitalsViewModel::FanState VitalsViewModel::FanState::of(const FanController &c)
-{
-    return {c.fans(),  c.boosting(),   c.minutesLeft(), c.message(),
-            c.busy(),  c.powerWatts(), c.powerDelta(),  c.durationMinutes()};
 }
 
 VitalsViewModel::VitalsViewModel(QObject *parent)
@@ -48,7 +37,6 @@ VitalsViewModel::VitalsViewModel(Services services, QObject *parent)
     , m_sensors({"label", "fraction", "tint", "value"})
     , m_batteryRows({"label", "value"})
     , m_devices({"symbol", "name", "level", "levelColor"})
-    , m_fans({"label", "fraction", "tint", "speed", "speedColor"})
 {
     SystemMonitor &monitor = SystemMonitor::shared();
     const auto sample = [this] { setSample(SystemMonitor::shared().stats(), SystemMonitor::shared().details()); };
@@ -56,19 +44,15 @@ VitalsViewModel::VitalsViewModel(Services services, QObject *parent)
     connect(&monitor, &SystemMonitor::detailsChanged, this, sample);
     connect(&monitor, &SystemMonitor::batteryDevicesChanged, this,
             [this] { setDevices(SystemMonitor::shared().batteryDevices()); });
-    FanController &fan = FanController::shared();
-    const auto fanState = [this] { setFanState(FanState::of(FanController::shared())); };
-    for (auto signal : {&FanController::fansChanged, &FanController::boostingChanged, &FanController::secondsLeftChanged,
-                        &FanController::messageChanged, &FanController::busyChanged, &FanController::powerChanged,
-                        &FanController::durationMinutesChanged})
-        connect(&fan, signal, this, fanState);
+    connect(&FanController::shared(), &FanController::powerChanged, this,
+            [this] { setPower(FanController::shared().powerWatts()); });
     connect(&AlertCenter::shared(), &AlertCenter::activeChanged, this,
             [this] { setAlerts(AlertCenter::shared().active()); });
     connect(Texts::shared(), &Texts::languageChanged, this, &VitalsViewModel::refresh);
     m_stats = monitor.stats();
     m_details = monitor.details();
     m_deviceList = monitor.batteryDevices();
-    m_fan = FanState::of(fan);
+    m_power = FanController::shared().powerWatts();
     m_alertList = AlertCenter::shared().active();
     if (m_services.processorName) {
         QFuture<std::optional<QString>> name = m_services.processorName();
@@ -100,30 +84,10 @@ void VitalsViewModel::setDevices(const QList<BatteryDevice> &devices)
     refresh();
 }
 
-void VitalsViewModel::setFanState(const FanState &state)
+void VitalsViewModel::setPower(const std::optional<double> &watts)
 {
-    m_fan = state;
+    m_power = watts;
     refresh();
-}
-
-void VitalsViewModel::setDurationMinutes(int minutes)
-{
-    if (minutes != 5 && minutes != 10)
-        return;
-    if (m_services.setDurationMinutes)
-        m_services.setDurationMinutes(minutes);
-}
-
-void VitalsViewModel::boost(double percent)
-{
-    if (canBoost() && m_services.boost)
-        m_services.boost(percent);
-}
-
-void VitalsViewModel::restore()
-{
-    if (m_services.restore)
-        m_services.restore();
 }
 
 void VitalsViewModel::setAlerts(const QList<ActiveAlert> &alerts)
@@ -167,9 +131,8 @@ void VitalsViewModel::refresh()
     m_gauges.setRows(rows);
 
     rows.clear();
-    const int thermal = m_services.thermalState ? m_services.thermalState() : 0;
     for (const VitalsRules::Tile &t :
-         VitalsRules::tiles(m_fan.powerWatts, thermal, m_details.uptimeText, int(m_alertList.size())))
+         VitalsRules::tiles(m_power, m_stats.thermalState, m_details.uptimeText, int(m_alertList.size())))
         rows.append({{"key", t.key},
                      {"title", localized(t.key)},
                      {"icon", t.icon},
@@ -204,22 +167,9 @@ void VitalsViewModel::refresh()
         rows.append({{"key", d.id},
                      {"symbol", d.symbolName()},
                      {"name", d.name},
-                     {"level", QString::number(d.percent) + QLatin1Char('%')},
-                     {"levelColor", VitalsRules::deviceLevelColor(d.percent)}});
+                     {"level", DeviceBatteryRules::levelText(d.percent)},
+                     {"levelColor", DeviceBatteryRules::levelTextColor(d.percent)}});
     m_devices.setRows(rows);
 
-    rows.clear();
-    for (const FanStatus &f : m_fan.fans)
-        rows.append({{"key", QString::number(f.index)},
-                     {"label", FanPanelRules::fanLabel(f.index)},
-                     {"fraction", FanPanelRules::speedFraction(f.actualRPM, f.maxRPM)},
-                     {"tint", FanPanelRules::speedTint(f.actualRPM, f.maxRPM)},
-                     {"speed", FanPanelRules::speedText(f.actualRPM, f.duty)},
-                     {"speedColor", FanPanelRules::speedTextColor(f.actualRPM)}});
-    m_fans.setRows(rows);
-    m_boostText = FanPanelRules::boostText(m_fan.boosting, m_fan.minutesLeft);
-    m_fanPowerText = m_fan.powerWatts ? FanPanelRules::powerText(*m_fan.powerWatts, m_fan.boosting, m_fan.powerDelta)
-                                      : QString();
-    m_fanStatus = localized(FanController::messageKey(m_fan.message ? QVariant(*m_fan.message) : QVariant()));
     emit figuresChanged();
 }
