@@ -11,6 +11,8 @@
 #include "menubar/sheets/VitalsRules.h"
 #include "menubar/sheets/VitalsViewModel.h"
 #include "monitor/AlertCenter.h"
+#include "monitor/FanController.h"
+#include "monitor/SystemMonitor.h"
 #include "platform/FanSource.h"
 #include "platform/SystemPower.h"
 #include "platform/SystemSources.h"
@@ -127,11 +129,20 @@ private Q_SLOTS:
     }
     void init()
     {
+        // A sheet of the program starts the shared monitor and fan poll; every test
+        // begins with stores that do not sample.
+        SystemMonitor::resetShared();
+        FanController::resetShared();
         AlertCenter::resetShared();
         TestSandbox::current()->reset();
         AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
-    void cleanupTestCase() { AlertCenter::resetShared(); }
+    void cleanupTestCase()
+    {
+        SystemMonitor::resetShared();
+        FanController::resetShared();
+        AlertCenter::resetShared();
+    }
 
     void gauges_data()
     {

@@ -32,6 +32,15 @@ Item {
     }
     Component.onCompleted: vm.appeared()
 
+    // The sheet's material, under all of its content.
+    Rectangle {
+        anchors.fill: parent
+        radius: 18
+        color: Theme.windowColor
+        border.width: 0.5
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+    }
+
     Shortcut {
         sequences: ["Return", "Enter"]
         onActivated: root.vm.done()

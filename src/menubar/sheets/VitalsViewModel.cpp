@@ -141,8 +141,10 @@ void VitalsViewModel::refresh()
     m_tiles.setRows(rows);
 
     rows.clear();
-    for (const ActiveAlert &a : m_alertList)
-        rows.append({{"key", a.kindRaw()}, {"icon", MenuBarRules::alertKindSymbol(a.kind)}, {"message", a.message}});
+    for (const ActiveAlert &a : m_alertList) {
+        const QString mark = MenuBarRules::alertKindSymbol(a.kind);
+        rows.append({{"key", a.kindRaw()}, {"icon", mark}, {"message", a.message}});
+    }
     m_alerts.setRows(rows);
 
     m_hasSensors = VitalsRules::hasTemperatures(m_stats.temperatures);
@@ -163,12 +165,14 @@ void VitalsViewModel::refresh()
     m_batteryRows.setRows(rows);
 
     rows.clear();
-    for (const BatteryDevice &d : m_deviceList)
+    for (const BatteryDevice &d : m_deviceList) {
+        const QString glyph = d.symbolName();
         rows.append({{"key", d.id},
-                     {"symbol", d.symbolName()},
+                     {"symbol", glyph},
                      {"name", d.name},
                      {"level", DeviceBatteryRules::levelText(d.percent)},
                      {"levelColor", DeviceBatteryRules::levelTextColor(d.percent)}});
+    }
     m_devices.setRows(rows);
 
     emit figuresChanged();
