@@ -26,7 +26,13 @@ MonitorDetailViewModel::Services readyServices(const QList<VolumeInfo> &volumes)
 {
     MonitorDetailViewModel::Services s;
     s.startMonitoring = [] {};
-    s.volumes = [volumes] { return QtFuture::makeReadyFuture(volumes); };
+    s.volumes = [volumes] {
+        QPromise<QList<VolumeInfo>> promise;
+        promise.start();
+        promise.addResult(volumes);
+        promise.finish();
+        return promise.future();
+    };
     s.startServers = [] {};
     s.stopServers = [] {};
     s.stopBluetooth = [] {};
@@ -271,10 +277,10 @@ private Q_SLOTS:
         QFETCH(SystemStats, stats);
         QFETCH(MenuDetails, details);
         QFETCH(QVariant, volumeTotal);
-        std::optional<VolumeInfo> volume;
+        std::optional<VolumeInfo> chosen;
         if (volumeTotal.isValid())
-            volume = volume("Data", volumeTotal.toLongLong(), volumeTotal.toLongLong() / 25);
-        QTEST(tileTexts(F::infoTiles(monitorNamed(monitor), stats, details, volume)), "tiles");
+            chosen = volume("Data", volumeTotal.toLongLong(), volumeTotal.toLongLong() / 25);
+        QTEST(tileTexts(F::infoTiles(monitorNamed(monitor), stats, details, chosen)), "tiles");
     }
 
     // The drive and pressure always; battery health, cycles and uptime only when known.

@@ -29,7 +29,6 @@ RowLayout {
     Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
     Text {
         objectName: "legendValue"
-        Layout.maximumWidth: root.width * 0.6
         text: root.value
         textFormat: Text.PlainText
         font.family: Theme.digitsFontFamily
