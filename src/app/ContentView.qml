@@ -115,6 +115,7 @@ Item {
     // The two sheets of the window: the progress sheet and the first-run onboarding.
     WindowSheet {
         viewName: "SuccessView"
+        clear: true // the sheet draws its own material
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         visible: root.model.showSuccess && available
         onClosed: root.model.showSuccess = false

@@ -236,7 +236,9 @@ Item {
 
     WindowSheet {
         id: vitalsSheet
+        objectName: "vitalsSheet"
         viewName: "VitalsView"
+        clear: true // the sheet draws its own translucent panel
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     }
 

@@ -1,7 +1,7 @@
 #include "menubar/MenuBarViewModel.h"
 
-#include "engine/CommandRunners.h"
 #include "engine/ProgressTracker.h"
+#include "menubar/MemoryPurge.h"
 #include "menubar/MenuBarRules.h"
 #include "menubar/ProcessorName.h"
 #include "monitor/AlertCenter.h"
@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
-#include <QtConcurrent>
 
 namespace {
 
@@ -39,27 +38,6 @@ QVariant historyOf(const QList<SparkPoint> &points, double SparkPoint::*field)
     return QVariant::fromValue(values);
 }
 
-// Calls `done` with the first sample that was read wholly after this call. A sample
-// already under way may have read memory before the purge, so it does not count.
-void waitForFreshSample(QObject *context, std::function<void(const SystemStats &)> done)
-{
-    SystemMonitor &monitor = SystemMonitor::shared();
-    auto remaining = std::make_shared<int>(monitor.isSampling() ? 2 : 1);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&monitor, &SystemMonitor::sampled, context,
-                                   [remaining, connection, done](const SystemStats &stats) {
-                                       if (--*remaining > 0)
-                                           return;
-                                       QObject::disconnect(*connection);
-                                       done(stats);
-                                   });
-    QTimer::singleShot(MenuBarViewModel::freshSampleTimeoutMs, context, [connection] {
-        QObject::disconnect(*connection);
-    });
-    if (!monitor.isSampling())
-        monitor.tick();
-}
-
 } // namespace
 
 MenuBarViewModel::Services MenuBarViewModel::Services::production()
@@ -67,14 +45,8 @@ MenuBarViewModel::Services MenuBarViewModel::Services::production()
     Services s;
     s.measureTrash = [] { return trashUsageInBackground(); };
     s.emptyTrash = [] { return emptyTrashInBackground(); };
-    s.purgeMemory = [] {
-        return QtConcurrent::run([] {
-            // Dirty pages are not dropped: write them out first (any user may sync).
-            runShell({QStringLiteral("sync")}, 60);
-            return runAdminShell(AdminTask::freeMemory);
-        });
-    };
-    s.nextSample = &waitForFreshSample;
+    s.purgeMemory = &MemoryPurge::run;
+    s.nextSample = &MemoryPurge::waitForFreshSample;
     s.homeVolume = [] { return VolumeInfo::readLater(Folders::home()); };
     s.recordMemoryFreed = [](qint64 bytes) { ProgressTracker::shared().recordRAM(bytes); };
     s.postDelayed = [](int ms, QObject *context, std::function<void()> work) {
@@ -418,15 +390,7 @@ void MenuBarViewModel::freeMemory()
 void MenuBarViewModel::finishPurge(int status, qint64 before)
 {
     const bool ok = status == 0;
-    if (ok && m_services.nextSample && m_services.recordMemoryFreed) {
-        // What came free shows in a sample read after the purge, never in the one
-        // shown while the password prompt was open.
-        auto record = m_services.recordMemoryFreed;
-        m_services.nextSample(QCoreApplication::instance(), [record, before](const SystemStats &fresh) {
-            if (fresh.memoryTotal > 0 && fresh.memoryUsed < before)
-                record(before - fresh.memoryUsed);
-        });
-    }
+    MemoryPurge::recordFreed(status, before, m_services.nextSample, m_services.recordMemoryFreed);
     const quint64 serial =
         setFeedback(localized(ok ? QStringLiteral("maint.result.ramOK") : QStringLiteral("maint.result.ramFail")),
                     ok ? QStringLiteral("success") : QStringLiteral("failure"));

@@ -96,7 +96,6 @@ public:
 
     static constexpr int memoryFeedbackMs = 4000;
     static constexpr int trashFeedbackMs = 5000;
-    static constexpr int freshSampleTimeoutMs = 6000;
 
     explicit MenuBarViewModel(QObject *parent = nullptr);
     explicit MenuBarViewModel(Services services, QObject *parent = nullptr);

@@ -124,6 +124,7 @@ class SystemStats
     Q_PROPERTY(double networkPeakUp MEMBER networkPeakUp)
     Q_PROPERTY(QVariantList networkInterfaces READ networkInterfacesList)
     Q_PROPERTY(bool vpnActive MEMBER vpnActive)
+    Q_PROPERTY(int thermalState MEMBER thermalState)
 public:
     double cpuUsage = 0;          // 0..1, share of processor time not idle since the last sample
     qint64 memoryUsed = 0;        // bytes
@@ -146,6 +147,8 @@ public:
     double networkPeakUp = 0;
     QList<NetworkInterfaceUsage> networkInterfaces; // the active one first
     bool vpnActive = false;
+    // How hot the machine runs for the system: 0 nominal, 1 fair, 2 serious, 3 critical.
+    int thermalState = 0;
 
     QVariant batteryLevelValue() const { return MonitorValue::toVariant(batteryLevel); }
     QVariant batteryTimeRemainingValue() const { return MonitorValue::toVariant(batteryTimeRemaining); }

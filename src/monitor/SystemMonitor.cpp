@@ -22,6 +22,7 @@ struct RawSample
     std::optional<BatteryEstimate> batteryEstimate;
     bool temperaturesRead = false;
     QList<TemperatureSensor> sensors;
+    ThermalState thermal = ThermalState::nominal;
     bool traitsRead = false;
     QHash<QString, InterfaceTraits> traits;
     QList<InterfaceReading> interfaces;
@@ -180,6 +181,7 @@ void SystemMonitor::sample()
         if (readTemperatures) {
             raw.temperaturesRead = true;
             raw.sensors = sources.temperatureSensors();
+            raw.thermal = sources.thermalState();
         }
         if (readTraits) {
             raw.traitsRead = true;
@@ -218,8 +220,10 @@ void SystemMonitor::publish(const RawSample &raw)
     if (raw.batteryEstimateRead)
         m_cachedBatteryTime = MonitorReaders::batteryTimeText(s.batteryCharging, raw.batteryEstimate, raw.supplies);
     s.batteryTimeRemaining = m_cachedBatteryTime;
-    if (raw.temperaturesRead)
+    if (raw.temperaturesRead) {
         m_cachedTemperatures = MonitorReaders::summarizeTemperatures(raw.sensors);
+        s.thermalState = int(raw.thermal);
+    }
     s.temperatures = m_cachedTemperatures;
 
     if (raw.traitsRead)

@@ -242,6 +242,24 @@ std::optional<ProcessTimes> pidStat(const QByteArray &line, qint64 pageSize)
     return p;
 }
 
+ThermalState thermalZoneState(double celsius, const QList<ThermalTrip> &trips)
+{
+    ThermalState state = ThermalState::nominal;
+    for (const ThermalTrip &trip : trips) {
+        if (!(trip.celsius > 0) || celsius < trip.celsius)
+            continue;
+        ThermalState reached = ThermalState::nominal;
+        if (trip.type == "critical" || trip.type == "hot")
+            reached = ThermalState::critical;
+        else if (trip.type == "passive")
+            reached = ThermalState::serious;
+        else if (trip.type == "active")
+            reached = ThermalState::fair;
+        state = std::max(state, reached);
+    }
+    return state;
+}
+
 } // namespace ProcParse
 
 LinuxSystemSources::LinuxSystemSources(const QString &root)
@@ -670,4 +688,34 @@ std::optional<QString> LinuxSystemSources::bootDiskSmartStatus()
         return warnings->toStringList().isEmpty() ? QStringLiteral("Verified") : QStringLiteral("Failing");
     }
     return std::nullopt;
+}
+
+ThermalState LinuxSystemSources::thermalState()
+{
+    ThermalState state = ThermalState::nominal;
+    for (const QByteArray &zone : listFolder(path("sys/class/thermal"))) {
+        if (!zone.startsWith("thermal_zone"))
+            continue;
+        const QString base = path(QStringLiteral("sys/class/thermal/%1/").arg(QString::fromUtf8(zone)));
+        // The kernel does not act on a switched-off zone's trip points.
+        if (readText(base + QLatin1String("mode")) == QLatin1String("disabled"))
+            continue;
+        QList<ThermalTrip> trips;
+        for (const QByteArray &file : listFolder(base)) {
+            if (!file.startsWith("trip_point_") || !file.endsWith("_temp"))
+                continue;
+            const auto milli = readInt(base + QString::fromUtf8(file));
+            if (!milli)
+                continue;
+            const QString typeFile = QString::fromUtf8(file.chopped(5)) + QLatin1String("_type");
+            trips.append({readText(base + typeFile).toUtf8(), *milli / 1000.0});
+        }
+        if (trips.isEmpty())
+            continue; // nothing to compare with: the zone's temperature is not read
+        const auto milli = readInt(base + QLatin1String("temp"));
+        if (!milli)
+            continue;
+        state = std::max(state, ProcParse::thermalZoneState(*milli / 1000.0, trips));
+    }
+    return state;
 }

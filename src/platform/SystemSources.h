@@ -92,6 +92,17 @@ struct TemperatureSensor
     double celsius = 0;
 };
 
+// A trip point of a thermal zone: the temperature (°C) at which the kernel acts, and
+// how: "active" (fans), "passive" (slowing the processor down), "hot", "critical".
+struct ThermalTrip
+{
+    QByteArray type;
+    double celsius = 0;
+};
+
+// The machine's thermal state, from calm to throttled hard.
+enum class ThermalState { nominal = 0, fair = 1, serious = 2, critical = 3 };
+
 // One process from /proc/<pid>/stat.
 struct ProcessTimes
 {
@@ -126,6 +137,10 @@ public:
     virtual qint64 clockTicksPerSecond() = 0;
     // Blocking (D-Bus); call off the main thread. "Verified", "Failing" or none.
     virtual std::optional<QString> bootDiskSmartStatus() = 0;
+    // How far the enabled thermal zones are past their trip points; nominal when
+    // there are none or none can be read. A zone's temperature may be read through
+    // the firmware: call off the main thread.
+    virtual ThermalState thermalState() = 0;
 
     static SystemSources &shared() { return Service<SystemSources>::get(); }
 };
@@ -166,6 +181,7 @@ public:
     QList<ProcessTimes> processes() override;
     qint64 clockTicksPerSecond() override;
     std::optional<QString> bootDiskSmartStatus() override;
+    ThermalState thermalState() override;
 
     QString path(const char *relative) const;
     QString path(const QString &relative) const;
@@ -193,6 +209,10 @@ std::optional<QString> loadAverage(const QByteArray &procLoadavg);
 std::optional<double> uptime(const QByteArray &procUptime);
 // One /proc/<pid>/stat line; names with blanks and ")" survive.
 std::optional<ProcessTimes> pidStat(const QByteArray &line, qint64 pageSize);
+// One zone's state at `celsius`: the most severe trip reached (temperature at or above
+// the trip's): critical or hot give critical, passive serious, active fair; trips at
+// 0 °C or below (unused slots) and of other types count for nothing.
+ThermalState thermalZoneState(double celsius, const QList<ThermalTrip> &trips);
 } // namespace ProcParse
 
 // Reads a small file of the system through a descriptor opened with O_NOFOLLOW,

@@ -138,3 +138,18 @@ QString abbreviatedDateTimeText(const QDateTime &date, const QLocale &locale)
     return abbreviatedDateIn(date, locale) + QStringLiteral(", ")
            + locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
 }
+
+QString abbreviatedDateTimeText(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    const QLocale locale = localizationLocale();
+    const QString language = locale.name().left(2);
+    const QString joint = language == QLatin1String("en")   ? QStringLiteral(" at ")
+                          : language == QLatin1String("de") ? QStringLiteral(" um ")
+                                                            : QStringLiteral(", ");
+    // The locale's short time, with its narrow spaces made plain so every font has them.
+    QString time = locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
+    time.replace(QChar(0x202F), QLatin1Char(' '));
+    return abbreviatedDateText(date) + joint + time;
+}

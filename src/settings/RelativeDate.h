@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+// The one formatter of dates relative to now; every screen uses it, from C++ or through
+// Texts.relativeDate() in QML.
 // Dates relative to now as the screens show them ("3 days ago", "in 2 hours"), in the
 // current language (English, German, French, Spanish, Italian, Portuguese; English for
 // any other), numbers formatted for localizationLocale(). The largest fitting unit is
@@ -25,3 +27,6 @@ QString abbreviatedDateText(const QDateTime &date);
 // The same date in the given locale followed by its short time ("Dec 17, 2026, 10:20");
 // empty for an invalid date.
 QString abbreviatedDateTimeText(const QDateTime &date, const QLocale &locale);
+// The abbreviated date with the short time ("Dec 17, 2026 at 9:41 AM", "17. Dez. 2026
+// um 09:41") in localizationLocale(); empty for no date.
+QString abbreviatedDateTimeText(const QDateTime &date);

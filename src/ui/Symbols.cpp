@@ -84,6 +84,9 @@ const Entry entries[] = {
     {"folder.badge.person.crop", 0xe2c9}, // folder_shared
     {"folder.badge.plus", 0xe2cc}, // create_new_folder
     {"folder.fill", 0xe2c7}, // folder
+    {"gauge.medium", 0xe9e4}, // speed
+    {"gauge.with.dots.needle.33percent", 0xe9e4}, // speed
+    {"gauge.with.dots.needle.67percent", 0xe9e4}, // speed
     {"gearshape", 0xe8b8}, // settings
     {"gearshape.2", 0xf05e}, // settings_suggest
     {"globe", 0xe80b}, // public

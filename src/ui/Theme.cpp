@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
 #include <QTimer>
 #include <cmath>
@@ -284,6 +285,22 @@ QColor Theme::systemIndigo() const { return pick(rgb(88, 86, 214), rgb(94, 92, 2
 QColor Theme::systemPurple() const { return pick(rgb(175, 82, 222), rgb(191, 90, 242)); }
 QColor Theme::systemPink() const { return pick(rgb(255, 45, 85), rgb(255, 55, 95)); }
 QColor Theme::systemGray() const { return pick(rgb(142, 142, 147), rgb(152, 152, 157)); }
+
+QColor Theme::named(const QString &name) const
+{
+    static const QHash<QString, QColor (Theme::*)() const> colors{
+        {QStringLiteral("indigo"), &Theme::systemIndigo}, {QStringLiteral("orange"), &Theme::systemOrange},
+        {QStringLiteral("yellow"), &Theme::systemYellow}, {QStringLiteral("green"), &Theme::systemGreen},
+        {QStringLiteral("red"), &Theme::systemRed},       {QStringLiteral("pink"), &Theme::systemPink},
+        {QStringLiteral("teal"), &Theme::systemTeal},     {QStringLiteral("purple"), &Theme::systemPurple},
+        {QStringLiteral("secondary"), &Theme::textSecondary}, {QStringLiteral("tertiary"), &Theme::textTertiary},
+    };
+    if (name == QLatin1String("accent"))
+        return brandAccent();
+    if (const auto it = colors.constFind(name); it != colors.constEnd())
+        return (this->*it.value())();
+    return withOpacity(textPrimary(), 0.35);
+}
 
 QString Theme::uiFontFamily()
 {

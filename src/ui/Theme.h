@@ -129,6 +129,11 @@ public:
     Q_INVOKABLE static double referenceSeconds();
     // `color` with its alpha multiplied by `opacity`.
     Q_INVOKABLE static QColor withOpacity(const QColor &color, double opacity);
+    // A colour that rules name in the current appearance: "accent", "purple", "indigo",
+    // "orange", "yellow", "green", "red", "pink", "teal", "secondary", "tertiary"; any
+    // other name gives the primary text colour at 0.35 (a faint mark). A binding that
+    // uses it reads `dark` too, so it follows the appearance.
+    Q_INVOKABLE QColor named(const QString &name) const;
 
     static QColor brandAccent();
     static QColor brandPurple();

@@ -78,9 +78,9 @@ private Q_SLOTS:
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
     }
 
-    // A sheet whose view is not part of the program is never offered; the first-run
-    // sheet is, and opens on first launch.
-    void sheetsOfferOnlyViewsThatExist()
+    // Every sheet of the window has its view; the first-run sheet opens on first
+    // launch, the progress sheet on request, the vitals sheet only from its button.
+    void sheetsOpenTheirViews()
     {
         AppSettings::shared().setOnboarded(false);
         QmlHarness qml;
@@ -90,16 +90,19 @@ private Q_SLOTS:
         QVERIFY(model->showOnboarding()); // first launch asks for it
         model->setShowSuccess(true);
         qml.settle();
+        QStringList shown;
         int sheets = 0;
         for (QObject *o : view->findChildren<QObject *>()) {
             if (!o->inherits("QQuickPopup") || o->property("viewName").toString().isEmpty())
                 continue;
             ++sheets;
-            const bool onboarding = o->property("viewName").toString() == QLatin1String("OnboardingView");
-            QCOMPARE(o->property("available").toBool(), onboarding);
-            QCOMPARE(o->property("visible").toBool(), onboarding);
+            QVERIFY(o->property("available").toBool());
+            if (o->property("visible").toBool())
+                shown << o->property("viewName").toString();
         }
         QCOMPARE(sheets, 3); // progress, onboarding, and the home page's vitals
+        shown.sort();
+        QCOMPARE(shown, QStringList({"OnboardingView", "SuccessView"}));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 

@@ -58,6 +58,20 @@ Rectangle {
 }
 )";
 
+// The same panel under the name some tests use.
+inline const QByteArray &detailSource = monitorDetailSource;
+
+// A volume with the capacities a test names.
+inline VolumeInfo volume(const QString &name, qint64 total, qint64 free, qint64 purgeable = 0)
+{
+    VolumeInfo v;
+    v.name = name;
+    v.totalBytes = total;
+    v.freeBytes = free;
+    v.purgeableBytes = purgeable;
+    return v;
+}
+
 // A sample with the figures a test names; the rest stays at its default.
 inline SystemStats sampleOf(qint64 diskTotal, qint64 diskFree, qint64 memoryUsed, qint64 memoryTotal, double cpu)
 {

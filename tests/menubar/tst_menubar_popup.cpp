@@ -4,6 +4,7 @@
 #include "SystemFixture.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 
 #include "app/AppDelegate.h"
@@ -37,31 +38,6 @@ Item {
     MenuBarView { id: view; anchors.fill: parent; vm: root.model; host: root.hostObject }
 }
 )";
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool shown(QQuickItem *root, const QString &name)
-{
-    QQuickItem *item = findItem(root, name);
-    return item && item->isVisible();
-}
-
-// Clicks an item in the middle, as the pointer would.
-void click(QQuickItem *item)
-{
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-}
 
 SystemStats busySample()
 {
@@ -160,27 +136,27 @@ private Q_SLOTS:
                                                 QSize(452, 660));
         QVERIFY2(root, qPrintable(qml.report()));
         vm.setSample(busySample(), history());
-        QVERIFY(shown(root, "recommendationCard"));
-        QVERIFY(!shown(root, "alertBadge"));
+        QVERIFY(shownNamed(root, "recommendationCard"));
+        QVERIFY(!shownNamed(root, "alertBadge"));
 
         fireThreeAlerts();
         qml.settle();
         QCOMPARE(vm.alertCount(), 3);
         QCOMPARE(vm.listedAlerts()->rowCount(), 2);
-        QVERIFY(shown(root, "alertsCard"));
-        QVERIFY(!shown(root, "recommendationCard"));
-        QCOMPARE(findItem(root, "alertBadgeCount")->property("text").toString(), QStringLiteral("3"));
+        QVERIFY(shownNamed(root, "alertsCard"));
+        QVERIFY(!shownNamed(root, "recommendationCard"));
+        QCOMPARE(findNamed(root, "alertBadgeCount")->property("text").toString(), QStringLiteral("3"));
         QCOMPARE(vm.alertTooltip().split('\n').size(), 3);
         QCOMPARE(vm.listedAlerts()->rows().at(0).value("mark").toString(), QStringLiteral("internaldrive"));
         QCOMPARE(vm.listedAlerts()->rows().at(1).value("mark").toString(), QStringLiteral("cpu"));
         qml.screenshot(root, QStringLiteral("popup-alerts-before-dismiss"));
 
-        click(findItem(root, "dismissAlerts"));
+        clickCentre(findNamed(root, "dismissAlerts"));
         QVERIFY(AlertCenter::shared().active().isEmpty());
         QCOMPARE(vm.alertCount(), 0);
-        QVERIFY(!shown(root, "alertsCard"));
-        QVERIFY(shown(root, "recommendationCard"));
-        QVERIFY(!shown(root, "alertBadge"));
+        QVERIFY(!shownNamed(root, "alertsCard"));
+        QVERIFY(shownNamed(root, "recommendationCard"));
+        QVERIFY(!shownNamed(root, "alertBadge"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
@@ -198,21 +174,21 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(qml.report()));
         QCOMPARE(fake.trashMeasurements.size(), 1); // on appear
         QCOMPARE(vm.trashSummary(), QStringLiteral("Empty"));
-        QVERIFY(!findItem(root, "trashCardButton")->isEnabled()); // nothing to empty yet
+        QVERIFY(!findNamed(root, "trashCardButton")->isEnabled()); // nothing to empty yet
         PopupServices::finish(fake.trashMeasurements.first(), trash(4, 2'500'000));
         QTRY_COMPARE(vm.trashItems(), 4);
         QCOMPARE(vm.trashSummary(), QString::fromUtf8("4 items · 2.5 MB"));
 
-        QQuickItem *footerButton = findItem(root, "emptyTrashButton");
-        click(footerButton);
-        click(footerButton);
+        QQuickItem *footerButton = findNamed(root, "emptyTrashButton");
+        clickCentre(footerButton);
+        clickCentre(footerButton);
         vm.startEmptyingTrash();
         QCOMPARE(fake.emptyRuns.size(), 1);
         QCOMPARE(vm.emptyRuns(), 1);
         QVERIFY(vm.isEmptying());
         QCOMPARE(vm.feedback(), QString::fromUtf8("Emptying…"));
         QVERIFY(!footerButton->isEnabled());
-        QVERIFY(!findItem(root, "trashCardButton")->isEnabled());
+        QVERIFY(!findNamed(root, "trashCardButton")->isEnabled());
 
         EmptyTrashResult result;
         result.success = true;
@@ -239,7 +215,7 @@ private Q_SLOTS:
         QTRY_COMPARE(vm.feedback(), QStringLiteral("Couldn't empty Trash."));
         QCOMPARE(vm.feedbackKind(), QStringLiteral("failure"));
         qml.settle();
-        QVERIFY(findItem(root, "feedback")->property("color").value<QColor>() != Theme::shared().systemGreen());
+        QVERIFY(findNamed(root, "feedback")->property("color").value<QColor>() != Theme::shared().systemGreen());
         // The run's own clear removes its text.
         fake.runDelayed();
         QCOMPARE(vm.feedback(), QString());
@@ -398,8 +374,8 @@ private Q_SLOTS:
         vm.setSample(busySample(), history());
         fireThreeAlerts();
         qml.settle();
-        QPointer<QQuickItem> cpuCell = findItem(root, "pulse_cpu");
-        QPointer<QQuickItem> tempCell = findItem(root, "pulse_sensors");
+        QPointer<QQuickItem> cpuCell = findNamed(root, "pulse_cpu");
+        QPointer<QQuickItem> tempCell = findNamed(root, "pulse_sensors");
         QVERIFY(cpuCell && tempCell);
         for (int i = 0; i < 3; ++i) {
             SystemStats next = busySample();
@@ -407,27 +383,27 @@ private Q_SLOTS:
             vm.setSample(next, history());
             qml.settle(5);
         }
-        QCOMPARE(findItem(root, "pulse_cpu"), cpuCell.data());
-        QCOMPARE(findItem(root, "pulse_sensors"), tempCell.data());
-        QCOMPARE(findItem(cpuCell, "pulseValue")->property("text").toString(), QStringLiteral("20%"));
+        QCOMPARE(findNamed(root, "pulse_cpu"), cpuCell.data());
+        QCOMPARE(findNamed(root, "pulse_sensors"), tempCell.data());
+        QCOMPARE(findNamed(cpuCell, "pulseValue")->property("text").toString(), QStringLiteral("20%"));
 
-        QVERIFY(shown(root, "alertsCard"));
-        QVERIFY(shown(root, "trashCard"));
-        QVERIFY(shown(root, "protectionCard"));
-        click(findItem(root, "heightButton"));
+        QVERIFY(shownNamed(root, "alertsCard"));
+        QVERIFY(shownNamed(root, "trashCard"));
+        QVERIFY(shownNamed(root, "protectionCard"));
+        clickCentre(findNamed(root, "heightButton"));
         QVERIFY(vm.compact());
         QCOMPARE(host.calls, QStringList{"compact:1"});
         qml.settle();
-        QCOMPARE(findItem(root, "keyFigures")->parentItem()->parentItem()->height(), 392.0);
+        QCOMPARE(findNamed(root, "keyFigures")->parentItem()->parentItem()->height(), 392.0);
         for (const char *gone : {"alertsCard", "recommendationCard", "trashCard", "protectionCard", "sensorsTile"})
-            QVERIFY2(!shown(root, gone), gone);
+            QVERIFY2(!shownNamed(root, gone), gone);
         for (const char *kept : {"alertBadge", "pulseStrip", "storageTile", "cpuTile", "emptyTrashButton"})
-            QVERIFY2(shown(root, kept), kept);
+            QVERIFY2(shownNamed(root, kept), kept);
 
         // A tap on a tile or cell chooses its monitor; the free-up button only frees.
-        click(findItem(root, "memoryTile"));
-        click(findItem(findItem(root, "memoryTile"), "tileAction"));
-        click(findItem(root, "pulse_network"));
+        clickCentre(findNamed(root, "memoryTile"));
+        clickCentre(findNamed(findNamed(root, "memoryTile"), "tileAction"));
+        clickCentre(findNamed(root, "pulse_network"));
         QCOMPARE(host.calls, (QStringList{"compact:1", "select:memory", "select:network"}));
         QCOMPARE(fake.purges.size(), 1);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
@@ -483,9 +459,9 @@ private Q_SLOTS:
         QTRY_COMPARE(vm.storageTitle(), QStringLiteral("Home"));
         qml.settle(100);
         QCOMPARE(root->height(), compact ? 392.0 : 660.0);
-        QCOMPARE(findItem(root, "pinButton")->property("symbol").toString(), pinned ? QStringLiteral("pin.fill")
+        QCOMPARE(findNamed(root, "pinButton")->property("symbol").toString(), pinned ? QStringLiteral("pin.fill")
                                                                                      : QStringLiteral("pin"));
-        QCOMPARE(findItem(root, "subtitle")->property("text").toString(),
+        QCOMPARE(findNamed(root, "subtitle")->property("text").toString(),
                  QString::fromUtf8("Brinmoor Korvi · AMD Ryzen 7 7840U w/ Radeon 780M Graphics"));
         qml.screenshot(root, QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
@@ -512,11 +488,11 @@ private Q_SLOTS:
         QCOMPARE(vm->host(), &delegate);
         QCOMPARE(vm->selection(), &delegate.menuSelection());
         QVERIFY(QTest::qWaitForWindowExposed(delegate.menuPanel()));
-        click(findItem(view, "batteryTile"));
+        clickCentre(findNamed(view, "batteryTile"));
         QVERIFY(delegate.detailPanelVisible());
         QCOMPARE(delegate.menuSelection().sectionRaw(), QStringLiteral("battery"));
-        QTRY_VERIFY(findItem(view, "batteryTile")->property("selected").toBool());
-        click(findItem(view, "batteryTile"));
+        QTRY_VERIFY(findNamed(view, "batteryTile")->property("selected").toBool());
+        clickCentre(findNamed(view, "batteryTile"));
         QVERIFY(!delegate.detailPanelVisible());
         QVERIFY(!delegate.menuSelection().section());
     }

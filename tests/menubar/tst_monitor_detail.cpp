@@ -26,14 +26,15 @@ namespace R = MonitorDetailRules;
 
 namespace {
 
-VolumeInfo volume(const QString &name, qint64 total, qint64 free, qint64 purgeable = 0)
+QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
-    VolumeInfo v;
-    v.name = name;
-    v.totalBytes = total;
-    v.freeBytes = free;
-    v.purgeableBytes = purgeable;
-    return v;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 // The detail panel's services, with the volume list and the server scan held by the test.

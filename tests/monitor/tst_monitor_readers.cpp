@@ -55,6 +55,28 @@ void buildSensors(SystemFixture &fx, const QString &layout)
     }
 }
 
+// "61000|enabled|active=60000,passive=95000;…": per zone its temperature in m°C ("?"
+// for an unreadable one), its mode (may be empty) and its trip points.
+void buildThermalZones(SystemFixture &fx, const QString &layout)
+{
+    int zone = 0;
+    for (const QString &part : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList f = part.split(QLatin1Char('|'));
+        QList<QPair<QByteArray, qint64>> trips;
+        for (const QString &t : f.value(2).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList tv = t.split(QLatin1Char('='));
+            trips.append({tv[0].toUtf8(), tv[1].toLongLong()});
+        }
+        fx.thermalZone(zone, "acpitz", 0);
+        if (f[0] == QLatin1String("?"))
+            fx.file(QStringLiteral("sys/class/thermal/thermal_zone%1/temp").arg(zone), "not a number\n");
+        else
+            fx.file(QStringLiteral("sys/class/thermal/thermal_zone%1/temp").arg(zone), f[0].toUtf8() + "\n");
+        fx.thermalTrips(zone, trips, f.value(1).toUtf8());
+        ++zone;
+    }
+}
+
 QByteArray statLine(int pid, const QByteArray &name, quint64 utime, quint64 stime, qint64 rssPages)
 {
     return QByteArray::number(pid) + " (" + name + ") S 1 1 1 0 -1 4194560 100 0 0 0 " + QByteArray::number(utime) + " "
@@ -225,6 +247,34 @@ private Q_SLOTS:
         SystemFixture fx;
         buildSensors(fx, sensors);
         QTEST(summaryText(summarizeTemperatures(LinuxSystemSources(fx.root()).temperatureSensors())), "summary");
+    }
+
+    // The thermal state: the most severe trip point reached by any enabled zone.
+    void thermalState_data()
+    {
+        QTest::addColumn<QString>("zones");
+        QTest::addColumn<int>("state");
+        QTest::newRow("no thermal zones") << "" << 0;
+        QTest::newRow("a zone without trip points") << "99000||" << 0;
+        QTest::newRow("below every trip") << "59999|enabled|active=60000,passive=95000,critical=105000" << 0;
+        QTest::newRow("at the active trip: fans") << "60000|enabled|active=60000,passive=95000,critical=105000" << 1;
+        QTest::newRow("past the passive trip: throttled") << "96000|enabled|active=60000,passive=95000,critical=105000"
+                                                          << 2;
+        QTest::newRow("hot") << "101000||passive=95000,hot=100000,critical=105000" << 3;
+        QTest::newRow("critical") << "105000||critical=105000" << 3;
+        QTest::newRow("a disabled zone is left out") << "110000|disabled|critical=105000" << 0;
+        QTest::newRow("unused trips at 0 and below") << "45000|enabled|passive=0,critical=-273000" << 0;
+        QTest::newRow("unknown trip type") << "80000||fancy=50000" << 0;
+        QTest::newRow("unreadable temperature") << "?||critical=10000" << 0;
+        QTest::newRow("the most severe zone counts")
+            << "70000|enabled|active=60000;97000|enabled|passive=95000;20000|enabled|critical=90000" << 2;
+    }
+    void thermalState()
+    {
+        QFETCH(QString, zones);
+        SystemFixture fx;
+        buildThermalZones(fx, zones);
+        QTEST(int(LinuxSystemSources(fx.root()).thermalState()), "state");
     }
 
     void battery_data()

@@ -183,6 +183,20 @@ private Q_SLOTS:
         QCOMPARE(seen.mid(0, 3), (QList<double>{50, 50, 60}));
     }
 
+    // The thermal state is read with the temperatures and kept between their readings.
+    void thermalStateFollowsTheTemperatures()
+    {
+        fx->thermalZone(0, "x86_pkg_temp", 97000);
+        fx->thermalTrips(0, {{"passive", 95000}, {"critical", 105000}});
+        sampleOnce(true);
+        QCOMPARE(monitor().stats().thermalState, 2);
+        fx->thermalZone(0, "x86_pkg_temp", 40000);
+        advanceAndSample(); // 2 s: the temperatures are not read again yet
+        QCOMPARE(monitor().stats().thermalState, 2);
+        advanceAndSample(4);
+        QCOMPARE(monitor().stats().thermalState, 0);
+    }
+
     void noSensorsAndNoMemory()
     {
         QDir(fx->path("sys/class/hwmon")).removeRecursively();

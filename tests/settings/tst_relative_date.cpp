@@ -27,6 +27,14 @@ private slots:
         QTest::newRow("en named now") << "en" << "named" << qint64(-5) << "now";
         QTest::newRow("en named falls back") << "en" << "named" << qint64(-5 * 86400) << "5 days ago";
         QTest::newRow("en abbreviated") << "en" << "abbreviated" << qint64(-3 * 3600) << "3 hr. ago";
+        QTest::newRow("en abbreviated seconds") << "en" << "abbreviated" << qint64(-42) << "42 sec. ago";
+        QTest::newRow("en abbreviated one day") << "en" << "abbreviated" << qint64(-86400 - 60) << "1 day ago";
+        QTest::newRow("en abbreviated weeks") << "en" << "abbreviated" << qint64(-15 * 86400) << "2 wk. ago";
+        QTest::newRow("en abbreviated months") << "en" << "abbreviated" << qint64(-87 * 86400) << "2 mo. ago";
+        QTest::newRow("en abbreviated year") << "en" << "abbreviated" << qint64(-410 * 86400) << "1 yr. ago";
+        QTest::newRow("en abbreviated ahead") << "en" << "abbreviated" << qint64(2 * 86400 + 10) << "in 2 days";
+        QTest::newRow("de abbreviated hour") << "de" << "abbreviated" << qint64(-3600) << "vor 1 Std.";
+        QTest::newRow("de abbreviated days") << "de" << "abbreviated" << qint64(-3 * 86400) << "vor 3 Tagen";
         QTest::newRow("de days") << "de" << "numeric" << qint64(-3 * 86400) << "vor 3 Tagen";
         QTest::newRow("de one day ahead") << "de" << "numeric" << qint64(86400) << "in 1 Tag";
         QTest::newRow("de named") << "de" << "named" << qint64(-86400) << "gestern";
@@ -55,10 +63,13 @@ private slots:
         QCOMPARE(relativeDateOrDash(QDateTime()), QString::fromUtf8("\u2014"));
         UserDefaults::standard().setString("app.language", "en");
         QCOMPARE(abbreviatedDateText(QDateTime(QDate(2026, 12, 17), QTime(12, 0))), QString("Dec 17, 2026"));
+        QCOMPARE(abbreviatedDateTimeText(QDateTime(QDate(2026, 12, 17), QTime(9, 41))), QString("Dec 17, 2026 at 9:41 AM"));
         UserDefaults::standard().setString("app.language", "de");
         QCOMPARE(abbreviatedDateText(QDateTime(QDate(2026, 12, 17), QTime(12, 0))), QString("17. Dez. 2026"));
+        QCOMPARE(abbreviatedDateTimeText(QDateTime(QDate(2026, 12, 17), QTime(9, 41))), QString("17. Dez. 2026 um 09:41"));
         UserDefaults::standard().remove("app.language");
         QVERIFY(abbreviatedDateText(QDateTime()).isEmpty());
+        QVERIFY(abbreviatedDateTimeText(QDateTime()).isEmpty());
     }
 };
 

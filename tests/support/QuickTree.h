@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 // Looking into a loaded screen: every item below a root, and the visible ones that carry
 // an object name (rows made by a Repeater share one name).
@@ -54,4 +55,30 @@ inline QStringList shownTexts(QQuickItem *root)
         if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0)
             out << item->property("text").toString();
     return out;
+}
+// The first item below a root (the root included) with this object name, visible or not.
+inline QQuickItem *findNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The item of this name exists and is visible.
+inline bool shownNamed(QQuickItem *root, const QString &name)
+{
+    QQuickItem *item = findNamed(root, name);
+    return item && item->isVisible();
+}
+
+// Clicks an item in the middle, as the pointer would.
+inline void clickCentre(QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }

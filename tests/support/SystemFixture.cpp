@@ -32,6 +32,19 @@ void SystemFixture::thermalZone(int index, const QByteArray &type, qint64 milliC
     file(base + "temp", QByteArray::number(milliCelsius) + "\n");
 }
 
+void SystemFixture::thermalTrips(int index, const QList<QPair<QByteArray, qint64>> &trips, const QByteArray &mode)
+{
+    const QString base = QStringLiteral("sys/class/thermal/thermal_zone%1/").arg(index);
+    int n = 0;
+    for (const auto &[type, milli] : trips) {
+        file(base + QStringLiteral("trip_point_%1_type").arg(n), type + "\n");
+        file(base + QStringLiteral("trip_point_%1_temp").arg(n), QByteArray::number(milli) + "\n");
+        ++n;
+    }
+    if (!mode.isEmpty())
+        file(base + "mode", mode + "\n");
+}
+
 void SystemFixture::powerSupply(const QString &name, const QMap<QByteArray, QByteArray> &attributes)
 {
     for (auto it = attributes.begin(); it != attributes.end(); ++it)

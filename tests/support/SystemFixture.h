@@ -17,6 +17,9 @@ public:
     void hwmon(const QString &folder, const QByteArray &chip, const QList<QPair<qint64, QByteArray>> &temps,
                bool runtimeSuspended = false);
     void thermalZone(int index, const QByteArray &type, qint64 milliCelsius);
+    // A zone's trip points, trip_point_N_temp (m°C) and trip_point_N_type in this order,
+    // and its mode ("enabled", "disabled"; none written when empty).
+    void thermalTrips(int index, const QList<QPair<QByteArray, qint64>> &trips, const QByteArray &mode = {});
     // /sys/class/power_supply/<name> with one file per attribute.
     void powerSupply(const QString &name, const QMap<QByteArray, QByteArray> &attributes);
     // /sys/class/net/<name>: statistics counters, flags, uevent and kind markers.

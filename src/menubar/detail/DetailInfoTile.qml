@@ -4,8 +4,9 @@ import Brinmoor
 
 // An information tile of the detail panel: a small symbol and title over one value,
 // on the panel's tile background. A tile that shows something other than text (an
-// address that masks itself) puts it in as its child and sets `customValue`. The
-// network's rate tiles are the same tile with a larger value and a tinted symbol.
+// address that masks itself) puts it in as its child and sets `customValue`, or gives
+// it as `valueDelegate`. The network's rate tiles are the same tile with a larger value
+// and a tinted symbol.
 Rectangle {
     id: root
 
@@ -14,6 +15,7 @@ Rectangle {
     property string value: ""
     property color valueColor: Theme.textPrimary
     property bool customValue: false
+    property Component valueDelegate: null
     property real padding: 10
     property real spacing: 5
     property int valuePixelSize: 14
@@ -57,7 +59,7 @@ Rectangle {
         }
         Text {
             objectName: "tileValue"
-            visible: !root.customValue
+            visible: !root.customValue && root.valueDelegate === null
             Layout.fillWidth: true
             text: root.value
             textFormat: Text.PlainText
@@ -75,6 +77,12 @@ Rectangle {
             visible: root.customValue
             Layout.fillWidth: true
             implicitHeight: childrenRect.height
+        }
+        Loader {
+            active: root.valueDelegate !== null
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: root.valueDelegate
         }
     }
 }

@@ -11,20 +11,7 @@ Item {
     property string monitor: ""
     property MonitorDetailViewModel vm: ownModel
 
-    function colorNamed(name) {
-        switch (name) {
-        case "accent": return Theme.brandAccent
-        case "indigo": return Theme.systemIndigo
-        case "orange": return Theme.systemOrange
-        case "green": return Theme.systemGreen
-        case "red": return Theme.systemRed
-        case "pink": return Theme.systemPink
-        case "teal": return Theme.systemTeal
-        case "purple": return Theme.systemPurple
-        case "secondary": return Theme.textSecondary
-        }
-        return Theme.withOpacity(Theme.textPrimary, 0.35)
-    }
+    function colorNamed(name) { return DetailPalette.color(name) }
     function has(section) { return root.vm.sections.indexOf(section) >= 0 }
 
     MonitorDetailViewModel {
@@ -54,16 +41,30 @@ Item {
                 objectName: "detailHeader"
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
-                    objectName: "detailTitle"
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: root.vm.title
-                    textFormat: Text.PlainText
-                    font.family: Theme.roundedFontFamily
-                    font.pixelSize: 22
-                    font.bold: true
-                    color: Theme.textPrimary
-                    elide: Text.ElideRight
+                    spacing: 3
+                    Text {
+                        objectName: "detailTitle"
+                        Layout.fillWidth: true
+                        text: root.vm.title
+                        textFormat: Text.PlainText
+                        font.family: Theme.roundedFontFamily
+                        font.pixelSize: 22
+                        font.bold: true
+                        color: Theme.textPrimary
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "detailSubtitle"
+                        Layout.fillWidth: true
+                        text: root.vm.figures.subtitle
+                        textFormat: Text.PlainText
+                        font.family: Theme.uiFontFamily
+                        font.pixelSize: Theme.fontCaption
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                    }
                 }
                 ComboBox {
                     objectName: "volumeMenu"
@@ -107,35 +108,13 @@ Item {
                     Repeater {
                         objectName: "legendRepeater"
                         model: root.vm.legendRows
-                        delegate: RowLayout {
+                        delegate: DetailLegendRow {
                             required property var model
                             objectName: "legend_" + model.key
                             Layout.fillWidth: true
-                            spacing: 8
-                            Rectangle {
-                                implicitWidth: 8
-                                implicitHeight: 8
-                                radius: 4
-                                color: root.colorNamed(model.color)
-                            }
-                            Text {
-                                text: model.label
-                                textFormat: Text.PlainText
-                                font.family: Theme.uiFontFamily
-                                font.pixelSize: Theme.fontCallout
-                                color: Theme.textSecondary
-                            }
-                            Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-                            Text {
-                                objectName: "legendValue"
-                                text: model.value
-                                textFormat: Text.PlainText
-                                font.family: Theme.digitsFontFamily
-                                font.pixelSize: Theme.fontCallout
-                                color: Theme.textPrimary
-                                maximumLineCount: 1
-                                elide: Text.ElideRight
-                            }
+                            dotColor: root.colorNamed(model.color)
+                            label: model.label
+                            value: model.value
                         }
                     }
                 }
@@ -165,6 +144,28 @@ Item {
                 vm: root.vm
             }
 
+            DetailInfoGrid {
+                objectName: "infoGrid"
+                visible: root.has("grid")
+                Layout.fillWidth: true
+                tiles: root.vm.figures.infoTiles
+            }
+
+            DetailVitalsSection {
+                objectName: "vitalsSection"
+                visible: root.has("vitals")
+                Layout.fillWidth: true
+                items: root.vm.figures.vitals
+            }
+
+            Loader {
+                objectName: "fanSection"
+                active: root.has("fans")
+                visible: active
+                Layout.fillWidth: true
+                sourceComponent: DetailFanPanel {}
+            }
+
             Text {
                 objectName: "healthExplanation"
                 visible: root.vm.explanation !== ""
@@ -175,6 +176,14 @@ Item {
                 font.pixelSize: Theme.fontCaption2
                 color: Theme.textTertiary
                 wrapMode: Text.Wrap
+            }
+
+            Loader {
+                objectName: "devicesSection"
+                active: root.has("devices")
+                visible: active
+                Layout.fillWidth: true
+                sourceComponent: DetailDevicesSection {}
             }
 
             BluetoothPanel {

@@ -181,6 +181,7 @@ void MonitorDetailViewModel::recompute()
         for (const SparkPoint &p : m_history)
             m_cpuHistory.append(p.cpu);
     }
+    m_figures.update(m_monitor, m_stats, m_details, selectedVolume());
     Q_EMIT figuresChanged();
 }
 

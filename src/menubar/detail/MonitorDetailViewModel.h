@@ -7,6 +7,7 @@
 #include "menubar/detail/NearbyBluetoothModel.h"
 #include "menubar/detail/NetworkOverviewModel.h"
 #include "menubar/detail/TopProcessList.h"
+#include "menubar/detail/MonitorDetailFigures.h"
 #include "monitor/MonitorRecords.h"
 
 #include <QFuture>
@@ -43,6 +44,8 @@ class MonitorDetailViewModel : public QObject
     Q_PROPERTY(LocalServersModel *servers READ servers CONSTANT)
     Q_PROPERTY(TopProcessList *processes READ processes CONSTANT)
     Q_PROPERTY(NearbyBluetoothModel *bluetooth READ bluetooth CONSTANT)
+    // The subtitle, the vitals and the information tiles.
+    Q_PROPERTY(MonitorDetailFigures *figures READ figures CONSTANT)
 
 public:
     struct Services
@@ -90,6 +93,7 @@ public:
     LocalServersModel *servers() { return &m_servers; }
     TopProcessList *processes() { return &m_processes; }
     NearbyBluetoothModel *bluetooth() { return &m_bluetooth; }
+    MonitorDetailFigures *figures() { return &m_figures; }
 
     // The panel came into view / went out of view.
     Q_INVOKABLE void appear();
@@ -127,4 +131,5 @@ private:
     LocalServersModel m_servers;
     TopProcessList m_processes;
     NearbyBluetoothModel m_bluetooth;
+    MonitorDetailFigures m_figures;
 };

@@ -12,7 +12,6 @@
 #include "navigation/AppRouter.h"
 #include "platform/Folders.h"
 #include "settings/AppSettings.h"
-#include "ui/RelativeDates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -550,32 +549,6 @@ private Q_SLOTS:
         QVERIFY(!shown(view, "answerHeader"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete view;
-    }
-
-    void relativeDates_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<qint64>("secondsAgo");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("seconds") << "en_US" << qint64(42) << "42 sec. ago";
-        QTest::newRow("hours") << "en_US" << qint64(3 * 3600 + 5) << "3 hr. ago";
-        QTest::newRow("one day") << "en_US" << qint64(86400 + 60) << "1 day ago";
-        QTest::newRow("weeks") << "en_US" << qint64(15 * 86400) << "2 wk. ago";
-        QTest::newRow("future") << "en_US" << qint64(-2 * 86400 - 10) << "in 2 days";
-        QTest::newRow("German days") << "de_DE" << qint64(3 * 86400) << "vor 3 Tagen";
-        QTest::newRow("German hour") << "de_DE" << qint64(3600) << "vor 1 Std.";
-    }
-    void relativeDates()
-    {
-        QFETCH(QString, locale);
-        QFETCH(qint64, secondsAgo);
-        QFETCH(QString, text);
-        const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
-        QCOMPARE(RelativeDates::abbreviated(now.addSecs(-secondsAgo), now, QLocale(locale)), text);
-        QCOMPARE(RelativeDates::abbreviated(QDateTime(QDate(2025, 5, 1), QTime(9, 0)), now, QLocale("en_US")),
-                 QStringLiteral("1 yr. ago"));
-        QCOMPARE(RelativeDates::abbreviated(QDateTime(QDate(2026, 3, 20), QTime(9, 0)), now, QLocale("en_US")),
-                 QStringLiteral("2 mo. ago"));
     }
 };
 

@@ -38,7 +38,7 @@ QObject *child(QQuickItem *root, const char *name)
     return root->findChild<QObject *>(QString::fromLatin1(name));
 }
 
-QQuickItem *shownNamed(QQuickItem *root, const QString &name)
+QQuickItem *firstShown(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> all;
     visualTree(root, all);
@@ -153,7 +153,7 @@ private Q_SLOTS:
             QTRY_COMPARE(vm.examined(), 1400);
             qml.settle(50);
             QCOMPARE(scanButton->property("phase").toString(), QStringLiteral("working"));
-            QVERIFY(shownNamed(view, QStringLiteral("progressCard")));
+            QVERIFY(firstShown(view, QStringLiteral("progressCard")));
             QVERIFY(shownTexts(view).contains(QStringLiteral("Scanning… 1400 files")));
         }
         if (state == "results" || state == "empty" || state == "confirm") {
@@ -167,7 +167,7 @@ private Q_SLOTS:
             vm.trashSelected();
             QCOMPARE(vm.itemCount(), 0);
             qml.settle(50);
-            QVERIFY(shownNamed(view, QStringLiteral("emptyState")));
+            QVERIFY(firstShown(view, QStringLiteral("emptyState")));
             QVERIFY(scanButton->property("visible").toBool());
             QVERIFY(shownTexts(view).contains(QStringLiteral("Nothing to clean")));
         }
@@ -203,7 +203,7 @@ private Q_SLOTS:
         if (state == "demo") {
             QCOMPARE(vm.itemCount(), 9);
             QVERIFY(shownTexts(view).contains(QStringLiteral("External drive")));
-            QVERIFY(!shownNamed(view, QStringLiteral("remove")));
+            QVERIFY(!firstShown(view, QStringLiteral("remove")));
         }
 
         qml.settle(200);
@@ -244,19 +244,19 @@ private Q_SLOTS:
         QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(900, 800));
         QVERIFY2(view, qPrintable(qml.report()));
         qml.settle(50);
-        QVERIFY(shownNamed(view, QStringLiteral("grant_Desktop")));
+        QVERIFY(firstShown(view, QStringLiteral("grant_Desktop")));
         QVERIFY(FolderAccessStore::shared().add(desktop));
         qml.settle(50);
-        QVERIFY(!shownNamed(view, QStringLiteral("grant_Desktop")));
-        QVERIFY(shownNamed(view, QStringLiteral("grant_Documents")));
+        QVERIFY(!firstShown(view, QStringLiteral("grant_Desktop")));
+        QVERIFY(firstShown(view, QStringLiteral("grant_Documents")));
 
-        QQuickItem *row = shownNamed(view, QStringLiteral("folder_") + extra);
+        QQuickItem *row = firstShown(view, QStringLiteral("folder_") + extra);
         QVERIFY(row);
         QObject *remove = row->findChild<QObject *>(QStringLiteral("remove"));
         QVERIFY(remove);
         QMetaObject::invokeMethod(remove, "clicked");
         qml.settle(50);
-        QVERIFY(!shownNamed(view, QStringLiteral("folder_") + extra));
+        QVERIFY(!firstShown(view, QStringLiteral("folder_") + extra));
         QCOMPARE(FolderAccessStore::shared().folders().size(), 2);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete view;

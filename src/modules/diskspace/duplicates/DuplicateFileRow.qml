@@ -77,7 +77,7 @@ Item {
             visible: root.dated
             width: 70
             horizontalAlignment: Text.AlignRight
-            text: root.dated ? RelativeDates.abbreviated(root.file.modified) : ""
+            text: root.dated ? Texts.relativeDate(root.file.modified, "abbreviated") : ""
             textFormat: Text.PlainText
             elide: Text.ElideLeft
             font.pixelSize: Theme.fontCaption2
