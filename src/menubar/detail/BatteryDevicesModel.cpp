@@ -20,9 +20,10 @@ void BatteryDevicesModel::setDevices(const QList<BatteryDevice> &devices)
 {
     QList<QVariantMap> rows;
     for (const BatteryDevice &d : devices) {
+        const QString symbol = d.symbolName();
         rows.append({{QStringLiteral("key"), d.id},
                      {QStringLiteral("name"), d.name},
-                     {QStringLiteral("symbol"), d.symbolName()},
+                     {QStringLiteral("symbol"), symbol},
                      {QStringLiteral("levelText"), Rules::levelText(d.percent)},
                      {QStringLiteral("levelColor"), Rules::levelColor(d.percent)},
                      {QStringLiteral("levelTextColor"), Rules::levelTextColor(d.percent)},
