@@ -75,6 +75,7 @@ Item {
     Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
     Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
     Component { id: duplicatesScreen; DuplicateFinderView { vm: root.model.viewModel("Duplicates") } }
+    Component { id: protectionScreen; ProtectionView { vm: root.model.viewModel("Protection") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -103,6 +104,8 @@ Item {
             return extensionsScreen
         if (selection === "Duplicates" && root.model.viewModel("Duplicates"))
             return duplicatesScreen
+        if (selection === "Protection" && root.model.viewModel("Protection"))
+            return protectionScreen
         return placeholderScreen
     }
 

@@ -11,6 +11,7 @@
 #include "modules/folders/ShredderViewModel.h"
 #include "modules/optimization/ExtensionsViewModel.h"
 #include "modules/optimization/OptimizationViewModel.h"
+#include "modules/protection/PrivacyViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 #include "settingsui/DemoData.h"
 
@@ -39,4 +40,5 @@ void registerModuleViewModels()
     MailPhotoViewModel::registerModule();
     AIDataViewModel::registerModule();
     ExtensionsViewModel::registerModule();
+    PrivacyViewModel::registerModule();
 }
