@@ -29,7 +29,7 @@ Item {
         id: texts
         anchors.left: mark.right
         anchors.leftMargin: 10
-        anchors.right: state.left
+        anchors.right: stateRow.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
@@ -80,7 +80,7 @@ Item {
         }
     }
     Row {
-        id: state
+        id: stateRow
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

@@ -152,7 +152,7 @@ QHash<int, QByteArray> PermissionGroupListModel::roleNames() const
 {
     return {{RawRole, "raw"},
             {TitleRole, "title"},
-            {IconRole, "icon"},
+            {IconRole, "symbol"},
             {ColorRole, "groupColor"},
             {AllowedCountRole, "allowedCount"},
             {AppCountTextRole, "appCountText"},

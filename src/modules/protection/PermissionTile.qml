@@ -8,7 +8,7 @@ AbstractButton {
     id: tile
     required property string raw
     required property string title
-    required property string icon
+    required property string symbol
     required property color groupColor
     required property int allowedCount
     required property string appCountText
@@ -55,7 +55,7 @@ AbstractButton {
                     color: Theme.withOpacity(tile.groupColor, 0.18)
                     SymbolIcon {
                         anchors.centerIn: parent
-                        name: tile.icon
+                        name: tile.symbol
                         size: 14
                         color: tile.groupColor
                     }

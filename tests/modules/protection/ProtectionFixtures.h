@@ -151,13 +151,20 @@ struct ScriptedMalwareScans
     QMutex mutex;
     std::atomic_int started = 0;
 
+    // A scan still waiting (cancelled, or never let through) ends with the test.
+    ~ScriptedMalwareScans()
+    {
+        for (const auto &run : std::as_const(runs))
+            run->gate.open(100);
+    }
+
     std::shared_ptr<Run> add(const QList<MalwareFinding> &findings, qint64 files)
     {
         auto run = std::make_shared<Run>();
         run->gate.closed = true;
         run->report.findings = findings;
         run->report.filesExamined = files;
-        run->report.duration = 1.25;
+        run->report.duration = 1.24;
         runs << run;
         return run;
     }

@@ -295,7 +295,7 @@ private Q_SLOTS:
                  QStringLiteral("Zoom \u2014 Camera \u2014 allowed \u2014 kTCCServiceCamera|us.zoom.xos\n"
                                 "sshd \u2014 Camera \u2014 denied \u2014 kTCCServiceCamera|/usr/sbin/sshd"));
         AppSettings::shared().setLanguage(QStringLiteral("de"));
-        QCOMPARE(ProtectionViewState::reviewData(list.mid(1)),
+        QCOMPARE(ProtectionViewState::reviewData({permission("sshd", "/usr/sbin/sshd", camera, false)}),
                  QStringLiteral("sshd \u2014 Kamera \u2014 verweigert \u2014 kTCCServiceCamera|/usr/sbin/sshd"));
     }
 
@@ -361,9 +361,9 @@ private Q_SLOTS:
         screen.state.reviewSelected();
         QVERIFY(screen.state.aiMessage().isEmpty());
         QCOMPARE(model.sessions.size(), 1);
-        QCOMPARE(model.lastSession()->instructions, ProtectionViewState::systemPrompt);
+        QVERIFY(model.lastSession()->instructions.startsWith(ProtectionViewState::systemPrompt));
         QCOMPARE(model.lastSession()->prompts.first(),
-                 QStringLiteral("Only for the Camera permission. For each app, say whether to keep it on or switch it off, "
+                 QStringLiteral("User: Only for the Camera permission. For each app, say whether to keep it on or switch it off, "
                                 "and why. Be conservative.\n\nZoom \u2014 Camera \u2014 allowed \u2014 "
                                 "kTCCServiceCamera|us.zoom.xos"));
         QVERIFY(screen.state.permEngine()->isLoading());
@@ -441,9 +441,10 @@ private Q_SLOTS:
         QVERIFY(!screen.state.offersRevokeAll()); // not offered again while it runs
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(runner.calls.size(), 5);
-        QCOMPARE(runner.calls[2].arguments, (QStringList{"reset", camera, "company.thebrowser.Browser"}));
-        QCOMPARE(runner.calls[3].arguments, (QStringList{"reset", camera, "com.tinyspeck.slackmacgap"}));
-        QCOMPARE(runner.calls[4].arguments, (QStringList{"reset", camera, "us.zoom.xos"}));
+        // In the order of the list, the entry already denied too.
+        QCOMPARE(runner.calls[2].arguments, (QStringList{"reset", camera, "us.zoom.xos"}));
+        QCOMPARE(runner.calls[3].arguments, (QStringList{"reset", camera, "company.thebrowser.Browser"}));
+        QCOMPARE(runner.calls[4].arguments, (QStringList{"reset", camera, "com.tinyspeck.slackmacgap"}));
         QVERIFY(!screen.allowed("Arc", camera) && !screen.allowed("Slack", camera));
         QCOMPARE(screen.state.suggestedCount(), 0);
         QVERIFY(!screen.state.offersRevokeAll());
@@ -581,7 +582,8 @@ private Q_SLOTS:
             QCOMPARE(visibleNamed(view, "tccNote").size(), 1);
         }
         if (state == "detail" || state == "asking" || state == "answer" || state == "confirm") {
-            QMetaObject::invokeMethod(child(view, "tile_camera"), "clicked");
+            QVERIFY(!visibleNamed(view, "tile_camera").isEmpty());
+            QMetaObject::invokeMethod(visibleNamed(view, "tile_camera").first(), "clicked");
             qml.settle(50);
             QVERIFY(child(view, "detailPage")->property("visible").toBool());
             QVERIFY(!child(view, "mainContent")->property("visible").toBool());

@@ -185,7 +185,8 @@ private Q_SLOTS:
             QCOMPARE(visibleNamed(view, "traceDivider").size(), 2);
             QCOMPARE(visibleNamed(view, "warningMark").size(), 1);
             QCOMPARE(visibleNamed(view, "safeMark").size(), 2);
-            QCOMPARE(texts(view, "traceSize"), (QStringList{"5.2 MB", "1 MB", "0 KB"}));
+            const QStringList sizes = english ? QStringList{"5.2 MB", "1 MB", "0 KB"} : QStringList{"5,2 MB", "1 MB", "0 KB"};
+            QCOMPARE(texts(view, "traceSize"), sizes);
             QVERIFY(child(view, "inlineBar")->property("hasContext").toBool());
             if (english)
                 QCOMPARE(texts(view, "malwareStatus"), QStringList{"2 suspicious item(s) found — review below."});
