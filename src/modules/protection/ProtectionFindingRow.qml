@@ -32,7 +32,7 @@ Item {
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: line.width - 17 - 10 - 8 - 10 - buttons.width
+            width: line.width - 17 - 8 - 10 * 3 - buttons.width
             spacing: 2
             Text {
                 objectName: "findingName"
