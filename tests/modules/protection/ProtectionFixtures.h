@@ -2,9 +2,11 @@
 
 #include "modules/protection/MalwareScanner.h"
 #include "modules/protection/PrivacyViewModel.h"
+#include "settings/AppSettings.h"
 
 #include <QMutex>
 #include <QSemaphore>
+#include <QTest>
 
 #include <atomic>
 
@@ -189,5 +191,34 @@ struct ScriptedMalwareScans
         };
     }
 };
+
+// The rows of a screen test: one per state, language and appearance, tagged
+// "<state>-<language>-<light|dark>", with the columns state, dark and language.
+inline void addLookRows(std::initializer_list<const char *> states)
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("language");
+    for (const char *state : states)
+        for (const char *language : {"en", "de"})
+            for (bool dark : {false, true})
+                QTest::addRow("%s-%s-%s", state, language, dark ? "dark" : "light")
+                    << QString::fromLatin1(state) << dark << QString::fromLatin1(language);
+}
+
+// Puts the current row's language and appearance in place; true for English.
+inline bool applyLook()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, language);
+    AppSettings::shared().setLanguage(language);
+    AppSettings::shared().setThemeRaw(dark ? "Dark" : "Light");
+    return language == QLatin1String("en");
+}
+
+inline QObject *child(QObject *root, const char *name)
+{
+    return root->findChild<QObject *>(QString::fromLatin1(name));
+}
 
 } // namespace ProtectionFixtures

@@ -118,8 +118,6 @@ Rectangle {
 }
 )";
 
-QObject *child(QObject *root, const char *name) { return root->findChild<QObject *>(QString::fromLatin1(name)); }
-
 } // namespace
 
 class TestProtectionPermissions : public QObject
@@ -476,24 +474,13 @@ private Q_SLOTS:
     // The card and the page on screen, in both appearances and languages.
     void screens_data()
     {
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("language");
-        for (const char *state : {"noAccess", "beforeScan", "emptyRead", "tiles", "detail", "asking", "answer",
-                                  "confirm"})
-            for (const char *language : {"en", "de"})
-                for (bool dark : {false, true})
-                    QTest::addRow("%s-%s-%s", state, language, dark ? "dark" : "light")
-                        << QString::fromLatin1(state) << dark << QString::fromLatin1(language);
+        addLookRows({"noAccess", "beforeScan", "emptyRead", "tiles", "detail", "asking", "answer",
+                     "confirm"});
     }
     void screens()
     {
         QFETCH(QString, state);
-        QFETCH(bool, dark);
-        QFETCH(QString, language);
-        const bool english = language == "en";
-        AppSettings::shared().setLanguage(language);
-        AppSettings::shared().setThemeRaw(dark ? "Dark" : "Light");
+        const bool english = applyLook();
         FakeOnDeviceModel &model = installFakeOnDeviceModel();
         if (state == "noAccess") // an unreadable private file: no Full Disk Access
             FixtureTree(TestSandbox::current()->home()).file("Library/Safari/History.db", "");

@@ -28,11 +28,6 @@ Rectangle {
 }
 )";
 
-QObject *child(QObject *root, const char *name)
-{
-    return root->findChild<QObject *>(QString::fromLatin1(name));
-}
-
 QStringList texts(QQuickItem *root, const QString &name)
 {
     QStringList out;
@@ -72,24 +67,13 @@ private Q_SLOTS:
     // saved as a picture.
     void screen_data()
     {
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("language");
-        for (const char *state : {"idle", "firstScan", "results", "malwareRunning", "malwareOff", "removeConfirm",
-                                  "emptyBrowser"})
-            for (const char *language : {"en", "de"})
-                for (bool dark : {false, true})
-                    QTest::addRow("%s-%s-%s", state, language, dark ? "dark" : "light")
-                        << QString::fromLatin1(state) << dark << QString::fromLatin1(language);
+        addLookRows({"idle", "firstScan", "results", "malwareRunning", "malwareOff", "removeConfirm",
+                     "emptyBrowser"});
     }
     void screen()
     {
         QFETCH(QString, state);
-        QFETCH(bool, dark);
-        QFETCH(QString, language);
-        const bool english = language == "en";
-        AppSettings::shared().setLanguage(language);
-        AppSettings::shared().setThemeRaw(dark ? "Dark" : "Light");
+        const bool english = applyLook();
         AppSettings::shared().setMalwareScanningEnabled(state != "malwareOff");
         MalwareScanner::ignore(QStringLiteral("/home/someone/.local/bin/helper-tool"));
 
