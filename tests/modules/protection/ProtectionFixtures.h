@@ -176,13 +176,16 @@ struct ScriptedMalwareScans
         services.malwareScan = [this](MalwareScanScope scope, const MalwareScanner::Progress &progress,
                                       const std::shared_ptr<MalwareScanCancellation> &token) {
             std::shared_ptr<Run> run;
+            int number = 0;
             {
                 QMutexLocker lock(&mutex);
-                run = runs.at(started++);
+                number = started + 1;
+                run = runs.at(started);
                 run->token = token;
                 run->progress = progress;
+                ++started; // counted once the run is ready to be looked at
             }
-            progress(3, QStringLiteral("/scan/") + QString::number(started.load()));
+            progress(3, QStringLiteral("/scan/") + QString::number(number));
             run->gate.pass();
             MalwareScanReport report = run->report;
             report.scope = scope;
