@@ -271,8 +271,10 @@ private Q_SLOTS:
         QCOMPARE(MalwareScanner::ignoredPaths(), QStringList{"/x/a.app"});
 
         const int scans = fakes.traceScans;
+        QList<bool> scanning; // a fast scan may end before unignore() returns
+        connect(&vm, &PrivacyViewModel::isScanningChanged, this, [&] { scanning << vm.isScanning(); });
         vm.unignore(QStringLiteral("/x/a.app"));
-        QVERIFY(vm.isScanning()); // at once
+        QVERIFY(!scanning.isEmpty() && scanning.first()); // at once
         QVERIFY(vm.ignoredPaths().isEmpty());
         QTRY_VERIFY(!vm.isScanning());
         QCOMPARE(fakes.traceScans.load(), scans + 1);

@@ -433,11 +433,15 @@ private Q_SLOTS:
 
         screen.state.setConfirmRevokeAll(true);
         QSignalSpy finished(&screen.state, &ProtectionViewState::revokeAllFinished);
+        // While the resets run the button is not offered (fast resets may all end before
+        // revokeSuggested() returns, so the changes are recorded as they come).
+        QList<std::pair<bool, bool>> running;
+        connect(&screen.state, &ProtectionViewState::revokingChanged, this,
+                [&] { running << std::pair(screen.state.revoking(), screen.state.offersRevokeAll()); });
         screen.state.revokeSuggested();
         QVERIFY(!screen.state.confirmRevokeAll());
-        QVERIFY(screen.state.revoking());
-        QVERIFY(!screen.state.offersRevokeAll()); // not offered again while it runs
         QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(running, (QList<std::pair<bool, bool>>{{true, false}, {false, false}}));
         QCOMPARE(runner.calls.size(), 5);
         // In the order of the list, the entry already denied too.
         QCOMPARE(runner.calls[2].arguments, (QStringList{"reset", camera, "us.zoom.xos"}));
