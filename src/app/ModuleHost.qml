@@ -76,6 +76,7 @@ Item {
     Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
     Component { id: duplicatesScreen; DuplicateFinderView { vm: root.model.viewModel("Duplicates") } }
     Component { id: largeFilesScreen; LargeFilesView { vm: root.model.viewModel("Large & Old Files") } }
+    Component { id: protectionScreen; ProtectionView { vm: root.model.viewModel("Protection") } }
 
     function screenFor(selection) {
         if (selection === "Home")
@@ -106,6 +107,8 @@ Item {
             return duplicatesScreen
         if (selection === "Large & Old Files" && root.model.viewModel("Large & Old Files"))
             return largeFilesScreen
+        if (selection === "Protection" && root.model.viewModel("Protection"))
+            return protectionScreen
         return placeholderScreen
     }
 

@@ -12,6 +12,7 @@
 #include "modules/folders/ShredderViewModel.h"
 #include "modules/optimization/ExtensionsViewModel.h"
 #include "modules/optimization/OptimizationViewModel.h"
+#include "modules/protection/PrivacyViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 #include "settingsui/DemoData.h"
 
@@ -42,4 +43,5 @@ void registerModuleViewModels()
     MailPhotoViewModel::registerModule();
     AIDataViewModel::registerModule(&demoAIDataItems);
     ExtensionsViewModel::registerModule();
+    PrivacyViewModel::registerModule();
 }

@@ -11,6 +11,7 @@ struct Entry {
 // Symbol name -> Material Icons code point (the icon's own name in the comment).
 const Entry entries[] = {
     {"app.badge", 0xe5c3}, // apps
+    {"applescript", 0xe86f}, // code
     {"archivebox", 0xe1a1}, // inventory_2
     {"arrow.clockwise", 0xe5d5}, // refresh
     {"arrow.counterclockwise", 0xe042}, // replay

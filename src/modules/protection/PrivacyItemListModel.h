@@ -1,0 +1,32 @@
+#pragma once
+
+#include "modules/protection/PrivacyScanner.h"
+#include "ui/RecordListModel.h"
+
+// The browser and app traces the Protection screen lists, largest first.
+class PrivacyItemListModel : public RecordListModel<PrivacyItem>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the Protection view model")
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        PathRole,
+        NameRole,
+        SizeBytesRole,
+        NoteRole,
+        WarningRole, // the note begins with the warning sign
+        LastRole,    // the last row draws no divider under it
+    };
+
+    using RecordListModel::RecordListModel;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Whether a trace's note starts with the warning sign (U+26A0 U+FE0F).
+    static bool isWarning(const QString &note);
+
+protected:
+    QVariant value(const PrivacyItem &item, int row, int role) const override;
+};
