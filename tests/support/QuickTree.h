@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QQuickWindow>
 
 // Looking into a loaded screen: every item below a root, and the visible ones that carry
 // an object name (rows made by a Repeater share one name).
