@@ -195,8 +195,10 @@ std::optional<QString> loadAverage(const QByteArray &procLoadavg)
         if (!ok)
             return std::nullopt;
     }
-    return QStringLiteral("%1, %2, %3").arg(QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]),
-                                          QString::fromLatin1(fields[2]));
+    // The three averages separated by single spaces, the one-minute one first, as the
+    // detail panel reads them.
+    return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]),
+                                        QString::fromLatin1(fields[2]));
 }
 
 std::optional<double> uptime(const QByteArray &procUptime)

@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(d.batteryCycleCount, std::optional<int>(312));
         QCOMPARE(d.swapUsedBytes, std::optional<qint64>(600 * 1024));
         QCOMPARE(d.uptimeText, std::optional<QString>("Up 3 days, 2:04"));
-        QCOMPARE(d.loadAverage, std::optional<QString>("0.52, 0.58, 0.59"));
+        QCOMPARE(d.loadAverage, std::optional<QString>("0.52 0.58 0.59"));
         QCOMPARE(d.topProcesses.size(), 1);
         QCOMPARE(d.topProcesses[0].name, QStringLiteral("my app"));
         QCOMPARE(d.topProcesses[0].pid, std::optional<qint32>(812));
