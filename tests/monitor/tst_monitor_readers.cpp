@@ -432,7 +432,7 @@ private Q_SLOTS:
         fx.file("proc/loadavg", "1.52 1.60 1.58 2/811 12345\n");
         LinuxSystemSources sources(fx.root());
         QTEST(uptimeText(sources.uptimeSeconds()).value_or(QString()), "text");
-        QCOMPARE(sources.loadAverage().value_or(QString()), QStringLiteral("1.52, 1.60, 1.58"));
+        QCOMPARE(sources.loadAverage().value_or(QString()), QStringLiteral("1.52 1.60 1.58"));
     }
 
     void processStat_data()
