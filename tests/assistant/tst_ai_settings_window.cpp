@@ -2,6 +2,7 @@
 #include "FakeServices.h"
 #include "LocalHttpServer.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 
 #include "assistant/AISettings.h"
@@ -19,29 +20,7 @@ using Availability = OnDeviceModel::Availability;
 
 namespace {
 
-// By object name through the item tree too: a repeater's rows are items without an
-// object parent.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *c : item->childItems())
-        if (QQuickItem *found = findItem(c, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem *child(QObject *root, const char *name)
-{
-    const QString wanted = QString::fromLatin1(name);
-    if (auto *found = root->findChild<QQuickItem *>(wanted))
-        return found;
-    if (auto *window = qobject_cast<QQuickWindow *>(root))
-        return findItem(window->contentItem(), wanted);
-    return findItem(qobject_cast<QQuickItem *>(root), wanted);
-}
+QQuickItem *child(QObject *root, const char *name) { return namedChild(root, name); }
 
 bool shown(QObject *root, const char *name)
 {

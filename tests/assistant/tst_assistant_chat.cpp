@@ -44,49 +44,12 @@ QStringList roles(const AssistantViewModel &vm)
     return list;
 }
 
-// By object name through the item tree too: a repeater's rows are items without an
-// object parent.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *c : item->childItems())
-        if (QQuickItem *found = findItem(c, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem *child(QObject *root, const char *name)
-{
-    const QString wanted = QString::fromLatin1(name);
-    if (auto *found = root->findChild<QQuickItem *>(wanted))
-        return found;
-    if (auto *window = qobject_cast<QQuickWindow *>(root))
-        return findItem(window->contentItem(), wanted);
-    return findItem(qobject_cast<QQuickItem *>(root), wanted);
-}
-
-void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &into)
-{
-    if (!item)
-        return;
-    if (item->objectName() == name)
-        into.append(item);
-    for (QQuickItem *c : item->childItems())
-        collect(c, name, into);
-}
+QQuickItem *child(QObject *root, const char *name) { return namedChild(root, name); }
 
 // Whether any item of that name is on screen (every message bubble holds both looks).
 bool shown(QObject *root, const char *name)
 {
-    QList<QQuickItem *> items;
-    collect(qobject_cast<QQuickItem *>(root), QString::fromLatin1(name), items);
-    for (QQuickItem *item : items)
-        if (item->isVisible())
-            return true;
-    return false;
+    return !visibleNamed(qobject_cast<QQuickItem *>(root), QString::fromLatin1(name)).isEmpty();
 }
 
 const QString persona = QStringLiteral(

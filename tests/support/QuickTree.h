@@ -60,6 +60,8 @@ inline QStringList shownTexts(QQuickItem *root)
 // The first item below a root (the root included) with this object name, visible or not.
 inline QQuickItem *findNamed(QQuickItem *root, const QString &name)
 {
+    if (!root)
+        return nullptr;
     if (root->objectName() == name)
         return root;
     for (QQuickItem *child : root->childItems()) {
@@ -67,6 +69,19 @@ inline QQuickItem *findNamed(QQuickItem *root, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// The item of this name below an object: its object children first, then the item tree
+// (a repeater's rows are items without an object parent); a window is searched from its
+// content item.
+inline QQuickItem *namedChild(QObject *root, const char *name)
+{
+    const QString wanted = QString::fromLatin1(name);
+    if (auto *found = root->findChild<QQuickItem *>(wanted))
+        return found;
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        return findNamed(window->contentItem(), wanted);
+    return findNamed(qobject_cast<QQuickItem *>(root), wanted);
 }
 
 // The item of this name exists and is visible.

@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "QuickTree.h"
 #include "TestMain.h"
 
@@ -17,17 +18,7 @@
 
 namespace {
 
-// The screen on the window's background colour, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property UninstallerViewModel vm
-    color: Theme.windowColor
-    ApplicationsView { objectName: "screen"; anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("UninstallerViewModel", "ApplicationsView");
 
 QObject *child(QQuickItem *root, const QString &name) { return root->findChild<QObject *>(name); }
 

@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "QuickTree.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
@@ -31,16 +32,7 @@ namespace {
 using VM = DuplicateFinderViewModel;
 using Response = LocalHttpServer::Response;
 
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property DuplicateFinderViewModel vm
-    color: Theme.windowColor
-    DuplicateFinderView { anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("DuplicateFinderViewModel", "DuplicateFinderView");
 
 DuplicateFile member(const QString &path, qint64 size, std::optional<QDateTime> modified = std::nullopt)
 {

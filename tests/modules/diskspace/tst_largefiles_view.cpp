@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "FakeVolumeSource.h"
 #include "FixtureTree.h"
 #include "HomeOnlyTrashBin.h"
@@ -32,19 +33,7 @@ using VM = LargeFilesViewModel;
 
 const QDateTime fixedNow(QDate(2026, 6, 15), QTime(12, 0), Qt::LocalTime);
 
-// The screen on the window's own background, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property LargeFilesViewModel vm
-    readonly property string stateName: screen.stateName
-    readonly property var volumeEntries: screen.volumeEntries
-    color: Theme.windowColor
-    LargeFilesView { id: screen; anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("LargeFilesViewModel", "LargeFilesView", "    readonly property string stateName: screen.stateName\n    readonly property var volumeEntries: screen.volumeEntries\n");
 
 // The screen on its backdrop at the main window's size; null (with the harness's
 // report) when it does not load.

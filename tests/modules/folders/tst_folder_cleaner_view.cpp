@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "HomeOnlyTrashBin.h"
 #include "QuickTree.h"
 #include "FakeVolumeSource.h"
@@ -21,17 +22,7 @@
 
 namespace {
 
-// The screen on the window's background colour, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property FolderCleanerViewModel vm
-    color: Theme.windowColor
-    FolderCleanerView { anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("FolderCleanerViewModel", "FolderCleanerView");
 
 QObject *child(QQuickItem *root, const char *name)
 {

@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
 #include "HomeOnlyTrashBin.h"
@@ -37,18 +38,7 @@ MailPhotoItem item(const QString &name, qint64 size, MailPhotoItem::Kind kind, c
             QStringLiteral("note of ") + name, kind};
 }
 
-// The screen on the window's own background, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property MailPhotoViewModel vm
-    readonly property string stateName: screen.stateName
-    color: Theme.windowColor
-    MailPhotoView { id: screen; anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("MailPhotoViewModel", "MailPhotoView", "    readonly property string stateName: screen.stateName\n");
 
 QObject *child(QObject *root, const char *name)
 {

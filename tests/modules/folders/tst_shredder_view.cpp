@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "QuickTree.h"
 #include "FixtureTree.h"
 #include "QmlHarness.h"
@@ -14,16 +15,7 @@
 
 namespace {
 
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property ShredderViewModel vm
-    color: Theme.windowColor
-    ShredderView { anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("ShredderViewModel", "ShredderView");
 
 QObject *child(QQuickItem *root, const char *name)
 {

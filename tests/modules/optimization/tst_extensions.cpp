@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "FixtureTree.h"
 #include "HomeOnlyTrashBin.h"
 #include "QmlHarness.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property ExtensionsViewModel vm
-    readonly property string stateName: screen.stateName
-    color: Theme.windowColor
-    ExtensionsView { id: screen; anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("ExtensionsViewModel", "ExtensionsView", "    readonly property string stateName: screen.stateName\n");
 
 ExtensionItem item(const QString &name, const QString &kind, qint64 size)
 {

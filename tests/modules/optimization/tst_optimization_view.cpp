@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "QuickTree.h"
 #include "TestMain.h"
 
@@ -29,17 +30,7 @@ private:
     QSemaphore m_semaphore;
 };
 
-// The screen on the window's background colour, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property OptimizationViewModel vm
-    color: Theme.windowColor
-    OptimizationView { anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("OptimizationViewModel", "OptimizationView");
 
 OptimizationItem item(const QString &name, const QString &detail, std::optional<QString> path = std::nullopt,
                       std::optional<bool> enabled = std::nullopt)

@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "FakeCommandRunner.h"
 #include "FakeOnDeviceModel.h"
 #include "FakeServices.h"
@@ -106,17 +107,7 @@ ScriptedCommandRunner &installRunner()
     return ref;
 }
 
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property PrivacyViewModel vm
-    readonly property ProtectionViewState screenState: screen.screenState
-    color: Theme.windowColor
-    ProtectionView { id: screen; anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("PrivacyViewModel", "ProtectionView", "    readonly property ProtectionViewState screenState: screen.screenState\n");
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "FakeServices.h"
 #include "ProtectionFixtures.h"
 #include "QmlHarness.h"
@@ -15,18 +16,7 @@ using namespace ProtectionFixtures;
 
 namespace {
 
-// The screen on the window's own background, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property PrivacyViewModel vm
-    readonly property string stateName: screen.stateName
-    color: Theme.windowColor
-    ProtectionView { id: screen; anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("PrivacyViewModel", "ProtectionView", "    readonly property string stateName: screen.stateName\n");
 
 QStringList texts(QQuickItem *root, const QString &name)
 {

@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "HomeOnlyTrashBin.h"
 #include "QuickTree.h"
 #include "FakeMountTable.h"
@@ -27,17 +28,7 @@
 
 namespace {
 
-// The screen on the window's background colour, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property SmartScanViewModel vm
-    color: Theme.windowColor
-    SmartScanView { anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("SmartScanViewModel", "SmartScanView");
 
 QObject *child(QQuickItem *root, const char *name)
 {

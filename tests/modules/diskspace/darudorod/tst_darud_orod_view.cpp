@@ -1,3 +1,4 @@
+#include "ScreenBackdrop.h"
 #include "QuickTree.h"
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
@@ -18,17 +19,7 @@
 
 namespace {
 
-// The screen on the window's background colour, as the main window shows it.
-const QByteArray backdrop = R"(
-import QtQuick
-import Brinmoor
-Rectangle {
-    id: root
-    required property DarudOrodViewModel vm
-    color: Theme.windowColor
-    DarudOrodView { objectName: "screen"; anchors.fill: parent; vm: root.vm }
-}
-)";
+const QByteArray backdrop = screenOnBackdrop("DarudOrodViewModel", "DarudOrodView");
 
 DiskEntry entry(const QString &folder, const QString &name, qint64 size, bool isFolder)
 {
