@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 BRINMOOR_DEFAULT_SERVICE(LoginItemService, XdgAutostartService)
 
 XdgAutostartService::XdgAutostartService(const QString &executable)
@@ -85,8 +89,9 @@ std::optional<QString> XdgAutostartService::registerApp()
 
 std::optional<QString> XdgAutostartService::unregisterApp()
 {
-    QFile entry(entryPath());
-    if (entry.exists() && !entry.remove())
-        return entry.errorString();
+    // The entry itself goes, also when it is a link (never its target); an entry that
+    // is not there is no failure.
+    if (::unlink(QFile::encodeName(entryPath()).constData()) != 0 && errno != ENOENT)
+        return QString::fromLocal8Bit(std::strerror(errno));
     return std::nullopt;
 }

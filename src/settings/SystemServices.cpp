@@ -165,5 +165,9 @@ ResetOutcome resetAllData()
     UserDefaults &defaults = UserDefaults::standard();
     outcome.defaultsRemoved = defaults.removeDomain();
     defaults.synchronize();
+    // Only the entry the login-item service itself writes; nothing else in its folder.
+    const std::optional<QString> failure = LoginItemService::shared().unregisterApp();
+    outcome.loginItemRemoved = !failure;
+    outcome.loginItemFailure = failure.value_or(QString());
     return outcome;
 }

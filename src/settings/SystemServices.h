@@ -40,11 +40,16 @@ struct ResetOutcome
     bool folderRemoved = false;
     // Step 3: the whole user-defaults domain.
     bool defaultsRemoved = false;
+    // Step 4: the program's own entry that starts it at login (gone or never there).
+    bool loginItemRemoved = false;
+    // Why that entry could not be removed.
+    QString loginItemFailure;
 
-    bool complete() const { return keysRemoved && folderRemoved && defaultsRemoved; }
+    bool complete() const { return keysRemoved && folderRemoved && defaultsRemoved && loginItemRemoved; }
 };
 
 // Removes the assistant's keychain items first; only when that worked, the program's
 // folder (but for the folder of launch units the user moved aside, which is not the
-// program's data) and then the whole user-defaults domain.
+// program's data), the whole user-defaults domain and the login-item service's own
+// entry, so the program does not start again at the next login.
 ResetOutcome resetAllData();

@@ -479,6 +479,8 @@ void SettingsViewModel::deleteEverything()
         left << localized(QStringLiteral("settings.data.leftFolder"), {Folders::programFolder()});
     if (!outcome.defaultsRemoved)
         left << localized(QStringLiteral("settings.data.leftDefaults"));
+    if (!outcome.loginItemRemoved)
+        left << localized(QStringLiteral("settings.data.leftLoginItem"), {outcome.loginItemFailure});
     setResetFailure(localized(QStringLiteral("settings.data.resetLeft"), {left.join(QStringLiteral("; "))}));
     Q_EMIT textsChanged();
 }

@@ -10,6 +10,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 // The keychain cases run against the desktop's Secret Service that scripts/test starts
 // on a private bus; without one (a developer's plain shell) they are skipped, unless
@@ -220,6 +231,44 @@ private Q_SLOTS:
         AppSettings::resetShared();
         QCOMPARE(AppSettings::shared().userName(), QString());
         QVERIFY(resetAllData().complete()); // a second time, with nothing there, is harmless
+    }
+
+    // The program's own autostart entry goes with its data, also as a link (never its
+    // target); the other entries of the folder stay. A removal that fails is told.
+    void resetAllDataRemovesItsOwnLoginEntry_data()
+    {
+        QTest::addColumn<QString>("entry"); // "file", "link", "folder" or "none"
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("registered") << "file" << true;
+        QTest::newRow("a link in its place") << "link" << true;
+        QTest::newRow("never registered") << "none" << true;
+        QTest::newRow("a folder in its place") << "folder" << false;
+    }
+    void resetAllDataRemovesItsOwnLoginEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, removed);
+        Service<LoginItemService>::set(std::make_unique<XdgAutostartService>(QCoreApplication::applicationFilePath()));
+        FixtureTree autostart(Folders::configHome() + "/autostart");
+        const QString other = autostart.file("other.desktop", "[Desktop Entry]\nName=Other\n");
+        const QString target = autostart.file("target.desktop", "[Desktop Entry]\nName=Target\n");
+        if (entry == "file")
+            QVERIFY(!setLaunchAtLogin(true));
+        else if (entry == "link")
+            QVERIFY(QFile::link(target, XdgAutostartService::entryPath()));
+        else if (entry == "folder")
+            autostart.file("brinmoor.desktop/inside", "x");
+        QVERIFY(Folders::ensureProgramFolder());
+
+        const ResetOutcome outcome = resetAllData();
+        QCOMPARE(outcome.loginItemRemoved, removed);
+        QCOMPARE(outcome.complete(), removed);
+        QCOMPARE(outcome.loginItemFailure.isEmpty(), removed);
+        QVERIFY(outcome.folderRemoved && outcome.defaultsRemoved);
+        QCOMPARE(QFileInfo::exists(XdgAutostartService::entryPath()), !removed);
+        QVERIFY(!QFileInfo(XdgAutostartService::entryPath()).isSymLink());
+        QCOMPARE(readAll(other), QByteArray("[Desktop Entry]\nName=Other\n"));
+        QCOMPARE(readAll(target), QByteArray("[Desktop Entry]\nName=Target\n"));
     }
 };
 

@@ -528,10 +528,25 @@ private Q_SLOTS:
         QCOMPARE(keychainRead("ai.apiKey"), std::optional<QString>("sk-secret"));
         QVERIFY(QFile::exists(UserDefaults::standardFilePath()));
 
+        // The entry that starts the program at login goes too; when it cannot, that
+        // is told like the other parts and the program keeps running.
         fake<MemorySecretStore>().failRemovals.clear();
+        fake<FakeLoginItemService>().state = LoginItemService::Enabled;
+        fake<FakeLoginItemService>().failure = QStringLiteral("Permission denied");
+        QVERIFY(s.press("deleteAll"));
+        QVERIFY(s.press("choice_reset"));
+        QCOMPARE(quit.count(), 0);
+        QCOMPARE(fake<FakeLoginItemService>().unregisterCalls, 1);
+        QCOMPARE(s.text("resetFailure"), QStringLiteral("Some data could not be removed: the entry that starts "
+                                                        "Brinmoor at login (Permission denied)."));
+        QVERIFY(!keychainRead("ai.apiKey"));
+        QVERIFY(!QFile::exists(UserDefaults::standardFilePath()));
+
+        fake<FakeLoginItemService>().failure.reset();
         QVERIFY(s.press("deleteAll"));
         QVERIFY(s.press("choice_reset"));
         QCOMPARE(quit.count(), 1);
+        QCOMPARE(fake<FakeLoginItemService>().state, int(LoginItemService::NotRegistered));
         QVERIFY(!keychainRead("ai.apiKey"));
         QCOMPARE(QDir(Folders::programFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"DisabledLaunchItems"});
