@@ -43,6 +43,8 @@ void startScheduledScan()
 
 void checkForUpdatesIfDue()
 {
+    // What an update left beside the installation goes first.
+    BrinmoorUpdater::shared().startRepair();
     BrinmoorUpdater::shared().checkIfDue();
 }
 

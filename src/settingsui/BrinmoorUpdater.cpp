@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QThreadPool>
 #include <QTimer>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -91,7 +91,10 @@ BrinmoorUpdater::BrinmoorUpdater()
     m_automatic = d.boolValue(automaticKey).value_or(true);
 }
 
-BrinmoorUpdater::~BrinmoorUpdater() = default;
+BrinmoorUpdater::~BrinmoorUpdater()
+{
+    releaseStaging();
+}
 
 BrinmoorUpdater::Environment BrinmoorUpdater::productionEnvironment()
 {
@@ -356,13 +359,21 @@ void BrinmoorUpdater::install()
             return;
         }
     }
-    const QString staging = QDir(parent).filePath(
-        QStringLiteral(".brinmoor-update-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString staging = QDir(parent).filePath(UpdateSwap::newStagingName());
     if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
         const int error = errno;
         failInstall(error == EACCES || error == EPERM || error == EROFS
                         ? localized(QStringLiteral("updates.error.cannotWrite"), {parent})
                         : systemError(error));
+        return;
+    }
+    // Held until the install fails or the program ends: the start-up repair of another
+    // copy of the program leaves the folder alone meanwhile.
+    m_stagingLock = UpdateSwap::lockStaging(staging);
+    if (m_stagingLock < 0) {
+        const int error = errno;
+        QDir(staging).removeRecursively();
+        failInstall(systemError(error));
         return;
     }
 
@@ -378,21 +389,30 @@ void BrinmoorUpdater::install()
     UpdateInstallJob::start(request, this, [this, staging](const UpdateInstallJob::Result &result) {
         if (result.app.isEmpty()) {
             // Nothing of a failed install stays beside the installation.
-            QDir(staging).removeRecursively();
+            discardStaging(staging);
             failInstall(result.error);
             return;
         }
-        finishInstall(result.app, staging);
+        finishInstall(staging);
     });
 }
 
-void BrinmoorUpdater::finishInstall(const QString &newApp, const QString &stagingFolder)
+void BrinmoorUpdater::finishInstall(const QString &stagingFolder)
 {
     setStatus(Status::installing);
-    const QString error =
-        UpdateSwap::launch(stagingFolder, m_env.processId, QDir(m_env.installFolder).absolutePath(), newApp);
+    const QString target = QDir(m_env.installFolder).absolutePath();
+    // The new version takes the installation's place in one step while this program
+    // still runs (its files stay open); the old copy is left in the staging folder
+    // for the next start to remove.
+    QString error = UpdateSwap::exchange(target, stagingFolder);
     if (!error.isEmpty()) {
-        QDir(stagingFolder).removeRecursively();
+        discardStaging(stagingFolder);
+        failInstall(error);
+        return;
+    }
+    error = UpdateSwap::launch(stagingFolder, m_env.processId, target);
+    if (!error.isEmpty()) {
+        // The new version is in place; it runs from the next start on.
         failInstall(error);
         return;
     }
@@ -401,6 +421,35 @@ void BrinmoorUpdater::finishInstall(const QString &newApp, const QString &stagin
         if (quit)
             quit();
     });
+}
+
+void BrinmoorUpdater::discardStaging(const QString &stagingFolder)
+{
+    QDir(stagingFolder).removeRecursively();
+    releaseStaging();
+}
+
+void BrinmoorUpdater::releaseStaging()
+{
+    if (m_stagingLock >= 0)
+        ::close(m_stagingLock);
+    m_stagingLock = -1;
+}
+
+int BrinmoorUpdater::repairInstallation()
+{
+    if (m_installRunning || !isSelfContained(m_env))
+        return 0;
+    return UpdateSwap::repair(QDir(m_env.installFolder).absolutePath());
+}
+
+void BrinmoorUpdater::startRepair()
+{
+    if (m_installRunning || !isSelfContained(m_env))
+        return;
+    // Removing an old copy can take a while: never on the main thread.
+    const QString target = QDir(m_env.installFolder).absolutePath();
+    QThreadPool::globalInstance()->start([target] { UpdateSwap::repair(target); });
 }
 
 void BrinmoorUpdater::failInstall(const QString &message)

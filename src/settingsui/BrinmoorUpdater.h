@@ -37,7 +37,8 @@ bool isAllowedUpdateURL(const QUrl &url);
 
 // The program's single self-updater: its settings (feed address, automatic checks),
 // the check of the signed feed, and the install that downloads, verifies and unpacks
-// the new version beside the installation and swaps it in once the program has quit.
+// the new version beside the installation, exchanges it with the installation in one
+// step and quits; a script then starts the new version once the program has ended.
 // Lives on the main thread; downloading, hashing and unpacking run on a worker thread.
 class BrinmoorUpdater : public QObject
 {
@@ -92,7 +93,7 @@ public:
         QString executable;
         // The installation's folder (the one that holds bin/brinmoor).
         QString installFolder;
-        // The program's process, whose end the swap waits for.
+        // The program's process, whose end the relaunch waits for.
         qint64 processId = 0;
         // The program's normal quit path.
         std::function<void()> quit;
@@ -164,9 +165,15 @@ public:
     Q_INVOKABLE void checkIfDue();
     // Fetches and validates the manifest; the outcome lands in status and available.
     Q_INVOKABLE void check();
-    // Installs `available`; on success the program quits and the swap starts the new
+    // Installs `available`; on success the program quits and the relaunch starts the new
     // version. A failure lands in status.
     Q_INVOKABLE void install();
+    // At start: puts right what a swap cut short beside the installation this program
+    // runs from and removes the staging folders left there (UpdateSwap::repair). Only a
+    // self-contained installation is touched. Returns how many folders were removed.
+    int repairInstallation();
+    // The same on a worker thread, as the program starts.
+    void startRepair();
 
     // Lower-case hexadecimal, two digits per byte.
     static QString hexString(const QByteArray &bytes);
@@ -191,7 +198,9 @@ private:
     void setAvailable(const std::optional<Manifest> &manifest);
     void setInstallRunning(bool running);
     void failInstall(const QString &message);
-    void finishInstall(const QString &newApp, const QString &stagingFolder);
+    void finishInstall(const QString &stagingFolder);
+    void discardStaging(const QString &stagingFolder);
+    void releaseStaging();
     QNetworkAccessManager *network();
 
     Environment m_env;
@@ -205,4 +214,6 @@ private:
     quint64 m_checkGeneration = 0;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<UpdateInstallJob> m_job;
+    // The lock on the staging folder of the install under way; -1 when none.
+    int m_stagingLock = -1;
 };

@@ -1,20 +1,64 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// The swap that puts a new version in place once the program has ended. It is a fixed
-// script written into the private staging folder; the paths reach it only as
-// arguments. It waits for the program's process to end, renames the installation
-// aside, renames the new application into its place (both in the same folder, so
-// nothing is copied), puts the old one back if that fails, removes the staging folder
-// (and with it the old version) only once a working program is in place, and starts it.
+#include <functional>
+
+// Putting a new version in place. The new application is unpacked into a private
+// staging folder beside the installation, ".brinmoor-update-" followed by an
+// upper-case UUID, as "expanded/Brinmoor.app". The running program then exchanges
+// the two folders in one step (renameat2 with RENAME_EXCHANGE), so at every moment
+// either the old or the new copy lies at the installation's path; the old copy is
+// left in the staging folder. Where the file system has no exchange, a two-step
+// move is used instead, with a marker file in the staging folder while the
+// installation is away, so that a cut-short swap can be put right.
+//
+// A fixed script, started once the swap is done, waits for the program's process to
+// end and starts the new version from the home folder; the paths reach it only as
+// arguments. The next start of the program repairs and cleans: stale staging folders
+// beside its installation are removed.
 namespace UpdateSwap {
 
-// The script's text.
+// The staging folder's name: the prefix and a canonical upper-case UUID.
+inline constexpr const char *stagingPrefix = ".brinmoor-update-";
+bool isStagingName(const QString &name);
+QString newStagingName();
+
+// The names inside a staging folder.
+inline constexpr const char *expandedName = "expanded";
+inline constexpr const char *previousName = "previous";
+inline constexpr const char *markerName = "swapping";
+inline constexpr const char *scriptName = "relaunch.sh";
+
+// Holds the staging folder for as long as the returned descriptor stays open (an
+// exclusive lock on the folder itself): the start-up repair of another copy of the
+// program leaves a locked folder alone. -1 when the folder cannot be opened.
+int lockStaging(const QString &stagingFolder);
+
+// Puts "expanded/Brinmoor.app" of `stagingFolder` in place of `target`, the folder
+// beside it. Empty on success, else the failure's text; on failure the old copy is at
+// `target`. Blocking only for a few renames.
+QString exchange(const QString &target, const QString &stagingFolder);
+
+// The start-up repair for the installation at `target`. When nothing lies at
+// `target` and a staging folder beside it carries the marker and the old copy, that
+// copy goes back. Once a program lies at `target`, every unlocked staging folder
+// beside it is removed. Only real folders of this user with a staging name are ever
+// touched; links and other names are left alone. Returns how many were removed.
+int repair(const QString &target);
+
+// Tests: called with each step's name as the swap reaches it ("begin", then
+// "exchanged", or "marked", "aside", "placed", "unmarked" for the two-step move).
+void setStepHook(std::function<void(const char *step)> hook);
+// Tests: take the two-step move as on a file system without the exchange.
+void setTwoStepOnly(bool on);
+
+// The relaunch script's text.
 const QByteArray &scriptText();
 
-// Writes the script into `stagingFolder` and starts it detached. Empty on success,
-// else the failure's text.
-QString launch(const QString &stagingFolder, qint64 processId, const QString &target, const QString &newApp);
+// Writes the relaunch script into `stagingFolder` and starts it detached. Empty on
+// success, else the failure's text.
+QString launch(const QString &stagingFolder, qint64 processId, const QString &target);
 
 } // namespace UpdateSwap

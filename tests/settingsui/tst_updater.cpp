@@ -12,6 +12,7 @@
 #include "settingsui/UpdateSwap.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -181,6 +183,26 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Writes a whole copy of the program of `version` at `app`.
+bool writeApp(const QString &app, const QByteArray &version)
+{
+    const auto exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+    return writeFile(app + QStringLiteral("/bin/brinmoor"), launcherScript, exec)
+           && writeFile(app + QStringLiteral("/brinmoor-app"), "marker\n")
+           && writeFile(app + QStringLiteral("/VERSION"), version)
+           && writeFile(app + QStringLiteral("/lib/libcore.so.1"), "library " + version);
+}
+
+// The version of the whole copy at `app`; empty when none lies there.
+QByteArray copyAt(const QString &app)
+{
+    const QFileInfo exe(app + QStringLiteral("/bin/brinmoor"));
+    if (!exe.isFile() || !exe.isExecutable() || !QFileInfo(app + QStringLiteral("/brinmoor-app")).isFile())
+        return {};
+    const QByteArray version = readFile(app + QStringLiteral("/VERSION"));
+    return readFile(app + QStringLiteral("/lib/libcore.so.1")) == "library " + version ? version : QByteArray();
+}
+
 // A self-contained installation of version 1.0 in a temporary folder, and a process
 // that stands for the running program until the test ends it.
 struct FakeInstallation
@@ -194,10 +216,28 @@ struct FakeInstallation
     {
         apps = root.filePath(QStringLiteral("apps"));
         app = apps + QStringLiteral("/Brinmoor.app");
-        const auto exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
-        writeFile(app + QStringLiteral("/bin/brinmoor"), launcherScript, exec);
-        writeFile(app + QStringLiteral("/brinmoor-app"), "marker\n");
-        writeFile(app + QStringLiteral("/VERSION"), "1.0");
+        writeApp(app, "1.0");
+    }
+
+    // A staging folder beside the installation holding a new copy of `version` at
+    // `inside` (nothing when empty), as an install leaves it before the swap.
+    QString stage(const QByteArray &version = "2.0", const QString &inside = QStringLiteral("expanded/Brinmoor.app"),
+                  const QString &name = UpdateSwap::newStagingName())
+    {
+        const QString staging = apps + '/' + name;
+        QDir().mkpath(staging);
+        QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!inside.isEmpty())
+            writeApp(staging + '/' + inside, version);
+        return staging;
+    }
+
+    // Starts the installed program as the next start would; true when it ran.
+    bool startInstalled()
+    {
+        QFile::remove(app + QStringLiteral("/started"));
+        return QProcess::execute(app + QStringLiteral("/bin/brinmoor"), {}) == 0
+               && readFile(app + QStringLiteral("/started")) == "started\n";
     }
     ~FakeInstallation()
     {
@@ -921,8 +961,9 @@ private Q_SLOTS:
         QCOMPARE(BrinmoorUpdater::findApp(out), out + QStringLiteral("/Brinmoor.app"));
     }
 
-    // The whole road: offered, downloaded, verified, unpacked; "Installing", the quit
-    // 0.4 s later, and once the program has ended the new version is in place and started.
+    // The whole road: offered, downloaded, verified, unpacked; "Installing", the new
+    // version in place at once, the quit 0.4 s later, and once the program has ended
+    // the new version is started. Its start removes the old copy beside it.
     void aSuccessfulInstallSwapsOnceTheProgramHasEnded()
     {
         FakeInstallation fake;
@@ -943,34 +984,224 @@ private Q_SLOTS:
         QTRY_COMPARE(u.statusName(), QStringLiteral("installing"));
         QCOMPARE(server.requests().size(), 2); // the feed and the archive, no second feed
         QCOMPARE(u.statusText(), QStringLiteral("Installing — Brinmoor will relaunch."));
-        QCOMPARE(quits, 0);
-        QTRY_COMPARE(quits, 1);
-        // The program still runs: nothing has moved yet.
-        QCOMPARE(readFile(fake.app + QStringLiteral("/VERSION")), QByteArray("1.0"));
-        fake.endProgram();
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(fake.app + QStringLiteral("/started")), QByteArray("started\n"), 10000);
         QCOMPARE(readFile(fake.app + QStringLiteral("/VERSION")), QByteArray("2.0"));
         QVERIFY(QFileInfo(fake.app + QStringLiteral("/lib/libcore.so")).isSymLink());
-        QTRY_COMPARE(fake.strays(), QStringList());
-    }
-
-    // A swap that cannot put the new folder in place puts the old one back and starts it.
-    void aFailedSwapKeepsTheOldVersion()
-    {
-        FakeInstallation fake;
-        QVERIFY(fake.startProgram());
-        const QString staging = fake.apps + QStringLiteral("/.brinmoor-update-TEST");
-        QVERIFY(QDir().mkpath(staging));
-        const QString error = UpdateSwap::launch(staging, fake.program.processId(), fake.app,
-                                                 staging + QStringLiteral("/expanded/Brinmoor.app"));
-        QCOMPARE(error, QString());
-        QVERIFY(QFileInfo::exists(staging + QStringLiteral("/swap.sh")));
+        const QStringList staging = fake.strays();
+        QCOMPARE(staging.size(), 1);
+        QCOMPARE(copyAt(fake.apps + '/' + staging.first() + QStringLiteral("/expanded/Brinmoor.app")),
+                 QByteArray("1.0"));
+        QCOMPARE(quits, 0);
+        QTRY_COMPARE(quits, 1);
+        // The program still runs: the new version is not started yet, and its staging
+        // folder is held against the repair of another copy.
+        QVERIFY(!QFileInfo::exists(fake.app + QStringLiteral("/started")));
+        QCOMPARE(UpdateSwap::repair(fake.app), 0);
+        QCOMPARE(fake.strays(), staging);
         fake.endProgram();
         QTRY_COMPARE_WITH_TIMEOUT(readFile(fake.app + QStringLiteral("/started")), QByteArray("started\n"), 10000);
-        QCOMPARE(readFile(fake.app + QStringLiteral("/VERSION")), QByteArray("1.0"));
-        QTRY_COMPARE(fake.strays(), QStringList());
+
+        // The new version's start.
+        BrinmoorUpdater &next = freshUpdater();
+        next.setEnvironment(fake.environment(&quits));
+        QCOMPARE(next.repairInstallation(), 1);
+        QCOMPARE(fake.strays(), QStringList());
+        QCOMPARE(readFile(fake.app + QStringLiteral("/VERSION")), QByteArray("2.0"));
+    }
+
+    // A swap that cannot happen leaves the old version in place, started as before.
+    void aSwapThatCannotHappenKeepsTheOldVersion_data()
+    {
+        QTest::addColumn<bool>("twoStep");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("nothing unpacked") << false << "empty";
+        QTest::newRow("nothing unpacked, two steps") << true << "empty";
+        QTest::newRow("new copy without its marker") << false << "nomarker";
+        QTest::newRow("new copy without its marker, two steps") << true << "nomarker";
+        QTest::newRow("staging folder of another name") << false << "name";
+        QTest::newRow("staging folder elsewhere") << true << "elsewhere";
+    }
+    void aSwapThatCannotHappenKeepsTheOldVersion()
+    {
+        QFETCH(bool, twoStep);
+        QFETCH(QString, kind);
+        FakeInstallation fake;
+        QString staging;
+        if (kind == QLatin1String("empty")) {
+            staging = fake.stage("2.0", QString());
+        } else if (kind == QLatin1String("nomarker")) {
+            staging = fake.stage();
+            QVERIFY(QFile::remove(staging + QStringLiteral("/expanded/Brinmoor.app/brinmoor-app")));
+        } else if (kind == QLatin1String("name")) {
+            staging = fake.stage("2.0", QStringLiteral("expanded/Brinmoor.app"), QStringLiteral(".brinmoor-update-x"));
+        } else {
+            staging = fake.root.filePath(UpdateSwap::newStagingName());
+            QVERIFY(writeApp(staging + QStringLiteral("/expanded/Brinmoor.app"), "2.0"));
+        }
+        UpdateSwap::setTwoStepOnly(twoStep);
+        const QString error = UpdateSwap::exchange(fake.app, staging);
+        UpdateSwap::setTwoStepOnly(false);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(copyAt(fake.app), QByteArray("1.0"));
+        QVERIFY(!QFileInfo::exists(staging + QStringLiteral("/swapping")));
+        QVERIFY(!QFileInfo::exists(staging + QStringLiteral("/previous")));
+        QVERIFY(fake.startInstalled());
+    }
+
+    // The swap killed at every step it announces and at moments between them. With the
+    // exchange a whole copy always lies at the installation's path; with the two-step
+    // move the marker lets the repair put one back. Either way the next start finds
+    // exactly one whole copy, no staging folder, and runs.
+    void aKilledSwapAlwaysLeavesAWorkingCopy_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("exchange") << "exchange" << QStringList{"begin", "exchanged"};
+        QTest::newRow("two steps") << "two-step" << QStringList{"begin", "marked", "aside", "placed", "unmarked"};
+    }
+    void aKilledSwapAlwaysLeavesAWorkingCopy()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, steps);
+        constexpr int rounds = 14;
+        int withoutProgram = 0;
+        QSet<QByteArray> versions;
+        for (int round = 0; round < rounds; ++round) {
+            FakeInstallation fake;
+            const QString staging = fake.stage();
+            // Even rounds stop at an announced step; odd ones are killed a moment after
+            // "begin", wherever the child is by then.
+            const bool atStep = round % 2 == 0;
+            const QString stopAt = atStep ? steps.at((round / 2) % steps.size()) : QStringLiteral("-");
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QStringLiteral(UPDATE_SWAPPER), {mode, fake.app, staging, stopAt});
+            QVERIFY(child.waitForStarted(10000));
+            const QByteArray awaited = atStep ? stopAt.toUtf8() : QByteArray("begin");
+            QByteArrayList said;
+            while (!said.contains(awaited) && !said.contains("done")) {
+                if (!child.canReadLine() && !child.waitForReadyRead(20000))
+                    break;
+                while (child.canReadLine())
+                    said.append(child.readLine().trimmed());
+            }
+            QVERIFY2(said.contains(awaited), said.join(' ').constData());
+            if (!atStep) {
+                // Not a wait for anything: a spin of 0 to 130 microseconds.
+                QElapsedTimer spin;
+                spin.start();
+                while (spin.nsecsElapsed() < qint64(round) * 10000) {
+                }
+            }
+            child.kill();
+            QVERIFY(child.waitForFinished(20000) || child.state() == QProcess::NotRunning);
+            if (atStep)
+                QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            if (mode == QLatin1String("exchange") && stopAt == QLatin1String("exchanged"))
+                QCOMPARE(copyAt(fake.app), QByteArray("2.0"));
+
+            const QByteArray left = copyAt(fake.app);
+            if (left.isEmpty())
+                ++withoutProgram;
+            UpdateSwap::repair(fake.app);
+            const QByteArray repaired = copyAt(fake.app);
+            QVERIFY2(repaired == "1.0" || repaired == "2.0", qPrintable(stopAt));
+            if (!left.isEmpty())
+                QCOMPARE(repaired, left);
+            versions.insert(repaired);
+            QCOMPARE(fake.strays(), QStringList());
+            QVERIFY(fake.startInstalled());
+        }
+        // Both outcomes were reached: the kills landed before and after the swap.
+        QCOMPARE(versions, (QSet<QByteArray>{"1.0", "2.0"}));
+        if (mode == QLatin1String("exchange"))
+            QCOMPARE(withoutProgram, 0);
+        else
+            QVERIFY(withoutProgram > 0); // the stop between the two moves
+    }
+
+    // The start-up repair removes only this program's staging folders beside its own
+    // installation: real folders of this user named with the prefix and an upper-case
+    // UUID, not held by an install under way. Everything else stays as it is.
+    void theStartUpRepairTouchesOnlyItsOwnFolders()
+    {
+        FakeInstallation fake;
+        const QString stale = fake.stage();
+        const QString marked = fake.stage("1.0", QStringLiteral("previous"));
+        QVERIFY(writeFile(marked + QStringLiteral("/swapping"), {}));
+        const QString held = fake.stage();
+        const int lock = UpdateSwap::lockStaging(held);
+        QVERIFY(lock >= 0);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        fake.stage("2.0", QStringLiteral("expanded/Brinmoor.app"), QStringLiteral(".brinmoor-update-") + id.toLower());
+        fake.stage("2.0", QStringLiteral("expanded/Brinmoor.app"), QStringLiteral(".brinmoor-update-old"));
+        QVERIFY(writeApp(fake.apps + QStringLiteral("/Other.app"), "9.0"));
+        const QString elsewhere = fake.root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/keep.txt"), "mine"));
+        const QString linkName = UpdateSwap::newStagingName();
+        QVERIFY(QFile::link(elsewhere, fake.apps + '/' + linkName));
+        QStringList kept{QFileInfo(held).fileName(), QStringLiteral(".brinmoor-update-") + id.toLower(),
+                         QStringLiteral(".brinmoor-update-old"), QStringLiteral("Other.app"), linkName};
+        kept.sort();
+
+        // Not an installation of the program (its marker is gone): nothing is touched.
+        int quits = 0;
+        BrinmoorUpdater &u = freshUpdater();
+        u.setEnvironment(fake.environment(&quits));
+        QVERIFY(QFile::rename(fake.app + QStringLiteral("/brinmoor-app"), fake.app + QStringLiteral("/marker")));
+        QCOMPARE(u.repairInstallation(), 0);
+        QCOMPARE(fake.strays().size(), kept.size() + 2);
+
+        QVERIFY(QFile::rename(fake.app + QStringLiteral("/marker"), fake.app + QStringLiteral("/brinmoor-app")));
+        QCOMPARE(u.repairInstallation(), 2);
+        QStringList left = fake.strays();
+        left.sort();
+        QCOMPARE(left, kept);
+        QVERIFY(!QFileInfo::exists(stale) && !QFileInfo::exists(marked));
+        QCOMPARE(copyAt(fake.app), QByteArray("1.0"));
+        QCOMPARE(readFile(elsewhere + QStringLiteral("/keep.txt")), QByteArray("mine"));
+
+        // Once the install that held it has ended, its folder goes too.
+        ::close(lock);
+        QCOMPARE(u.repairInstallation(), 1);
+        QVERIFY(!QFileInfo::exists(held));
+    }
+
+    // What a two-step move cut short leaves, and what the repair makes of it.
+    void theRepairPutsBackACutShortMove_data()
+    {
+        QTest::addColumn<QString>("atTarget");   // "none" or "empty" (the move's reservation)
+        QTest::addColumn<bool>("markerThere");
+        QTest::addColumn<QByteArray>("expected"); // the copy at the installation afterwards
+        QTest::newRow("installation away, marked") << "none" << true << QByteArray("1.0");
+        QTest::newRow("reservation left, marked") << "empty" << true << QByteArray("1.0");
+        QTest::newRow("installation away, unmarked") << "none" << false << QByteArray();
+    }
+    void theRepairPutsBackACutShortMove()
+    {
+        QFETCH(QString, atTarget);
+        QFETCH(bool, markerThere);
+        QFETCH(QByteArray, expected);
+        FakeInstallation fake;
+        const QString staging = fake.stage();
+        const QString other = fake.stage("3.0");
+        QVERIFY(QDir().rename(fake.app, staging + QStringLiteral("/previous")));
+        if (atTarget == QLatin1String("empty"))
+            QVERIFY(QDir().mkdir(fake.app));
+        if (markerThere)
+            QVERIFY(writeFile(staging + QStringLiteral("/swapping"), {}));
+        const int removed = UpdateSwap::repair(fake.app);
+        QCOMPARE(copyAt(fake.app), expected);
+        if (expected.isEmpty()) {
+            // Without a program in place nothing is removed: both copies are still there.
+            QCOMPARE(removed, 0);
+            QCOMPARE(copyAt(staging + QStringLiteral("/previous")), QByteArray("1.0"));
+            QVERIFY(QFileInfo::exists(other));
+        } else {
+            QCOMPARE(removed, 2);
+            QCOMPARE(fake.strays(), QStringList());
+            QVERIFY(fake.startInstalled());
+        }
     }
 };
-
 BRINMOOR_TEST_MAIN(TestUpdater)
 #include "tst_updater.moc"
