@@ -1,7 +1,8 @@
 // The rule reader and evaluator against the yara program on one generated corpus:
 // a few hundred rules of the evaluated subset and files of 64 KB to 8 MB (Mach-O, PE,
 // script, plain). Prints both times and their ratio, checks that both find the same
-// matches, then times many wide jumps over 8 MB of one repeated byte.
+// matches, then times many wide jumps over 8 MB of one repeated byte, and the reading of
+// 100,000 rules in each layout of the rule file.
 //
 //   build/bench/bench_rules [folder] [--rules 400] [--runs 3]
 
@@ -125,6 +126,25 @@ int main(int argc, char *argv[])
         const double match = bestOf(runs, [&] { present = pattern.occursIn(repeated); });
         std::printf("%2d jumps of 0-1000 over 8 MB of 0x41: %7.1f ms without a match%s, %7.1f ms with one at the end%s\n",
                     jumps + 1, noMatch, absent ? "" : " (WRONG)", match, present ? "" : " (WRONG)");
+    }
+
+    // Reading a large rule file: the time grows with the text, whatever its layout.
+    constexpr int manyRules = 100000;
+    for (const auto &[layout, name] : {std::pair{RuleCorpus::Layout::multiLine, "multi-line"},
+                                       std::pair{RuleCorpus::Layout::oneLine, "one line a rule"},
+                                       std::pair{RuleCorpus::Layout::scattered, "comments anywhere"}}) {
+        const QString bigFolder = folder + "/many";
+        QDir(bigFolder).removeRecursively();
+        RuleCorpus::Options big;
+        big.rules = manyRules;
+        big.seed = 99;
+        big.layout = layout;
+        const RuleCorpus::Corpus many = RuleCorpus::generate(bigFolder, big);
+        qsizetype read = 0;
+        const double parseMs = bestOf(runs, [&] { read = XProtect::parse(many.ruleText).size(); });
+        std::printf("%d rules, %-17s (%5.1f MB): read in %8.1f ms, %lld kept of %lld in the subset%s\n", manyRules,
+                    name, many.ruleText.toUtf8().size() / 1048576.0, parseMs, qlonglong(read),
+                    qlonglong(many.supportedRules.size()), read == many.supportedRules.size() ? "" : " (WRONG)");
     }
     return same ? 0 : 2;
 }
