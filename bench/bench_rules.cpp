@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -30,6 +31,14 @@ double bestOf(int runs, const std::function<void()> &work)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// The processor time of this thread: on a busy machine the elapsed time says less.
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 } // namespace
@@ -139,11 +148,22 @@ int main(int argc, char *argv[])
         big.rules = manyRules;
         big.seed = 99;
         big.layout = layout;
+        big.files = {{RuleCorpus::FileKind::plain, 64}}; // for the digest clauses
         const RuleCorpus::Corpus many = RuleCorpus::generate(bigFolder, big);
+        // Best of the runs; the list is let go outside the measured time.
         qsizetype read = 0;
-        const double parseMs = bestOf(runs, [&] { read = XProtect::parse(many.ruleText).size(); });
-        std::printf("%d rules, %-17s (%5.1f MB): read in %8.1f ms, %lld kept of %lld in the subset%s\n", manyRules,
-                    name, many.ruleText.toUtf8().size() / 1048576.0, parseMs, qlonglong(read),
+        double parseMs = 1e300, cpuMs = 1e300;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const double before = threadCpuMs();
+            const QList<XProtect::Rule> list = XProtect::parse(many.ruleText);
+            cpuMs = std::min(cpuMs, threadCpuMs() - before);
+            parseMs = std::min(parseMs, timer.nsecsElapsed() / 1e6);
+            read = list.size();
+        }
+        std::printf("%d rules, %-17s (%5.1f MB): read in %7.1f ms (%7.1f ms of processor time), %lld kept of %lld in "
+                    "the subset%s\n", manyRules, name, many.ruleText.toUtf8().size() / 1048576.0, parseMs, cpuMs, qlonglong(read),
                     qlonglong(many.supportedRules.size()), read == many.supportedRules.size() ? "" : " (WRONG)");
     }
     return same ? 0 : 2;

@@ -70,12 +70,6 @@ QRegularExpression expression(const QString &pattern)
     return re;
 }
 
-const QRegularExpression &whitespaceRuns()
-{
-    static const QRegularExpression re = expression(QStringLiteral(R"re(\s+)re"));
-    return re;
-}
-
 // One rule as the file writes it, before anything of it is interpreted.
 struct StringDefinition
 {
@@ -264,21 +258,24 @@ private:
     // A hex string's body between its braces, comments in it made blanks.
     bool hex(QString *body)
     {
-        ++i;
+        qsizetype plain = ++i;
         while (!atEnd()) {
             if (t[i] == QLatin1Char('}')) {
+                body->append(t.mid(plain, i - plain));
                 ++i;
                 return true;
             }
             if (startsComment()) {
+                body->append(t.mid(plain, i - plain));
                 if (!comment())
                     return false;
                 body->append(QLatin1Char(' '));
+                plain = i;
                 continue;
             }
             if (t[i] == QLatin1Char('{'))
                 return false;
-            body->append(t[i++]);
+            ++i;
         }
         return false;
     }
@@ -431,29 +428,30 @@ private:
     bool readCondition(RuleText &rule)
     {
         QString condition;
+        qsizetype plain = i; // the start of the text not yet copied
         for (;;) {
             if (atEnd())
                 return false;
             const QChar c = t[i];
             if (c == QLatin1Char('}')) {
+                condition.append(t.mid(plain, i - plain));
                 ++i;
-                rule.condition = condition;
+                rule.condition = std::move(condition);
                 return true;
             }
             if (startsComment()) {
+                condition.append(t.mid(plain, i - plain));
                 if (!comment())
                     return false;
                 condition.append(QLatin1Char(' '));
+                plain = i;
             } else if (c == QLatin1Char('"')) {
-                const qsizetype start = i;
                 if (!quoted(nullptr))
                     return false;
-                condition.append(t.mid(start, i - start));
             } else if (c == QLatin1Char('/')) {
-                if (!regex(&condition))
+                if (!regex(nullptr))
                     return false;
             } else {
-                condition.append(c);
                 ++i;
             }
         }
@@ -561,8 +559,10 @@ std::optional<Rule> ruleFrom(const RuleText &written)
             pattern = parseHexPattern(definition.body);
         } else if (definition.kind == StringDefinition::Kind::text && !definition.body.isEmpty()
                    && !definition.body.contains(QLatin1Char('\\'))) {
+            const QByteArray bytes = definition.body.toUtf8();
             QList<BytePattern::Token> tokens;
-            for (char c : definition.body.toUtf8())
+            tokens.reserve(bytes.size());
+            for (char c : bytes)
                 tokens.append(BytePattern::Token::byte(quint8(c)));
             pattern = BytePattern(tokens);
         }
@@ -571,12 +571,22 @@ std::optional<Rule> ruleFrom(const RuleText &written)
         rule.patterns.insert(definition.id, *pattern);
     }
 
-    QString condition = *written.condition;
-    condition.replace(whitespaceRuns(), QStringLiteral(" "));
-    condition.replace(QLatin1String("filesize"), QLatin1String(" filesize "));
-    condition.replace(whitespaceRuns(), QStringLiteral(" "));
+    // Blanks around every "filesize", then every run of whitespace one blank.
+    QString spaced = *written.condition;
+    spaced.replace(QLatin1String("filesize"), QLatin1String(" filesize "));
+    QString condition;
+    condition.reserve(spaced.size());
+    bool inRun = false;
+    for (const QChar c : std::as_const(spaced)) {
+        if (!c.isSpace())
+            condition.append(c);
+        else if (!inRun)
+            condition.append(QLatin1Char(' '));
+        inRun = c.isSpace();
+    }
 
-    condition = extractHashChecks(condition, rule.hashes);
+    if (condition.contains(QLatin1String("hash.")))
+        condition = extractHashChecks(condition, rule.hashes);
 
     static const char *const unsupported[] = {" or ", "not ", "for ", "uint", " in (",
                                               "hash.md5(", "hash.sha1(", "hash.sha256("};
@@ -792,6 +802,7 @@ std::optional<BytePattern> parseHexPattern(const QString &body)
         return -1;
     };
     QList<BytePattern::Token> tokens;
+    tokens.reserve(body.size() / 2);
     for (qsizetype i = 0; i < body.size();) {
         const QChar c = body[i];
         if (c.isSpace()) {
