@@ -1,7 +1,8 @@
 // The rule reader and evaluator against the yara program on one generated corpus:
 // a few hundred rules of the evaluated subset and files of 64 KB to 8 MB (Mach-O, PE,
 // script, plain). Prints both times and their ratio, checks that both find the same
-// matches, then times many wide jumps over 8 MB of one repeated byte.
+// matches, then times many wide jumps over 8 MB of one repeated byte, and the reading of
+// 100,000 rules in each layout of the rule file.
 //
 //   build/bench/bench_rules [folder] [--rules 400] [--runs 3]
 
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -29,6 +31,14 @@ double bestOf(int runs, const std::function<void()> &work)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// The processor time of this thread: on a busy machine the elapsed time says less.
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 } // namespace
@@ -125,6 +135,36 @@ int main(int argc, char *argv[])
         const double match = bestOf(runs, [&] { present = pattern.occursIn(repeated); });
         std::printf("%2d jumps of 0-1000 over 8 MB of 0x41: %7.1f ms without a match%s, %7.1f ms with one at the end%s\n",
                     jumps + 1, noMatch, absent ? "" : " (WRONG)", match, present ? "" : " (WRONG)");
+    }
+
+    // Reading a large rule file: the time grows with the text, whatever its layout.
+    constexpr int manyRules = 100000;
+    for (const auto &[layout, name] : {std::pair{RuleCorpus::Layout::multiLine, "multi-line"},
+                                       std::pair{RuleCorpus::Layout::oneLine, "one line a rule"},
+                                       std::pair{RuleCorpus::Layout::scattered, "comments anywhere"}}) {
+        const QString bigFolder = folder + "/many";
+        QDir(bigFolder).removeRecursively();
+        RuleCorpus::Options big;
+        big.rules = manyRules;
+        big.seed = 99;
+        big.layout = layout;
+        big.files = {{RuleCorpus::FileKind::plain, 64}}; // for the digest clauses
+        const RuleCorpus::Corpus many = RuleCorpus::generate(bigFolder, big);
+        // Best of the runs; the list is let go outside the measured time.
+        qsizetype read = 0;
+        double parseMs = 1e300, cpuMs = 1e300;
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const double before = threadCpuMs();
+            const QList<XProtect::Rule> list = XProtect::parse(many.ruleText);
+            cpuMs = std::min(cpuMs, threadCpuMs() - before);
+            parseMs = std::min(parseMs, timer.nsecsElapsed() / 1e6);
+            read = list.size();
+        }
+        std::printf("%d rules, %-17s (%5.1f MB): read in %7.1f ms (%7.1f ms of processor time), %lld kept of %lld in "
+                    "the subset%s\n", manyRules, name, many.ruleText.toUtf8().size() / 1048576.0, parseMs, cpuMs, qlonglong(read),
+                    qlonglong(many.supportedRules.size()), read == many.supportedRules.size() ? "" : " (WRONG)");
     }
     return same ? 0 : 2;
 }

@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,17 +122,13 @@ void exchange(ChatCall *call, const QString &address, const QString &apiKey, con
         // Statuses of 400 and above come with their body intact; the status check below
         // answers them.
         if (!got.arrived()) {
-            QString text = got.errorString;
-            if (!apiKey.isEmpty())
-                text.replace(apiKey, QStringLiteral("••••"));
-            call->finish(ChatServiceError(ChatServiceError::network, 0, text));
+            call->finish(ChatServiceError(ChatServiceError::network, 0, ChatWire::maskedKey(got.errorString, apiKey)));
             return;
         }
 
         if (auto failure = ChatWire::checkChatResponse(got.status, got.body)) {
             // A provider that echoes the key back never gets it shown.
-            if (!apiKey.isEmpty())
-                failure->message.replace(apiKey, QStringLiteral("••••"));
+            failure->message = ChatWire::maskedKey(failure->message, apiKey);
             call->finish(*failure);
             return;
         }
@@ -159,6 +156,65 @@ namespace ChatWire {
 
 void setTransferTimeoutMs(int ms) { transferTimeoutMs = ms > 0 ? ms : 60000; }
 void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes = bytes > 0 ? bytes : 4 * 1024 * 1024; }
+
+QString maskedKey(const QString &text, const QString &apiKey)
+{
+    const QString key = apiKey.trimmed();
+    if (key.isEmpty())
+        return text;
+    const QString mask = QStringLiteral("••••");
+    QString out = text;
+    out.replace(key, mask);
+    const QByteArray bytes = key.toUtf8();
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(key));
+    if (encoded != key)
+        out.replace(encoded, mask, Qt::CaseInsensitive);
+
+    // The Base64 characters that only the key's bytes decide, for each of the three
+    // places the key can start at within a group of three bytes. A core of a few
+    // characters would hide unrelated text, so a very short key has none.
+    QList<QByteArray> cores;
+    for (int lead = 0; lead < 3; ++lead) {
+        const QByteArray all = (QByteArray(lead, '\0') + bytes).toBase64(QByteArray::OmitTrailingEquals);
+        const qsizetype first = (8 * lead + 5) / 6;
+        const qsizetype end = (8 * (lead + bytes.size())) / 6;
+        if (end - first >= 6)
+            cores.append(all.mid(first, end - first));
+    }
+    if (cores.isEmpty())
+        return out;
+    auto isBase64 = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/'
+            || u == '-' || u == '_';
+    };
+    QString result;
+    result.reserve(out.size());
+    for (qsizetype i = 0; i < out.size();) {
+        if (!isBase64(out[i])) {
+            result.append(out[i++]);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < out.size() && isBase64(out[end]))
+            ++end;
+        qsizetype padded = end;
+        while (padded < out.size() && out[padded] == QLatin1Char('='))
+            ++padded;
+        // The run in the standard alphabet, so that URL-safe Base64 compares too.
+        QByteArray run = out.mid(i, end - i).toLatin1();
+        run.replace('-', '+').replace('_', '/');
+        const bool holdsKey = std::any_of(cores.cbegin(), cores.cend(), [&run](const QByteArray &core) {
+            return run.contains(core);
+        });
+        if (holdsKey)
+            result.append(mask);
+        else
+            result.append(QStringView(out).mid(i, padded - i));
+        i = padded;
+    }
+    return result;
+}
 
 bool isLoopbackHost(const QString &host)
 {

@@ -37,6 +37,13 @@ std::optional<ChatServiceError> checkChatResponse(std::optional<int> status, con
 // JSON, `badResponse` for JSON that is not an object.
 std::optional<QJsonObject> answerObject(const QByteArray &body, ChatServiceError *error);
 
+// The text with every echo of the API key replaced by "••••": the key as written (also
+// when the stored key carries blanks around it), URL-encoded (either case of the hex
+// digits), and Base64 in either alphabet, with or without padding, wherever it sits in
+// a longer Base64 run such as Basic credentials ("user:key"): such a run is replaced as
+// a whole. A blank key masks nothing.
+QString maskedKey(const QString &text, const QString &apiKey);
+
 // Whether a host name or address is this computer.
 bool isLoopbackHost(const QString &host);
 

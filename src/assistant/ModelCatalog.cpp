@@ -41,12 +41,10 @@ QString utf8OrEmpty(const QByteArray &body)
     return decoder.hasError() ? QString() : text;
 }
 
-QString masked(QString text, const QString &apiKey)
+// A provider that echoes the key back never gets it shown.
+QString masked(const QString &text, const QString &apiKey)
 {
-    // A provider that echoes the key back never gets it shown.
-    if (!apiKey.trimmed().isEmpty())
-        text.replace(apiKey, QStringLiteral("••••"));
-    return text;
+    return ChatWire::maskedKey(text, apiKey);
 }
 
 } // namespace

@@ -23,8 +23,9 @@ enum class AdminTask {
     reindexSearch,         // updatedb
     rebuildAppDatabase,    // update-desktop-database /usr/share/applications
     runMaintenanceScripts, // anacron -f -n -s (the daily, weekly and monthly jobs now)
-    // find -P <home> -xdev -user 0 -execdir chown -h <uid>:<gid> -- {} +: what root
-    // owns in the user's home, on its own file system, links never followed
+    // find -P <home> -xdev [ -path <mount> -o … ] -prune -o -user 0 ( -type d -o -links 1 )
+    // -execdir chown -h <uid>:<gid> -- {} +: what root owns in the user's home, on its
+    // own file system, mount points and hard-linked files left alone, links never followed
     resetHomePermissions,
 };
 
@@ -39,10 +40,13 @@ struct AdminCommand
 std::optional<AdminCommand> adminCommand(AdminTask task);
 
 // The home-permissions task for an account: only the entries root owns go back to the
-// user; mounted file systems below the home and what others own (container storage's
-// subordinate ids among them) are left alone. Nothing for root or a home that is not
-// an absolute, clean path other than "/".
-std::optional<AdminCommand> homePermissionsCommand(uint uid, uint gid, const QString &home);
+// user; what others own (container storage's subordinate ids among them) is left alone,
+// and so is every mount point below the home (from `mountPoints`, the mount table's
+// mount points as the system writes them) with all that lies below it, and every file
+// with more than one hard link (it may be a file outside the home). Nothing for root or
+// a home that is not an absolute, clean path other than "/".
+std::optional<AdminCommand> homePermissionsCommand(uint uid, uint gid, const QString &home,
+                                                   const QStringList &mountPoints);
 
 // Runs an allow-listed task as root through the desktop's authentication prompt.
 // Returns its exit status: 0 on success, -1 when it could not be started (no

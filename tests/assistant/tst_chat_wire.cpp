@@ -256,6 +256,51 @@ private Q_SLOTS:
         QVERIFY(!outcome->error().errorDescription().contains("sk-secret-123"));
     }
 
+    // Every form in which a server plausibly echoes the key is hidden, and nothing else is.
+    void keyMasking_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+
+        const QString key = "sk-proj/Ab+9xYz=Q7";
+        auto b64 = [](const QString &s) { return QString::fromLatin1(s.toUtf8().toBase64()); };
+        auto b64url = [](const QString &s) {
+            return QString::fromLatin1(s.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        };
+        QTest::newRow("plain") << key << "bad key " + key + "." << "bad key ••••.";
+        QTest::newRow("stored with blanks around it") << " " + key + " " << "bad key " + key + "." << "bad key ••••.";
+        QTest::newRow("URL-encoded") << key << "GET /v1?key=sk-proj%2FAb%2B9xYz%3DQ7 failed" << "GET /v1?key=•••• failed";
+        QTest::newRow("URL-encoded, lower-case hex") << key << "key=sk-proj%2fAb%2b9xYz%3dQ7" << "key=••••";
+        QTest::newRow("Base64 of the key alone") << key << "token " + b64(key) + " rejected" << "token •••• rejected";
+        QTest::newRow("Basic with the key as password") << key << "Authorization: Basic " + b64(":" + key)
+                                                        << "Authorization: Basic ••••";
+        QTest::newRow("Basic with the key as user") << key << "Basic " + b64(key + ":") + "," << "Basic ••••,";
+        QTest::newRow("Basic user:key") << key << "Basic " + b64("user:" + key) << "Basic ••••";
+        QTest::newRow("Basic us:key") << key << "Basic " + b64("us:" + key) << "Basic ••••";
+        QTest::newRow("URL-safe Base64 in a longer run") << key << "x " + b64url("prefix-" + key + "-suffix") + " y"
+                                                         << "x •••• y";
+        QTest::newRow("unrelated Base64 stays") << key << "Basic " + b64("user:other-secret-value") << "Basic " + b64("user:other-secret-value");
+        QTest::newRow("blank key masks nothing") << "  " << "a b  c" << "a b  c";
+    }
+    void keyMasking()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ChatWire::maskedKey(text, key), shown);
+    }
+
+    // A provider's error that echoes Basic credentials made of the key.
+    void basicCredentialsEchoedAreNotShown()
+    {
+        const QByteArray basic = QByteArray("api:sk-secret-123").toBase64();
+        server->enqueue(Response::json(401, R"({"error":{"message":"Credentials Basic )" + basic + R"( were refused"}})"));
+        const auto outcome = waitFor(send(Format::anthropic, server->url("/v1"), "sk-secret-123", {}));
+        QVERIFY(outcome && !outcome->ok());
+        QCOMPARE(outcome->error().message, QString::fromUtf8("Credentials Basic •••• were refused"));
+    }
+
     void cutAndStalledAnswers_data()
     {
         QTest::addColumn<Response>("response");

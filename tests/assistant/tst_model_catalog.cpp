@@ -160,6 +160,9 @@ private Q_SLOTS:
         QTest::newRow("401 echoing the key never shows it")
             << "server" << "sk-secret" << 401 << QByteArray(R"({"error":"bad key sk-secret"})") << false
             << int(ModelCatalogError::http) << QString::fromUtf8(R"(HTTP 401: {"error":"bad key ••••"})") << 1;
+        QTest::newRow("401 echoing a key stored with a trailing blank")
+            << "server" << "sk-secret " << 401 << QByteArray(R"({"error":"bad key sk-secret"})") << false
+            << int(ModelCatalogError::http) << QString::fromUtf8(R"(HTTP 401: {"error":"bad key ••••"})") << 1;
         QTest::newRow("body not UTF-8") << "server" << "" << 500 << QByteArray("\xff\xfe\xfa") << false
                                         << int(ModelCatalogError::http) << "HTTP 500: " << 1;
         QTest::newRow("no names") << "server" << "" << 200 << QByteArray(R"({"data":[]})") << false

@@ -1,6 +1,7 @@
 #include "RuleCorpus.h"
 
 #include "engine/FileDigest.h"
+#include "modules/protection/XProtect.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,8 @@ struct StringSpec
     QList<Segment> segments;
     bool openJump = false;  // written "[n-]": outside the subset
 
-    QString definition() const
+    // The definition; hex tokens are joined by `separator`.
+    QString definition(const QString &separator = QStringLiteral(" ")) const
     {
         QString out = "        $" + id + " = ";
         if (text) {
@@ -52,7 +54,7 @@ struct StringSpec
                     break;
                 }
             }
-            out += "{ " + parts.join(' ') + " }";
+            out += "{ " + parts.join(separator) + " }";
         }
         if (!modifier.isEmpty())
             out += ' ' + modifier;
@@ -121,7 +123,8 @@ QByteArray randomBytes(QRandomGenerator &rng, int n)
 
 QByteArray randomText(QRandomGenerator &rng, int n)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+    // Braces, slashes and stars too: none of them may end a rule or start a comment.
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_{}/* ";
     QByteArray out;
     for (int i = 0; i < n; ++i)
         out += letters[rng.bounded(int(sizeof letters) - 1)];
@@ -226,7 +229,7 @@ QString sizeClause(QRandomGenerator &rng, qint64 typicalSize)
     return QString("filesize %1 %2").arg(ops[rng.bounded(4)]).arg(value);
 }
 
-QString conditionOf(const RuleSpec &r)
+QString conditionOf(const RuleSpec &r, const QString &separator = QStringLiteral(" and "))
 {
     QStringList clauses;
     if (r.kind)
@@ -262,7 +265,56 @@ QString conditionOf(const RuleSpec &r)
     }
     if (!r.unsupportedClause.isEmpty())
         clauses << r.unsupportedClause;
-    return clauses.join(" and ");
+    return clauses.join(separator);
+}
+
+QString multiLineRule(const RuleSpec &r)
+{
+    QString text = "rule " + r.name + "\n{\n    meta:\n        description = \"Family " + r.name.mid(1) + "\"\n";
+    if (!r.strings.isEmpty()) {
+        text += "    strings:\n";
+        for (const StringSpec &s : r.strings)
+            text += s.definition() + '\n';
+    }
+    text += "    condition:\n        " + conditionOf(r) + "\n}\n\n";
+    return text;
+}
+
+QString oneLineRule(const RuleSpec &r)
+{
+    QString text = "rule " + r.name + " { meta: description = \"Family " + r.name.mid(1) + "\"";
+    if (!r.strings.isEmpty()) {
+        text += " strings:";
+        for (const StringSpec &s : r.strings)
+            text += ' ' + s.definition().trimmed();
+    }
+    return text + " condition: " + conditionOf(r) + " }";
+}
+
+QString scatteredRule(const RuleSpec &r, int index)
+{
+    QString text;
+    if (index % 7 == 0)
+        text += "// rule commented" + r.name + " { condition: true }\n/* rule alsoCommented" + r.name
+              + " { strings: $a = \"x\" condition: $a } */ ";
+    if (index % 5 == 0)
+        text += "private rule decoy" + r.name + " { strings: $r = /a{2,3}b\\}\\/c\\{/is $t = \"}{// /*\" "
+                "condition: $r or $t }\n";
+    text += "rule " + r.name + " /* { \" */\n{ meta : author = \"x } { // y /* z\" version = -2 flagged = true\n"
+            "  description = /* } */ \"Family " + r.name.mid(1) + "\" // }\n";
+    if (!r.strings.isEmpty()) {
+        text += "strings /* } */ :";
+        for (const StringSpec &s : r.strings) {
+            QString definition = s.definition(QStringLiteral(" /* } */\n// {\n "));
+            if (!s.modifier.isEmpty()) {
+                definition.chop(s.modifier.size() + 1);
+                definition += "\n    " + s.modifier; // on the next line
+            }
+            text += definition.trimmed().replace("$" + s.id + " = ", "$" + s.id + " /* = } */ =") + " // } {\n";
+        }
+    }
+    text += "condition\n:\n" + conditionOf(r, QStringLiteral(" /* or } */ and\n// not }\n ")) + "}";
+    return text;
 }
 
 } // namespace
@@ -424,14 +476,19 @@ Corpus generate(const QString &folder, const Options &options)
     }
 
     QString text = preamble();
-    for (const RuleSpec &r : std::as_const(rules)) {
-        text += "rule " + r.name + "\n{\n    meta:\n        description = \"Family " + r.name.mid(1) + "\"\n";
-        if (!r.strings.isEmpty()) {
-            text += "    strings:\n";
-            for (const StringSpec &s : r.strings)
-                text += s.definition() + '\n';
+    for (int i = 0; i < rules.size(); ++i) {
+        const RuleSpec &r = rules[i];
+        switch (options.layout) {
+        case Layout::multiLine:
+            text += multiLineRule(r);
+            break;
+        case Layout::oneLine:
+            text += oneLineRule(r) + (i % 3 == 2 ? " " : "\n");
+            break;
+        case Layout::scattered:
+            text += scatteredRule(r, i);
+            break;
         }
-        text += "    condition:\n        " + conditionOf(r) + "\n}\n\n";
         if (r.supported)
             corpus.supportedRules.append(r.name);
     }
@@ -440,6 +497,58 @@ Corpus generate(const QString &folder, const Options &options)
     if (file.open(QIODevice::WriteOnly))
         file.write(text.toUtf8());
     return corpus;
+}
+
+QString describe(const XProtect::BytePattern &pattern)
+{
+    using Kind = XProtect::BytePattern::Token::Kind;
+    QStringList parts;
+    for (const auto &t : pattern.tokens) {
+        switch (t.kind) {
+        case Kind::byte:
+            parts << QString::asprintf("%02x", t.value);
+            break;
+        case Kind::anyByte:
+            parts << "??";
+            break;
+        case Kind::gap:
+            parts << QString("[%1-%2]").arg(t.minimum).arg(t.maximum);
+            break;
+        }
+    }
+    return parts.join(' ');
+}
+
+QString describe(const XProtect::Rule &r)
+{
+    using namespace XProtect;
+    static const char *typeNames[] = {"macho", "pe", "dylib", "shebang", "jxa"};
+    QStringList parts{r.name, r.description};
+    if (r.minSize)
+        parts << QString("min %1").arg(*r.minSize);
+    if (r.maxSize)
+        parts << QString("max %1").arg(*r.maxSize);
+    for (FileType t : r.fileTypes)
+        parts << typeNames[int(t)];
+    for (const HashCheck &h : r.hashes) {
+        static const char *names[] = {"md5", "sha1", "sha256"};
+        parts << QString("%1 %2+%3 %4").arg(names[int(h.algorithm)]).arg(h.offset)
+                     .arg(h.length ? QString::number(*h.length) : "*").arg(h.digest);
+    }
+    for (const Group &g : r.groups) {
+        const QString mode = g.mode == Group::Mode::all ? "all" : g.mode == Group::Mode::any ? "any" : QString("%1 of").arg(g.count);
+        parts << mode + "(" + g.ids.join(',') + ")";
+    }
+    for (const QString &id : r.atZero)
+        parts << "at0 " + id;
+    for (const QString &id : r.singles)
+        parts << "has " + id;
+    QStringList strings;
+    for (auto it = r.patterns.cbegin(); it != r.patterns.cend(); ++it)
+        strings << it.key() + "=" + describe(it.value());
+    if (!strings.isEmpty())
+        parts << strings.join(' ');
+    return parts.join("; ");
 }
 
 QSet<QString> parseMatches(const QByteArray &output)

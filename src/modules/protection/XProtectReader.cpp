@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -62,50 +63,453 @@ std::optional<qint64> decimal(QStringView text, bool allowSign)
     return value;
 }
 
-// The rule file's expressions. "(*ANY)" makes "^" start a line after every kind of line
-// break, and the Unicode option gives "\w" and "\s" their full meaning.
-QRegularExpression expression(const QString &pattern, QRegularExpression::PatternOptions extra = {})
+QRegularExpression expression(const QString &pattern)
 {
-    QRegularExpression re(QStringLiteral("(*ANY)") + pattern,
-                          QRegularExpression::UseUnicodePropertiesOption | extra);
+    QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption);
     re.optimize();
     return re;
 }
 
-struct Expressions
+// One rule as the file writes it, before anything of it is interpreted.
+struct StringDefinition
 {
-    QRegularExpression block = expression(QStringLiteral(R"re((?m)^(private\s+)?rule\s+(\w+)\s*\{(.*?)^\})re"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    QRegularExpression description = expression(QStringLiteral(R"re(description\s*=\s*"([^"]*)")re"));
-    QRegularExpression hexString = expression(QStringLiteral(R"re((?m)^\s*\$(\w+)\s*=\s*\{([^}]*)\})re"));
-    QRegularExpression textString = expression(QStringLiteral(R"re((?m)^\s*\$(\w+)\s*=\s*"([^"]*)")re"));
-    // Every string definition, also of kinds this reader does not take (regular
-    // expressions, anonymous strings).
-    QRegularExpression definition = expression(QStringLiteral(R"re((?m)^\s*\$(\w*)\s*=)re"));
-    QRegularExpression whitespace = expression(QStringLiteral(R"re(\s+)re"));
+    enum class Kind { text, hex, regex };
+    QString id;                 // without its "$"; empty for an anonymous string
+    Kind kind = Kind::text;
+    QString body;               // text: as written between the quotes; hex: between the braces
+    bool exact = true;          // no modifier but "private"
 };
 
-const Expressions &expressions()
+struct RuleText
 {
-    static const Expressions compiled;
-    return compiled;
+    QString name;
+    bool isPrivate = false;
+    bool isGlobal = false;
+    bool tagged = false;
+    bool wellFormed = true;
+    std::optional<QString> description;
+    QList<StringDefinition> strings;
+    std::optional<QString> condition; // comments replaced by blanks
+};
+
+bool isWordCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-// What follows a string's closing delimiter on its line: nothing, the "private"
-// modifier or a comment keep the string exact; any other modifier ("nocase", "wide",
-// "xor", …) changes what it matches, so the string cannot be used.
-bool onlyPrivateModifier(const QString &body, qsizetype after)
+// Reads rule text in one pass from start to end: every character is looked at a
+// bounded number of times, whatever the layout. Blanks and comments ("//" to the end
+// of the line, "/* … */") may stand between any two tokens; text strings, hex strings
+// and regular expressions are read as whole tokens, so a brace, a quote or "//" inside
+// them neither ends a rule nor starts a comment.
+class RuleScanner
 {
-    qsizetype end = body.indexOf('\n', after);
-    if (end < 0)
-        end = body.size();
-    QString tail = body.mid(after, end - after);
-    const qsizetype comment = tail.indexOf(QLatin1String("//"));
-    if (comment >= 0)
-        tail.truncate(comment);
-    const QStringList words = tail.split(expressions().whitespace, Qt::SkipEmptyParts);
-    return std::all_of(words.cbegin(), words.cend(), [](const QString &w) { return w == QLatin1String("private"); });
-}
+public:
+    explicit RuleScanner(QStringView text) : t(text) {}
+
+    // The next rule of the text; false at its end.
+    bool next(RuleText &rule)
+    {
+        bool isPrivate = false, isGlobal = false;
+        for (;;) {
+            skipBlanks();
+            if (atEnd())
+                return false;
+            if (!isWordCharacter(t[i])) {
+                // Nothing a rule file has outside its rules: passed over.
+                if (t[i] == QLatin1Char('"'))
+                    quoted(nullptr);
+                else
+                    ++i;
+                isPrivate = isGlobal = false;
+                continue;
+            }
+            const QStringView word = this->word();
+            if (word == QLatin1String("import") || word == QLatin1String("include")) {
+                skipBlanks();
+                if (!atEnd() && t[i] == QLatin1Char('"'))
+                    quoted(nullptr);
+                isPrivate = isGlobal = false;
+            } else if (word == QLatin1String("private")) {
+                isPrivate = true;
+            } else if (word == QLatin1String("global")) {
+                isGlobal = true;
+            } else if (word == QLatin1String("rule")) {
+                rule = RuleText();
+                rule.isPrivate = isPrivate;
+                rule.isGlobal = isGlobal;
+                if (!readRule(rule)) {
+                    rule.wellFormed = false;
+                    skipToRuleEnd();
+                }
+                return true;
+            } else {
+                isPrivate = isGlobal = false;
+            }
+        }
+    }
+
+private:
+    QStringView t;
+    qsizetype i = 0;
+
+    bool atEnd() const { return i >= t.size(); }
+    bool at(char c) const { return i < t.size() && t[i] == QLatin1Char(c); }
+    bool startsComment() const
+    {
+        return at('/') && i + 1 < t.size() && (t[i + 1] == QLatin1Char('/') || t[i + 1] == QLatin1Char('*'));
+    }
+
+    // Passes over a comment at the current place; false when an opened "/*" never closes.
+    bool comment()
+    {
+        if (t[i + 1] == QLatin1Char('/')) {
+            while (!atEnd() && t[i] != QLatin1Char('\n'))
+                ++i;
+            return true;
+        }
+        const qsizetype close = t.indexOf(QLatin1String("*/"), i + 2);
+        if (close < 0) {
+            i = t.size();
+            return false;
+        }
+        i = close + 2;
+        return true;
+    }
+
+    void skipBlanks()
+    {
+        while (!atEnd()) {
+            if (t[i].isSpace())
+                ++i;
+            else if (startsComment())
+                comment();
+            else
+                return;
+        }
+    }
+
+    QStringView word()
+    {
+        const qsizetype start = i;
+        while (!atEnd() && isWordCharacter(t[i]))
+            ++i;
+        return t.mid(start, i - start);
+    }
+
+    // A keyword followed by ":" ("strings:", "condition :"), read only when it is one.
+    bool sectionKeyword(QString *name)
+    {
+        const qsizetype start = i;
+        const QStringView w = word();
+        skipBlanks();
+        if (w.isEmpty() || !at(':')) {
+            i = start;
+            return false;
+        }
+        ++i;
+        *name = w.toString();
+        return true;
+    }
+
+    // A text in double quotes, backslash escapes kept as written; false when the
+    // line or the text ends first.
+    bool quoted(QString *raw)
+    {
+        const qsizetype start = ++i;
+        while (!atEnd()) {
+            const QChar c = t[i];
+            if (c == QLatin1Char('\n'))
+                return false;
+            if (c == QLatin1Char('"')) {
+                if (raw)
+                    *raw = t.mid(start, i - start).toString();
+                ++i;
+                return true;
+            }
+            i += c == QLatin1Char('\\') ? 2 : 1;
+        }
+        i = std::min(i, t.size());
+        return false;
+    }
+
+    // A regular expression "/…/" and its flags, on one line.
+    bool regex(QString *raw)
+    {
+        const qsizetype start = i++;
+        while (!atEnd()) {
+            const QChar c = t[i];
+            if (c == QLatin1Char('\n'))
+                return false;
+            if (c == QLatin1Char('/')) {
+                ++i;
+                word();
+                if (raw)
+                    raw->append(t.mid(start, i - start));
+                return true;
+            }
+            i += c == QLatin1Char('\\') ? 2 : 1;
+        }
+        i = std::min(i, t.size());
+        return false;
+    }
+
+    // A hex string's body between its braces, comments in it made blanks.
+    bool hex(QString *body)
+    {
+        qsizetype plain = ++i;
+        while (!atEnd()) {
+            if (t[i] == QLatin1Char('}')) {
+                body->append(t.mid(plain, i - plain));
+                ++i;
+                return true;
+            }
+            if (startsComment()) {
+                body->append(t.mid(plain, i - plain));
+                if (!comment())
+                    return false;
+                body->append(QLatin1Char(' '));
+                plain = i;
+                continue;
+            }
+            if (t[i] == QLatin1Char('{'))
+                return false;
+            ++i;
+        }
+        return false;
+    }
+
+    bool readRule(RuleText &rule)
+    {
+        skipBlanks();
+        rule.name = word().toString();
+        if (rule.name.isEmpty())
+            return false;
+        skipBlanks();
+        if (at(':')) {
+            rule.tagged = true;
+            ++i;
+            for (skipBlanks(); !atEnd() && isWordCharacter(t[i]); skipBlanks())
+                word();
+        }
+        if (!at('{'))
+            return false;
+        ++i;
+        int section = 0; // 1 meta, 2 strings, 3 condition: each at most once, in this order
+        for (;;) {
+            skipBlanks();
+            if (at('}')) {
+                ++i;
+                return true;
+            }
+            QString name;
+            if (!sectionKeyword(&name))
+                return false;
+            if (name == QLatin1String("meta") && section < 1) {
+                section = 1;
+                if (!readMeta(rule))
+                    return false;
+            } else if (name == QLatin1String("strings") && section < 2) {
+                section = 2;
+                if (!readStrings(rule))
+                    return false;
+            } else if (name == QLatin1String("condition") && section < 3) {
+                return readCondition(rule);
+            } else {
+                return false;
+            }
+        }
+    }
+
+    bool readMeta(RuleText &rule)
+    {
+        for (;;) {
+            skipBlanks();
+            if (atEnd() || at('}'))
+                return true;
+            const qsizetype start = i;
+            const QStringView key = word();
+            skipBlanks();
+            if (key.isEmpty())
+                return false;
+            if (at(':')) {
+                i = start; // the next section
+                return true;
+            }
+            if (!at('='))
+                return false;
+            ++i;
+            skipBlanks();
+            if (at('"')) {
+                QString raw;
+                if (!quoted(&raw))
+                    return false;
+                if (key == QLatin1String("description") && !rule.description)
+                    rule.description = unescaped(raw);
+            } else if (at('-') || (!atEnd() && isWordCharacter(t[i]))) {
+                if (at('-'))
+                    ++i;
+                if (word().isEmpty())
+                    return false;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    bool readStrings(RuleText &rule)
+    {
+        for (;;) {
+            skipBlanks();
+            if (atEnd() || at('}'))
+                return true;
+            if (!at('$'))
+                return isWordCharacter(t[i]); // the next section, read by the caller
+            ++i;
+            StringDefinition definition;
+            definition.id = word().toString();
+            skipBlanks();
+            if (!at('='))
+                return false;
+            ++i;
+            skipBlanks();
+            if (at('"')) {
+                definition.kind = StringDefinition::Kind::text;
+                if (!quoted(&definition.body))
+                    return false;
+            } else if (at('{')) {
+                definition.kind = StringDefinition::Kind::hex;
+                if (!hex(&definition.body))
+                    return false;
+            } else if (at('/') && !startsComment()) {
+                definition.kind = StringDefinition::Kind::regex;
+                if (!regex(&definition.body))
+                    return false;
+            } else {
+                return false;
+            }
+            // Modifiers, each a word with an optional argument list ("xor(1-3)",
+            // 'base64("…")'); a word followed by ":" is the next section.
+            for (;;) {
+                skipBlanks();
+                if (atEnd() || !isWordCharacter(t[i]))
+                    break;
+                const qsizetype start = i;
+                const QStringView modifier = word();
+                skipBlanks();
+                if (at(':')) {
+                    i = start;
+                    break;
+                }
+                if (modifier != QLatin1String("private"))
+                    definition.exact = false;
+                if (at('(')) {
+                    ++i;
+                    for (skipBlanks(); !at(')'); skipBlanks()) {
+                        if (atEnd() || at('}') || at('{'))
+                            return false;
+                        if (at('"')) {
+                            if (!quoted(nullptr))
+                                return false;
+                        } else {
+                            ++i;
+                        }
+                    }
+                    ++i;
+                }
+            }
+            rule.strings.append(definition);
+        }
+    }
+
+    // Everything up to the rule's closing brace; text strings and regular expressions
+    // stay as written, comments become blanks.
+    bool readCondition(RuleText &rule)
+    {
+        QString condition;
+        qsizetype plain = i; // the start of the text not yet copied
+        for (;;) {
+            if (atEnd())
+                return false;
+            const QChar c = t[i];
+            if (c == QLatin1Char('}')) {
+                condition.append(t.mid(plain, i - plain));
+                ++i;
+                rule.condition = std::move(condition);
+                return true;
+            }
+            if (startsComment()) {
+                condition.append(t.mid(plain, i - plain));
+                if (!comment())
+                    return false;
+                condition.append(QLatin1Char(' '));
+                plain = i;
+            } else if (c == QLatin1Char('"')) {
+                if (!quoted(nullptr))
+                    return false;
+            } else if (c == QLatin1Char('/')) {
+                if (!regex(nullptr))
+                    return false;
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // After a rule that could not be read: on to the first closing brace outside
+    // strings and comments, where that rule most likely ends.
+    void skipToRuleEnd()
+    {
+        while (!atEnd()) {
+            const QChar c = t[i];
+            if (c == QLatin1Char('}')) {
+                ++i;
+                return;
+            }
+            if (startsComment()) {
+                comment();
+            } else if (c == QLatin1Char('"')) {
+                if (!quoted(nullptr))
+                    ++i;
+            } else if (c == QLatin1Char('{')) {
+                QString ignored;
+                hex(&ignored);
+                continue;
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // A meta text with its escapes (\" \\ \t \n \xHH) read.
+    static QString unescaped(const QString &raw)
+    {
+        if (!raw.contains(QLatin1Char('\\')))
+            return raw;
+        QByteArray bytes;
+        const QByteArray utf8 = raw.toUtf8();
+        for (qsizetype k = 0; k < utf8.size(); ++k) {
+            if (utf8[k] != '\\' || k + 1 >= utf8.size()) {
+                bytes.append(utf8[k]);
+                continue;
+            }
+            const char e = utf8[++k];
+            if (e == 't') {
+                bytes.append('\t');
+            } else if (e == 'n') {
+                bytes.append('\n');
+            } else if (e == 'x' && k + 2 < utf8.size() && std::isxdigit(uchar(utf8[k + 1]))
+                       && std::isxdigit(uchar(utf8[k + 2]))) {
+                bytes.append(char(QByteArray(utf8.constData() + k + 1, 2).toInt(nullptr, 16)));
+                k += 2;
+            } else {
+                bytes.append(e);
+            }
+        }
+        return QString::fromUtf8(bytes);
+    }
+};
 
 QString trimmedOfParentheses(QString text)
 {
@@ -134,57 +538,55 @@ QString trimmedCondition(QString text)
     }
 }
 
-std::optional<Rule> parseBlock(const QString &name, const QString &body)
+std::optional<Rule> ruleFrom(const RuleText &written)
 {
-    const Expressions &re = expressions();
+    // Private rules only serve other rules; a global rule, a tagged rule and a rule that
+    // could not be read are not taken either.
+    if (written.isPrivate || written.isGlobal || written.tagged || !written.wellFormed || !written.condition)
+        return std::nullopt;
     Rule rule;
-    rule.name = name;
-    const QRegularExpressionMatch description = re.description.match(body);
-    rule.description = description.hasMatch() ? description.captured(1) : name;
+    rule.name = written.name;
+    rule.description = written.description.value_or(written.name);
 
     // Strings. A rule keeps only strings that it can match exactly; since a condition
     // uses every string its rule defines (by name, by "them" or by a "$x*" list),
     // a rule with any string left out would match more than it says, and is skipped.
-    QSet<QString> defined;
-    for (auto it = re.definition.globalMatch(body); it.hasNext();)
-        defined.insert(it.next().captured(1));
-
-    for (auto it = re.hexString.globalMatch(body); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString id = m.captured(1);
-        auto pattern = parseHexPattern(m.captured(2));
-        if (pattern && onlyPrivateModifier(body, m.capturedEnd(0)))
-            rule.patterns.insert(id, *pattern);
-        else
-            rule.patterns.remove(id);
-    }
-    for (auto it = re.textString.globalMatch(body); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString id = m.captured(1);
-        const QString text = m.captured(2);
-        if (text.isEmpty() || text.contains('\\') || !onlyPrivateModifier(body, m.capturedEnd(0))) {
-            rule.patterns.remove(id);
-            continue;
+    for (const StringDefinition &definition : written.strings) {
+        std::optional<BytePattern> pattern;
+        if (definition.id.isEmpty() || !definition.exact) {
+            // An anonymous string, or one whose modifiers change what it matches.
+        } else if (definition.kind == StringDefinition::Kind::hex) {
+            pattern = parseHexPattern(definition.body);
+        } else if (definition.kind == StringDefinition::Kind::text && !definition.body.isEmpty()
+                   && !definition.body.contains(QLatin1Char('\\'))) {
+            const QByteArray bytes = definition.body.toUtf8();
+            QList<BytePattern::Token> tokens;
+            tokens.reserve(bytes.size());
+            for (char c : bytes)
+                tokens.append(BytePattern::Token::byte(quint8(c)));
+            pattern = BytePattern(tokens);
         }
-        QList<BytePattern::Token> tokens;
-        for (char c : text.toUtf8())
-            tokens.append(BytePattern::Token::byte(quint8(c)));
-        rule.patterns.insert(id, BytePattern(tokens));
-    }
-    for (const QString &id : std::as_const(defined)) {
-        if (!rule.patterns.contains(id))
+        if (!pattern)
             return std::nullopt;
+        rule.patterns.insert(definition.id, *pattern);
     }
 
-    const qsizetype conditionAt = body.indexOf(QLatin1String("condition:"));
-    if (conditionAt < 0)
-        return std::nullopt;
-    QString condition = body.mid(conditionAt + 10);
-    condition.replace(re.whitespace, QStringLiteral(" "));
-    condition.replace(QLatin1String("filesize"), QLatin1String(" filesize "));
-    condition.replace(re.whitespace, QStringLiteral(" "));
+    // Blanks around every "filesize", then every run of whitespace one blank.
+    QString spaced = *written.condition;
+    spaced.replace(QLatin1String("filesize"), QLatin1String(" filesize "));
+    QString condition;
+    condition.reserve(spaced.size());
+    bool inRun = false;
+    for (const QChar c : std::as_const(spaced)) {
+        if (!c.isSpace())
+            condition.append(c);
+        else if (!inRun)
+            condition.append(QLatin1Char(' '));
+        inRun = c.isSpace();
+    }
 
-    condition = extractHashChecks(condition, rule.hashes);
+    if (condition.contains(QLatin1String("hash.")))
+        condition = extractHashChecks(condition, rule.hashes);
 
     static const char *const unsupported[] = {" or ", "not ", "for ", "uint", " in (",
                                               "hash.md5(", "hash.sha1(", "hash.sha256("};
@@ -376,12 +778,11 @@ const QList<Rule> &rules()
 QList<Rule> parse(const QString &text)
 {
     QList<Rule> list;
-    for (auto it = expressions().block.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart(1) >= 0)
-            continue; // private rules only serve other rules
-        if (auto rule = parseBlock(m.captured(2), m.captured(3)))
-            list.append(std::move(*rule));
+    RuleScanner scanner(text);
+    RuleText rule;
+    while (scanner.next(rule)) {
+        if (auto usable = ruleFrom(rule))
+            list.append(std::move(*usable));
     }
     return list;
 }
@@ -401,6 +802,7 @@ std::optional<BytePattern> parseHexPattern(const QString &body)
         return -1;
     };
     QList<BytePattern::Token> tokens;
+    tokens.reserve(body.size() / 2);
     for (qsizetype i = 0; i < body.size();) {
         const QChar c = body[i];
         if (c.isSpace()) {
@@ -452,7 +854,7 @@ std::optional<BytePattern> parseHexPattern(const QString &body)
 
 QString extractHashChecks(const QString &condition, QList<HashCheck> &into)
 {
-    const QRegularExpression re = expression(
+    static const QRegularExpression re = expression(
         QStringLiteral(R"re(hash\.(md5|sha1|sha256)\(\s*(\d+)\s*,\s*(\d+|filesize)\s*\)\s*==\s*"([0-9a-fA-F]+)")re"));
     QList<QRegularExpressionMatch> matches;
     for (auto it = re.globalMatch(condition); it.hasNext();)

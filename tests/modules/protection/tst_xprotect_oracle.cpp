@@ -7,15 +7,36 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-// The evaluator against an independent rule engine (the yara program) on a generated
-// corpus: every rule the reader keeps must match exactly the files the engine says.
+namespace {
+
+QStringList described(const QList<XProtect::Rule> &rules)
+{
+    QStringList out;
+    for (const XProtect::Rule &r : rules)
+        out << RuleCorpus::describe(r);
+    return out;
+}
+
+} // namespace
+
+// The reader and evaluator against an independent rule engine (the yara program) on a
+// generated corpus, in every layout: every rule the reader keeps must match exactly the
+// files the engine says, and each layout must read as the plain multi-line one does.
 class TestXProtectOracle : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void sameMatchesAsAnIndependentEngine_data()
+    {
+        QTest::addColumn<RuleCorpus::Layout>("layout");
+        QTest::newRow("multi-line") << RuleCorpus::Layout::multiLine;
+        QTest::newRow("one line a rule") << RuleCorpus::Layout::oneLine;
+        QTest::newRow("comments and breaks anywhere") << RuleCorpus::Layout::scattered;
+    }
     void sameMatchesAsAnIndependentEngine()
     {
+        QFETCH(RuleCorpus::Layout, layout);
         const QString yara = QStandardPaths::findExecutable("yara");
         if (yara.isEmpty())
             QFAIL("the yara program is not installed (scripts/setup installs it)");
@@ -33,6 +54,10 @@ private Q_SLOTS:
         options.files.append({RuleCorpus::FileKind::plain, 0});
         options.files.append({RuleCorpus::FileKind::pe, 3});
         options.files.append({RuleCorpus::FileKind::macho, 15});
+        QTemporaryDir plainDir;
+        QVERIFY(plainDir.isValid());
+        const RuleCorpus::Corpus plain = RuleCorpus::generate(plainDir.path(), options);
+        options.layout = layout;
         const RuleCorpus::Corpus corpus = RuleCorpus::generate(dir.path(), options);
 
         QProcess engine;
@@ -48,6 +73,7 @@ private Q_SLOTS:
         for (const auto &r : rules)
             kept << r.name;
         QCOMPARE(kept, corpus.supportedRules);
+        QCOMPARE(described(rules), described(XProtect::parse(plain.ruleText)));
 
         QSet<QString> ours;
         const XProtect::RuleSet set(rules);

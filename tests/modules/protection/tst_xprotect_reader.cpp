@@ -1,67 +1,15 @@
 #include "TestMain.h"
 
 #include "FixtureTree.h"
+#include "RuleCorpus.h"
 #include "modules/protection/XProtect.h"
 
 using namespace XProtect;
 
 namespace {
 
-QString typeName(FileType t)
-{
-    static const char *names[] = {"macho", "pe", "dylib", "shebang", "jxa"};
-    return QString::fromLatin1(names[int(t)]);
-}
-
-QString describe(const BytePattern &p)
-{
-    QStringList parts;
-    for (const auto &t : p.tokens) {
-        switch (t.kind) {
-        case BytePattern::Token::Kind::byte:
-            parts << QString::asprintf("%02x", t.value);
-            break;
-        case BytePattern::Token::Kind::anyByte:
-            parts << "??";
-            break;
-        case BytePattern::Token::Kind::gap:
-            parts << QString("[%1-%2]").arg(t.minimum).arg(t.maximum);
-            break;
-        }
-    }
-    return parts.join(' ');
-}
-
-// A rule as one line: the fields that are set, in the rule's order.
-QString describe(const Rule &r)
-{
-    QStringList parts{r.name, r.description};
-    if (r.minSize)
-        parts << QString("min %1").arg(*r.minSize);
-    if (r.maxSize)
-        parts << QString("max %1").arg(*r.maxSize);
-    for (FileType t : r.fileTypes)
-        parts << typeName(t);
-    for (const HashCheck &h : r.hashes) {
-        static const char *names[] = {"md5", "sha1", "sha256"};
-        parts << QString("%1 %2+%3 %4").arg(names[int(h.algorithm)]).arg(h.offset)
-                     .arg(h.length ? QString::number(*h.length) : "*").arg(h.digest);
-    }
-    for (const Group &g : r.groups) {
-        const QString mode = g.mode == Group::Mode::all ? "all" : g.mode == Group::Mode::any ? "any" : QString("%1 of").arg(g.count);
-        parts << mode + "(" + g.ids.join(',') + ")";
-    }
-    for (const QString &id : r.atZero)
-        parts << "at0 " + id;
-    for (const QString &id : r.singles)
-        parts << "has " + id;
-    QStringList strings;
-    for (auto it = r.patterns.cbegin(); it != r.patterns.cend(); ++it)
-        strings << it.key() + "=" + describe(it.value());
-    if (!strings.isEmpty())
-        parts << strings.join(' ');
-    return parts.join("; ");
-}
+QString describe(const Rule &r) { return RuleCorpus::describe(r); }
+QString describe(const BytePattern &p) { return RuleCorpus::describe(p); }
 
 QString rule(const QString &strings, const QString &condition, const QString &head = "rule r")
 {
@@ -158,6 +106,32 @@ private Q_SLOTS:
             << "r; D; all(a,b); a=61 62 63 b=41 42";
         QTest::newRow("private modifier on hex") << rule("$a = { 41 ?? 42 } private", "$a at 0") << "r; D; at0 a; a=41 ?? 42";
         QTest::newRow("multi-line hex") << rule("$a = { 41 42\n   43 [1-2] 44 }", "$a") << "r; D; has a; a=41 42 43 [1-2] 44";
+        // Layouts: tokens may stand anywhere, with comments between them.
+        QTest::newRow("one line") << "rule a { strings: $a = \"x\" condition: $a }" << "a; a; has a; a=78";
+        QTest::newRow("no blanks at all") << "rule a{strings:$a=\"x\"condition:$a}" << "a; a; has a; a=78";
+        QTest::newRow("braces, quotes and slashes inside strings")
+            << "rule b { meta: description = \"a \\\"q\\\" } // x\" strings: $a = \"}{//\" "
+               "$h = { 41 /* } */ 42 // }\n 43 } condition: $a and $h }"
+            << "b; a \"q\" } // x; has a; has h; a=7d 7b 2f 2f h=41 42 43";
+        QTest::newRow("hex string closed on its own line") << rule("$a = { 41 42\n}", "$a") << "r; D; has a; a=41 42";
+        QTest::newRow("comments in the condition") << rule(ab, "$a /* or */ and // not\n        $b")
+                                                   << "r; D; has a; has b; a=41 42 b=62 63";
+        QTest::newRow("comments between the keywords")
+            << "rule /* x */ c // }\n{ strings /* { */ : $a /* = */ = \"x\" condition // {\n : $a }" << "c; c; has a; a=78";
+        QTest::newRow("\"condition:\" inside a string") << rule("$a = \"condition: x\"", "$a")
+                                                        << "r; D; has a; a=63 6f 6e 64 69 74 69 6f 6e 3a 20 78";
+        QTest::newRow("modifier on the next line") << rule("$a = \"abc\"\n        nocase", "$a") << "";
+        QTest::newRow("modifier with an argument") << rule("$a = \"abc\" xor(1-3)\n$b = \"x\"", "$b") << "";
+        QTest::newRow("private on the next line") << rule("$a = \"abc\"\n   private", "$a") << "r; D; has a; a=61 62 63";
+        QTest::newRow("commented-out rule") << "/*\nrule hidden\n{\n strings:\n  $a = \"x\"\n condition:\n  $a\n}\n*/\n"
+                                            << "";
+        QTest::newRow("rule in a line comment") << "// rule hidden { strings: $a = \"x\" condition: $a }\n" << "";
+        QTest::newRow("meta of every kind") << "rule m { meta: n = -5 t = true description = \"tab\\there\\x41\" "
+                                               "description = \"later\" condition: hash.md5(0, filesize) == \"00\" }"
+                                            << "m; tab\there\x41; md5 0+* 00";
+        QTest::newRow("global rule") << "global rule g { strings: $a = \"x\" condition: $a }" << "";
+        QTest::newRow("no closing brace") << "rule a { strings: $a = \"x\" condition: $a" << "";
+        QTest::newRow("text string across lines") << "rule a { strings: $a = \"x\ny\" condition: $a }" << "";
     }
 
     void rules()
@@ -183,6 +157,35 @@ private Q_SLOTS:
         QCOMPARE(list[1].name, "last");
         QVERIFY(parse("").isEmpty());
         QVERIFY(parse("rule x { condition: true }").isEmpty());
+    }
+
+    // Where rules begin and end, whatever the layout: names in file order.
+    void ruleBoundaries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("several on a line, a private one with a regular expression")
+            << "import \"hash\" rule first { strings: $a = \"x\" condition: $a }private rule p { strings: "
+               "$r = /a{2,3}\\}\\/b\\{/is $t = \"}\" condition: $r or $t } rule second{condition:hash.md5(0,filesize)==\"00\"}"
+            << QStringList{"first", "second"};
+        QTest::newRow("a regular expression in a condition")
+            << "rule a { strings: $a = \"x\" condition: $a and \"y\" matches /}{\\/\\// }\nrule b { strings: $b = \"z\" condition: $b }"
+            << QStringList{"b"};
+        QTest::newRow("tags, then the next rule")
+            << "rule t : one two { strings: $a = \"x\" condition: $a } rule u { strings: $a = \"x\" condition: $a }"
+            << QStringList{"u"};
+        QTest::newRow("an unclosed comment ends the text")
+            << "rule a { strings: $a = \"x\" condition: $a } /* rule b { strings: $a = \"x\" condition: $a }"
+            << QStringList{"a"};
+    }
+    void ruleBoundaries()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        QStringList got;
+        for (const Rule &r : parse(text))
+            got << r.name;
+        QCOMPARE(got, names);
     }
 
     void hexPatterns_data()
