@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 
@@ -88,12 +89,77 @@ QString expandWith(const QString &locationPath, const QString &home)
 
 QString expand(const QString &locationPath) { return expandWith(locationPath, Folders::home()); }
 
+namespace {
+
+// Model caches the Linux builds keep in the cache folder: the name there, the table
+// location it stands for and its note.
+struct CacheFolder
+{
+    const char *name;
+    const char *standsFor;
+    const char *note;
+};
+const CacheFolder linuxModelCaches[] = {
+    {"lm-studio", "~/.lmstudio", "LM Studio models"},
+    {"ollama", "~/.ollama", "Ollama models"},
+    {"gpt4all", "~/Library/Application Support/nomic.ai", "GPT4All models"},
+};
+
+} // namespace
+
+QList<Location> linuxLocations()
+{
+    const QString home = Folders::home();
+    QStringList cacheFolders{QDir::cleanPath(home + QStringLiteral("/.cache"))};
+    const QString cacheHome = QDir::cleanPath(Folders::cacheHome());
+    if (!cacheHome.isEmpty() && !cacheFolders.contains(cacheHome))
+        cacheFolders.append(cacheHome);
+
+    // The names in the cache folder, with their notes.
+    QList<QPair<QString, QString>> names;
+    for (const Location &location : locations()) {
+        for (const QLatin1String prefix : {QLatin1String("~/Library/Caches/"), QLatin1String("~/.cache/")}) {
+            if (location.path.startsWith(prefix))
+                names.append({location.path.mid(prefix.size()), location.note});
+        }
+    }
+    for (const CacheFolder &folder : linuxModelCaches) {
+        Q_ASSERT(std::any_of(locations().begin(), locations().end(),
+                             [&](const Location &l) { return l.path == QLatin1String(folder.standsFor); }));
+        names.append({QString::fromUtf8(folder.name), QString::fromUtf8(folder.note)});
+    }
+
+    QList<Location> out;
+    for (const QString &cache : cacheFolders) {
+        for (const auto &[name, note] : names)
+            out.append({cache + QLatin1Char('/') + name, note});
+    }
+    return out;
+}
+
+QList<Location> allLocations()
+{
+    const QString home = Folders::home();
+    QList<Location> out;
+    QSet<QString> seen;
+    auto add = [&](const QString &path, const QString &note) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            out.append({path, note});
+        }
+    };
+    for (const Location &location : locations())
+        add(expandWith(location.path, home), location.note);
+    for (const Location &location : linuxLocations())
+        add(location.path, location.note);
+    return out;
+}
+
 QList<AIDataItem> scan()
 {
     QList<AIDataItem> items;
-    const QString home = Folders::home();
-    for (const Location &location : locations()) {
-        const QString path = expandWith(location.path, home);
+    for (const Location &location : allLocations()) {
+        const QString &path = location.path;
         struct stat st;
         if (!FileSystem::linkStatus(path, &st))
             continue;
@@ -119,8 +185,8 @@ bool isAIDataPath(const QString &path)
     if (p.isEmpty())
         return false;
     p = QDir::cleanPath(p);
-    for (const Location &location : locations()) {
-        const QString base = expandWith(location.path, home);
+    for (const Location &location : allLocations()) {
+        const QString &base = location.path;
         if (p == base || (p.size() > base.size() && p.startsWith(base) && p.at(base.size()) == QLatin1Char('/')))
             return true;
     }

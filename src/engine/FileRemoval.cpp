@@ -1,11 +1,13 @@
 #include "engine/FileRemoval.h"
 
 #include "engine/ProtectedPaths.h"
+#include "platform/TrashBin.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 
 #include <dirent.h>
@@ -62,13 +64,13 @@ bool removeTree(int dirFd, const QByteArray &name)
 
 namespace {
 
-// The item as it now lies: its parent folder with links resolved, its own name kept.
+// The item as it now lies: its folder opened by walking the path without following a
+// link of the user's (ItemFolder), its own name kept.
 struct Located
 {
     QString standardized;
-    QString resolvedParent;
-    QString name;
-    QString resolved() const { return resolvedParent + QLatin1Char('/') + name; }
+    std::unique_ptr<ItemFolder> folder;
+    QString resolved() const { return folder->itemPath(); }
 };
 
 std::optional<Located> locate(const QString &path)
@@ -78,22 +80,15 @@ std::optional<Located> locate(const QString &path)
     const QString standardized = ProtectedPathRules::current()->standardize(path);
     if (standardized.isEmpty() || standardized == QLatin1String("/"))
         return std::nullopt;
-    const QFileInfo info(standardized);
-    const QString resolvedParent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (resolvedParent.isEmpty())
+    auto folder = std::make_unique<ItemFolder>(standardized);
+    if (!folder->isOpen())
         return std::nullopt;
-    return Located{standardized, resolvedParent == QLatin1String("/") ? QString() : resolvedParent, info.fileName()};
+    return Located{standardized, std::move(folder)};
 }
 
 bool removeLocated(const Located &item)
 {
-    const QString parent = item.resolvedParent.isEmpty() ? QStringLiteral("/") : item.resolvedParent;
-    const int dirFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return false;
-    const bool ok = removeTree(dirFd, QFile::encodeName(item.name));
-    ::close(dirFd);
-    return ok;
+    return removeTree(item.folder->fd(), item.folder->name());
 }
 
 } // namespace
@@ -105,7 +100,7 @@ bool deleteWithoutFollowing(const QString &path)
     const auto item = locate(path);
     if (!item)
         return false;
-    // Judged again as the item now lies: the parent resolved, the item itself not.
+    // Judged again as the item now lies: the folder as walked, the item itself not.
     if (isProtectedPath(item->resolved()))
         return false;
     if (ProtectedPathRules::current()->mayProtectBelow(item->standardized.toLower(), item->resolved().toLower()))
@@ -121,13 +116,15 @@ bool deleteBundleWithoutFollowing(const QString &path, const QStringList &roots)
     bool inRoot = false;
     for (const QString &root : roots) {
         const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
-        if (!resolvedRoot.isEmpty() && resolvedRoot == (item->resolvedParent.isEmpty() ? QStringLiteral("/") : item->resolvedParent))
+        if (!resolvedRoot.isEmpty() && resolvedRoot == item->folder->folder())
             inRoot = true;
     }
     struct stat st;
-    const bool isFolder = ::lstat(QFile::encodeName(item->resolved()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-    const bool isBundle = inRoot && isFolder && item->name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive)
-                          && item->name.size() > 4;
+    const bool isFolder = ::fstatat(item->folder->fd(), item->folder->name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                          && S_ISDIR(st.st_mode);
+    const QString name = QFile::decodeName(item->folder->name());
+    const bool isBundle = inRoot && isFolder && name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive)
+                          && name.size() > 4;
     if (!isBundle)
         return deleteWithoutFollowing(path);
     // Nothing protected may lie inside the bundle.

@@ -20,9 +20,11 @@ bool listNames(int dirFd, QList<QByteArray> *names);
 
 // Deletes a file or folder at once, without the Trash. The item itself is never
 // followed: a symbolic link that took its place is removed as a link, and a folder is
-// entered only through descriptors checked to be the folder listed. Refuses protected
-// locations and folders that hold a protected location below them. True only when the
-// item is gone. Blocking: worker threads only.
+// entered only through descriptors checked to be the folder listed. The item's own
+// folder is reached by walking its path without following a link of the user's
+// (ItemFolder): a folder above it swapped for a link refuses the deletion. Refuses
+// protected locations and folders that hold a protected location below them. True only
+// when the item is gone. Blocking: worker threads only.
 bool deleteWithoutFollowing(const QString &path);
 
 // The same for an application bundle: an ".app" folder (not a link) lying directly in

@@ -76,13 +76,27 @@ struct ScanFolder
     QString real;
 };
 
+// Where a folder reached through a link may really lie.
+enum class LinkedTarget {
+    insideHome, // a folder of the user's own below the home folder
+    anywhere,   // a folder of the user's own (the Trash folders)
+};
+
+// Whether a real path lies below the home folder (links resolved).
+bool isBelowHome(const QString &real)
+{
+    const QString home = FileSystem::resolveSymlinks(QDir::cleanPath(Folders::home()));
+    return !home.isEmpty() && real.size() > home.size() + 1
+           && real.startsWith(home.endsWith(QLatin1Char('/')) ? home : home + QLatin1Char('/'));
+}
+
 // Resolves a folder to be listed (or taken whole) once. A folder reached through a
-// symbolic link (the folder itself, as a ~/Downloads kept on another disk, or one above
-// it) is listed at its real place, and only when that is a folder of the user's own that
-// is not protected; its entries are then named by their real paths, so that removing one
-// acts on exactly what was listed. Links inside the folder are never followed. A path
-// without links comes back as written, whatever it is.
-std::optional<ScanFolder> resolveFolder(const QString &folder)
+// symbolic link (the folder itself, as a ~/.npm kept elsewhere, or one above it) is
+// listed at its real place, and only when that is a folder of the user's own below the
+// home folder that is not protected; its entries are then named by their real paths, so
+// that removing one acts on exactly what was listed. Links inside the folder are never
+// followed. A path without links comes back as written, whatever it is.
+std::optional<ScanFolder> resolveFolder(const QString &folder, LinkedTarget target = LinkedTarget::insideHome)
 {
     const QString written = QDir::cleanPath(folder);
     if (written.isEmpty() || !QDir::isAbsolutePath(written))
@@ -92,6 +106,8 @@ std::optional<ScanFolder> resolveFolder(const QString &folder)
         return ScanFolder{written, real};
     struct stat st;
     if (::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return std::nullopt;
+    if (target == LinkedTarget::insideHome && !isBelowHome(real))
         return std::nullopt;
     if (isProtectedPath(real) || isProtectedPath(written))
         return std::nullopt;
@@ -335,8 +351,10 @@ QList<ScanCandidate> gatherCandidates()
     takeCounterparts(ScanCategory::logs, out);
 
     // 6. The Trash: the home Trash, then the Trash folders of the volumes.
-    for (const QString &folder : trashFolders())
-        listChildren(folder, ScanCategory::trash, {}, out);
+    for (const QString &folder : trashFolders()) {
+        if (const auto resolved = resolveFolder(folder, LinkedTarget::anywhere))
+            listEntries(*resolved, ScanCategory::trash, {}, out);
+    }
 
     // 7. Installers in Downloads.
     if (const auto downloads = resolveFolder(join(home, QStringLiteral("Downloads")))) {
@@ -379,9 +397,13 @@ QList<ScanCandidate> gatherCandidates()
                                 join(library, QStringLiteral("Caches/com.apple.CloudDocs"))})
         takeIfExists(ScanCategory::cloudCache, path);
 
-    // 13. AI data, every location.
-    for (const AIData::Location &location : AIData::locations())
-        out.append({ScanCategory::aiData, AIData::expand(location.path)});
+    // 13. AI data, every location, and where Linux keeps the same; one whose folder is
+    // reached through a link is named at its real place, under the rule of linked folders.
+    for (const AIData::Location &location : AIData::allLocations()) {
+        const qsizetype slash = location.path.lastIndexOf(QLatin1Char('/'));
+        if (const auto folder = resolveFolder(location.path.left(slash)))
+            out.append({ScanCategory::aiData, join(folder->real, location.path.mid(slash + 1))});
+    }
 
     // A place reached twice (two names for one folder) is one candidate, the first.
     QSet<QString> seen;

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,33 +50,126 @@ bool isSystemMountPoint(const QString &point)
 
 } // namespace
 
-bool moveWithoutReplacing(const QByteArray &from, int toDir, const QByteArray &toName)
+bool moveWithoutReplacing(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), toDir, toName.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, fromName.constData(), toDir, toName.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
 
     struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
+    if (::fstatat(fromDir, fromName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!S_ISDIR(st.st_mode)) {
         // linkat without AT_SYMLINK_FOLLOW links a symbolic link itself.
-        if (::linkat(AT_FDCWD, from.constData(), toDir, toName.constData(), 0) != 0)
+        if (::linkat(fromDir, fromName.constData(), toDir, toName.constData(), 0) != 0)
             return false;
-        ::unlink(from.constData());
+        ::unlinkat(fromDir, fromName.constData(), 0);
         return true;
     }
     // rename replaces only an empty folder, so anything placed in the reserved name
     // meanwhile makes it fail.
     if (::mkdirat(toDir, toName.constData(), 0700) != 0)
         return false;
-    if (::renameat(AT_FDCWD, from.constData(), toDir, toName.constData()) == 0)
+    if (::renameat(fromDir, fromName.constData(), toDir, toName.constData()) == 0)
         return true;
     const int error = errno;
     ::unlinkat(toDir, toName.constData(), AT_REMOVEDIR);
     errno = error;
     return false;
+}
+
+bool moveWithoutReplacing(const QByteArray &from, int toDir, const QByteArray &toName)
+{
+    return moveWithoutReplacing(AT_FDCWD, from, toDir, toName);
+}
+
+namespace {
+
+QList<QByteArray> componentsOf(const QByteArray &path)
+{
+    QList<QByteArray> parts = path.split('/');
+    parts.removeIf([](const QByteArray &part) { return part.isEmpty() || part == "."; });
+    return parts;
+}
+
+// A link this user can neither make nor replace: the administrator's, in a folder that
+// only the administrator may change. Running as the administrator, no link is.
+bool linkIsTrusted(int folderFd, const struct stat &link)
+{
+    if (::geteuid() == 0 || link.st_uid != 0)
+        return false;
+    struct stat folder;
+    return ::fstat(folderFd, &folder) == 0 && folder.st_uid == 0 && !(folder.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+constexpr int maximumLinks = 40;
+
+} // namespace
+
+ItemFolder::ItemFolder(const QString &absolutePath)
+{
+    const QString clean = QDir::cleanPath(absolutePath);
+    if (clean.isEmpty() || !QDir::isAbsolutePath(clean) || clean == QLatin1String("/"))
+        return;
+    const QByteArray encoded = QFile::encodeName(clean);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const QByteArray name = encoded.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return;
+
+    QList<QByteArray> pending = componentsOf(encoded.left(slash));
+    QList<QByteArray> walked;
+    int links = 0;
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && !pending.isEmpty()) {
+        const QByteArray part = pending.takeFirst();
+        int next = -1;
+        if (part == "..") {
+            next = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (next >= 0 && !walked.isEmpty())
+                walked.removeLast();
+        } else {
+            next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next >= 0) {
+                walked.append(part);
+            } else {
+                struct stat st;
+                if (::fstatat(fd, part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                    && linkIsTrusted(fd, st) && ++links <= maximumLinks) {
+                    QByteArray target(PATH_MAX, '\0');
+                    const ssize_t n = ::readlinkat(fd, part.constData(), target.data(), size_t(target.size()));
+                    if (n > 0 && n < target.size()) {
+                        target.truncate(n);
+                        pending = componentsOf(target) + pending;
+                        if (!target.startsWith('/'))
+                            continue; // on from the folder that holds the link
+                        next = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                        walked.clear();
+                    }
+                }
+            }
+        }
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return;
+    m_fd = fd;
+    m_name = name;
+    m_folder = QLatin1Char('/') + QFile::decodeName(walked.join('/'));
+}
+
+ItemFolder::~ItemFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString ItemFolder::itemPath() const
+{
+    const QString item = QFile::decodeName(m_name);
+    return m_folder == QLatin1String("/") ? m_folder + item : m_folder + QLatin1Char('/') + item;
 }
 
 namespace {
@@ -136,12 +230,14 @@ bool FreedesktopTrashBin::moveToTrash(const QString &path, QString *pathInTrash)
     if (path.isEmpty())
         return false;
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString name = absolute.mid(absolute.lastIndexOf('/') + 1);
-    if (absolute == QLatin1String("/") || name.isEmpty())
+    // Everything below acts in the item's folder as walked now, never through a link
+    // that took the place of a folder above it.
+    const ItemFolder folder(absolute);
+    if (!folder.isOpen())
         return false;
-    const QByteArray source = QFile::encodeName(absolute);
+    const QString name = QFile::decodeName(folder.name());
     struct stat item;
-    if (::lstat(source.constData(), &item) != 0)
+    if (::fstatat(folder.fd(), folder.name().constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     const uint uid = userId();
 
@@ -153,10 +249,7 @@ bool FreedesktopTrashBin::moveToTrash(const QString &path, QString *pathInTrash)
     const bool homeUsable = QDir().mkpath(QFileInfo(trash).absolutePath()) && ensureTrashFolder(trash, uid, true)
                             && ::stat(QFile::encodeName(trash).constData(), &trashSt) == 0;
     if (!homeUsable || trashSt.st_dev != item.st_dev) {
-        const int slash = absolute.lastIndexOf('/');
-        const QString parent = QFileInfo(slash == 0 ? QStringLiteral("/") : absolute.left(slash)).canonicalFilePath();
-        if (parent.isEmpty())
-            return false;
+        const QString parent = folder.folder();
         const QString top = topFolderOf(parent, item.st_dev);
         const QString uidText = QString::number(uid);
         trash.clear();
@@ -198,7 +291,7 @@ bool FreedesktopTrashBin::moveToTrash(const QString &path, QString *pathInTrash)
             }
             const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
             ::close(fd);
-            if (written && moveWithoutReplacing(source, filesFd, target)) {
+            if (written && moveWithoutReplacing(folder.fd(), folder.name(), filesFd, target)) {
                 moved = true;
                 trashedName = candidate;
                 break;

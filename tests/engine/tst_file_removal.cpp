@@ -1,9 +1,18 @@
 #include "TestMain.h"
 
+#include "HomeOnlyTrashBin.h"
+
+#include "AsNobody.h"
+#include "FixtureTree.h"
 #include "engine/FileRemoval.h"
+#include "platform/TrashBin.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +59,104 @@ private slots:
         QVERIFY(QFile::exists(home() + "/Documents/private.txt"));
         QVERIFY(!FileRemoval::deleteWithoutFollowing("relative/path"));
         QVERIFY(!FileRemoval::deleteWithoutFollowing(home() + "/missing"));
+    }
+
+    // A folder above the item replaced by a link to a folder outside the home: neither
+    // the deletion nor the move to the Trash acts through it.
+    void parentReplacedByALink_data()
+    {
+        QTest::addColumn<bool>("toTrash");
+        QTest::addColumn<QString>("parent"); // the folder replaced, below the home folder
+        QTest::addColumn<QString>("item");   // below the parent
+        for (const bool toTrash : {false, true}) {
+            const char *how = toTrash ? "trash" : "delete";
+            QTest::addRow("cache folder, %s", how) << toTrash << ".cache" << "junk";
+            QTest::addRow("downloads, %s", how) << toTrash << "Downloads" << "tool.deb";
+            QTest::addRow("two levels up, %s", how) << toTrash << ".config" << "Code/logs";
+        }
+    }
+    void parentReplacedByALink()
+    {
+        QFETCH(bool, toTrash);
+        QFETCH(QString, parent);
+        QFETCH(QString, item);
+        FixtureTree h(home());
+        FixtureTree outside;
+        const QString path = h.path(parent + "/" + item);
+        h.sizedFile(parent + "/" + item + "/a.bin", 4096);
+        const QString victim = outside.sizedFile("target/" + item + "/a.bin", 4096);
+        QVERIFY(QDir().rename(h.path(parent), h.path(parent + ".scanned")));
+        h.symlink(parent, outside.path("target"));
+
+        HomeOnlyTrashBin trash;
+        auto remove = [&] { return toTrash ? trash.moveToTrash(path, nullptr) : FileRemoval::deleteWithoutFollowing(path); };
+        QVERIFY(!remove());
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(QFileInfo(h.path(parent)).isSymLink());
+        QVERIFY(QDir(trash.homeTrash() + "/files").isEmpty());
+        // Without the link the same item goes.
+        QVERIFY(QFile::remove(h.path(parent)));
+        QVERIFY(QDir().rename(h.path(parent + ".scanned"), h.path(parent)));
+        QVERIFY(remove());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(QFile::exists(victim));
+    }
+
+    // The walk to an item's folder follows only links this user can neither make nor
+    // replace: the administrator's, in a folder only the administrator may change.
+    void itemFolderFollowsOnlyTheAdministratorsLinks_data()
+    {
+        QTest::addColumn<QString>("path");   // below the fixture
+        QTest::addColumn<QString>("folder"); // the folder as walked; empty: refused
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no link") << "real/u/item" << "real/u" << "item";
+        QTest::newRow("administrator's link") << "sys/u/item" << "real/u" << "item";
+        QTest::newRow("relative link through dot-dot") << "rel/u/item" << "real/u" << "item";
+        QTest::newRow("the user's link") << "real/u/own/item" << "" << "";
+        QTest::newRow("link in a folder anyone may change") << "open/sys/u/item" << "" << "";
+        QTest::newRow("the item itself a link") << "real/u/own" << "real/u" << "own";
+        QTest::newRow("missing folder") << "real/u/none/item" << "" << "";
+    }
+    void itemFolderFollowsOnlyTheAdministratorsLinks()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        if (::geteuid() != 0)
+            QSKIP("the administrator's links need the administrator to make them");
+        QTemporaryDir temp;
+        const QString base = temp.path();
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        FixtureTree t(base);
+        t.file("real/u/item");
+        t.chmod("real", 0755);
+        t.chmod("real/u", 0755);
+        t.symlink("real/u/own", base + "/real/u");
+        t.symlink("sys", base + "/real");
+        t.symlink("rel", "./real/../real");
+        t.folder("open");
+        t.chmod("open", 0777);
+        t.symlink("open/sys", "../real");
+        // The user's folder and link belong to the unprivileged user.
+        QVERIFY(::lchown(QFile::encodeName(t.path("real/u")).constData(), 65534, 65534) == 0);
+        QVERIFY(::lchown(QFile::encodeName(t.path("real/u/own")).constData(), 65534, 65534) == 0);
+
+        const QString full = base + "/" + path;
+        const QString expected = folder.isEmpty() ? QString() : base + "/" + folder + "\n" + name;
+        auto walk = [full] {
+            const ItemFolder opened(full);
+            return opened.isOpen() ? opened.folder() + "\n" + QFile::decodeName(opened.name()) : QString();
+        };
+        // Run as the unprivileged user; the answer comes back as one byte.
+        const qint64 agreed = runAsNobody([&] { return qint64(walk() == expected ? 1 : 0); });
+        if (agreed < 0)
+            QSKIP("cannot run as an unprivileged user here");
+        QCOMPARE(agreed, 1);
+        // The administrator trusts no link on the way.
+        if (path.startsWith("sys") || path.startsWith("rel"))
+            QCOMPARE(walk(), QString());
+        else
+            QCOMPARE(walk(), expected);
     }
 
     // The root stands in for the system's application folder: it lies in a protected

@@ -205,6 +205,7 @@ private Q_SLOTS:
             {"dmgInstallers", home + "/Downloads/old.deb"},
             {"dmgInstallers", home + "/Téléchargements/outil.AppImage"},
             {"toolCaches", home + "/.cache/pip"},
+            {"aiData", elsewhere.path("cache/huggingface")},
         };
         std::sort(expected.begin(), expected.end());
         QList<Pair> found;
@@ -215,12 +216,14 @@ private Q_SLOTS:
     }
 
     // A scanned folder that is itself a link is listed at its target, by the target's
-    // paths, when the target is a folder of the user's own that is not protected.
+    // paths, when the target is a folder of the user's own inside the home folder that is
+    // not protected.
     void linkedDownloads_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("listed");
-        QTest::newRow("user folder on another path") << "elsewhere" << true;
+        QTest::newRow("user folder in the home") << "~/Platte/Downloads" << true;
+        QTest::newRow("user folder outside the home") << "elsewhere" << false;
         QTest::newRow("system folder") << "/etc" << false;
         QTest::newRow("named documents folder") << "~/Dokumente" << false;
         QTest::newRow("pictures") << "~/Pictures" << false;
@@ -257,62 +260,138 @@ private Q_SLOTS:
         QStringList found;
         for (const ScanItem &i : FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::dmgInstallers}))
             found.append(i.path);
-        QCOMPARE(found, listed ? QStringList{disk.path("Downloads/tool.deb")} : QStringList{});
+        QCOMPARE(found, listed ? QStringList{path + "/tool.deb"} : QStringList{});
     }
 
-    // Locations taken whole that are links: a folder of the user's own is taken at its
-    // target; a link to a device or to a protected folder gives nothing.
-    void linkedItemsTakenWhole()
+    // Every cache root that is a link, taken whole or listed: counted at its target when
+    // that is a folder of the user's own inside the home folder; a target outside the
+    // home, a device or a protected folder gives nothing.
+    void linkedCacheRoots_data()
+    {
+        QTest::addColumn<QString>("root");     // below the home folder
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("listing");     // its entries are the items, not itself
+        QTest::addColumn<QString>("target");   // "~/…" in the home, else outside it
+        QTest::addColumn<bool>("listed");
+        const struct
+        {
+            const char *root, *category;
+            bool listing;
+        } roots[] = {
+            {".npm", "toolCaches", false},
+            {".gradle/caches", "xcodeCaches", false},
+            {".cargo/registry/cache", "xcodeCaches", false},
+            {".cache", "toolCaches", true},
+            {".local/state", "logs", true},
+        };
+        for (const auto &r : roots) {
+            QTest::addRow("%s in the home", r.root) << r.root << r.category << r.listing << "~/Platte/kept" << true;
+            QTest::addRow("%s outside the home", r.root) << r.root << r.category << r.listing << "kept" << false;
+            QTest::addRow("%s in pictures", r.root) << r.root << r.category << r.listing << "~/Pictures/kept" << false;
+        }
+    }
+    void linkedCacheRoots()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, category);
+        QFETCH(bool, listing);
+        QFETCH(QString, target);
+        QFETCH(bool, listed);
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        FixtureTree h(Folders::home());
+        FixtureTree disk;
+        FixtureTree &holder = target.startsWith('~') ? h : disk;
+        const QString where = target.startsWith('~') ? target.mid(2) : target;
+        // A log folder is found by name inside an application's folder.
+        const QString entry = category == "logs" ? "app/logs" : "entry";
+        holder.sizedFile(where + "/" + entry + "/f", 5000);
+        h.symlink(root, holder.path(where));
+
+        QStringList found;
+        for (const ScanItem &i : FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::fromRawValue(category).value()}))
+            found.append(i.path);
+        const QString expected = listing ? holder.path(where + "/" + entry) : holder.path(where);
+        QCOMPARE(found, listed ? QStringList{expected} : QStringList{});
+    }
+
+    void linkedItemsToDevices()
     {
         Service<MountTable>::set(std::make_unique<FakeMountTable>());
-        const QString home = Folders::home();
-        FixtureTree disk;
-        FixtureTree h(home);
-        disk.sizedFile("gradle-caches/modules-2/a.jar", 5000);
-        disk.sizedFile("npm/_cacache/x", 6000);
-        h.sizedFile("Pictures/a.jpg", 7000);
-        h.symlink(".gradle/caches", disk.path("gradle-caches"));
-        h.symlink(".npm", disk.path("npm"));
+        FixtureTree h(Folders::home());
         h.symlink(".xsession-errors", "/dev/null");
-        h.symlink(".cargo/registry/cache", h.path("Pictures"));
-
-        QList<Pair> found;
-        for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt))
-            found.append({i.category.rawValue(), i.path});
-        std::sort(found.begin(), found.end());
-        QList<Pair> expected = {
-            {"xcodeCaches", disk.path("gradle-caches")},
-            {"toolCaches", disk.path("npm")},
-        };
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(found, expected);
+        QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::logs}).isEmpty());
     }
 
-    // ~/.cache kept on another disk: its tool and browser caches are found there, and its
-    // AI model caches stay AI data.
+    // ~/.cache kept in another folder of the home: its tool and browser caches are found
+    // there, and its AI model caches stay AI data, named at their real place.
     void linkedCacheFolder()
     {
         Service<MountTable>::set(std::make_unique<FakeMountTable>());
         const QString home = Folders::home();
-        FixtureTree disk;
-        disk.sizedFile("cache/pip/f", 5000);
-        disk.sizedFile("cache/google-chrome/Default/Cache/f", 6000);
-        disk.sizedFile("cache/huggingface/m", 7000);
-        disk.symlink("cache/outside", home); // a link inside is never followed
         FixtureTree h(home);
-        h.symlink(".cache", disk.path("cache"));
+        h.sizedFile("Platte/cache/pip/f", 5000);
+        h.sizedFile("Platte/cache/google-chrome/Default/Cache/f", 6000);
+        h.sizedFile("Platte/cache/huggingface/m", 7000);
+        h.symlink("Platte/cache/outside", home); // a link inside is never followed
+        h.symlink(".cache", h.path("Platte/cache"));
 
         QList<Pair> found;
         for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt))
             found.append({i.category.rawValue(), i.path});
         std::sort(found.begin(), found.end());
         QList<Pair> expected = {
-            {"toolCaches", disk.path("cache/pip")},
-            {"browserCache", disk.path("cache/google-chrome/Default/Cache")},
-            {"aiData", home + "/.cache/huggingface"},
+            {"toolCaches", h.path("Platte/cache/pip")},
+            {"browserCache", h.path("Platte/cache/google-chrome/Default/Cache")},
+            {"aiData", h.path("Platte/cache/huggingface")},
         };
         std::sort(expected.begin(), expected.end());
         QCOMPARE(found, expected);
+    }
+
+    // The models of AI tools in the cache folder belong to the AI data only, which is never
+    // safe to delete, wherever the environment puts the cache folder.
+    void aiModelsInTheCacheFolder_data()
+    {
+        QTest::addColumn<bool>("cacheMoved");
+        QTest::newRow("~/.cache") << false;
+        QTest::newRow("cache folder elsewhere") << true;
+    }
+    void aiModelsInTheCacheFolder()
+    {
+        QFETCH(bool, cacheMoved);
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        FixtureTree h(home);
+        FixtureTree elsewhere;
+        FixtureTree &cacheTree = cacheMoved ? elsewhere : h;
+        const QString cache = cacheMoved ? "cache" : ".cache";
+        if (cacheMoved)
+            qputenv("XDG_CACHE_HOME", elsewhere.path("cache").toUtf8());
+        const QStringList models = {"huggingface", "torch", "whisper", "lm-studio", "ollama", "gpt4all", "Claude"};
+        QStringList expectedAI;
+        for (const QString &model : models) {
+            cacheTree.sizedFile(cache + "/" + model + "/models/m.bin", 5000);
+            expectedAI.append(cacheTree.path(cache + "/" + model));
+        }
+        cacheTree.sizedFile(cache + "/pip/f", 5000);
+        h.sizedFile(".lmstudio/models/m.bin", 5000);
+        h.sizedFile(".ollama/models/m.bin", 5000);
+        expectedAI << h.path(".lmstudio") << h.path(".ollama");
+        expectedAI.sort();
+
+        QStringList ai;
+        QStringList other;
+        for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt)) {
+            if (i.category == ScanCategory::aiData) {
+                ai.append(i.path);
+                QVERIFY(!i.isSafeToDelete);
+            } else {
+                other.append(i.category.rawValue() + " " + i.path);
+            }
+        }
+        ai.sort();
+        QCOMPARE(ai, expectedAI);
+        QCOMPARE(other, QStringList{(cacheMoved ? "userCache " : "toolCaches ") + cacheTree.path(cache + "/pip")});
     }
 
     void emptyCategorySetGivesNothing()

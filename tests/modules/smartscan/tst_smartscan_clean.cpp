@@ -1,10 +1,12 @@
 #include "HomeOnlyTrashBin.h"
+#include "FakeMountTable.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
 #include "SmartScanFixtures.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "platform/TrashBin.h"
@@ -255,6 +257,67 @@ private Q_SLOTS:
         QCOMPARE(vm.removedCount(), linkRemoved ? 1 : 0);
         // What was not removed stays listed.
         QCOMPARE(vm.items().size(), linkRemoved ? 0 : 1);
+    }
+
+    // A folder above a scanned item replaced by a link to a folder outside the home
+    // between the scan and the clean: the clean acts nowhere through the link, and the
+    // item is reported as not removed.
+    void parentReplacedByALinkAfterTheScan_data()
+    {
+        QTest::addColumn<bool>("permanently");
+        QTest::addColumn<QString>("parent"); // below the home folder
+        QTest::addColumn<QString>("child");  // the item, below the parent
+        QTest::addColumn<QString>("category");
+        const struct
+        {
+            const char *name, *parent, *child, *category;
+        } places[] = {
+            {"cache folder", ".cache", "pip", "toolCaches"},
+            {"downloads", "Downloads", "tool.deb", "dmgInstallers"},
+            {"deeper parent", ".config/Code", "logs", "logs"},
+        };
+        for (const auto &place : places) {
+            for (const bool permanently : {false, true}) {
+                QTest::addRow("%s, %s", place.name, permanently ? "delete" : "trash")
+                    << permanently << place.parent << place.child << place.category;
+            }
+        }
+    }
+    void parentReplacedByALinkAfterTheScan()
+    {
+        QFETCH(bool, permanently);
+        QFETCH(QString, parent);
+        QFETCH(QString, child);
+        QFETCH(QString, category);
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        FixtureTree tree(home());
+        FixtureTree outside;
+        const QString inner = child.endsWith(".deb") ? QString() : "/content.bin";
+        tree.sizedFile(parent + "/" + child + inner, 4096);
+        const QString victim = outside.sizedFile("target/" + child + inner, 4096);
+
+        const QString item = tree.path(parent + "/" + child);
+        ScriptedSmartScan script;
+        script.found = FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::fromRawValue(category).value()});
+        QCOMPARE(script.found.size(), 1);
+        QCOMPARE(script.found.first().path, item);
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {item});
+        script.onFirstRead = [&] {
+            QVERIFY(QDir().rename(tree.path(parent), tree.path(parent + ".scanned")));
+            tree.symlink(parent, outside.path("target"));
+        };
+        vm.clean(permanently);
+        waitDone(vm);
+        Service<MountTable>::set(nullptr);
+
+        QVERIFY(QFileInfo(tree.path(parent)).isSymLink());
+        QVERIFY(QFileInfo::exists(victim));
+        QCOMPARE(QDir(home() + "/.local/share/Trash/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList());
+        QCOMPARE(vm.removedCount(), 0);
+        QCOMPARE(vm.items().size(), 1);
+        QVERIFY(vm.cleanNote().value_or(QString()).contains("1 item(s) could not be removed"));
     }
 
     void shredRemovesAndReportsBytes()

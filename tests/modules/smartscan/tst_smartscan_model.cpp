@@ -1,7 +1,10 @@
+#include "FakeMountTable.h"
+#include "FixtureTree.h"
 #include "SmartScanFixtures.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/FileScanner.h"
 #include "modules/smartscan/SmartScanListModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -207,6 +210,41 @@ private Q_SLOTS:
         // Ids that match no item count nothing.
         vm.setSelectedItemIDs({"/nowhere", "/h/log.txt"});
         QCOMPARE(vm.selectedSize(), 300);
+    }
+
+    // The models of AI tools in the cache folder come from the scan as AI data only, so
+    // Select All leaves them alone while it takes the caches beside them.
+    void selectAllLeavesTheAIModelsOfTheCacheFolder()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        FixtureTree h(TestSandbox::current()->home());
+        const QStringList models = {".cache/huggingface", ".cache/torch", ".cache/lm-studio", ".cache/ollama",
+                                    ".lmstudio", ".ollama"};
+        for (const QString &model : models)
+            h.sizedFile(model + "/models/m.bin", 8192);
+        h.sizedFile(".cache/pip/wheel.bin", 4096);
+        SmartScanViewModel::Services services;
+        services.scan = [] { return FileScanner::scan(std::nullopt); };
+        SmartScanViewModel vm(services);
+        vm.scan();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.state(), SmartScanViewModel::State::ready, 10000);
+        Service<MountTable>::set(nullptr);
+
+        QStringList ai;
+        for (const CategoryGroup &group : vm.groups()) {
+            for (const ScanItem &item : group.items) {
+                if (group.category == ScanCategory::aiData)
+                    ai.append(item.path.mid(h.root().size() + 1));
+                else
+                    QCOMPARE(item.path, h.path(".cache/pip"));
+            }
+        }
+        ai.sort();
+        QStringList expected = models;
+        expected.sort();
+        QCOMPARE(ai, expected);
+        vm.selectAll();
+        QCOMPARE(vm.selectedItemIDs(), QSet<QString>{h.path(".cache/pip")});
     }
 
     void listRowsFollowGroupsSelectionAndExpansion()
