@@ -124,4 +124,43 @@ const QStringList &installerExtensions()
     return extensions;
 }
 
+QList<ChromiumBrowser> chromiumBrowsers()
+{
+    QList<ChromiumBrowser> out;
+    for (const Chromium &b : chromiumFamily)
+        out.append({QString::fromUtf8(b.folder), QString::fromUtf8(b.standsFor)});
+    return out;
+}
+
+namespace {
+
+QStringList firefoxRows(const char *standsFor)
+{
+    QStringList out;
+    for (const Counterpart &row : counterparts()) {
+        if (row.rule == Rule::firefoxProfiles && qstrcmp(row.standsFor, standsFor) == 0) {
+            const QString path = pathOf(row);
+            if (!path.isEmpty() && !out.contains(path))
+                out.append(path);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList firefoxProfileRoots()
+{
+    QStringList out = firefoxRows("Library/Application Support/Firefox/Profiles");
+    const QString home = Folders::home();
+    for (const char *rel : {"/.var/app/org.mozilla.firefox/.mozilla/firefox",
+                            "/.var/app/org.mozilla.firefox/config/mozilla/firefox",
+                            "/snap/firefox/common/.mozilla/firefox"})
+        out.append(QDir::cleanPath(home + QLatin1String(rel)));
+    out.removeDuplicates();
+    return out;
+}
+
+QStringList firefoxCacheRoots() { return firefoxRows("Library/Caches/Firefox/Profiles"); }
+
 } // namespace JunkLocations

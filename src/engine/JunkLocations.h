@@ -69,4 +69,20 @@ const QSet<QString> &browserCacheFolderNames();
 // Library layout and the Linux packages and images.
 const QStringList &installerExtensions();
 
+// The browsers as the scans that read their profiles see them (the traces of the
+// Protection screen beside the caches here).
+// The Chromium family: each member's folder below $XDG_CONFIG_HOME and $XDG_CACHE_HOME
+// and the profile root of the Library layout it stands for, in table order.
+struct ChromiumBrowser
+{
+    QString folder;
+    QString standsFor;
+};
+QList<ChromiumBrowser> chromiumBrowsers();
+// The folders Firefox keeps its profiles and profiles.ini in: the profile rows of the
+// table, then the Flatpak's and the Snap's.
+QStringList firefoxProfileRoots();
+// The folders Firefox keeps its profiles' caches in: the cache rows of the table.
+QStringList firefoxCacheRoots();
+
 } // namespace JunkLocations

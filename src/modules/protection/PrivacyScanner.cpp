@@ -1,6 +1,8 @@
 #include "modules/protection/PrivacyScanner.h"
 
 #include "engine/FileScanner.h"
+#include "engine/JunkLocations.h"
+#include "platform/PrivateFile.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 
@@ -38,7 +40,8 @@ QStringList chromiumProfiles(const QString &userData)
     return profiles;
 }
 
-// The Chromium family's history and cookie files of every profile.
+// The Chromium family's history and cookie files of every profile: the history holds
+// visits and downloads, never bookmarks or logins, which have files of their own.
 void addChromiumProfiles(QList<Candidate> &list, const QString &userData, const QString &browser,
                          const QStringList &apps, const QStringList &entries, bool cookies)
 {
@@ -53,6 +56,122 @@ void addChromiumProfiles(QList<Candidate> &list, const QString &userData, const 
                 list.append({folder + file, browser + QStringLiteral(" Cookies") + suffix, cookiesNote, apps, entries});
         }
     }
+}
+
+// How the rows name a member of the Chromium family and find its app.
+struct ChromiumOwner
+{
+    const char *folder;
+    const char *name;
+    const char *bundle;
+    QStringList entries;
+};
+
+const QList<ChromiumOwner> &chromiumOwners()
+{
+    static const QList<ChromiumOwner> owners = {
+        {"google-chrome", "Chrome", "Google Chrome", {"google-chrome.desktop", "com.google.Chrome.desktop"}},
+        {"google-chrome-beta", "Chrome Beta", "Google Chrome Beta", {"google-chrome-beta.desktop"}},
+        {"google-chrome-unstable", "Chrome Dev", "Google Chrome Dev", {"google-chrome-unstable.desktop"}},
+        {"chromium", "Chromium", "Chromium",
+         {"chromium.desktop", "chromium-browser.desktop", "org.chromium.Chromium.desktop", "chromium_chromium.desktop"}},
+        {"BraveSoftware/Brave-Browser", "Brave", "Brave Browser", {"brave-browser.desktop", "com.brave.Browser.desktop"}},
+        {"microsoft-edge", "Edge", "Microsoft Edge", {"microsoft-edge.desktop", "com.microsoft.Edge.desktop"}},
+        {"microsoft-edge-beta", "Edge Beta", "Microsoft Edge Beta", {"microsoft-edge-beta.desktop"}},
+        {"microsoft-edge-dev", "Edge Dev", "Microsoft Edge Dev", {"microsoft-edge-dev.desktop"}},
+        {"vivaldi", "Vivaldi", "Vivaldi", {"vivaldi-stable.desktop", "com.vivaldi.Vivaldi.desktop"}},
+        {"opera", "Opera", "Opera", {"opera.desktop", "com.opera.Opera.desktop"}},
+    };
+    return owners;
+}
+
+// What a Firefox profile holds that is a trace, by kind. Never places.sqlite (bookmarks
+// with the history), logins.json, key4.db, cert9.db, extensions, prefs.js or the
+// permissions: those are the user's own.
+struct FirefoxTrace
+{
+    const char *name;
+    const char *note;
+    QStringList files; // relative to the profile folder
+    bool siteStorage = false; // also each site's folder of the profile's storage
+};
+
+const QList<FirefoxTrace> &firefoxTraces()
+{
+    static const QList<FirefoxTrace> traces = {
+        {"Cookies", "\u26A0\uFE0F You'll be logged out of sites", {"cookies.sqlite"}},
+        {"Site Data", "\u26A0\uFE0F Sites forget what they stored; may log you out", {"webappsstore.sqlite"}, true},
+        {"Form History", "\u26A0\uFE0F Clears saved form entries", {"formhistory.sqlite"}},
+        {"Session", "\u26A0\uFE0F Clears the saved session and recently closed tabs",
+         {"sessionstore.jsonlz4", "sessionstore.js", "sessionstore-backups"}},
+        {"Downloads", "\u26A0\uFE0F Clears the download history", {"downloads.json", "downloads.sqlite"}},
+        {"Cache", "Safe \u2014 no logout", {"cache2", "startupCache", "shader-cache"}},
+    };
+    return traces;
+}
+
+// The site folders of a profile's storage: every folder of storage/default and
+// storage/temporary but the extensions' own ("moz-extension+++…").
+QStringList siteStorage(const QString &profile)
+{
+    QStringList out;
+    for (const char *kind : {"/storage/default", "/storage/temporary"}) {
+        const QString folder = profile + QLatin1String(kind);
+        DirectoryWalker::Options options;
+        options.skipHidden = false;
+        options.statRegularFiles = false;
+        DirectoryWalker::walk(folder, options, [&](const DirectoryWalker::Entry &entry) {
+            const std::optional<QString> name = entry.exactName();
+            if (name && entry.kind == DirectoryWalker::Kind::directory && !name->startsWith(QLatin1String("moz-extension")))
+                out.append(folder + '/' + *name);
+            return DirectoryWalker::Action::skip;
+        });
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The trace rows of every Firefox profile below `roots`, in root order, each profile's
+// rows in the order of firefoxTraces(). The profile's name follows the row's when there
+// is more than one profile.
+void addFirefoxProfiles(QList<Candidate> &list, const QStringList &roots, const QStringList &apps,
+                        const QStringList &entries)
+{
+    QList<PrivacyScanner::FirefoxProfile> profiles;
+    for (const QString &root : roots) {
+        for (const PrivacyScanner::FirefoxProfile &profile : PrivacyScanner::firefoxProfiles(root)) {
+            if (!profiles.contains(profile))
+                profiles.append(profile);
+        }
+    }
+    for (const PrivacyScanner::FirefoxProfile &profile : profiles) {
+        const QString suffix = profiles.size() > 1 ? QStringLiteral(" (%1)").arg(profile.name) : QString();
+        for (const FirefoxTrace &trace : firefoxTraces()) {
+            QStringList parts;
+            for (const QString &file : trace.files)
+                parts.append(profile.folder + '/' + file);
+            if (trace.siteStorage)
+                parts += siteStorage(profile.folder);
+            const QString name = QStringLiteral("Firefox ") + QLatin1String(trace.name) + suffix;
+            const QString note = QString::fromUtf8(trace.note);
+            if (parts.size() == 1)
+                list.append({parts.first(), name, note, apps, entries});
+            else
+                list.append({profile.folder, name, note, apps, entries, parts});
+        }
+    }
+}
+
+bool isRealFolder(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool exists(const QString &path)
@@ -100,7 +219,10 @@ QList<Candidate> candidates()
         {caches + "Arc", "Arc Cache", cacheNote, arc, {}},
         {support + "Microsoft Edge/Default/History", "Edge History", historyNote, edge, {}},
         {caches + "Microsoft Edge", "Edge Cache", cacheNote, edge, {}},
-        {support + "Firefox", "Firefox Data", QStringLiteral("\u26A0\uFE0F May log you out"), firefox, {}},
+    };
+    // Firefox's profiles (Application Support/Firefox): their traces, not the folder.
+    addFirefoxProfiles(list, {support + "Firefox"}, firefox, {});
+    list += QList<Candidate>{
         {caches + "Firefox", "Firefox Cache", cacheNote, firefox, {}},
         {support + "WhatsApp", "WhatsApp Data", chatNote, whatsapp, {}},
         {caches + "WhatsApp", "WhatsApp Cache", QStringLiteral("Safe \u2014 no chat history"), whatsapp, {}},
@@ -121,28 +243,34 @@ QList<Candidate> candidates()
     const QString config = Folders::configHome() + '/';
     const QString cache = Folders::cacheHome() + '/';
     const QString data = Folders::appSupport() + '/';
-    const QStringList chromeEntries = {"google-chrome.desktop", "com.google.Chrome.desktop"};
-    const QStringList braveEntries = {"brave-browser.desktop", "com.brave.Browser.desktop"};
-    const QStringList edgeEntries = {"microsoft-edge.desktop", "com.microsoft.Edge.desktop"};
-    const QStringList firefoxEntries = {"firefox.desktop", "firefox-esr.desktop", "org.mozilla.firefox.desktop"};
+    const QStringList firefoxEntries = {"firefox.desktop", "firefox-esr.desktop", "org.mozilla.firefox.desktop",
+                                        "firefox_firefox.desktop"};
     const QStringList slackEntries = {"slack.desktop", "com.slack.Slack.desktop"};
     const QStringList telegramEntries = {"org.telegram.desktop.desktop", "telegramdesktop.desktop"};
     const QStringList signalEntries = {"signal-desktop.desktop", "org.signal.Signal.desktop"};
     const QStringList discordEntries = {"discord.desktop", "com.discordapp.Discord.desktop"};
 
-    // Chrome History and Cookies (Application Support/Google/Chrome/Default/…), Chrome Cache.
-    addChromiumProfiles(list, config + "google-chrome", "Chrome", chrome, chromeEntries, true);
-    list.append({cache + "google-chrome", "Chrome Cache", cacheNote, chrome, chromeEntries});
-    // Brave History (…/BraveSoftware/Brave-Browser/Default/History), Brave Cache.
-    addChromiumProfiles(list, config + "BraveSoftware/Brave-Browser", "Brave", brave, braveEntries, false);
-    list.append({cache + "BraveSoftware/Brave-Browser", "Brave Cache", cacheNote, brave, braveEntries});
-    // Edge History (…/Microsoft Edge/Default/History), Edge Cache.
-    addChromiumProfiles(list, config + "microsoft-edge", "Edge", edge, edgeEntries, false);
-    list.append({cache + "microsoft-edge", "Edge Cache", cacheNote, edge, edgeEntries});
-    // Firefox Data (Application Support/Firefox), Firefox Cache (Caches/Firefox).
-    list.append({Folders::home() + "/.mozilla/firefox", "Firefox Data", QStringLiteral("\u26A0\uFE0F May log you out"),
-                 firefox, firefoxEntries});
-    list.append({cache + "mozilla/firefox", "Firefox Cache", cacheNote, firefox, firefoxEntries});
+    // The Chromium family (Application Support/Google/Chrome/Default/History and
+    // Cookies, Caches/Google/Chrome and the same of the others): each profile's history
+    // and cookies below the config folder, the cache folder below the cache folder.
+    for (const JunkLocations::ChromiumBrowser &browser : JunkLocations::chromiumBrowsers()) {
+        QString name = browser.folder.section('/', -1);
+        QStringList apps, entries;
+        for (const ChromiumOwner &owner : chromiumOwners()) {
+            if (browser.folder == QLatin1String(owner.folder)) {
+                name = QString::fromUtf8(owner.name);
+                apps = {QString::fromUtf8(owner.bundle)};
+                entries = owner.entries;
+            }
+        }
+        addChromiumProfiles(list, config + browser.folder, name, apps, entries, true);
+        list.append({cache + browser.folder, name + QStringLiteral(" Cache"), cacheNote, apps, entries});
+    }
+    // Firefox's profiles (Application Support/Firefox): natively, in the config folder,
+    // in the Flatpak and in the Snap; its caches (Caches/Firefox) in the cache folders.
+    addFirefoxProfiles(list, JunkLocations::firefoxProfileRoots(), firefox, firefoxEntries);
+    for (const QString &root : JunkLocations::firefoxCacheRoots())
+        list.append({root, "Firefox Cache", cacheNote, firefox, firefoxEntries});
     // Slack Data (Application Support/Slack), Slack Cache (Caches/Slack).
     list.append({config + "Slack", "Slack Data", QStringLiteral("\u26A0\uFE0F May remove downloaded channels"), slack,
                  slackEntries});
@@ -222,25 +350,117 @@ bool isInstalled(const Candidate &candidate)
     return false;
 }
 
+QList<FirefoxProfile> firefoxProfiles(const QString &root)
+{
+    QList<FirefoxProfile> profiles;
+    const QString base = QDir::cleanPath(root);
+    auto take = [&](const QString &folder, const QString &name) {
+        if (!isRealFolder(folder))
+            return;
+        for (const FirefoxProfile &known : std::as_const(profiles)) {
+            if (known.folder == folder)
+                return;
+        }
+        profiles.append({folder, name.isEmpty() ? folder.section('/', -1) : name});
+    };
+
+    // profiles.ini: [Profile<n>] sections with Name=, IsRelative= and Path=. Only a
+    // relative path that stays inside the root is taken.
+    const PrivateFile::ReadResult ini = PrivateFile::read(base + QStringLiteral("/profiles.ini"), 256 * 1024);
+    if (ini.ok()) {
+        QString name, path;
+        bool relative = true, inProfile = false;
+        auto flush = [&] {
+            const QString clean = QDir::cleanPath(path);
+            if (inProfile && relative && !path.isEmpty() && !clean.startsWith('/') && clean != QLatin1String(".")
+                && clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../")))
+                take(base + '/' + clean, name);
+            name.clear();
+            path.clear();
+            relative = true;
+        };
+        for (const QByteArray &raw : ini.data.split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith('[')) {
+                flush();
+                inProfile = line.startsWith(QLatin1String("[Profile"));
+            } else if (line.startsWith(QLatin1String("Name="))) {
+                name = line.mid(5);
+            } else if (line.startsWith(QLatin1String("Path="))) {
+                path = line.mid(5);
+            } else if (line.startsWith(QLatin1String("IsRelative="))) {
+                relative = line.mid(11) == QLatin1String("1");
+            }
+        }
+        flush();
+    }
+
+    // Profiles that profiles.ini does not name (yet): a folder holding a profile's files.
+    for (const QString &folder : {base, base + QStringLiteral("/Profiles")}) {
+        if (!isRealFolder(folder))
+            continue;
+        QStringList found;
+        DirectoryWalker::walk(folder, {}, [&](const DirectoryWalker::Entry &entry) {
+            const std::optional<QString> name = entry.exactName();
+            if (name && entry.kind == DirectoryWalker::Kind::directory) {
+                const QString candidate = folder + '/' + *name;
+                if (isRegularFile(candidate + QStringLiteral("/prefs.js"))
+                    || isRegularFile(candidate + QStringLiteral("/times.json")))
+                    found.append(candidate);
+            }
+            return DirectoryWalker::Action::skip;
+        });
+        std::sort(found.begin(), found.end());
+        for (const QString &candidate : std::as_const(found))
+            take(candidate, {});
+    }
+    return profiles;
+}
+
+namespace {
+
+// Whether something is at the path that the scan takes: a link to nothing is not.
+bool isThere(const QByteArray &native, struct stat *st)
+{
+    return ::stat(native.constData(), st) == 0 && ::lstat(native.constData(), st) == 0;
+}
+
+// Measured without following links: a link counts as nothing.
+qint64 measure(const QString &path, const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) ? FileScanner::allocatedSize(path, false) : S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+}
+
+} // namespace
+
 QList<PrivacyItem> scan(bool includeLeftovers)
 {
     QList<PrivacyItem> items;
     for (const Candidate &candidate : candidates()) {
-        const QByteArray native = QFile::encodeName(candidate.path);
         struct stat st;
-        if (::stat(native.constData(), &st) != 0 || ::lstat(native.constData(), &st) != 0)
-            continue;
+        qint64 size = 0;
+        QStringList present;
+        if (candidate.parts.isEmpty()) {
+            if (!isThere(QFile::encodeName(candidate.path), &st))
+                continue;
+            size = measure(candidate.path, st);
+        } else {
+            for (const QString &part : candidate.parts) {
+                if (!isThere(QFile::encodeName(part), &st))
+                    continue;
+                present.append(part);
+                size = qMax<qint64>(0, size + qMax<qint64>(0, measure(part, st)));
+            }
+            if (present.isEmpty())
+                continue;
+        }
         QString note = candidate.note;
         if (!candidate.apps.isEmpty() && !isInstalled(candidate)) {
             if (!includeLeftovers)
                 continue;
             note = leftoverPrefix + note;
         }
-        // Measured without following links: a link counts as nothing.
-        const qint64 size = S_ISDIR(st.st_mode) ? FileScanner::allocatedSize(candidate.path, false)
-                            : S_ISREG(st.st_mode) ? qint64(st.st_size)
-                                                  : 0;
-        items.append({QUuid::createUuid(), candidate.path, candidate.name, size, note});
+        items.append({QUuid::createUuid(), candidate.path, candidate.name, size, note, present});
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const PrivacyItem &a, const PrivacyItem &b) { return a.sizeBytes > b.sizeBytes; });

@@ -41,7 +41,7 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
     };
     services.ruleCount = [] { return int(XProtect::rules().size()); };
     services.moveFindingToTrash = [](const QString &path) { return TrashUndo::moveToTrash(path, trashLabel()); };
-    services.moveTraceToTrash = [](const QString &path) { return TraceTrash::moveToTrash(path, trashLabel()); };
+    services.moveTraceToTrash = [](const QStringList &paths) { return TraceTrash::moveToTrash(paths, trashLabel()); };
     services.recordRemoval = [](qint64 freed, qint64 items) { ProgressTracker::shared().record(freed, items); };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     services.loadQuarantine = [] { return QuarantineStore::items(); };
@@ -428,7 +428,20 @@ bool PrivacyViewModel::removeMalware(const QString &findingId)
 
 bool PrivacyViewModel::trash(const QString &itemId)
 {
-    return m_items->removeAfterMove(itemId, m_services.moveTraceToTrash);
+    const PrivacyItem *item = m_items->find(itemId);
+    if (!item)
+        return false;
+    const QUuid id = item->id;
+    const QStringList targets = item->targets();
+    const bool moved = m_services.moveTraceToTrash && m_services.moveTraceToTrash(targets);
+    if (!moved) {
+        for (const QString &path : targets) {
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                return false;
+        }
+    }
+    m_items->removeId(id);
+    return moved;
 }
 
 void PrivacyViewModel::markRevoked(const QString &bundleID, const QString &rawService)

@@ -73,9 +73,10 @@ public:
                                         const std::shared_ptr<MalwareScanCancellation> &)>
             malwareScan;
         std::function<int()> ruleCount; // the system's malware rules the program evaluates
-        // Main thread: a finding's file and a trace (with its database companions).
+        // Main thread: a finding's file, and a trace's files and folders (with their
+        // database companions) in one batch.
         std::function<bool(const QString &path)> moveFindingToTrash;
-        std::function<bool(const QString &path)> moveTraceToTrash;
+        std::function<bool(const QStringList &paths)> moveTraceToTrash;
         std::function<void(qint64 freed, qint64 items)> recordRemoval;
         std::function<void(const QString &path)> reveal;
         std::function<QList<QuarantineItem>()> loadQuarantine; // under the store's lock
@@ -157,7 +158,8 @@ public:
     // item counted) or when the file is gone anyway (nothing counted); a failed move
     // keeps it. Returns whether it moved.
     Q_INVOKABLE bool removeMalware(const QString &findingId);
-    // Moves a trace (and a database's companions) to the Trash; the same rule for the row.
+    // Moves a trace's files and folders (and a database's companions) to the Trash; the
+    // row leaves when they moved or when none of them is there any more.
     Q_INVOKABLE bool trash(const QString &itemId);
     // Every entry with this client and service becomes a denied copy with a new id.
     void markRevoked(const QString &bundleID, const QString &rawService);

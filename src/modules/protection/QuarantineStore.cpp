@@ -14,7 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
+#include <atomic>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -198,18 +202,30 @@ bool copyEntry(int fromDir, const QByteArray &name, int toDir, const QByteArray 
 
 // Moves the entry `name` of `fromDir` (whose path is `fromPath`) to `toName` in `toDir`,
 // never replacing anything. Across file systems the entry is copied and the original is
-// then removed; when the copy fails the original stays and the partial copy goes.
-bool moveEntry(const QString &fromPath, int fromDir, const QByteArray &name, int toDir, const QByteArray &toName)
+// then removed; when the copy fails the original stays and the partial copy goes. With
+// `partialName` the copy is made under that name and takes `toName` only once it is
+// whole, so `toName` never names a partial copy.
+bool moveEntry(const QString &fromPath, int fromDir, const QByteArray &name, int toDir, const QByteArray &toName,
+               const QByteArray &partialName = {})
 {
     if (moveWithoutReplacing(encodePath(fromPath), toDir, toName))
         return true;
     if (errno != EXDEV)
         return false;
+    const QByteArray copyName = partialName.isEmpty() ? toName : partialName;
     bool created = false;
-    if (!copyEntry(fromDir, name, toDir, toName, &created)) {
+    if (!copyEntry(fromDir, name, toDir, copyName, &created)) {
         if (created)
-            FileRemoval::removeTree(toDir, toName);
+            FileRemoval::removeTree(toDir, copyName);
         return false;
+    }
+    if (copyName != toName) {
+        struct stat st;
+        if (lstatAt(toDir, toName, &st) || ::renameat(toDir, copyName.constData(), toDir, toName.constData()) != 0) {
+            FileRemoval::removeTree(toDir, copyName);
+            return false;
+        }
+        ::fsync(toDir);
     }
     if (!FileRemoval::removeTree(fromDir, name)) {
         struct stat st;
@@ -231,7 +247,42 @@ void setMode(int dirFd, const QByteArray &name, mode_t mode)
         ::fchmodat(dirFd, name.constData(), mode, 0);
 }
 
+QuarantineStore::StepHook &stepHook()
+{
+    static QuarantineStore::StepHook hook;
+    return hook;
+}
+
+void reachedStep(const char *step)
+{
+    if (const auto &hook = stepHook())
+        hook(step);
+}
+
 QString idText(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+// The hidden name a copy across file systems is made under before it takes its own.
+QByteArray partialName(const QUuid &id) { return encodePath('.' + idText(id) + QStringLiteral(".partial")); }
+
+// The ids of the quarantines running in this process, from their record to their
+// confirmation. Guarded by QuarantineStore::lock().
+QSet<QUuid> &running()
+{
+    static QSet<QUuid> ids;
+    return ids;
+}
+
+// The id and name of a stored item's name "<UUID>-<name>"; nothing for other names.
+std::optional<std::pair<QUuid, QString>> parseStoredName(const QString &entry)
+{
+    if (entry.size() < 38 || entry.at(36) != '-')
+        return std::nullopt;
+    const QString idPart = entry.left(36);
+    const QUuid id = QUuid::fromString(idPart);
+    if (id.isNull() || idText(id) != idPart)
+        return std::nullopt;
+    return std::make_pair(id, entry.mid(37));
+}
 
 // Keeps a manifest that does not read beside the new one, under a name not yet taken.
 bool moveDamagedManifestAside(int folderFd)
@@ -256,6 +307,8 @@ QMutex &QuarantineStore::lock()
     static QMutex mutex;
     return mutex;
 }
+
+void QuarantineStore::setStepHook(StepHook hook) { stepHook() = std::move(hook); }
 
 QString QuarantineStore::folder() { return Folders::programFile(QStringLiteral("Quarantine")); }
 
@@ -295,6 +348,7 @@ std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, c
                         : S_ISREG(st.st_mode) ? qint64(st.st_size)
                                               : 0;
 
+    recoverOnce();
     Fd folderFd(openQuarantineFolder(true));
     Fd parentFd(openFolder(parentOf(source), true));
     if (!folderFd.ok() || !parentFd.ok())
@@ -306,32 +360,68 @@ std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, c
     item.originalPath = source;
     item.storedPath = storedLocation(item);
     item.family = family;
+    item.date = Clock::now();
     item.sizeBytes = qMax<qint64>(size, 0);
     if (!S_ISLNK(st.st_mode))
         item.mode = uint(st.st_mode & 07777);
 
-    const QByteArray stored = encodePath(storedName(item));
-    const QByteArray sourceName = encodePath(name);
-    if (!moveEntry(source, parentFd.get(), sourceName, folderFd.get(), stored))
-        return std::nullopt;
-    // A folder keeps the x bit, or its owner could neither list nor delete it.
-    setMode(folderFd.get(), stored, S_ISDIR(st.st_mode) ? 0700 : 0600);
-    item.date = Clock::now();
-
-    bool recorded = false;
+    // The intent first: from here on a crash leaves an entry that recover() settles.
+    item.pending = true;
     {
         QMutexLocker locker(&lock());
         QList<QuarantineItem> list = readManifest();
         list.append(item);
-        recorded = writeManifest(list);
+        if (!writeManifest(list))
+            return std::nullopt;
+        running().insert(item.id);
     }
-    if (!recorded) {
-        // An item the manifest does not list could never be restored from the screen:
-        // it goes back where it was.
-        if (moveEntry(item.storedPath, folderFd.get(), stored, parentFd.get(), sourceName) && item.mode)
-            setMode(parentFd.get(), sourceName, mode_t(*item.mode));
+    reachedStep("recorded");
+
+    const QByteArray stored = encodePath(storedName(item));
+    const QByteArray sourceName = encodePath(name);
+    if (!moveEntry(source, parentFd.get(), sourceName, folderFd.get(), stored, partialName(item.id))) {
+        QMutexLocker locker(&lock());
+        running().remove(item.id);
+        QList<QuarantineItem> list = readManifest();
+        list.removeIf([&](const QuarantineItem &entry) { return entry.id == item.id; });
+        writeManifest(list);
         return std::nullopt;
     }
+    // A folder keeps the x bit, or its owner could neither list nor delete it.
+    setMode(folderFd.get(), stored, S_ISDIR(st.st_mode) ? 0700 : 0600);
+    reachedStep("moved");
+
+    item.pending = false;
+    bool confirmed = false;
+    {
+        QMutexLocker locker(&lock());
+        QList<QuarantineItem> list = readManifest();
+        const auto entry = std::find_if(list.begin(), list.end(), [&](const QuarantineItem &e) { return e.id == item.id; });
+        if (entry != list.end())
+            *entry = item;
+        else
+            list.append(item);
+        confirmed = writeManifest(list);
+        if (confirmed)
+            running().remove(item.id);
+    }
+    if (!confirmed) {
+        // An item the manifest does not list could never be restored from the screen:
+        // it goes back where it was, and its pending entry with it.
+        if (moveEntry(item.storedPath, folderFd.get(), stored, parentFd.get(), sourceName) && item.mode)
+            setMode(parentFd.get(), sourceName, mode_t(*item.mode));
+        QMutexLocker locker(&lock());
+        struct stat left;
+        if (!lstatAt(folderFd.get(), stored, &left)) {
+            QList<QuarantineItem> list = readManifest();
+            list.removeIf([&](const QuarantineItem &e) { return e.id == item.id; });
+            writeManifest(list);
+        }
+        running().remove(item.id);
+    }
+    if (!confirmed)
+        return std::nullopt;
+    reachedStep("confirmed");
     return item;
 }
 
@@ -415,8 +505,103 @@ QList<QuarantineItem> QuarantineStore::readManifest()
 
 QList<QuarantineItem> QuarantineStore::items()
 {
+    recoverOnce();
     QMutexLocker locker(&lock());
-    return readManifest();
+    QList<QuarantineItem> list = readManifest();
+    list.removeIf([](const QuarantineItem &item) { return item.pending; });
+    return list;
+}
+
+void QuarantineStore::recoverOnce()
+{
+    static std::atomic_bool done = false;
+    if (!done.exchange(true))
+        recover();
+}
+
+void QuarantineStore::recover()
+{
+    QMutexLocker locker(&lock());
+    Fd folderFd(openQuarantineFolder(false));
+    if (!folderFd.ok())
+        return;
+    QList<QuarantineItem> list = readManifest();
+    const qsizetype before = list.size();
+    bool changed = false;
+    struct stat st;
+
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        QuarantineItem &entry = list[i];
+        // Running here, or not to be acted on: left as it is.
+        if (running().contains(entry.id) || entry.id.isNull() || !isSingleComponent(entry.name))
+            continue;
+        const QByteArray stored = encodePath(storedName(entry));
+        const bool storedThere = lstatAt(folderFd.get(), stored, &st);
+        if (!entry.pending) {
+            if (!storedThere && errno == ENOENT) {
+                list.removeAt(i);
+                changed = true;
+            }
+            continue;
+        }
+        changed = true;
+        if (!storedThere) {
+            // The move never happened: the item is where it was.
+            list.removeAt(i);
+            continue;
+        }
+        struct stat original;
+        if (isNormalisedAbsolute(entry.originalPath)
+            && ::lstat(encodePath(entry.originalPath).constData(), &original) == 0 && !S_ISDIR(original.st_mode)
+            && !S_ISDIR(st.st_mode)) {
+            // A copy made whole whose original was not yet removed: the original stays
+            // and the copy goes.
+            if (FileRemoval::removeTree(folderFd.get(), stored)) {
+                list.removeAt(i);
+                continue;
+            }
+        }
+        entry.pending = false;
+    }
+
+    // What the folder holds that no entry names: partial copies go, stored items are
+    // listed.
+    QSet<QUuid> named = running();
+    for (const QuarantineItem &entry : std::as_const(list))
+        named.insert(entry.id);
+    QList<QByteArray> names;
+    FileRemoval::listNames(folderFd.get(), &names);
+    for (const QByteArray &bytes : std::as_const(names)) {
+        const QString entryName = QFile::decodeName(bytes);
+        if (QFile::encodeName(entryName) != bytes)
+            continue;
+        if (entryName.startsWith('.')) {
+            const QUuid id = QUuid::fromString(entryName.mid(1, 36));
+            if (!id.isNull() && bytes == partialName(id) && !named.contains(id))
+                FileRemoval::removeTree(folderFd.get(), bytes);
+            continue;
+        }
+        const auto parsed = parseStoredName(entryName);
+        if (!parsed || named.contains(parsed->first) || !isSingleComponent(parsed->second)
+            || !lstatAt(folderFd.get(), bytes, &st))
+            continue;
+        QuarantineItem found;
+        found.id = parsed->first;
+        found.name = parsed->second;
+        // Where it came from is not known: it goes back into Downloads.
+        found.originalPath = Folders::home() + QStringLiteral("/Downloads/") + found.name;
+        found.storedPath = storedLocation(found);
+        found.family = QStringLiteral("Unknown");
+        found.date = QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec, Qt::UTC);
+        found.sizeBytes = S_ISDIR(st.st_mode) ? qMax<qint64>(FileScanner::allocatedSize(found.storedPath, false), 0)
+                          : S_ISREG(st.st_mode) ? qint64(st.st_size)
+                                                : 0;
+        list.append(found);
+        named.insert(found.id);
+        changed = true;
+    }
+    if (changed || list.size() != before)
+        writeManifest(list);
 }
 
 bool QuarantineStore::writeManifest(const QList<QuarantineItem> &items)
@@ -450,6 +635,8 @@ QByteArray QuarantineStore::encode(const QList<QuarantineItem> &items)
         };
         if (item.mode)
             object.insert(QStringLiteral("mode"), qint64(*item.mode));
+        if (item.pending)
+            object.insert(QStringLiteral("pending"), true);
         array.append(object);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
@@ -493,6 +680,7 @@ std::optional<QList<QuarantineItem>> QuarantineStore::decode(const QByteArray &j
         if (mode.isDouble() && mode.toDouble() == std::trunc(mode.toDouble()) && mode.toInteger(-1) >= 0
             && mode.toInteger(-1) <= 07777)
             item.mode = uint(mode.toInteger());
+        item.pending = object.value(QStringLiteral("pending")).toBool(false);
         items.append(item);
     }
     return items;

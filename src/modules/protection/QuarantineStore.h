@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // One file or folder held in the quarantine.
@@ -22,13 +23,21 @@ struct QuarantineItem
     // Its permission bits before the quarantine, put back on restore; absent in
     // manifests written before the program kept them.
     std::optional<uint> mode;
+    // Written before the move and cleared once the item is in the folder: an entry
+    // still pending after a crash is settled by recover(). Not listed by items().
+    bool pending = false;
 
     bool operator==(const QuarantineItem &) const = default;
 };
 
 // The quarantine: a private folder "Quarantine" in the program's folder holding each
 // item as "<UUID>-<name>", and "manifest.json" beside them listing where each came from.
-// The folder and the manifest are the whole state; nothing is kept in memory.
+// The folder and the manifest are the whole state; nothing is kept in memory but the
+// ids of the quarantines running in this process.
+//
+// A quarantine records its intent before it moves anything and confirms the entry once
+// the item is in the folder, so a crash at any point leaves an entry that recover()
+// settles at the next start: the item is listed and restorable, or back where it was.
 //
 // The manifest is outside input. An item is acted on only at the name rebuilt from its
 // id and name inside the quarantine folder (the stored path it gives is never used), its
@@ -45,9 +54,10 @@ public:
     static QString folder();       // <program folder>/Quarantine
     static QString manifestPath(); // <folder>/manifest.json
 
-    // Moves the file or folder into the quarantine and records it. Nothing when nothing
-    // is there, the path is relative or protected, or the move failed (then the item
-    // stays where it was and nothing is recorded). Blocking; any thread.
+    // Records the file or folder as pending, moves it into the quarantine and confirms
+    // the entry. Nothing when nothing is there, the path is relative or protected, or
+    // the move failed (then the item stays where it was and its entry goes). Blocking;
+    // any thread.
     static std::optional<QuarantineItem> quarantine(const QString &path, const QString &family);
     // Moves the item back: to where it came from when that is free, else to Downloads
     // under its name, else under "<base> (restored).<extension>". True when it moved;
@@ -59,19 +69,29 @@ public:
     // Removes every entry with this id, keeping the rest in order. Takes the lock.
     static void removeFromManifest(const QUuid &id);
 
-    // The list in the manifest; empty when it is missing, unreadable or damaged. The
-    // caller holds lock().
+    // Settles what a crash left, under the lock: a pending entry whose item reached the
+    // folder is confirmed, one whose item did not is dropped (the item never left its
+    // place); an entry whose stored item is gone is dropped (it was restored or deleted
+    // before its entry went); a stored item no entry names is listed, to be restored
+    // into Downloads; a partial copy is removed. Quarantines running in this process are
+    // left alone. Blocking.
+    static void recover();
+    // recover() once per process; items() and quarantine() call it first.
+    static void recoverOnce();
+
+    // The list in the manifest, pending entries included; empty when it is missing,
+    // unreadable or damaged. The caller holds lock().
     static QList<QuarantineItem> readManifest();
     // Writes the list as the manifest (atomically, mode 0600). A manifest that is there
     // but does not read is first kept aside as "manifest.damaged-<date>.json". The caller
     // holds lock().
     static bool writeManifest(const QList<QuarantineItem> &items);
-    // readManifest() under the lock.
+    // The confirmed entries of the manifest, under the lock (after recoverOnce()).
     static QList<QuarantineItem> items();
 
     static QByteArray encode(const QList<QuarantineItem> &items);
     // Nothing when the text is not a manifest: every entry needs all seven keys with the
-    // right types and an id that is a UUID.
+    // right types and an id that is a UUID. "mode" and "pending" are optional.
     static std::optional<QList<QuarantineItem>> decode(const QByteArray &json);
 
     // Whether restore and delete may act on the entry.
@@ -82,4 +102,9 @@ public:
     static QString storedLocation(const QuarantineItem &item);
     // "<base> (restored).<extension>", or "<name> (restored)" without an extension.
     static QString restoredName(const QString &name);
+
+    // Called between the steps of a quarantine with the step just finished; tests stop
+    // the process there. Empty: nothing is called.
+    using StepHook = std::function<void(const char *step)>;
+    static void setStepHook(StepHook hook);
 };

@@ -61,14 +61,28 @@ QStringList companions(const QString &path)
     return found;
 }
 
-bool moveToTrash(const QString &path, const QString &label)
-{
-    const QString original = QDir::cleanPath(path);
-    const QStringList extra = companions(original);
-    if (extra.isEmpty())
-        return TrashUndo::moveToTrash(original, label);
+bool moveToTrash(const QString &path, const QString &label) { return moveToTrash(QStringList{path}, label); }
 
-    const QStringList all = QStringList{original} + extra;
+bool moveToTrash(const QStringList &paths, const QString &label)
+{
+    QStringList all;
+    for (const QString &path : paths) {
+        const QString original = QDir::cleanPath(path);
+        struct stat st;
+        if (paths.size() > 1 && ::lstat(QFile::encodeName(original).constData(), &st) != 0)
+            continue;
+        if (!all.contains(original))
+            all.append(original);
+        for (const QString &companion : companions(original)) {
+            if (!all.contains(companion))
+                all.append(companion);
+        }
+    }
+    if (all.isEmpty())
+        return false;
+    if (all.size() == 1)
+        return TrashUndo::moveToTrash(all.first(), label);
+
     for (const QString &item : all) {
         if (isProtectedPath(item))
             return false;
@@ -77,7 +91,7 @@ bool moveToTrash(const QString &path, const QString &label)
     for (const QString &item : all) {
         QString trashed;
         if (!TrashBin::shared().moveToTrash(item, &trashed) || trashed.isEmpty()) {
-            // The database and its companions stay together: the ones moved come back.
+            // The parts of a trace stay together: the ones moved come back.
             for (auto it = moved.crbegin(); it != moved.crend(); ++it)
                 putBack(it->first, it->second);
             return false;

@@ -25,7 +25,7 @@ inline MalwareFinding finding(const QString &name, const QString &path = {})
 inline PrivacyItem trace(const QString &name, qint64 size, const QString &path = {})
 {
     return {QUuid::createUuid(), path.isEmpty() ? QStringLiteral("/nowhere/") + name : path, name, size,
-            QStringLiteral("Safe — no logout")};
+            QStringLiteral("Safe — no logout"), {}};
 }
 
 inline PermissionEntry permission(const QString &app, const QString &bundleID, const QString &rawService, bool allowed)
@@ -117,7 +117,14 @@ struct Fakes
             moved << path;
             return true;
         };
-        s.moveTraceToTrash = s.moveFindingToTrash;
+        s.moveTraceToTrash = [this](const QStringList &paths) {
+            for (const QString &path : paths) {
+                if (refused.contains(path))
+                    return false;
+            }
+            moved << paths;
+            return true;
+        };
         s.recordRemoval = [this](qint64 freed, qint64 items) { recorded.append({freed, items}); };
         s.loadQuarantine = [this] {
             ++manifestReads;

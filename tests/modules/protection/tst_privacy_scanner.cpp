@@ -161,18 +161,21 @@ private Q_SLOTS:
         tree.sizedFile(support + "Google/Chrome/Default/History", 3000);
         tree.sizedFile(support + "Google/Chrome/Default/Cookies", 3000);
         tree.folder(lib + "Caches/com.apple.Safari");
-        tree.sizedFile(support + "Firefox/Profiles/x.default/places.sqlite", 40000);
+        tree.file(support + "Firefox/profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/x.default\n");
+        tree.sizedFile(support + "Firefox/Profiles/x.default/places.sqlite", 90000);
+        tree.sizedFile(support + "Firefox/Profiles/x.default/cookies.sqlite", 40000);
         tree.file("Applications/Safari.app/Contents/Info.plist", "x");
         tree.file("Applications/Google Chrome.app/Contents/Info.plist", "x");
         tree.file("Applications/Firefox.app/Contents/Info.plist", "x");
         const QList<PrivacyItem> items = PrivacyScanner::scan(false);
-        QCOMPARE(names(items), (QStringList{"Firefox Data", "Chrome History", "Chrome Cookies", "Safari History", "Safari Cache"}));
+        QCOMPARE(names(items), (QStringList{"Firefox Cookies", "Chrome History", "Chrome Cookies", "Safari History", "Safari Cache"}));
+        QCOMPARE(items.first().path, home(support + "Firefox/Profiles/x.default/cookies.sqlite"));
+        QCOMPARE(items.first().sizeBytes, qint64(40000));
         QCOMPARE(items.at(1).sizeBytes, qint64(3000));
         QCOMPARE(items.at(3).sizeBytes, qint64(0));
         QCOMPARE(items.at(4).sizeBytes, qint64(0));
         QCOMPARE(items.at(3).note, QStringLiteral("\u26A0\uFE0F You'll be logged out of some sites"));
         QCOMPARE(items.at(1).path, home(support + "Google/Chrome/Default/History"));
-        QVERIFY(items.first().sizeBytes >= 40000);
         QVERIFY(items.first().id != items.at(1).id);
     }
 
@@ -185,6 +188,8 @@ private Q_SLOTS:
         tree.sizedFile(".config/google-chrome/Profile 2/Network/Cookies", 80000);
         tree.sizedFile(".config/google-chrome/Guest Profile/History", 70000); // not a profile of the user
         tree.sizedFile(".config/BraveSoftware/Brave-Browser/Default/History", 60000);
+        tree.sizedFile(".config/vivaldi/Default/History", 50000); // no Vivaldi installed
+        tree.file(".mozilla/firefox/profiles.ini", "[Profile0]\nPath=abcd.default-release\n");
         tree.sizedFile(".mozilla/firefox/abcd.default-release/cookies.sqlite", 40000);
         tree.sizedFile(".config/Signal/sql/db.sqlite", 20000);
         tree.sizedFile(".local/share/TelegramDesktop/tdata/key", 10000);
@@ -192,11 +197,100 @@ private Q_SLOTS:
                                   "signal-desktop.desktop", "org.telegram.desktop.desktop"})
             FixtureTree(entries()).file(entry, "[Desktop Entry]\n");
         const QList<PrivacyItem> items = PrivacyScanner::scan(false);
-        QCOMPARE(names(items), (QStringList{"Chrome History", "Chrome Cookies (Profile 2)", "Brave History", "Firefox Data",
+        QCOMPARE(names(items), (QStringList{"Chrome History", "Chrome Cookies (Profile 2)", "Brave History", "Firefox Cookies",
                                             "Signal Data", "Telegram Data"}));
         QCOMPARE(items.at(1).path, home(".config/google-chrome/Profile 2/Network/Cookies"));
-        QCOMPARE(items.at(3).path, home(".mozilla/firefox"));
+        QCOMPARE(items.at(3).path, home(".mozilla/firefox/abcd.default-release/cookies.sqlite"));
         QCOMPARE(items.at(4).note, QStringLiteral("\u26A0\uFE0F Chat history \u2014 deleting is permanent"));
+        // Every member of the browser table is looked at: Vivaldi's trace is a leftover.
+        QVERIFY(names(PrivacyScanner::scan(true)).contains("Vivaldi History"));
+    }
+
+    // Firefox, wherever it keeps its profiles: each profile gives its traces, and moving
+    // every one of them to the Trash leaves bookmarks, logins, keys, extensions and
+    // settings where they are.
+    void firefoxProfileTracesOnly_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("profile"); // relative to the root, as profiles.ini names it
+        QTest::newRow("native") << ".mozilla/firefox" << "abcd.default-release";
+        QTest::newRow("config folder") << ".config/mozilla/firefox" << "abcd.default-release";
+        QTest::newRow("flatpak") << ".var/app/org.mozilla.firefox/.mozilla/firefox" << "abcd.default-release";
+        QTest::newRow("snap") << "snap/firefox/common/.mozilla/firefox" << "abcd.default-release";
+        QTest::newRow("macOS layout") << support + "Firefox" << "Profiles/abcd.default-release";
+    }
+    void firefoxProfileTracesOnly()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, profile);
+        TrashUndo::resetShared();
+        FixtureTree tree = homeTree();
+        tree.file(root + "/profiles.ini",
+                  "[Install4F96D1932A9F858E]\nDefault=" + profile.toUtf8() + "\n\n[Profile0]\nName=default-release\n"
+                  "IsRelative=1\nPath=" + profile.toUtf8() + "\nDefault=1\n\n[General]\nVersion=2\n");
+        const QString p = root + '/' + profile + '/';
+        const QStringList kept = {"places.sqlite", "places.sqlite-wal", "favicons.sqlite", "logins.json", "key4.db",
+                                  "cert9.db", "prefs.js", "user.js", "extensions.json", "extensions/addon@example.xpi",
+                                  "permissions.sqlite", "storage/default/moz-extension+++1234/idb/data.sqlite",
+                                  "storage/permanent/chrome/idb/data.sqlite", "storage.sqlite"};
+        const QStringList traces = {"cookies.sqlite", "cookies.sqlite-wal", "cookies.sqlite-shm", "formhistory.sqlite",
+                                    "sessionstore.jsonlz4", "sessionstore-backups/recovery.jsonlz4",
+                                    "webappsstore.sqlite", "storage/default/https+++example.org/ls/data.sqlite",
+                                    "downloads.json", "cache2/entries/ABCD", "startupCache/startupCache.8.little"};
+        for (const QString &file : kept + traces)
+            tree.file(p + file, file.toUtf8());
+        FixtureTree(entries()).file("firefox.desktop", "[Desktop Entry]\n");
+        tree.file("Applications/Firefox.app/Contents/Info.plist", "x");
+
+        const QList<PrivacyItem> items = PrivacyScanner::scan(false);
+        QStringList found = names(items);
+        found.sort();
+        QCOMPARE(found, (QStringList{"Firefox Cache", "Firefox Cookies", "Firefox Downloads", "Firefox Form History",
+                                     "Firefox Session", "Firefox Site Data"}));
+        for (const PrivacyItem &item : items) {
+            QVERIFY2(item.path.startsWith(home(p)) || item.path == home(p.chopped(1)), qPrintable(item.path));
+            QVERIFY(item.sizeBytes > 0);
+            QVERIFY2(TraceTrash::moveToTrash(item.targets(), QStringLiteral("Privacy")), qPrintable(item.name));
+        }
+        for (const QString &file : kept)
+            QVERIFY2(readAll(tree.path(p + file)) == file.toUtf8(), qPrintable(file));
+        for (const QString &file : traces)
+            QVERIFY2(!QFileInfo::exists(tree.path(p + file)), qPrintable(file));
+        QVERIFY(PrivacyScanner::scan(false).isEmpty());
+        QCoreApplication::processEvents();
+        TrashUndo::resetShared();
+    }
+
+    // The profiles of a root: what profiles.ini names inside it (under its name), and
+    // unnamed folders that hold a profile; never a path leading out of the root, an
+    // absolute one or a link.
+    void firefoxProfilesOfARoot()
+    {
+        FixtureTree tree = homeTree();
+        const QString root = tree.folder(".mozilla/firefox");
+        const QString outside = tree.file("elsewhere/prefs.js", "x").chopped(int(qstrlen("/prefs.js")));
+        tree.file(".mozilla/firefox/profiles.ini",
+                  "[Profile1]\nName=work\nIsRelative=1\nPath=Profiles/w.work\n\n"
+                  "[Profile0]\nName=default-release\nPath=abcd.default-release\n\n"
+                  "[Profile2]\nName=up\nIsRelative=1\nPath=../../elsewhere\n\n"
+                  "[Profile3]\nName=absolute\nIsRelative=0\nPath=" + outside.toUtf8() + "\n\n"
+                  "[Profile4]\nName=linked\nIsRelative=1\nPath=linked\n");
+        tree.file(".mozilla/firefox/Profiles/w.work/prefs.js", "x");
+        tree.folder(".mozilla/firefox/abcd.default-release");
+        tree.symlink(".mozilla/firefox/linked", outside);
+        tree.file(".mozilla/firefox/zz.extra/times.json", "{}");
+        tree.file(".mozilla/firefox/Crash Reports/InstallTime", "1");
+        const QList<PrivacyScanner::FirefoxProfile> profiles = PrivacyScanner::firefoxProfiles(root);
+        QCOMPARE(profiles, (QList<PrivacyScanner::FirefoxProfile>{{root + "/Profiles/w.work", "work"},
+                                                                   {root + "/abcd.default-release", "default-release"},
+                                                                   {root + "/zz.extra", "zz.extra"}}));
+
+        // Two profiles: each row says whose it is.
+        tree.file(".mozilla/firefox/abcd.default-release/formhistory.sqlite", "f");
+        tree.file(".mozilla/firefox/Profiles/w.work/formhistory.sqlite", "f");
+        QStringList found = names(PrivacyScanner::scan(true));
+        found.sort();
+        QCOMPARE(found, (QStringList{"Firefox Form History (default-release)", "Firefox Form History (work)"}));
     }
 
     // A protected location inside a trace counts as nothing.
@@ -254,6 +348,43 @@ private Q_SLOTS:
             QCOMPARE(readAll(db + "-wal"), QByteArray("wal"));
             QCOMPARE(readAll(db + "-shm"), QByteArray("shm"));
         }
+        Service<TrashBin>::set(nullptr);
+        TrashUndo::resetShared();
+    }
+
+    // A trace of several parts moves in one batch, each database with its companions;
+    // when one part will not move, none does.
+    void severalPartsMoveTogether_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("all move") << QString();
+        QTest::newRow("folder refused") << "sessionstore-backups";
+    }
+    void severalPartsMoveTogether()
+    {
+        QFETCH(QString, refused);
+        TrashUndo::resetShared();
+        Service<TrashBin>::set(std::make_unique<PickyTrashBin>(refused));
+        FixtureTree tree = homeTree();
+        const QString db = tree.file("profile/webappsstore.sqlite", "db");
+        tree.file("profile/webappsstore.sqlite-wal", "wal");
+        const QString backups = tree.file("profile/sessionstore-backups/recovery.jsonlz4", "r").section('/', 0, -2);
+        const QString gone = tree.path("profile/sessionstore.jsonlz4"); // not there: passed over
+        const bool moved = TraceTrash::moveToTrash(QStringList{db, gone, backups}, QStringLiteral("Privacy"));
+        QCOMPARE(moved, refused.isEmpty());
+        QCoreApplication::processEvents();
+        if (!moved) {
+            QCOMPARE(readAll(db), QByteArray("db"));
+            QCOMPARE(readAll(db + "-wal"), QByteArray("wal"));
+            QCOMPARE(readAll(backups + "/recovery.jsonlz4"), QByteArray("r"));
+            QVERIFY(!TrashUndo::shared().canUndo());
+        } else {
+            QVERIFY(!QFile::exists(db) && !QFile::exists(db + "-wal") && !QFile::exists(backups));
+            TrashUndo::shared().commitPending();
+            QCOMPARE(TrashUndo::shared().operations().size(), 1);
+            QCOMPARE(TrashUndo::shared().operations().first().entries.size(), 3);
+        }
+        QVERIFY(!TraceTrash::moveToTrash(QStringList{gone, gone + "2"}, QStringLiteral("Privacy")));
         Service<TrashBin>::set(nullptr);
         TrashUndo::resetShared();
     }

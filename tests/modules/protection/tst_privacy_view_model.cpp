@@ -335,8 +335,8 @@ private Q_SLOTS:
         fakes.traces = {trace("Chromium History", 3, db), trace("Stuck", 1, tree.file("stuck", "s"))};
         auto services = fakes.services();
         const auto real = PrivacyViewModel::systemServices();
-        services.moveTraceToTrash = [&](const QString &path) {
-            return !path.endsWith("stuck") && real.moveTraceToTrash(path);
+        services.moveTraceToTrash = [&](const QStringList &paths) {
+            return !paths.first().endsWith("stuck") && real.moveTraceToTrash(paths);
         };
         PrivacyViewModel vm(services);
         QAbstractItemModelTester tester(vm.itemList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -356,6 +356,33 @@ private Q_SLOTS:
         QCOMPARE(operation->entries.size(), 3);
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFile::exists(db) && QFile::exists(db + "-wal") && QFile::exists(db + "-shm"));
+    }
+
+    // A trace of several parts hands all of them to the move, not the folder they are
+    // in; while one of them is still there after a failed move, the row stays.
+    void traceOfSeveralParts()
+    {
+        FixtureTree tree(TestSandbox::current()->home());
+        const QString session = tree.file("profile/sessionstore.jsonlz4", "s");
+        const QString backups = tree.file("profile/sessionstore-backups/recovery.jsonlz4", "r").section('/', 0, -2);
+        const QString storage = tree.file("profile/webappsstore.sqlite", "w");
+        PrivacyItem sessionTrace = trace("Firefox Session", 2, tree.path("profile"));
+        sessionTrace.paths = {session, backups};
+        PrivacyItem stuckTrace = trace("Firefox Site Data", 1, tree.path("profile"));
+        stuckTrace.paths = {tree.path("profile/gone"), storage};
+        Fakes fakes;
+        fakes.traces = {sessionTrace, stuckTrace};
+        fakes.refused = {storage};
+        PrivacyViewModel vm(fakes.services());
+        QAbstractItemModelTester tester(vm.itemList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        vm.startScan();
+        QTRY_VERIFY(vm.hasScanned());
+
+        QVERIFY(!vm.trash(vm.items().last().id.toString(QUuid::WithoutBraces)));
+        QCOMPARE(vm.itemCount(), 2);
+        QVERIFY(vm.trash(vm.items().first().id.toString(QUuid::WithoutBraces)));
+        QCOMPARE(fakes.moved, (QStringList{session, backups}));
+        QCOMPARE(names(vm.items()), QStringList{"Firefox Site Data"});
     }
 
     // Marking a revoke: every entry of that client and service, with a new id.

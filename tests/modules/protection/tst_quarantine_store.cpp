@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -104,6 +105,27 @@ bool makeSocket(const QString &path)
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return bound;
+}
+
+// Runs the quarantine of `path` in a child process and kills it once it reports `step`.
+// True when the child got there and was killed.
+bool quarantineKilledAt(const QString &path, const QString &step)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(QUARANTINE_MOVER), {path, step});
+    if (!child.waitForStarted(10000))
+        return false;
+    bool reached = false;
+    while (!reached && child.state() != QProcess::NotRunning) {
+        if (!child.canReadLine() && !child.waitForReadyRead(20000))
+            break;
+        while (child.canReadLine())
+            reached = reached || child.readLine().trimmed() == step.toUtf8();
+    }
+    child.kill();
+    child.waitForFinished(20000);
+    return reached;
 }
 
 } // namespace
@@ -493,6 +515,127 @@ private Q_SLOTS:
             QVERIFY(!existsNoFollow(QuarantineStore::storedLocation(*again)));
             QCOMPARE(readAll(victim), QByteArray("victim"));
         }
+    }
+
+    // A quarantine killed between its steps, again and again: at the next start every
+    // file is either back where it was and not listed, or listed and restorable; the
+    // folder hides nothing.
+    void killedQuarantineLosesNothing()
+    {
+        const QStringList steps = {"recorded", "moved"};
+        FixtureTree tree = homeTree();
+        for (int round = 0; round < 12; ++round) {
+            const QString step = steps.at(round % steps.size());
+            const QByteArray content = "report " + QByteArray::number(round);
+            const QString original = tree.file(QStringLiteral("Downloads/report-%1.pdf").arg(round), content);
+            QVERIFY2(quarantineKilledAt(original, step), qPrintable(step));
+
+            QuarantineStore::recover();
+            const QList<QuarantineItem> listed = QuarantineStore::items();
+            QStringList expectedNames{"manifest.json"};
+            for (const QuarantineItem &item : listed)
+                expectedNames.append(QuarantineStore::storedName(item));
+            expectedNames.sort();
+            QCOMPARE(quarantineFolderNames(), expectedNames);
+            if (step == QLatin1String("recorded")) {
+                // Killed before the move: the file never left and nothing lists it.
+                QVERIFY(listed.isEmpty());
+                QCOMPARE(readAll(original), content);
+            } else {
+                // Killed after the move: listed where it came from, and it goes back.
+                QCOMPARE(listed.size(), 1);
+                QCOMPARE(listed.first().originalPath, original);
+                QVERIFY(!existsNoFollow(original));
+                QCOMPARE(readAll(QuarantineStore::storedLocation(listed.first())), content);
+                QVERIFY(QuarantineStore::restore(listed.first()));
+                QCOMPARE(readAll(original), content);
+                QVERIFY(QuarantineStore::items().isEmpty());
+            }
+        }
+    }
+
+    // The states a crash leaves, made by hand, settled at the next start.
+    void recoverSettles_data()
+    {
+        QTest::addColumn<QString>("entry");   // none, pending or confirmed
+        QTest::addColumn<bool>("stored");     // the stored item is in the folder
+        QTest::addColumn<bool>("original");   // the original is where it was
+        QTest::addColumn<bool>("partial");    // a partial copy is in the folder
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("stored item without entry") << "none" << true << false << false << true;
+        QTest::newRow("pending, moved") << "pending" << true << false << false << true;
+        QTest::newRow("pending, not moved") << "pending" << false << true << false << false;
+        QTest::newRow("pending, partial copy") << "pending" << false << true << true << false;
+        QTest::newRow("pending, copied, original kept") << "pending" << true << true << false << false;
+        QTest::newRow("confirmed, put back") << "confirmed" << false << true << false << false;
+    }
+    void recoverSettles()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, stored);
+        QFETCH(bool, original);
+        QFETCH(bool, partial);
+        QFETCH(bool, listed);
+        const QString originalPath = home("Downloads/report.pdf");
+        QuarantineItem item;
+        item.id = QUuid::createUuid();
+        item.name = "report.pdf";
+        item.originalPath = originalPath;
+        item.storedPath = QuarantineStore::storedLocation(item);
+        item.family = "Adware";
+        item.date = QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
+        item.sizeBytes = 6;
+        item.pending = entry == QLatin1String("pending");
+        QVERIFY(QuarantineStore::writeManifest(entry == QLatin1String("none") ? QList<QuarantineItem>{}
+                                                                              : QList<QuarantineItem>{item}));
+        FixtureTree quarantine(QuarantineStore::folder());
+        const QString idText = item.id.toString(QUuid::WithoutBraces).toUpper();
+        if (stored)
+            quarantine.file(QuarantineStore::storedName(item), "report");
+        if (partial)
+            quarantine.file("." + idText + ".partial/half", "rep");
+        homeTree().folder("Downloads");
+        if (original)
+            homeTree().file("Downloads/report.pdf", "report");
+        // Not a stored item: left alone.
+        quarantine.file("notes.txt", "mine");
+
+        QuarantineStore::recover();
+        const QList<QuarantineItem> items = QuarantineStore::items();
+        QCOMPARE(items.size(), listed ? 1 : 0);
+        QStringList expectedNames{"manifest.json", "notes.txt"};
+        if (listed)
+            expectedNames.append(QuarantineStore::storedName(item));
+        expectedNames.sort();
+        QCOMPARE(quarantineFolderNames(), expectedNames);
+        if (original)
+            QCOMPARE(readAll(originalPath), QByteArray("report"));
+        if (listed) {
+            QCOMPARE(items.first().id, item.id);
+            QCOMPARE(items.first().originalPath, originalPath);
+            QVERIFY(!items.first().pending);
+            QVERIFY(QuarantineStore::restore(items.first()));
+            QCOMPARE(readAll(originalPath), QByteArray("report"));
+            QVERIFY(QuarantineStore::items().isEmpty());
+        }
+        // Settled once: a second start changes nothing.
+        const QByteArray settled = manifestBytes();
+        QuarantineStore::recover();
+        QCOMPARE(manifestBytes(), settled);
+    }
+
+    // A link planted as the manifest is replaced by the new manifest; what it pointed
+    // to stays as it was.
+    void linkInPlaceOfManifest()
+    {
+        const QString victim = homeTree().file("Documents/victim.json", "[]");
+        QVERIFY(QDir().mkpath(QuarantineStore::folder()));
+        QVERIFY(QFile::link(victim, QuarantineStore::manifestPath()));
+        const auto item = QuarantineStore::quarantine(homeTree().file("Downloads/a.dmg", "x"), "Adware");
+        QVERIFY(item);
+        QCOMPARE(readAll(victim), QByteArray("[]"));
+        QVERIFY(!QFileInfo(QuarantineStore::manifestPath()).isSymLink());
+        QCOMPARE(QuarantineStore::items(), QList<QuarantineItem>{*item});
     }
 
     // An item on another file system than the quarantine is copied (links as links)
