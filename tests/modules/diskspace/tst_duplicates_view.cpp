@@ -490,7 +490,7 @@ private Q_SLOTS:
         vm.scanExact({"/fixture"});
         QTRY_VERIFY(vm.hasScanned());
         QmlHarness qml;
-        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 700));
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 1000));
         QVERIFY(root);
         qml.settle();
         QStringList notes;
