@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -21,7 +24,41 @@ struct DuplicateFile
     QString name;     // last path component
     qint64 sizeBytes = 0; // logical size
     std::optional<QDateTime> modified;
+    // The file the walk met: device and inode, both 0 when unknown (demo data). Two
+    // members with one identity are one file seen under two names (hard links) or
+    // through two mounts (a bind mount): never a copy of itself.
+    quint64 device = 0;
+    quint64 inode = 0;
+    // The path's bytes when they have no exact text form; `path` and `name` then only
+    // show it (with replacement characters), and nothing acts on it by path.
+    QByteArray rawPath;
+    // Width × height of an image (similar images); 0 when unknown.
+    qint64 pixels = 0;
+
+    bool hasIdentity() const { return device != 0 || inode != 0; }
+    bool sameFileAs(const DuplicateFile &other) const
+    {
+        return hasIdentity() && device == other.device && inode == other.inode;
+    }
+    // Whether the path's text names exactly this file.
+    bool hasTextPath() const { return rawPath.isEmpty(); }
 };
+
+// The number of distinct files among `files`: members that are one file count once.
+inline qint64 distinctFileCount(const QList<DuplicateFile> &files)
+{
+    qint64 count = 0;
+    QSet<QPair<quint64, quint64>> seen;
+    for (const DuplicateFile &f : files) {
+        if (!f.hasIdentity())
+            ++count;
+        else if (!seen.contains({f.device, f.inode})) {
+            seen.insert({f.device, f.inode});
+            ++count;
+        }
+    }
+    return count;
+}
 
 // Files that share one content. `id` is the content's SHA-256 in lower-case hex (demo
 // data uses other unique texts); every member is `sizeBytes` large.
@@ -33,10 +70,11 @@ struct DuplicateGroup
     // The member to keep; none: the first member.
     std::optional<QUuid> keeperID;
 
-    // What removing every copy but one frees: sizeBytes × (members − 1), never negative.
+    // What removing every copy but one frees: sizeBytes × (distinct files − 1), never
+    // negative. Two names of one file are one copy.
     qint64 reclaimableBytes() const
     {
-        const qint64 extra = std::max<qint64>(qint64(files.size()) - 1, 0);
+        const qint64 extra = std::max<qint64>(distinctFileCount(files) - 1, 0);
         if (sizeBytes > 0 && extra > 0 && sizeBytes > std::numeric_limits<qint64>::max() / extra)
             return std::numeric_limits<qint64>::max();
         return sizeBytes * extra;

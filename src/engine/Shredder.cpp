@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -28,6 +31,15 @@ ShredResult refused(const QString &path, qint64 written = 0)
 {
     return ShredResult{written, ShredError{ShredError::protectedPath, 0, path}};
 }
+
+ShredResult hasOtherNames(const QString &path)
+{
+    return ShredResult{0, ShredError{ShredError::otherNames, 0, path}};
+}
+
+// A file by its device and inode.
+using FileKey = QPair<quint64, quint64>;
+FileKey keyOf(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
 
 bool sameObject(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -82,6 +94,39 @@ bool containsProtected(int dirFd, const QByteArray &name, const QString &path)
     return found;
 }
 
+// The regular files with several names below a folder entry: how many names each has,
+// and how many of them lie below the entry (with the first one met). Read-only.
+struct LinkCount
+{
+    nlink_t names = 0;
+    nlink_t inside = 0;
+    QString firstPath;
+};
+
+void countLinks(int dirFd, const QByteArray &name, const QString &path, QHash<FileKey, LinkCount> *counts)
+{
+    struct stat st;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        LinkCount &c = (*counts)[keyOf(st)];
+        if (c.inside++ == 0)
+            c.firstPath = path;
+        c.names = st.st_nlink;
+        return;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return;
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    QList<QByteArray> children;
+    FileRemoval::listNames(fd, &children);
+    for (const QByteArray &child : children)
+        countLinks(fd, child, childPath(path, child), counts);
+    ::close(fd);
+}
+
 // Removes the entry, after checking once more that it is not protected and that the
 // name still stands for the object that was worked on.
 int removeChecked(int dirFd, const QByteArray &name, const QString &path, const struct stat &expected, int flags,
@@ -102,8 +147,9 @@ int removeChecked(int dirFd, const QByteArray &name, const QString &path, const 
     return ::unlinkat(dirFd, name.constData(), flags);
 }
 
+// `allNamesHere`: the files with several names whose every name is being shredded.
 ShredResult shredFile(int dirFd, const QByteArray &name, const QString &path, const struct stat &listed,
-                      ShredProgress *progress)
+                      ShredProgress *progress, const QSet<FileKey> &allNamesHere)
 {
     bool wasRefused = false;
     if (!S_ISREG(listed.st_mode)) {
@@ -131,15 +177,12 @@ ShredResult shredFile(int dirFd, const QByteArray &name, const QString &path, co
         ::close(fd);
         return failure(path, ESTALE);
     }
-    if (st.st_nlink > 1) {
+    if (st.st_nlink > 1 && !allNamesHere.contains(keyOf(st))) {
         // Another name still holds this content: overwriting it would destroy that
-        // file too. Only this name goes.
-        const int rc = removeChecked(dirFd, name, path, st, 0, &wasRefused);
-        const int error = errno;
+        // file too, and removing this name alone leaves the content readable. The file
+        // is left as it is.
         ::close(fd);
-        if (rc != 0)
-            return wasRefused ? refused(path) : failure(path, error);
-        return {};
+        return hasOtherNames(path);
     }
 
     const qint64 size = st.st_size;
@@ -174,7 +217,8 @@ ShredResult shredFile(int dirFd, const QByteArray &name, const QString &path, co
     return ShredResult{written, std::nullopt};
 }
 
-ShredResult shredEntry(int dirFd, const QByteArray &name, const QString &path, ShredProgress *progress)
+ShredResult shredEntry(int dirFd, const QByteArray &name, const QString &path, ShredProgress *progress,
+                       const QSet<FileKey> &allNamesHere)
 {
     if (isProtectedPath(path))
         return refused(path);
@@ -189,7 +233,7 @@ ShredResult shredEntry(int dirFd, const QByteArray &name, const QString &path, S
         return {};
     }
     if (!S_ISDIR(st.st_mode))
-        return shredFile(dirFd, name, path, st, progress);
+        return shredFile(dirFd, name, path, st, progress, allNamesHere);
 
     const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -207,7 +251,7 @@ ShredResult shredEntry(int dirFd, const QByteArray &name, const QString &path, S
     }
     qint64 written = 0;
     for (const QByteArray &child : children) {
-        const ShredResult result = shredEntry(fd, child, childPath(path, child), progress);
+        const ShredResult result = shredEntry(fd, child, childPath(path, child), progress, allNamesHere);
         written += result.written;
         if (!result.ok()) {
             ::close(fd);
@@ -226,6 +270,8 @@ QString ShredError::localizedDescription() const
 {
     if (code == protectedPath)
         return localized(QStringLiteral("shredder.error.protected"));
+    if (code == otherNames)
+        return localized(QStringLiteral("shredder.error.otherNames"));
     return qt_error_string(systemError);
 }
 
@@ -251,12 +297,25 @@ ShredResult secureShred(const QString &path, ShredProgress *progress)
     const QString resolved = childPath(resolvedParent, name);
 
     struct stat st;
-    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
-        && containsProtected(dirFd, name, resolved)) {
-        ::close(dirFd);
-        return refused(clean);
+    QSet<FileKey> allNamesHere;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        if (containsProtected(dirFd, name, resolved)) {
+            ::close(dirFd);
+            return refused(clean);
+        }
+        // A file with names outside the folder keeps the whole folder untouched; one
+        // whose names all lie inside goes with it.
+        QHash<FileKey, LinkCount> links;
+        countLinks(dirFd, name, resolved, &links);
+        for (auto it = links.cbegin(); it != links.cend(); ++it) {
+            if (it->inside < it->names) {
+                ::close(dirFd);
+                return hasOtherNames(it->firstPath);
+            }
+            allNamesHere.insert(it.key());
+        }
     }
-    ShredResult result = shredEntry(dirFd, name, resolved, progress);
+    ShredResult result = shredEntry(dirFd, name, resolved, progress, allNamesHere);
     ::close(dirFd);
     return result;
 }

@@ -7,11 +7,12 @@
 
 class ShredProgress;
 
-// Why shredding stopped: a protected location (the one error the shredder raises
-// itself), or a failing file-system step, passed on with its system error.
+// Why shredding stopped: a protected location, a file with other names (hard links)
+// that would keep its content readable, or a failing file-system step, passed on with
+// its system error.
 struct ShredError
 {
-    enum Code { protectedPath, fileSystem };
+    enum Code { protectedPath, fileSystem, otherNames };
 
     Code code = protectedPath;
     // The errno of the failing step (fileSystem only).
@@ -19,7 +20,8 @@ struct ShredError
     // The path the failing step worked on.
     QString path;
 
-    // "This location is protected and was not touched." or the system's own text.
+    // "This location is protected and was not touched.", the text for a file with other
+    // names, or the system's own text.
     QString localizedDescription() const;
 };
 
@@ -40,8 +42,9 @@ struct ShredResult
 //
 // Files are opened relative to their folder with O_NOFOLLOW and checked with fstat to
 // be the regular file that was listed, so a path swapped for a link mid-shred cannot
-// redirect the writes. A file with other hard links is only unlinked: its content
-// lives on under the other names. FIFOs, sockets and device nodes are unlinked without
+// redirect the writes. A file with other names (hard links) is refused untouched: its
+// content would live on under them (otherNames); in a folder, the folder is refused
+// before anything in it is touched, unless every name of that file lies inside it. FIFOs, sockets and device nodes are unlinked without
 // being opened. Blocking: never on the main thread.
 ShredResult secureShred(const QString &path, ShredProgress *progress = nullptr);
 

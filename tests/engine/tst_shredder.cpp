@@ -8,6 +8,7 @@
 #include "engine/Shredder.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <cerrno>
@@ -113,17 +114,44 @@ private Q_SLOTS:
         QCOMPARE(readAll(target), QByteArray("keep"));
     }
 
-    void anotherHardLinkKeepsItsContent()
+    // A file with other names (hard links) is refused untouched: shredding one name would
+    // leave its content readable under the others, and overwriting it would destroy them
+    // too. A folder holding such a file is refused before anything in it is touched,
+    // unless every name of the file lies inside it; then each name is shredded.
+    void aFileWithOtherNamesIsNotShredded_data()
     {
+        QTest::addColumn<QString>("asked");     // what is shredded
+        QTest::addColumn<QString>("otherName"); // the second name of f/a.bin
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the file") << "f/a.bin" << "other.bin" << true;
+        QTest::newRow("its folder, the other name outside") << "f" << "other.bin" << true;
+        QTest::newRow("its folder, both names inside") << "f" << "f/sub/other.bin" << false;
+    }
+    void aFileWithOtherNamesIsNotShredded()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, otherName);
+        QFETCH(bool, refused);
         FixtureTree work(TestSandbox::current()->path("work"));
-        const QString file = work.sizedFile("a.bin", 100000);
-        const QString other = work.path("other-name.bin");
+        const QString file = work.sizedFile("f/a.bin", 100000);
+        const QString plain = work.sizedFile("f/b.bin", 5000);
+        work.folder("f/sub");
+        const QString other = work.path(otherName);
         QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
-        const ShredResult result = secureShred(file);
-        QVERIFY(result.ok());
-        QCOMPARE(result.written, 0);
-        QVERIFY(!existsNoFollow(file));
-        QCOMPARE(readAll(other), QByteArray(100000, 'x'));
+        const ShredResult result = secureShred(work.path(asked));
+        if (refused) {
+            QVERIFY(!result.ok());
+            QCOMPARE(result.error->code, ShredError::otherNames);
+            QCOMPARE(result.error->path, QFileInfo(file).canonicalFilePath());
+            QCOMPARE(result.written, 0);
+            QCOMPARE(readAll(file), QByteArray(100000, 'x'));
+            QCOMPARE(readAll(other), QByteArray(100000, 'x'));
+            QCOMPARE(readAll(plain), QByteArray(5000, 'x'));
+        } else {
+            QVERIFY(result.ok());
+            QVERIFY(!existsNoFollow(work.path("f")));
+            QCOMPARE(result.written, 3 * (2 * 100000 + 5000));
+        }
     }
 
     void aFifoIsRemovedWithoutBeingOpened()

@@ -203,7 +203,7 @@ ShredderViewModel::ShredderViewModel(Services services, QObject *parent)
     , m_intake(new ShredIntake(this))
 {
     if (!m_services.shred)
-        m_services.shred = [](const QString &path) { return secureShred(path).ok(); };
+        m_services.shred = [](const QString &path) { return secureShred(path); };
     if (!m_services.shredMacBin)
         m_services.shredMacBin = shredMacBinContents;
     connect(m_intake, &ShredIntake::idle, this, &ShredderViewModel::isAddingChanged);
@@ -254,6 +254,9 @@ void ShredderViewModel::shred()
     {
         qint64 freed = 0;
         QList<ShredItem> shredded;
+        // Items refused because their content lives on under other names, and why.
+        QStringList otherNames;
+        QString otherNamesReason;
     };
     const auto shredOne = m_services.shred;
     inBackground<Outcome>(
@@ -261,9 +264,13 @@ void ShredderViewModel::shred()
         [snapshot, shredOne] {
             Outcome outcome;
             for (const ShredItem &item : snapshot) {
-                if (shredOne(item.path)) {
+                const ShredResult result = shredOne(item.path);
+                if (result.ok()) {
                     outcome.freed += item.sizeBytes;
                     outcome.shredded.append(item);
+                } else if (result.error->code == ShredError::otherNames) {
+                    outcome.otherNames.append(item.name);
+                    outcome.otherNamesReason = result.error->localizedDescription();
                 }
             }
             return outcome;
@@ -273,7 +280,13 @@ void ShredderViewModel::shred()
                 ShredQueue::shared().remove(item.id);
             ProgressTracker::shared().record(outcome.freed, outcome.shredded.size());
             setShredding(false);
-            setFeedback(outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText);
+            QString text = outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText;
+            // A file left alone for its other names is named, with the reason: "shredded"
+            // must not be read as covering it.
+            if (!outcome.otherNames.isEmpty())
+                text += QStringLiteral(" \u2014 ") + outcome.otherNames.join(QStringLiteral(", ")) + QStringLiteral(": ")
+                        + outcome.otherNamesReason;
+            setFeedback(text);
             Q_EMIT jobFinished();
         });
 }

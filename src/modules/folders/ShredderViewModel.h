@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Shredder.h"
+
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -73,8 +75,8 @@ public:
     // The outside steps; tests put in their own.
     struct Services
     {
-        // Shreds one queued path; true when it is gone.
-        std::function<bool(const QString &path)> shred;
+        // Shreds one queued path.
+        std::function<ShredResult(const QString &path)> shred;
         // The Trash job's file work.
         std::function<MacBinResult()> shredMacBin;
     };
@@ -91,7 +93,8 @@ public:
     bool hasFeedback() const { return m_feedback.has_value(); }
     bool isAdding() const { return m_intake->isBusy(); }
 
-    // Shreds the queue (nothing when it is empty or a job runs).
+    // Shreds the queue (nothing when it is empty or a job runs). The feedback names the
+    // items left alone because they have other names, with the reason.
     Q_INVOKABLE void shred();
     // Shreds the Trash; when an entry fails or none was found, the desktop's tool empties it.
     Q_INVOKABLE void emptyMacBin();

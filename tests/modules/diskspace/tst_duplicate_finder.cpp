@@ -1,4 +1,5 @@
 #include "AsNobody.h"
+#include "BindMount.h"
 #include "FixtureTree.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QtConcurrent>
 
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +221,83 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
         const auto found = future.result();
         QCOMPARE(shape(found, tree.root()), (QList<QStringList>{{"a.bin", "c.bin"}}));
+    }
+
+    // A copy whose name is not valid text is listed with its group: its bytes kept for
+    // acting on it, its text only for showing it.
+    void copyWithANameThatIsNotText()
+    {
+        FixtureTree tree;
+        const QByteArray c = content(1'100'000, 16);
+        for (const char *n : {"a.bin", "b.bin", "c.bin"})
+            tree.file(n, c);
+        const QByteArray odd = QFile::encodeName(tree.root()) + "/copy-\xff\xfe.bin";
+        QFile out;
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(out.write(c), qint64(c.size()));
+        out.close();
+
+        const auto found = findDuplicates(tree.root(), 1'000'000, 3000);
+        QCOMPARE(found.size(), 1);
+        const DuplicateGroup &g = found.first();
+        QCOMPARE(g.files.size(), 4);
+        QCOMPARE(g.reclaimableBytes(), 3 * qint64(c.size()));
+        int raw = 0;
+        for (const DuplicateFile &f : g.files) {
+            if (f.hasTextPath()) {
+                QVERIFY(QFile::exists(f.path));
+                continue;
+            }
+            ++raw;
+            QCOMPARE(f.rawPath, odd);
+            QVERIFY(QFile::encodeName(f.path) != odd); // its text names no file
+            QVERIFY(f.name.startsWith(QStringLiteral("copy-")));
+        }
+        QCOMPARE(raw, 1);
+    }
+
+    // One file seen twice, under a second name or through a bind mount of its folder,
+    // is one file: its members carry one device and inode, and it frees nothing.
+    void oneFileSeenTwice_data()
+    {
+        QTest::addColumn<bool>("bindMount");
+        QTest::newRow("hard link") << false;
+        QTest::newRow("bind mount") << true;
+    }
+    void oneFileSeenTwice()
+    {
+        QFETCH(bool, bindMount);
+        FixtureTree tree;
+        const QByteArray c = content(1'200'000, 17);
+        const QString photo = tree.file("photos/x.bin", c);
+        tree.file("elsewhere/copy.bin", c);
+        std::unique_ptr<BindMount> mount;
+        QString twin;
+        if (bindMount) {
+            mount = std::make_unique<BindMount>(tree.path("photos"), tree.path("photos-view"));
+            if (!mount->isMounted())
+                QSKIP(mount->skipReason().constData());
+            twin = tree.path("photos-view/x.bin");
+        } else {
+            twin = tree.path("photos/x-link.bin");
+            QCOMPARE(::link(QFile::encodeName(photo).constData(), QFile::encodeName(twin).constData()), 0);
+        }
+        const auto found = findDuplicates(tree.root(), 1'000'000, 3000);
+        QCOMPARE(found.size(), 1);
+        const DuplicateGroup &g = found.first();
+        QCOMPARE(g.files.size(), 3);
+        const auto member = [&](const QString &path) {
+            for (const DuplicateFile &f : g.files)
+                if (f.path == path)
+                    return f;
+            return DuplicateFile{};
+        };
+        QVERIFY(member(photo).sameFileAs(member(twin)));
+        QVERIFY(!member(photo).sameFileAs(member(tree.path("elsewhere/copy.bin"))));
+        // Three members, two files: one copy's worth of space.
+        QCOMPARE(g.reclaimableBytes(), qint64(c.size()));
     }
 
     // More threads find the same groups as one.

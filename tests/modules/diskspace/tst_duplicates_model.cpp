@@ -1,9 +1,12 @@
+#include "BindMount.h"
 #include "FixtureTree.h"
 #include "ScriptedFolderChooser.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
 #include "engine/ProgressTracker.h"
+#include "engine/Shredder.h"
+#include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
@@ -22,7 +25,9 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +156,21 @@ struct Script
     QStringList chosen;
     std::atomic_int answered{0};
 };
+
+// The row maps of the first exact or similar card, by path.
+QHash<QString, QVariantMap> rowsByPath(const QVariantList &cards)
+{
+    QHash<QString, QVariantMap> out;
+    for (const QVariant &file : cards.first().toMap().value("files").toList())
+        out.insert(file.toMap().value("path").toString(), file.toMap());
+    return out;
+}
+
+QByteArray readBack(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QStringList pathsOf(const QList<DuplicateFile> &files)
 {
@@ -564,6 +584,198 @@ private Q_SLOTS:
         QCOMPARE(left.size(), bMembersLeft ? 1 : 0);
         if (bMembersLeft)
             QCOMPARE(left.first().files.size(), bMembersLeft);
+    }
+
+    // The similar image kept by default is the one with the most pixels, then the larger
+    // file, then the older; only a full tie keeps the first met. The card shows the same.
+    void similarKeeperIsTheBestImage_data()
+    {
+        QTest::addColumn<QList<qint64>>("pixels");
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QList<int>>("ageDays");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("more pixels beat the first met and a larger file")
+            << QList<qint64>{1024 * 768, 1600 * 1200} << QList<qint64>{500, 400} << QList<int>{9, 1} << 1;
+        QTest::newRow("same pixels: the larger file")
+            << QList<qint64>{4800, 4800} << QList<qint64>{300, 500} << QList<int>{9, 1} << 1;
+        QTest::newRow("same pixels and size: the older")
+            << QList<qint64>{4800, 4800} << QList<qint64>{300, 300} << QList<int>{1, 9} << 1;
+        QTest::newRow("a full tie: the first met")
+            << QList<qint64>{4800, 4800} << QList<qint64>{300, 300} << QList<int>{5, 5} << 0;
+    }
+    void similarKeeperIsTheBestImage()
+    {
+        QFETCH(QList<qint64>, pixels);
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QList<int>, ageDays);
+        QFETCH(int, kept);
+        FixtureTree tree(home());
+        QList<DuplicateFile> images;
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("p/image%1.jpg").arg(i);
+            tree.sizedFile(name, sizes[i]);
+            QVERIFY(tree.touch(name, QDateTime::currentDateTime().addDays(-ageDays[i])));
+            images << onDisk(tree.path(name));
+            images.last().pixels = pixels[i];
+        }
+        Script script;
+        VM vm(script.services(), {});
+        load(vm, script, {}, {similarGroup(images)});
+        const auto rows = rowsByPath(vm.sortedSimilarGroupsForView());
+        QVERIFY(rows.value(images[kept].path).value("isKeeper").toBool());
+        QVERIFY(!rows.value(images[1 - kept].path).value("isKeeper").toBool());
+        QSignalSpy finished(&vm, &VM::removalFinished);
+        vm.trashAllDuplicates();
+        QVERIFY(finished.wait());
+        QCOMPARE(script.trashed, QStringList{images[1 - kept].path});
+        QVERIFY(QFile::exists(images[kept].path));
+    }
+
+    // A copy whose name is not valid text is listed but never acted on by path: it
+    // cannot be removed (its row says so); as the kept copy it is checked by its bytes.
+    void copyWithANameThatIsNotText_data()
+    {
+        QTest::addColumn<bool>("oddIsKept");
+        QTest::addColumn<QStringList>("moved");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("kept") << true << QStringList{"a.bin", "b.bin"} << QStringList{};
+        QTest::newRow("not kept") << false << QStringList{"b.bin"} << QStringList{"odd", "a.bin"};
+    }
+    void copyWithANameThatIsNotText()
+    {
+        QFETCH(bool, oddIsKept);
+        QFETCH(QStringList, moved);
+        QFETCH(QStringList, left);
+        FixtureTree tree(home());
+        const DuplicateFile a = onDisk(tree.sizedFile("d/a.bin", 1000));
+        const DuplicateFile b = onDisk(tree.sizedFile("d/b.bin", 1000));
+        const QByteArray raw = QFile::encodeName(tree.path("d")) + "/odd-\xff.bin";
+        QFile::copy(a.path, tree.path("d/plain-odd.bin"));
+        QCOMPARE(::rename(QFile::encodeName(tree.path("d/plain-odd.bin")).constData(), raw.constData()), 0);
+        DuplicateFile odd = member(QFile::decodeName(raw), 1000, a.modified);
+        odd.rawPath = raw;
+        struct stat st;
+        QCOMPARE(::lstat(raw.constData(), &st), 0);
+        odd.modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000);
+        // A file that the text would name, to catch an action on the text.
+        const QString decoy = tree.file("d/odd-\uFFFD.bin", QByteArray(1000, 'x'));
+        QCOMPARE(QFile::encodeName(odd.path), QFile::encodeName(decoy));
+
+        Script script;
+        VM vm(script.services(), {});
+        load(vm, script, {exactGroup("g", {odd, a, b})});
+        const QString groupId = vm.groups().first().id;
+        if (!oddIsKept)
+            vm.setKeeper(groupId, a.id);
+        const QVariantMap row = rowsByPath(vm.sortedGroupsForView()).value(odd.path);
+        QCOMPARE(row.value("pathIsText").toBool(), false);
+        QCOMPARE(row.value("removable").toBool(), false);
+        QVERIFY(rowsByPath(vm.sortedGroupsForView()).value(a.path).value("removable").toBool());
+
+        vm.requestDelete(odd.id.toString(QUuid::WithoutBraces), false);
+        QVERIFY(!vm.pendingDelete());
+        QSignalSpy finished(&vm, &VM::removalFinished);
+        vm.trashAllDuplicates();
+        QVERIFY(finished.wait());
+        QStringList movedNames;
+        for (const QString &p : std::as_const(script.trashed))
+            movedNames << p.section('/', -1);
+        QCOMPARE(movedNames, moved);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 1000 * moved.size());
+        QCOMPARE(::lstat(raw.constData(), &st), 0);
+        QVERIFY(QFile::exists(decoy));
+        QStringList leftNames;
+        for (const DuplicateGroup &g : vm.groups())
+            for (const DuplicateFile &f : g.files)
+                leftNames << (f.hasTextPath() ? f.name : QStringLiteral("odd"));
+        QCOMPARE(leftNames, left);
+    }
+
+    // One file seen twice, as a hard link or through a bind mount of its folder, is one
+    // file: no row offers it for removal on its own, a shred asked for anyway leaves it,
+    // and "Remove All" never removes the kept file under its other name. Space freed is
+    // counted once per file.
+    void oneFileSeenTwiceIsNotACopy_data()
+    {
+        QTest::addColumn<bool>("bindMount");
+        QTest::addColumn<bool>("keepPhoto"); // else the copy elsewhere is kept
+        QTest::newRow("hard link, photo kept") << false << true;
+        QTest::newRow("hard link, copy kept") << false << false;
+        QTest::newRow("bind mount, photo kept") << true << true;
+        QTest::newRow("bind mount, copy kept") << true << false;
+    }
+    void oneFileSeenTwiceIsNotACopy()
+    {
+        QFETCH(bool, bindMount);
+        QFETCH(bool, keepPhoto);
+        FixtureTree tree(home());
+        const QByteArray c(4000, 'p');
+        const QString photo = tree.file("Projects/photos/x.jpg", c);
+        const QString copy = tree.file("Projects/elsewhere/x.jpg", c);
+        std::unique_ptr<BindMount> mount;
+        QString twin;
+        if (bindMount) {
+            mount = std::make_unique<BindMount>(tree.path("Projects/photos"), tree.path("Projects/photos-view"));
+            if (!mount->isMounted())
+                QSKIP(mount->skipReason().constData());
+            twin = tree.path("Projects/photos-view/x.jpg");
+        } else {
+            twin = tree.path("Projects/photos/x-other-name.jpg");
+            QCOMPARE(::link(QFile::encodeName(photo).constData(), QFile::encodeName(twin).constData()), 0);
+        }
+        Script script;
+        VM::Services services = script.services();
+        services.findExact = [](const QString &root) { return findDuplicates(root, 1, 3000); };
+        services.shred = [](const QString &path) { return secureShred(path).ok(); };
+        VM vm(services, {});
+        vm.scanExact({tree.path("Projects")});
+        waitIdle(vm);
+        QCOMPARE(vm.groups().size(), 1);
+        QCOMPARE(vm.groups().first().files.size(), 3);
+        QCOMPARE(vm.wastedBytes(), qint64(c.size()));
+        auto rows = rowsByPath(vm.sortedGroupsForView());
+        QCOMPARE(rows.value(twin).value("removable").toBool(), false);
+        QCOMPARE(rows.value(twin).value("sameFileAs").toString(), photo);
+        QCOMPARE(rows.value(photo).value("removable").toBool(), false);
+        QCOMPARE(rows.value(copy).value("removable").toBool(), true);
+        QCOMPARE(rows.value(copy).value("sameFileAs").toString(), QString());
+
+        const auto memberAt = [&vm](const QString &path) {
+            for (const DuplicateFile &f : vm.groups().first().files)
+                if (f.path == path)
+                    return f;
+            return DuplicateFile{};
+        };
+        // Not offered; and a shred asked for past the screen leaves the photo whole.
+        vm.requestDelete(memberAt(twin).id.toString(QUuid::WithoutBraces), false);
+        QVERIFY(!vm.pendingDelete());
+        QSignalSpy finished(&vm, &VM::removalFinished);
+        vm.setPendingDelete(memberAt(twin), false);
+        vm.confirmPendingDelete(true);
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.last().at(0).toInt(), 0);
+        QCOMPARE(readBack(photo), c);
+        QCOMPARE(readBack(twin), c);
+
+        vm.setKeeper(vm.groups().first().id, memberAt(keepPhoto ? photo : copy).id);
+        vm.trashAllDuplicates();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.last().at(1).toLongLong(), qint64(c.size()));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), qint64(c.size()));
+        if (keepPhoto) {
+            QCOMPARE(script.trashed, QStringList{copy});
+            QCOMPARE(readBack(photo), c);
+            QCOMPARE(readBack(twin), c);
+            QCOMPARE(vm.groups().size(), 1);
+            QCOMPARE(vm.groups().first().reclaimableBytes(), 0);
+        } else {
+            // Both names of the photo go (through a bind mount the second is gone with
+            // the first); the copy stays.
+            QVERIFY(!QFile::exists(photo) && !QFile::exists(twin));
+            QCOMPARE(script.trashed.size(), bindMount ? 1 : 2);
+            QCOMPARE(readBack(copy), c);
+            QVERIFY(vm.groups().isEmpty() || vm.groups().first().files.size() == 2);
+        }
     }
 
     // Demo samples do not exist here: nothing moves, nothing counts, they stay.

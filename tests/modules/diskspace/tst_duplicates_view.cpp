@@ -453,6 +453,69 @@ private Q_SLOTS:
         delete view;
     }
 
+    // A member that is the same file as another, or whose name is not valid text, says
+    // why under its path and offers no removal; the others keep their buttons.
+    void rowsThatCannotBeRemovedSayWhy_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("sameFile");
+        QTest::addColumn<QString>("notText");
+        QTest::newRow("en") << "en"
+                            << "The same file as %1 (another name or mount of it), not a copy: it cannot be removed by itself."
+                            << "Its name is not valid text, so it cannot be removed here safely. Use the file manager.";
+        QTest::newRow("de") << "de"
+                            << "Dieselbe Datei wie %1 (ein anderer Name oder eine andere Einhängung), keine Kopie: Sie "
+                               "lässt sich nicht allein entfernen."
+                            << "Ihr Name ist kein gültiger Text, daher lässt sie sich hier nicht sicher entfernen. "
+                               "Verwende den Dateimanager.";
+    }
+    void rowsThatCannotBeRemovedSayWhy()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, sameFile);
+        QFETCH(QString, notText);
+        AppSettings::shared().setLanguage(language);
+        DuplicateFile photo = member(home() + "/Projects/photos/x.jpg", 4'000'000);
+        DuplicateFile view = member(home() + "/Projects/photos-view/x.jpg", 4'000'000);
+        DuplicateFile copy = member(home() + "/Projects/elsewhere/x.jpg", 4'000'000);
+        DuplicateFile odd = member(home() + QString::fromUtf8("/Projects/odd-\uFFFD.jpg"), 4'000'000);
+        photo.device = view.device = copy.device = odd.device = 7;
+        photo.inode = view.inode = 100;
+        copy.inode = 101;
+        odd.inode = 102;
+        odd.rawPath = QFile::encodeName(home()) + "/Projects/odd-\xff.jpg";
+        Script script;
+        script.exact = {exactGroup("g", {photo, view, copy, odd})};
+        VM vm(script.services(), {});
+        vm.scanExact({"/fixture"});
+        QTRY_VERIFY(vm.hasScanned());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 1000));
+        QVERIFY(root);
+        qml.settle();
+        QStringList notes;
+        for (QQuickItem *n : visibleNamed(root, "fileNote"))
+            notes << n->property("text").toString();
+        QCOMPARE(notes, (QStringList{sameFile.arg(view.path), sameFile.arg(photo.path), notText}));
+        QStringList removable;
+        for (QQuickItem *b : visibleNamed(root, "removeButton"))
+            removable << (b->isEnabled() && b->opacity() > 0 ? "yes" : "no");
+        QCOMPARE(removable, (QStringList{"no", "no", "yes", "no"}));
+        QStringList revealable;
+        for (QQuickItem *b : visibleNamed(root, "revealButton"))
+            revealable << (b->isEnabled() ? "yes" : "no");
+        QCOMPARE(revealable, (QStringList{"yes", "yes", "yes", "no"}));
+        for (const char *theme : {"Light", "Dark"}) {
+            AppSettings::shared().setThemeRaw(theme);
+            qml.settle(100);
+            QVERIFY(!qml.screenshot(root, "duplicates-unremovable-" + language + "-" + QString(theme).toLower()).isNull());
+        }
+        AppSettings::shared().setThemeRaw("Light");
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete root;
+    }
+
     // The attribution panel against a local provider.
     void attribution()
     {

@@ -394,6 +394,61 @@ private Q_SLOTS:
         QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
     }
 
+    // A failed move drops the row only when nothing is left at the path; a file that can
+    // merely no longer be seen (a link looping on the way) keeps its row and counts nothing.
+    void failedMoveOfAFileOutOfSight_data()
+    {
+        QTest::addColumn<QString>("afterwards");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("file removed") << "removed" << false;
+        QTest::newRow("folder replaced by a file") << "folderIsFile" << false;
+        QTest::newRow("folder replaced by a looping link") << "loop" << true;
+    }
+    void failedMoveOfAFileOutOfSight()
+    {
+        QFETCH(QString, afterwards);
+        QFETCH(bool, stays);
+        FixtureTree tree(home());
+        const QString file = tree.sparseFile("a/b/stuck.iso", 900);
+        VM::Services s = scripted({found("stuck.iso", 900, fixedNow, tree.path("a/b"))});
+        s.moveToTrash = [&](const QString &, const QString &) {
+            if (afterwards == "removed") {
+                QFile::remove(file);
+            } else {
+                QDir(tree.path("a")).rename("b", "b-aside");
+                if (afterwards == "folderIsFile")
+                    tree.file("a/b", "plain");
+                else
+                    tree.symlink("a/b", tree.path("a/b"));
+            }
+            return false;
+        };
+        VM vm(s);
+        Testers testers(vm);
+        scanAndWait(vm);
+        QSignalSpy finished(&vm, &VM::trashFinished);
+        vm.selectAll();
+        vm.trashSelected();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QCOMPARE(names(vm.results()), stays ? QStringList{"stuck.iso"} : QStringList());
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+    }
+
+    // A folder that became unreadable hides its file but did not remove it.
+    void unreadableFolderIsNotGone()
+    {
+        FixtureTree tree(home());
+        const QString file = tree.sparseFile("locked/stuck.iso", 900);
+        QVERIFY(tree.chmod("locked", 0));
+        const auto gone = [&] { return qint64(VM::isGone(file)); };
+        const qint64 seen = ::geteuid() == 0 ? runAsNobody(gone) : gone();
+        tree.chmod("locked", 0700);
+        QCOMPARE(seen, 0);
+        QVERIFY(!VM::isGone(file));
+        QVERIFY(VM::isGone(tree.path("locked/other.iso")));
+    }
+
     // Only the newest search applies its result; isScanning holds until then; a file
     // moved while a search ran does not come back with its result.
     void newestSearchWins()

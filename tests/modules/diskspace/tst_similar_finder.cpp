@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QImage flat(int w, int h, QColor colour, QImage::Format format = QImage::Format_RGB32)
@@ -202,6 +205,33 @@ private Q_SLOTS:
         QCOMPARE(groups.size(), 1);
         QCOMPARE(names(groups.first()), (QStringList{"blue.jpg", "red.png"}));
         QVERIFY(!groups.first().keeperID);
+    }
+
+    // Each image knows its full pixel count (read from its header), so the one to keep
+    // can be the largest; an image whose name is not valid text is listed with its bytes.
+    void pixelsAndNamesThatAreNotText()
+    {
+        FixtureTree tree;
+        tree.file("original.jpg", encoded(gradient(1600, 1200, true), "JPEG"));
+        tree.file("copy.png", encoded(gradient(1024, 768, true), "PNG"));
+        const QByteArray odd = QFile::encodeName(tree.root()) + "/small-\xff.png";
+        QFile out;
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        QVERIFY(out.write(encoded(gradient(800, 600, true), "PNG")) > 0);
+        out.close();
+
+        const auto groups = SimilarFileFinder::find(tree.root(), 1, 2000);
+        QCOMPARE(groups.size(), 1);
+        QMap<QString, qint64> pixels;
+        for (const DuplicateFile &f : groups.first().files) {
+            pixels.insert(f.hasTextPath() ? f.name : QStringLiteral("odd"), f.pixels);
+            QCOMPARE(f.hasTextPath(), f.rawPath.isEmpty());
+            if (!f.hasTextPath())
+                QCOMPARE(f.rawPath, odd);
+        }
+        QCOMPARE(pixels, (QMap<QString, qint64>{{"original.jpg", 1600 * 1200}, {"copy.png", 1024 * 768}, {"odd", 800 * 600}}));
     }
 
     // The extension decides what is looked at, whatever the content.

@@ -8,6 +8,7 @@
 #include "engine/ShredQueue.h"
 #include "modules/folders/ShredderViewModel.h"
 #include "platform/TrashBin.h"
+#include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 
 #include <QDir>
@@ -169,6 +170,43 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(tree.path(QStringLiteral("f%1.bin").arg(i))));
     }
 
+    // A queued file with another name is not shredded: it stays queued, both names keep
+    // the content, and the outcome line names it and says why, in the chosen language.
+    void fileWithOtherNamesIsNamedInTheOutcome_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("en") << "en"
+                            << "This file has other names (hard links) that would keep its content, so it was not shredded.";
+        QTest::newRow("de") << "de"
+                            << "Diese Datei hat weitere Namen (harte Links), unter denen ihr Inhalt erhalten bliebe; "
+                               "sie wurde daher nicht geschreddert.";
+    }
+    void fileWithOtherNamesIsNamedInTheOutcome()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        AppSettings::shared().setLanguage(language);
+        FixtureTree tree(home());
+        const QString plain = tree.sizedFile("plain.bin", 1000);
+        const QString photo = tree.sizedFile("photo.jpg", 4000);
+        const QString other = tree.path("photo-other-name.jpg");
+        QVERIFY(::link(QFile::encodeName(photo).constData(), QFile::encodeName(other).constData()) == 0);
+        ShredQueue::shared().add(plain, QStringLiteral("plain.bin"), 1000);
+        ShredQueue::shared().add(photo, QStringLiteral("photo.jpg"), 4000);
+        ShredderViewModel vm;
+        runJob(vm, [&] { vm.shred(); });
+        const QString expected = QStringLiteral("Shredded ") + byteCountText(1000) + QStringLiteral(" \u2014 photo.jpg: ") + reason;
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(vm.feedbackText(), expected);
+        QCOMPARE(queuedPaths(), QStringList{photo});
+        QVERIFY(!QFileInfo::exists(plain));
+        QCOMPARE(QFileInfo(photo).size(), 4000);
+        QCOMPARE(QFileInfo(other).size(), 4000);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 1000);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+    }
+
     // While a job runs: a second job of either kind does nothing, and an item queued
     // meanwhile stays queued. With an empty queue nothing changes, not even the feedback.
     void oneJobAtATime()
@@ -178,7 +216,7 @@ private Q_SLOTS:
         ShredderViewModel::Services services;
         services.shred = [&release](const QString &) {
             release.acquire();
-            return true;
+            return ShredResult{};
         };
         services.shredMacBin = [&macBinRuns] {
             ++macBinRuns;

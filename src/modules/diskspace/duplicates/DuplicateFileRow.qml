@@ -4,7 +4,9 @@ import Brinmoor
 
 // One file of a duplicate or similar-image card: thumbnail, name over path (cut in the
 // middle), size, the relative date when the file has one, and the keep, show and remove
-// buttons. `file` is a map of the view model's card lists.
+// buttons. `file` is a map of the view model's card lists. A member that cannot be
+// removed by itself says why under its path and has no remove button; one whose name
+// has no exact text form is neither shown by path nor previewed.
 Item {
     id: root
     required property var file
@@ -14,6 +16,12 @@ Item {
 
     readonly property bool isKeeper: file.isKeeper === true
     readonly property bool dated: file.modified !== undefined && file.modified !== null
+    readonly property bool removable: file.removable !== false
+    readonly property bool pathIsText: file.pathIsText !== false
+    readonly property string sameFileAs: file.sameFileAs ? file.sameFileAs : ""
+    readonly property string note: Texts.language === "" ? ""
+        : !pathIsText ? Texts.t("dup.row.nameNotText")
+        : sameFileAs !== "" ? Texts.t("dup.row.sameFile", [sameFileAs]) : ""
 
     implicitHeight: Math.max(thumb.height, texts.implicitHeight) + 16
     width: parent ? parent.width : 600
@@ -28,7 +36,7 @@ Item {
         FileThumbnail {
             id: thumb
             anchors.verticalCenter: parent.verticalCenter
-            path: root.file.path
+            path: root.pathIsText ? root.file.path : ""
             size: 32
         }
         Column {
@@ -56,6 +64,16 @@ Item {
                 maximumLineCount: 1
                 font.pixelSize: Theme.fontCaption
                 color: Theme.textTertiary
+            }
+            Text {
+                objectName: "fileNote"
+                visible: root.note !== ""
+                width: parent.width
+                text: root.note
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.fontCaption2
+                color: Theme.textSecondary
             }
         }
         Text {
@@ -96,6 +114,9 @@ Item {
             }
             RowIconButton {
                 objectName: "revealButton"
+                // Hidden but keeping its place, so the columns stay aligned.
+                enabled: root.pathIsText
+                opacity: enabled ? 1 : 0
                 symbol: "magnifyingglass.circle"
                 tint: Theme.textSecondary
                 help: Texts.t("action.revealInFinder")
@@ -103,6 +124,8 @@ Item {
             }
             RowIconButton {
                 objectName: "removeButton"
+                enabled: root.removable
+                opacity: enabled ? 1 : 0
                 symbol: "trash"
                 tint: Theme.textSecondary
                 help: Texts.t("action.moveToTrash")

@@ -31,11 +31,13 @@ constexpr qsizetype chunkBytes = 1024 * 1024;
 
 struct Candidate
 {
-    QString path;
+    QString path;       // as text; only shows a name without an exact text form
+    QByteArray native;  // the path's bytes
     qint64 size = 0;
     std::optional<QDateTime> modified;
     dev_t device = 0;
     ino_t inode = 0;
+    bool textPath = true; // `path` gives back `native` exactly
 };
 
 // A file (one inode) to read, standing for every candidate that is a link to it.
@@ -75,7 +77,7 @@ bool readFully(int fd, char *into, qsizetype want, qsizetype *got)
 // Reads the first block (one byte more, to learn whether that is all of it).
 void readFirstBlock(Unit &unit, const Candidate &c)
 {
-    const int fd = DuplicateSearch::openWalkedFile(c.path, c.device, c.inode);
+    const int fd = DuplicateSearch::openWalkedFile(c.native, c.device, c.inode);
     if (fd < 0) {
         unit.failed = true;
         return;
@@ -103,7 +105,7 @@ void readWhole(Unit &unit, const Candidate &c)
         unit.key = FileDigest::hexOfBytes(FileDigest::Algorithm::sha256, unit.firstBlock);
         return;
     }
-    const int fd = DuplicateSearch::openWalkedFile(c.path, c.device, c.inode);
+    const int fd = DuplicateSearch::openWalkedFile(c.native, c.device, c.inode);
     if (fd < 0) {
         unit.failed = true;
         return;
@@ -140,7 +142,11 @@ namespace DuplicateSearch {
 
 int openWalkedFile(const QString &path, dev_t device, ino_t inode)
 {
-    const QByteArray native = QFile::encodeName(path);
+    return openWalkedFile(QFile::encodeName(path), device, inode);
+}
+
+int openWalkedFile(const QByteArray &native, dev_t device, ino_t inode)
+{
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
@@ -208,13 +214,14 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
         const qint64 size = qint64(e.status->st_size);
         if (size < minSize)
             return Walker::Action::descend;
-        // A name without an exact text form is never listed: acting on its text would
-        // reach another file, or none.
-        std::optional<QString> path = e.exactFilePath();
-        if (!path)
-            return Walker::Action::descend;
         Candidate c;
-        c.path = std::move(*path);
+        c.native = QByteArray::fromStdString(e.path());
+        // A name without an exact text form is read by its bytes and listed with its
+        // bytes kept; its text only shows it, since acting on the text would reach
+        // another file, or none.
+        std::optional<QString> path = e.exactFilePath();
+        c.path = path ? std::move(*path) : e.filePath();
+        c.textPath = path.has_value();
         c.size = size;
         c.modified = modifiedOf(*e.status);
         c.device = e.status->st_dev;
@@ -326,6 +333,10 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
                 f.name = c.path.section(QLatin1Char('/'), -1);
                 f.sizeBytes = c.size;
                 f.modified = c.modified;
+                f.device = quint64(c.device);
+                f.inode = quint64(c.inode);
+                if (!c.textPath)
+                    f.rawPath = c.native;
                 g.files.append(std::move(f));
             }
             built.push_back(Built{members.first(), std::move(g)});

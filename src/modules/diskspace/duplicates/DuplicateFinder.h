@@ -2,6 +2,7 @@
 
 #include "engine/DuplicateRecords.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,7 @@ struct DuplicateSearchOptions
 // leaves out protected locations and the folders excluded under "app.scanExclusions"
 // (read once per call); the root itself is not judged. Regular files of at least
 // `minSize` bytes are candidates; the walk ends once `maxFiles` of them were taken.
+// A file whose name has no exact text form is listed too, with its bytes in `rawPath`.
 // Files that share their size with another candidate are compared: first by their
 // first block, then by their full SHA-256 (the group's id), read in 1 MiB chunks on a
 // bounded pool of threads. A candidate that cannot be read, or is no longer the
@@ -36,6 +38,7 @@ namespace DuplicateSearch {
 // blocking on a FIFO, and checks that it is still that regular file (same device and
 // inode). -1 otherwise.
 int openWalkedFile(const QString &path, dev_t device, ino_t inode);
+int openWalkedFile(const QByteArray &nativePath, dev_t device, ino_t inode);
 
 // The number of threads for `wanted` (0: one per core, at most eight).
 int threadCount(int wanted);

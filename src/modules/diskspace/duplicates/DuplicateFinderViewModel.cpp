@@ -52,8 +52,24 @@ void whenDone(QObject *context, QFuture<T> future, F fn)
     });
 }
 
-// The member a bulk removal keeps: the chosen one while it is a member, else the first.
-qsizetype keeperIndex(const QList<DuplicateFile> &files, const std::optional<QUuid> &keeperID)
+// Whether image a is the better one to keep: more pixels, then the larger file, then
+// the older one (an undated file is not older than a dated one).
+bool betterToKeep(const DuplicateFile &a, const DuplicateFile &b)
+{
+    if (a.pixels != b.pixels)
+        return a.pixels > b.pixels;
+    if (a.sizeBytes != b.sizeBytes)
+        return a.sizeBytes > b.sizeBytes;
+    const bool aDated = a.modified && a.modified->isValid();
+    const bool bDated = b.modified && b.modified->isValid();
+    if (aDated && bDated)
+        return *a.modified < *b.modified;
+    return aDated && !bDated;
+}
+
+// The member a bulk removal keeps: the chosen one while it is a member; else the first
+// of identical copies, and the best of similar images (the first among equals).
+qsizetype keeperIndex(const QList<DuplicateFile> &files, const std::optional<QUuid> &keeperID, bool similar)
 {
     if (files.isEmpty())
         return -1;
@@ -62,7 +78,31 @@ qsizetype keeperIndex(const QList<DuplicateFile> &files, const std::optional<QUu
             if (files[i].id == *keeperID)
                 return i;
     }
-    return 0;
+    qsizetype best = 0;
+    if (similar) {
+        for (qsizetype i = 1; i < files.size(); ++i)
+            if (betterToKeep(files[i], files[best]))
+                best = i;
+    }
+    return best;
+}
+
+// The other member of the group that is the very same file as member i (another name
+// of it, or the same entry through another mount), if any.
+const DuplicateFile *sameFileElsewhere(const QList<DuplicateFile> &files, qsizetype i)
+{
+    for (qsizetype j = 0; j < files.size(); ++j)
+        if (j != i && files[i].sameFileAs(files[j]))
+            return &files[j];
+    return nullptr;
+}
+
+// Whether member i may be removed by itself: its path names exactly it, and no other
+// member is the same file (removing one name of a file frees nothing, and through a
+// second mount it removes the "other copy" too).
+bool removableAlone(const QList<DuplicateFile> &files, qsizetype i)
+{
+    return files[i].hasTextPath() && !sameFileElsewhere(files, i);
 }
 
 bool passes(const QList<DuplicateFile> &files, FileTypeFilter filter)
@@ -120,13 +160,17 @@ QString sizeText(qint64 bytes)
     return bytes == 0 ? QStringLiteral("0 KB") : byteCountText(bytes);
 }
 
-QVariantList filesForView(const QList<DuplicateFile> &files, const std::optional<QUuid> &keeperID)
+QVariantList filesForView(const QList<DuplicateFile> &files, const std::optional<QUuid> &keeperID, bool similar)
 {
-    const qsizetype keeper = keeperIndex(files, keeperID);
+    const qsizetype keeper = keeperIndex(files, keeperID, similar);
     QVariantList out;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const DuplicateFile &f = files[i];
+        const DuplicateFile *twin = sameFileElsewhere(files, i);
         out.append(QVariantMap{
+            {QStringLiteral("removable"), removableAlone(files, i)},
+            {QStringLiteral("pathIsText"), f.hasTextPath()},
+            {QStringLiteral("sameFileAs"), twin ? twin->path : QString()},
             {QStringLiteral("id"), f.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("path"), f.path},
             {QStringLiteral("name"), f.name},
@@ -143,12 +187,16 @@ QString keeperText(const std::optional<QUuid> &keeperID)
     return keeperID ? keeperID->toString(QUuid::WithoutBraces) : QString();
 }
 
-// Whether the file at `path` is still the regular file the scan saw: same size and,
-// when the scan read one, the same modification time. A link is not followed.
-bool unchangedSinceScan(const QString &path, qint64 size, const std::optional<QDateTime> &modified)
+// Whether the file at `path` (its bytes) is still the regular file the scan saw: the
+// same file when the scan knew which, the same size and, when the scan read one, the
+// same modification time. A link is not followed.
+bool unchangedSinceScan(const QByteArray &path, qint64 size, const std::optional<QDateTime> &modified,
+                        quint64 device, quint64 inode)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if ((device != 0 || inode != 0) && (quint64(st.st_dev) != device || quint64(st.st_ino) != inode))
         return false;
     if (qint64(st.st_size) != size)
         return false;
@@ -160,6 +208,16 @@ bool unchangedSinceScan(const QString &path, qint64 size, const std::optional<QD
     return true;
 }
 
+// Whether two paths (their bytes) name one file right now: the same device and inode.
+bool sameFileNow(const QByteArray &a, const QByteArray &b)
+{
+    struct stat sa;
+    struct stat sb;
+    if (::lstat(a.constData(), &sa) != 0 || ::lstat(b.constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 } // namespace
 
 // ---- Removal ---------------------------------------------------------------------------
@@ -168,18 +226,38 @@ struct DuplicateFinderViewModel::RemovalPlan
 {
     struct Target
     {
+        Target() = default;
+        Target(const DuplicateFile &f, bool isSimilar)
+            : id(f.id)
+            , path(f.path)
+            , native(f.hasTextPath() ? QFile::encodeName(f.path) : f.rawPath)
+            , size(f.sizeBytes)
+            , modified(f.modified)
+            , device(f.device)
+            , inode(f.inode)
+            , similar(isSimilar)
+        {
+        }
         QUuid id;
         QString path;
+        QByteArray native; // the path's bytes
         qint64 size = 0;
         std::optional<QDateTime> modified;
+        quint64 device = 0;
+        quint64 inode = 0;
         bool similar = false;
+
+        bool unchanged() const { return unchangedSinceScan(native, size, modified, device, inode); }
     };
     struct Group
     {
         // The copy that stays; it must be unchanged for the others to go, and so must
-        // they. A single delete has none and checks nothing.
+        // they. A single delete has none.
         std::optional<Target> keeper;
         QList<Target> targets;
+        // A single delete: the group's other members. One of them that has become the
+        // same file as the target keeps the target where it is.
+        QList<QByteArray> others;
     };
     bool shred = false;
     QString label;
@@ -408,7 +486,7 @@ QVariantList DuplicateFinderViewModel::sortedGroupsForView() const
             {QStringLiteral("sizeBytes"), g.sizeBytes},
             {QStringLiteral("wastedBytes"), g.reclaimableBytes()},
             {QStringLiteral("keeperID"), keeperText(g.keeperID)},
-            {QStringLiteral("files"), filesForView(g.files, g.keeperID)},
+            {QStringLiteral("files"), filesForView(g.files, g.keeperID, false)},
         });
     }
     return out;
@@ -422,7 +500,7 @@ QVariantList DuplicateFinderViewModel::sortedSimilarGroupsForView() const
             {QStringLiteral("id"), g.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("totalBytes"), g.totalBytes()},
             {QStringLiteral("keeperID"), keeperText(g.keeperID)},
-            {QStringLiteral("files"), filesForView(g.files, g.keeperID)},
+            {QStringLiteral("files"), filesForView(g.files, g.keeperID, true)},
         });
     }
     return out;
@@ -612,21 +690,6 @@ void DuplicateFinderViewModel::setSimilarKeeper(const QString &groupID, const QS
         setSimilarKeeper(group, id);
 }
 
-const DuplicateFile *DuplicateFinderViewModel::findFile(const QString &fileID, bool similar) const
-{
-    const QUuid id(fileID);
-    if (id.isNull())
-        return nullptr;
-    auto look = [&id](const auto &groups) -> const DuplicateFile * {
-        for (const auto &g : groups)
-            for (const auto &f : g.files)
-                if (f.id == id)
-                    return &f;
-        return nullptr;
-    };
-    return similar ? look(m_similarGroups) : look(m_groups);
-}
-
 void DuplicateFinderViewModel::setPendingDelete(const std::optional<DuplicateFile> &file, bool similar)
 {
     m_pendingDelete = file;
@@ -648,8 +711,23 @@ QVariantMap DuplicateFinderViewModel::pendingDeleteForView() const
 
 void DuplicateFinderViewModel::requestDelete(const QString &fileID, bool similar)
 {
-    if (const DuplicateFile *f = findFile(fileID, similar))
-        setPendingDelete(*f, similar);
+    const QUuid id(fileID);
+    auto look = [&](const auto &groups) {
+        for (const auto &g : groups)
+            for (qsizetype i = 0; i < g.files.size(); ++i)
+                if (g.files[i].id == id) {
+                    // A file the row says cannot be removed is never asked about.
+                    if (removableAlone(g.files, i))
+                        setPendingDelete(g.files[i], similar);
+                    return;
+                }
+    };
+    if (id.isNull())
+        return;
+    if (similar)
+        look(m_similarGroups);
+    else
+        look(m_groups);
 }
 
 void DuplicateFinderViewModel::cancelPendingDelete()
@@ -667,12 +745,27 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
     const DuplicateFile file = *m_pendingDelete;
     m_pendingDelete.reset();
     Q_EMIT pendingDeleteChanged();
+    if (!file.hasTextPath())
+        return; // no text names it: nothing may act on it
 
     RemovalPlan plan;
     plan.shred = shred;
     plan.label = localized(QStringLiteral("module.Duplicates"));
     RemovalPlan::Group group;
-    group.targets.append({file.id, file.path, file.sizeBytes, file.modified, m_pendingDeleteIsSimilar});
+    group.targets.append(RemovalPlan::Target(file, m_pendingDeleteIsSimilar));
+    auto others = [&](const auto &groups) {
+        for (const auto &g : groups) {
+            if (std::none_of(g.files.cbegin(), g.files.cend(), [&](const DuplicateFile &f) { return f.id == file.id; }))
+                continue;
+            for (const DuplicateFile &f : g.files)
+                if (f.id != file.id)
+                    group.others.append(RemovalPlan::Target(f, false).native);
+        }
+    };
+    if (m_pendingDeleteIsSimilar)
+        others(m_similarGroups);
+    else
+        others(m_groups);
     plan.groups.append(group);
     startRemoval(std::move(plan));
 }
@@ -683,17 +776,19 @@ void DuplicateFinderViewModel::trashAllDuplicates()
     plan.label = localized(QStringLiteral("module.Duplicates"));
     auto add = [&plan](const auto &groups, bool similar) {
         for (const auto &g : groups) {
-            const qsizetype keeper = keeperIndex(g.files, g.keeperID);
+            const qsizetype keeper = keeperIndex(g.files, g.keeperID, similar);
             if (keeper < 0)
                 continue;
             RemovalPlan::Group group;
             const DuplicateFile &k = g.files[keeper];
-            group.keeper = RemovalPlan::Target{k.id, k.path, k.sizeBytes, k.modified, similar};
+            group.keeper = RemovalPlan::Target(k, similar);
             for (qsizetype i = 0; i < g.files.size(); ++i) {
-                if (i == keeper)
-                    continue;
                 const DuplicateFile &f = g.files[i];
-                group.targets.append({f.id, f.path, f.sizeBytes, f.modified, similar});
+                // The kept file under another name is no copy of it; a path whose text
+                // does not name the file cannot be handed on.
+                if (i == keeper || f.sameFileAs(k) || !f.hasTextPath())
+                    continue;
+                group.targets.append(RemovalPlan::Target(f, similar));
             }
             if (!group.targets.isEmpty())
                 plan.groups.append(group);
@@ -715,11 +810,21 @@ void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)
         for (const auto &group : plan.groups) {
             // The copy that stays must still be the file the scan saw, or the group is
             // left alone: removing the others could leave no copy at all.
-            if (group.keeper && !unchangedSinceScan(group.keeper->path, group.keeper->size, group.keeper->modified))
+            if (group.keeper && !group.keeper->unchanged())
                 continue;
             for (const auto &target : group.targets) {
+                // The removals take text: it must name exactly this file.
+                if (QFile::encodeName(target.path) != target.native)
+                    continue;
                 // A copy changed since the scan is no longer a copy.
-                if (group.keeper && !unchangedSinceScan(target.path, target.size, target.modified))
+                if (group.keeper && !target.unchanged())
+                    continue;
+                // Nor is the kept file itself, seen under another name or through another
+                // mount, whatever the scan knew.
+                if (group.keeper && sameFileNow(target.native, group.keeper->native))
+                    continue;
+                if (std::any_of(group.others.cbegin(), group.others.cend(),
+                                [&](const QByteArray &other) { return sameFileNow(target.native, other); }))
                     continue;
                 const bool gone = plan.shred ? (services.shred && services.shred(target.path))
                                              : (services.moveToTrash && services.moveToTrash(target.path, plan.label));
@@ -739,12 +844,20 @@ void DuplicateFinderViewModel::applyRemoval(const RemovalOutcome &outcome)
     int items = 0;
     QSet<QUuid> exactIds;
     QSet<QUuid> similarIds;
+    QSet<QPair<quint64, quint64>> freedFiles;
     for (const auto &t : outcome.removed) {
         (t.similar ? similarIds : exactIds).insert(t.id);
         m_removedPaths.insert(t.path, m_removalCount);
+        ++items;
+        // Two names of one file free its space once.
+        if (t.device != 0 || t.inode != 0) {
+            const QPair<quint64, quint64> file(t.device, t.inode);
+            if (freedFiles.contains(file))
+                continue;
+            freedFiles.insert(file);
+        }
         freed = t.size > std::numeric_limits<qint64>::max() - freed ? std::numeric_limits<qint64>::max()
                                                                      : freed + std::max<qint64>(t.size, 0);
-        ++items;
     }
     if (items > 0) {
         auto prune = [](auto &groups, const QSet<QUuid> &ids) {

@@ -129,7 +129,10 @@ public:
     QString attributionContext() const;
 
     // The lists as the cards show them: per group its id, sizeBytes, wastedBytes,
-    // totalBytes, keeperID and files (id, path, name, sizeBytes, modified, isKeeper).
+    // totalBytes, keeperID and files (id, path, name, sizeBytes, modified, isKeeper,
+    // removable, pathIsText, sameFileAs). A member is not removable by itself when its
+    // path has no exact text form (pathIsText false), or when another member is the
+    // same file (sameFileAs: that member's path).
     QVariantList sortedGroupsForView() const;
     QVariantList sortedSimilarGroupsForView() const;
 
@@ -156,11 +159,15 @@ public:
     void setKeeper(const QString &groupID, const QUuid &fileID);
     void setSimilarKeeper(const QUuid &groupID, const QUuid &fileID);
 
-    // The single delete: asking (the file of a card) and the confirmation's answers.
+    // The single delete: asking (the file of a card, when it is removable) and the
+    // confirmation's answers.
     Q_INVOKABLE void requestDelete(const QString &fileID, bool similar);
     Q_INVOKABLE void cancelPendingDelete();
     Q_INVOKABLE void confirmPendingDelete(bool shred);
-    // Moves every copy but the keeper of every group of both lists to the Trash.
+    // Moves every copy but the keeper of every group of both lists to the Trash. The
+    // keeper is the chosen member, else the first identical copy, or the similar image
+    // with the most pixels (then the larger file, then the older). The kept file under
+    // another name, and a path without an exact text form, stay.
     Q_INVOKABLE void trashAllDuplicates();
 
     // The mounted volumes for the location menu, asked anew at every call: maps with
@@ -198,7 +205,6 @@ private:
     void applySimilar(quint64 generation, quint64 removalMark, QList<SimilarFileFinder::Group> groups);
     void startRemoval(RemovalPlan plan);
     void applyRemoval(const RemovalOutcome &outcome);
-    const DuplicateFile *findFile(const QString &fileID, bool similar) const;
 
     Services m_services;
     DemoGroups m_demoGroups;

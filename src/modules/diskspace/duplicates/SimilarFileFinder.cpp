@@ -27,15 +27,24 @@ const QSize hashSize(9, 8);
 
 struct Candidate
 {
-    QString path;
+    QString path;       // as text; only shows a name without an exact text form
+    QByteArray native;  // the path's bytes
+    bool textPath = true;
     qint64 size = 0;
     std::optional<QDateTime> modified;
     dev_t device = 0;
     ino_t inode = 0;
     std::optional<quint64> hash;
+    qint64 pixels = 0;
 };
 
-std::optional<quint64> hashOpenFile(int fd)
+struct Hashed
+{
+    quint64 hash = 0;
+    qint64 pixels = 0; // of the full image, as its header gives them; 0 when unknown
+};
+
+std::optional<Hashed> hashOpenFile(int fd)
 {
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -43,12 +52,13 @@ std::optional<quint64> hashOpenFile(int fd)
         return std::nullopt;
     }
     QImageReader reader(&file);
+    const QSize full = reader.size();
     // JPEG decodes straight at an eighth of its size; other formats are scaled after.
     reader.setScaledSize(hashSize);
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    return differenceHash(image);
+    return Hashed{differenceHash(image), full.isValid() ? qint64(full.width()) * full.height() : 0};
 }
 
 } // namespace
@@ -56,7 +66,11 @@ std::optional<quint64> hashOpenFile(int fd)
 qint64 Group::totalBytes() const
 {
     qint64 total = 0;
-    for (const DuplicateFile &f : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const DuplicateFile &f = files[i];
+        // One file seen under two names or mounts takes its space once.
+        if (std::any_of(files.cbegin(), files.cbegin() + i, [&f](const DuplicateFile &e) { return f.sameFileAs(e); }))
+            continue;
         if (f.sizeBytes > 0 && total > std::numeric_limits<qint64>::max() - f.sizeBytes)
             return std::numeric_limits<qint64>::max();
         total += std::max<qint64>(f.sizeBytes, 0);
@@ -117,7 +131,8 @@ std::optional<quint64> differenceHash(const QString &path)
         ::close(fd);
         return std::nullopt;
     }
-    return hashOpenFile(fd);
+    const auto hashed = hashOpenFile(fd);
+    return hashed ? std::optional<quint64>(hashed->hash) : std::nullopt;
 }
 
 std::optional<quint64> differenceHash(const QString &path, dev_t device, ino_t inode)
@@ -125,7 +140,8 @@ std::optional<quint64> differenceHash(const QString &path, dev_t device, ino_t i
     const int fd = DuplicateSearch::openWalkedFile(path, device, inode);
     if (fd < 0)
         return std::nullopt;
-    return hashOpenFile(fd);
+    const auto hashed = hashOpenFile(fd);
+    return hashed ? std::optional<quint64>(hashed->hash) : std::nullopt;
 }
 
 bool isClose(quint64 a, quint64 b)
@@ -180,8 +196,9 @@ QList<Group> find(const QString &rootIn, qint64 minSize, qint64 maxFiles, int th
             return Walker::Action::skip;
         if (!exclusions.isEmpty() && ScanExclusions::isExcluded(e.filePath(), exclusions))
             return Walker::Action::skip;
-        const std::optional<QString> name = e.exactName();
-        if (!name || !hasImageExtension(*name))
+        // The extension is all that is read of the name; a name without an exact text
+        // form keeps it in its text.
+        if (!hasImageExtension(e.exactName().value_or(QFile::decodeName(QByteArray(e.name.data(), qsizetype(e.name.size()))))))
             return Walker::Action::descend;
         if (ScanActivity::admit())
             ScanActivity::publish(e.filePath());
@@ -190,11 +207,11 @@ QList<Group> find(const QString &rootIn, qint64 minSize, qint64 maxFiles, int th
         const qint64 size = qint64(e.status->st_size);
         if (size < minSize)
             return Walker::Action::descend;
-        std::optional<QString> path = e.exactFilePath();
-        if (!path)
-            return Walker::Action::descend;
         Candidate c;
-        c.path = std::move(*path);
+        c.native = QByteArray::fromStdString(e.path());
+        std::optional<QString> path = e.exactFilePath();
+        c.path = path ? std::move(*path) : e.filePath();
+        c.textPath = path.has_value();
         c.size = size;
         const qint64 ms = qint64(e.status->st_mtim.tv_sec) * 1000 + e.status->st_mtim.tv_nsec / 1'000'000;
         c.modified = QDateTime::fromMSecsSinceEpoch(ms);
@@ -209,7 +226,13 @@ QList<Group> find(const QString &rootIn, qint64 minSize, qint64 maxFiles, int th
 
     DuplicateSearch::runOnPool(candidates.size(), DuplicateSearch::threadCount(threads), [&](qsizetype i) {
         Candidate &c = candidates[i];
-        c.hash = differenceHash(c.path, c.device, c.inode);
+        const int fd = DuplicateSearch::openWalkedFile(c.native, c.device, c.inode);
+        if (fd < 0)
+            return;
+        if (const auto hashed = hashOpenFile(fd)) {
+            c.hash = hashed->hash;
+            c.pixels = hashed->pixels;
+        }
     });
 
     QList<qsizetype> hashed;
@@ -234,6 +257,11 @@ QList<Group> find(const QString &rootIn, qint64 minSize, qint64 maxFiles, int th
             f.name = c.path.section(QLatin1Char('/'), -1);
             f.sizeBytes = c.size;
             f.modified = c.modified;
+            f.device = quint64(c.device);
+            f.inode = quint64(c.inode);
+            if (!c.textPath)
+                f.rawPath = c.native;
+            f.pixels = c.pixels;
             g.files.append(std::move(f));
         }
         groups.append(std::move(g));

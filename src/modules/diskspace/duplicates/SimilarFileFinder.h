@@ -23,7 +23,7 @@ struct Group
     QList<DuplicateFile> files;
     std::optional<QUuid> keeperID;
 
-    // The members' sizes added up (saturating).
+    // The members' sizes added up (saturating), a file under several names once.
     qint64 totalBytes() const;
 };
 

@@ -16,12 +16,14 @@
 #include "settings/RawNames.h"
 
 #include <QCollator>
-#include <QFileInfo>
+#include <QFile>
 #include <QPointer>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,7 +79,7 @@ struct LargeFilesViewModel::MoveOutcome
 {
     FoundFile file;
     bool moved = false;
-    bool gone = false; // the move failed, but nothing is left at the path
+    bool gone = false; // the move failed, but nothing is left at the path (isGone)
 };
 
 LargeFilesViewModel::LargeFilesViewModel(QObject *parent)
@@ -421,10 +423,8 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
         for (const FoundFile &f : batch) {
             MoveOutcome outcome{f};
             outcome.moved = move && move(f.path, label);
-            if (!outcome.moved) {
-                const QFileInfo info(f.path);
-                outcome.gone = !info.exists() && !info.isSymLink();
-            }
+            if (!outcome.moved)
+                outcome.gone = isGone(f.path);
             outcomes.append(outcome);
         }
         return outcomes;
@@ -432,6 +432,16 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
         if (self)
             self->applyMoves(outcomes, selection);
     });
+}
+
+bool LargeFilesViewModel::isGone(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return false;
+    // Only "no such entry" proves it; a folder that became unreadable or a looping link
+    // on the way hides the file without removing it.
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool selection)

@@ -23,8 +23,9 @@ class LargeFilesSortedModel;
 // search and the moves run on worker threads.
 //
 // Only the newest search applies its result, and `isScanning` stays true until it has.
-// A file leaves the list when its move succeeded, or when it is gone anyway; only what
-// moved counts as freed.
+// A file leaves the list when its move succeeded, or when nothing is left at its path;
+// a file that failed to move and merely cannot be seen stays. Only what moved counts as
+// freed.
 class LargeFilesViewModel : public QObject
 {
     Q_OBJECT
@@ -121,6 +122,10 @@ public:
     QStringList selectedFileIDList() const;
     void setSelectedFileIDList(const QStringList &ids);
     int selectedCount() const { return int(selectedFileIDs().size()); }
+
+    // Whether nothing at all is left at the path. A file that cannot be seen (its folder
+    // became unreadable, a link on the way loops) is not gone.
+    static bool isGone(const QString &path);
 
     // The search's parameters for a mode, as of `now` (local time).
     static qint64 minimumBytes(Mode mode);
