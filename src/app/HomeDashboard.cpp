@@ -3,6 +3,7 @@
 #include "app/HomeVolume.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/UserDefaults.h"
+#include "platform/VolumeSource.h"
 
 #include "settings/DemoMode.h"
 #include "settings/AppSettings.h"
@@ -14,9 +15,8 @@
 #include <cmath>
 
 namespace {
-// The sample figures that demo mode shows.
-constexpr double demoFreeBytes = 412400000000.0;
-constexpr double demoStorageFraction = 0.5876;
+using HomeDashboardDemo::demoFreeBytes;
+using HomeDashboardDemo::demoStorageFraction;
 constexpr int demoMemoryPercent = 62;
 constexpr int demoCpuPercent = 18;
 } // namespace
@@ -96,7 +96,8 @@ double HomeDashboard::storageFraction() const
         return demoStorageFraction;
     if (!m_volumeKnown || !(m_total >= 1.0))
         return 0.0;
-    return (m_total - m_free) / m_total;
+    const double used = m_used >= 0 ? m_used : std::max(0.0, m_total - m_free);
+    return volumeUsedShare(qint64(used), qint64(m_free));
 }
 
 QString HomeDashboard::memoryValue() const
@@ -127,11 +128,12 @@ double HomeDashboard::cpuFraction() const { return demoMode() ? demoCpuPercent /
 
 bool HomeDashboard::showAccessWarning() const { return !demoMode() && !m_hasAccess; }
 
-void HomeDashboard::setVolume(bool known, double totalBytes, double freeBytes)
+void HomeDashboard::setVolume(bool known, double totalBytes, double freeBytes, double usedBytes)
 {
     m_volumeKnown = known;
     m_total = totalBytes;
     m_free = freeBytes;
+    m_used = usedBytes;
     Q_EMIT gaugesChanged();
 }
 
@@ -164,7 +166,7 @@ void HomeDashboard::appeared()
     }
     readHomeVolume(this, [this](const std::optional<VolumeInfo> &volume) {
         if (volume)
-            setVolume(true, double(volume->totalBytes), double(volume->freeBytes));
+            setVolume(true, double(volume->totalBytes), double(volume->freeBytes), double(volume->used()));
         else
             setVolume(false, 0, 0);
     });

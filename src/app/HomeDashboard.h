@@ -3,6 +3,15 @@
 #include <QObject>
 #include <QQmlEngine>
 
+// The home volume that demo mode shows, wherever the main window shows one.
+namespace HomeDashboardDemo {
+constexpr double demoFreeBytes = 412400000000.0;
+constexpr double demoStorageFraction = 0.5876;
+// Used and total that go with them.
+constexpr double demoUsedBytes = demoFreeBytes * demoStorageFraction / (1.0 - demoStorageFraction);
+constexpr double demoTotalBytes = demoUsedBytes + demoFreeBytes;
+} // namespace HomeDashboardDemo
+
 // What the home dashboard shows: the greeting, the three gauges (storage of the home
 // volume, memory, CPU) and whether the Full Disk Access warning applies. One is made
 // per page; the page feeds it the volume it read and the monitor's samples.
@@ -47,7 +56,8 @@ public:
     QString assistantHelp() const;
 
     // The volume that holds the home folder; known = false when it could not be read.
-    Q_INVOKABLE void setVolume(bool known, double totalBytes, double freeBytes);
+    // usedBytes below 0: not known apart from total minus free.
+    Q_INVOKABLE void setVolume(bool known, double totalBytes, double freeBytes, double usedBytes = -1);
     Q_INVOKABLE void setSample(double memoryUsed, double memoryTotal, double cpuUsage);
     // Re-evaluates demo mode and the access probe (the page calls this when it rebuilds).
     Q_INVOKABLE void refresh();
@@ -66,6 +76,7 @@ private:
     bool m_volumeKnown = false;
     double m_total = 0;
     double m_free = 0;
+    double m_used = -1;
     double m_memoryUsed = 0;
     double m_memoryTotal = 0;
     double m_cpu = 0;

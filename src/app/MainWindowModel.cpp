@@ -2,6 +2,7 @@
 
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUsage.h"
+#include "app/HomeDashboard.h"
 #include "app/HomeVolume.h"
 #include "app/ZelvieWiring.h"
 #include "assistant/AssistantViewModel.h"
@@ -41,6 +42,11 @@ MainWindowModel::MainWindowModel(QObject *parent)
     m_totalFreed = double(tracker.totalFreed());
     connect(&tracker, &ProgressTracker::totalFreedChanged, this,
             [this] { setTotalFreed(double(ProgressTracker::shared().totalFreed())); });
+    // Demo mode switches the sidebar's volume between the sample and this machine's.
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
+        if (key.isEmpty() || key == DemoMode::modeKey)
+            Q_EMIT volumeChanged();
+    });
 }
 
 MainWindowModel::~MainWindowModel() = default;
@@ -175,7 +181,7 @@ void MainWindowModel::appeared()
     // The home volume, read once, off the main thread (a hung mount must not freeze the window).
     readHomeVolume(this, [this](const std::optional<VolumeInfo> &volume) {
         if (volume && !m_volumeKnown)
-            setVolume(true, double(volume->totalBytes), double(volume->freeBytes));
+            setVolume(true, double(volume->totalBytes), double(volume->freeBytes), double(volume->used()));
     });
     Q_EMIT contextRefreshRequested();
     if (m_selection == Module::assistant)
@@ -282,11 +288,34 @@ void MainWindowModel::requestSettings()
     Q_EMIT settingsRequested();
 }
 
-void MainWindowModel::setVolume(bool known, double total, double free)
+bool MainWindowModel::volumeKnown() const
+{
+    return DemoMode::isOn() || m_volumeKnown;
+}
+
+double MainWindowModel::volumeTotal() const
+{
+    return DemoMode::isOn() ? HomeDashboardDemo::demoTotalBytes : m_volumeTotal;
+}
+
+double MainWindowModel::volumeFree() const
+{
+    return DemoMode::isOn() ? HomeDashboardDemo::demoFreeBytes : m_volumeFree;
+}
+
+double MainWindowModel::volumeUsed() const
+{
+    if (DemoMode::isOn())
+        return HomeDashboardDemo::demoUsedBytes;
+    return m_volumeUsed >= 0 ? m_volumeUsed : std::max(0.0, m_volumeTotal - m_volumeFree);
+}
+
+void MainWindowModel::setVolume(bool known, double total, double free, double used)
 {
     m_volumeKnown = known;
     m_volumeTotal = total;
     m_volumeFree = free;
+    m_volumeUsed = used;
     Q_EMIT volumeChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <algorithm>
 #include <functional>
 
 // The state of the main window that outlives a single screen: the selected module, the
@@ -33,6 +34,8 @@ class MainWindowModel : public QObject
     Q_PROPERTY(bool volumeKnown READ volumeKnown NOTIFY volumeChanged)
     Q_PROPERTY(double volumeTotal READ volumeTotal NOTIFY volumeChanged)
     Q_PROPERTY(double volumeFree READ volumeFree NOTIFY volumeChanged)
+    // What the files take (df's "Used": blocks kept back for root are neither used nor free).
+    Q_PROPERTY(double volumeUsed READ volumeUsed NOTIFY volumeChanged)
     Q_PROPERTY(double totalFreed READ totalFreed NOTIFY totalFreedChanged)
 
 public:
@@ -58,10 +61,13 @@ public:
     bool zelviePanelShown() const { return m_zelviePanelShown; }
     void setZelviePanelShown(bool shown);
     CommandPalette *palette() { return &m_palette; }
-    bool volumeKnown() const { return m_volumeKnown; }
-    double volumeTotal() const { return m_volumeTotal; }
-    double volumeFree() const { return m_volumeFree; }
-    void setVolume(bool known, double total, double free);
+    // In demo mode the sidebar shows the home page's sample volume, never this machine's.
+    bool volumeKnown() const;
+    double volumeTotal() const;
+    double volumeFree() const;
+    double volumeUsed() const;
+    // used below 0: not known apart from total minus free.
+    void setVolume(bool known, double total, double free, double used = -1);
     double totalFreed() const { return m_totalFreed; }
     void setTotalFreed(double bytes);
     int paletteRevision() const { return m_paletteRevision; }
@@ -139,6 +145,7 @@ private:
     bool m_volumeKnown = false;
     double m_volumeTotal = 0;
     double m_volumeFree = 0;
+    double m_volumeUsed = -1;
     double m_totalFreed = 0;
     CommandPalette m_palette;
     ZelvieWiring *m_zelvie = nullptr;

@@ -205,6 +205,7 @@ Item {
                         diameter: 26
                         totalBytes: root.model.volumeTotal
                         freeBytes: root.model.volumeFree
+                        usedBytes: root.model.volumeUsed
                         onClicked: root.model.selection = "Darud Orod"
                     }
                     SidebarFooterButton {
@@ -218,7 +219,7 @@ Item {
                 Text {
                     visible: root.model.volumeKnown
                     leftPadding: 2
-                    text: SidebarFooter.freeLine(root.model.volumeTotal, root.model.volumeFree)
+                    text: SidebarFooter.freeLine(root.model.volumeUsed, root.model.volumeFree)
                     textFormat: Text.PlainText
                     font.pixelSize: 10
                     color: Theme.textTertiary
@@ -266,6 +267,7 @@ Item {
                         diameter: 22
                         totalBytes: root.model.volumeTotal
                         freeBytes: root.model.volumeFree
+                        usedBytes: root.model.volumeUsed
                         onClicked: root.model.selection = "Darud Orod"
                     }
                     SidebarFooterButton {

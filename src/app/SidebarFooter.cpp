@@ -1,8 +1,10 @@
 #include "app/SidebarFooter.h"
 
+#include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 
+#include <algorithm>
 #include <cmath>
 
 SidebarFooter *SidebarFooter::create(QQmlEngine *, QJSEngine *)
@@ -12,17 +14,15 @@ SidebarFooter *SidebarFooter::create(QQmlEngine *, QJSEngine *)
     return instance;
 }
 
-double SidebarFooter::usedFraction(double totalBytes, double freeBytes)
+double SidebarFooter::usedFraction(double usedBytes, double freeBytes)
 {
-    if (!(totalBytes >= 1.0))
-        return 0.0;
-    return (totalBytes - freeBytes) / totalBytes;
+    return volumeUsedShare(qint64(std::max(0.0, usedBytes)), qint64(std::max(0.0, freeBytes)));
 }
 
-QString SidebarFooter::freeLine(double totalBytes, double freeBytes)
+QString SidebarFooter::freeLine(double usedBytes, double freeBytes)
 {
     const qint64 gigabytes = qint64(std::trunc(freeBytes / 1e9));
-    const qint64 percent = qint64(std::trunc(usedFraction(totalBytes, freeBytes) * 100.0));
+    const qint64 percent = volumeUsedPercent(qint64(std::max(0.0, usedBytes)), qint64(std::max(0.0, freeBytes)));
     return localized(QStringLiteral("sidebar.freeLine"), {gigabytes, percent});
 }
 

@@ -13,10 +13,12 @@ class SidebarFooter : public QObject
 public:
     static SidebarFooter *create(QQmlEngine *, QJSEngine *);
 
-    // The share of the volume in use, 0…1; 0 when the total is below one byte.
-    Q_INVOKABLE static double usedFraction(double totalBytes, double freeBytes);
-    // "%d GB free · %d%%" with whole gigabytes free and the whole percentage in use.
-    Q_INVOKABLE static QString freeLine(double totalBytes, double freeBytes);
+    // The share of the volume in use, 0…1, as df(1) reckons it: used against used plus
+    // free (blocks kept back for root count on neither side); 0 when nothing is known.
+    Q_INVOKABLE static double usedFraction(double usedBytes, double freeBytes);
+    // "%d GB free · %d%%" with whole gigabytes free and the percentage in use rounded up
+    // as df(1) shows it.
+    Q_INVOKABLE static QString freeLine(double usedBytes, double freeBytes);
     // "Storage: %@ free of %@ — open Darud Orod"
     Q_INVOKABLE static QString storageHelp(double totalBytes, double freeBytes);
     // "Progress — %@ freed"

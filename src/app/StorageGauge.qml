@@ -9,7 +9,8 @@ AbstractButton {
     property real diameter: 26
     property real totalBytes: 0
     property real freeBytes: 0
-    readonly property real used: SidebarFooter.usedFraction(totalBytes, freeBytes)
+    property real usedBytes: Math.max(0, totalBytes - freeBytes)
+    readonly property real used: SidebarFooter.usedFraction(usedBytes, freeBytes)
     readonly property real lineWidth: diameter > 24 ? 2 : 1.5
 
     width: diameter

@@ -2,6 +2,7 @@
 
 #include "platform/OnDeviceModel.h"
 #include "platform/UserDefaults.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
 #include "settings/SystemServices.h"
 
@@ -284,6 +285,9 @@ void AISettings::setLastOnDeviceEnergy(const QString &line)
 
 void AISettings::recordUsage(const ChatUsage &usage)
 {
+    // Demo mode shows sample figures and leaves every stored total as it was.
+    if (DemoMode::isOn())
+        return;
     // Counts from a provider are never negative; a negative one adds nothing.
     setTotalInputTokens(saturatingAdd(m_totalInputTokens, std::max<qint64>(0, usage.inputTokens)));
     setTotalInputHitTokens(saturatingAdd(m_totalInputHitTokens, std::max<qint64>(0, usage.inputHitTokens)));
@@ -292,6 +296,8 @@ void AISettings::recordUsage(const ChatUsage &usage)
 
 void AISettings::recordOnDeviceAnswer(const EnergyReport &report)
 {
+    if (DemoMode::isOn())
+        return;
     const double net = report.extraWatts();
     m_lastOnDeviceWatts = net;
     Q_EMIT onDeviceEnergyChanged();

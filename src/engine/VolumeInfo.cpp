@@ -19,7 +19,14 @@ std::optional<VolumeInfo> VolumeInfo::read(const QString &path)
     info.totalBytes = *c->totalBytes;
     info.freeBytes = important;
     info.purgeableBytes = std::max<qint64>(0, opportunistic - important);
+    if (c->usedBytes)
+        info.usedBytes = std::max<qint64>(0, *c->usedBytes);
     return info;
+}
+
+double VolumeInfo::usedShare() const
+{
+    return volumeUsedShare(used(), freeBytes);
 }
 
 QList<VolumeInfo> VolumeInfo::all()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <algorithm>
 #include <optional>
 
 // The capacity and free space of a mounted volume.
@@ -16,12 +17,20 @@ struct VolumeInfo
     Q_PROPERTY(qint64 totalBytes MEMBER totalBytes)
     Q_PROPERTY(qint64 freeBytes MEMBER freeBytes)
     Q_PROPERTY(qint64 purgeableBytes MEMBER purgeableBytes)
+    Q_PROPERTY(qint64 usedBytes READ used)
 
 public:
     QString name;             // "Disk" when the volume has no name
     qint64 totalBytes = 0;
     qint64 freeBytes = 0;     // what the user can still write
     qint64 purgeableBytes = 0; // space the system would release on top; never below 0
+    // What the files take; blocks kept back for root are neither used nor free. Absent
+    // where the platform cannot tell (then total minus free).
+    std::optional<qint64> usedBytes;
+
+    qint64 used() const { return usedBytes ? *usedBytes : std::max<qint64>(0, totalBytes - freeBytes); }
+    // The share in use as df(1) reckons it: used against used plus free.
+    double usedShare() const;
 
     bool operator==(const VolumeInfo &) const = default;
 

@@ -2,6 +2,8 @@
 
 #include "engine/CommandRunners.h"
 #include "monitor/SystemMonitor.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -36,13 +38,51 @@ void waitForFreshSample(QObject *context, std::function<void(const SystemStats &
         monitor.tick();
 }
 
-void recordFreed(int status, qint64 before, const NextSample &nextSample, const std::function<void(qint64)> &record)
+Outcome outcomeOf(int status)
 {
-    if (status != 0 || !nextSample || !record)
+    switch (status) {
+    case 0:
+        return Outcome::worked;
+    case 126:
+        return Outcome::cancelled;
+    case 127:
+    case -1:
+        return Outcome::unavailable;
+    default:
+        return Outcome::failed;
+    }
+}
+
+QString resultText(Outcome outcome, std::optional<qint64> released)
+{
+    switch (outcome) {
+    case Outcome::worked:
+        if (released && *released > 0)
+            return localized(QStringLiteral("mb.purge.released"), {byteCountText(*released)});
+        return localized(QStringLiteral("mb.purge.done"));
+    case Outcome::cancelled:
+        return localized(QStringLiteral("mb.purge.cancelled"));
+    case Outcome::unavailable:
+        return localized(QStringLiteral("mb.purge.unavailable"));
+    case Outcome::failed:
+        break;
+    }
+    return localized(QStringLiteral("mb.purge.failed"));
+}
+
+void recordFreed(int status, std::optional<qint64> cacheBefore, const NextSample &nextSample,
+                 const std::function<void(qint64)> &record, const std::function<void(qint64)> &released)
+{
+    if (status != 0 || !cacheBefore || !nextSample)
         return;
-    nextSample(QCoreApplication::instance(), [record, before](const SystemStats &fresh) {
-        if (fresh.memoryTotal > 0 && fresh.memoryUsed < before)
-            record(before - fresh.memoryUsed);
+    nextSample(QCoreApplication::instance(), [record, released, before = *cacheBefore](const SystemStats &fresh) {
+        if (!fresh.memoryCache || *fresh.memoryCache >= before)
+            return;
+        const qint64 bytes = before - *fresh.memoryCache;
+        if (record)
+            record(bytes);
+        if (released)
+            released(bytes);
     });
 }
 

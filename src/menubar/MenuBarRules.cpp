@@ -28,7 +28,7 @@ QString degreesText(double celsius)
 int healthScore(const SystemStats &stats)
 {
     int score = 0;
-    if (stats.diskTotal < 1 || usedShare(stats.diskTotal - stats.diskFree, stats.diskTotal) < 0.88)
+    if (stats.diskTotal < 1 || stats.diskUsedShare() < 0.88)
         ++score;
     if (stats.memoryTotal < 1 || usedShare(stats.memoryUsed, stats.memoryTotal) < 0.85)
         ++score;
@@ -76,7 +76,7 @@ qint64 roundedDegrees(double celsius)
 
 bool diskNearlyFull(const SystemStats &stats)
 {
-    return stats.diskTotal >= 1 && usedShare(stats.diskTotal - stats.diskFree, stats.diskTotal) >= 0.88;
+    return stats.diskTotal >= 1 && stats.diskUsedShare() >= 0.88;
 }
 
 bool memoryUnderPressure(const SystemStats &stats)

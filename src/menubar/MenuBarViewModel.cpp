@@ -379,7 +379,7 @@ void MenuBarViewModel::clearFeedbackLater(int ms, quint64 serial)
 void MenuBarViewModel::freeMemory()
 {
     setFeedback(localized(QStringLiteral("mb.freeingMemory")), QStringLiteral("progress"));
-    const qint64 before = m_stats.memoryUsed;
+    const std::optional<qint64> before = m_stats.memoryCache;
     if (!m_services.purgeMemory) {
         finishPurge(-1, before);
         return;
@@ -387,13 +387,21 @@ void MenuBarViewModel::freeMemory()
     m_services.purgeMemory().then(this, [this, before](int status) { finishPurge(status, before); });
 }
 
-void MenuBarViewModel::finishPurge(int status, qint64 before)
+void MenuBarViewModel::finishPurge(int status, std::optional<qint64> cacheBefore)
 {
-    const bool ok = status == 0;
-    MemoryPurge::recordFreed(status, before, m_services.nextSample, m_services.recordMemoryFreed);
-    const quint64 serial =
-        setFeedback(localized(ok ? QStringLiteral("maint.result.ramOK") : QStringLiteral("maint.result.ramFail")),
-                    ok ? QStringLiteral("success") : QStringLiteral("failure"));
+    const MemoryPurge::Outcome outcome = MemoryPurge::outcomeOf(status);
+    const bool ok = outcome == MemoryPurge::Outcome::worked;
+    const quint64 serial = setFeedback(MemoryPurge::resultText(outcome),
+                                       ok ? QStringLiteral("success") : QStringLiteral("failure"));
+    QPointer<MenuBarViewModel> self(this);
+    // The line names what the cache gave back once a fresh sample tells it, while it shows.
+    MemoryPurge::recordFreed(status, cacheBefore, m_services.nextSample, m_services.recordMemoryFreed,
+                             [self, serial](qint64 bytes) {
+                                 if (!self || self->m_feedbackSerial != serial)
+                                     return;
+                                 self->m_feedback = MemoryPurge::resultText(MemoryPurge::Outcome::worked, bytes);
+                                 Q_EMIT self->feedbackChanged();
+                             });
     clearFeedbackLater(memoryFeedbackMs, serial);
 }
 

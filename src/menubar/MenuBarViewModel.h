@@ -195,7 +195,7 @@ private:
     quint64 setFeedback(const QString &text, const QString &kind);
     void clearFeedbackLater(int ms, quint64 serial);
     void applyTrash(const TrashUsage &usage, quint64 generation);
-    void finishPurge(int status, qint64 before);
+    void finishPurge(int status, std::optional<qint64> cacheBefore);
 
     Services m_services;
     QPointer<QObject> m_host;

@@ -1,5 +1,7 @@
 #include "monitor/MonitorRecords.h"
 
+#include "platform/VolumeSource.h"
+
 QString NetworkInterfaceUsage::kindRawValue(Kind kind)
 {
     switch (kind) {
@@ -18,6 +20,13 @@ std::optional<NetworkInterfaceUsage::Kind> NetworkInterfaceUsage::kindFromRawVal
         if (kindRawValue(k) == raw)
             return k;
     return std::nullopt;
+}
+
+double SystemStats::diskUsedShare() const
+{
+    if (diskTotal < 1)
+        return 0;
+    return volumeUsedShare(diskUsedBytes(), diskFree);
 }
 
 QVariantList SystemStats::networkInterfacesList() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 
 // The records the system monitor publishes. Plain values; optional readings are
@@ -108,6 +109,7 @@ class SystemStats
     Q_PROPERTY(qint64 memoryTotal MEMBER memoryTotal)
     Q_PROPERTY(qint64 diskFree MEMBER diskFree)
     Q_PROPERTY(qint64 diskTotal MEMBER diskTotal)
+    Q_PROPERTY(qint64 diskUsed READ diskUsedBytes)
     Q_PROPERTY(QVariant batteryLevel READ batteryLevelValue)
     Q_PROPERTY(bool batteryCharging MEMBER batteryCharging)
     Q_PROPERTY(QVariant batteryTimeRemaining READ batteryTimeRemainingValue)
@@ -129,8 +131,12 @@ public:
     double cpuUsage = 0;          // 0..1, share of processor time not idle since the last sample
     qint64 memoryUsed = 0;        // bytes
     qint64 memoryTotal = 0;       // bytes
+    std::optional<qint64> memoryCache; // bytes of file data the kernel keeps cached (Buffers + Cached)
     qint64 diskFree = 0;          // bytes available on the home folder's volume
     qint64 diskTotal = 0;         // bytes
+    // Bytes the files take; blocks kept back for root are neither used nor free. Absent
+    // where the source cannot tell (then total minus free).
+    std::optional<qint64> diskUsed;
     std::optional<double> batteryLevel; // 0..1; none without an internal battery
     bool batteryCharging = false;
     std::optional<QString> batteryTimeRemaining;
@@ -157,6 +163,9 @@ public:
     QVariant networkInterfaceTypeValue() const { return MonitorValue::toVariant(networkInterfaceType); }
     QVariant networkLocalIPValue() const { return MonitorValue::toVariant(networkLocalIP); }
     QVariantList networkInterfacesList() const;
+    qint64 diskUsedBytes() const { return diskUsed ? *diskUsed : std::max<qint64>(0, diskTotal - diskFree); }
+    // The share of the home volume in use as df(1) reckons it (used against used plus free).
+    double diskUsedShare() const;
 
     friend bool operator==(const SystemStats &, const SystemStats &) = default;
 };

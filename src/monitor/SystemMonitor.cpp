@@ -210,9 +210,11 @@ void SystemMonitor::publish(const RawSample &raw)
     const auto [used, total] = MonitorReaders::memoryFigures(raw.memory);
     s.memoryUsed = used;
     s.memoryTotal = total;
+    s.memoryCache = raw.memory.cache;
     if (raw.volume) {
         s.diskFree = raw.volume->free;
         s.diskTotal = raw.volume->total;
+        s.diskUsed = raw.volume->used;
     }
     const auto battery = MonitorReaders::internalBattery(raw.supplies);
     s.batteryLevel = battery ? std::optional<double>(battery->first) : std::nullopt;

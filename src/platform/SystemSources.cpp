@@ -177,6 +177,8 @@ MemoryInfo meminfo(const QByteArray &text)
         else if (key == "SwapFree")
             info.swapFree = bytes;
     }
+    if (buffers || cached)
+        info.cache = buffers.value_or(0) + cached.value_or(0);
     if (available)
         info.available = available;
     else if (free) // kernels before 3.14 have no MemAvailable
@@ -351,6 +353,8 @@ std::optional<VolumeSpace> LinuxSystemSources::volume(const QString &folder)
     VolumeSpace v;
     v.total = qint64(std::min<quint64>(quint64(st.f_blocks) * unit, limit));
     v.free = qint64(std::min<quint64>(quint64(st.f_bavail) * unit, limit));
+    const quint64 usedBlocks = st.f_blocks >= st.f_bfree ? quint64(st.f_blocks - st.f_bfree) : 0;
+    v.used = qint64(std::min<quint64>(usedBlocks * unit, limit));
     return v;
 }
 

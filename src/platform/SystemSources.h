@@ -32,12 +32,14 @@ struct MemoryInfo
     std::optional<qint64> available; // MemAvailable, else MemFree + Buffers + Cached
     std::optional<qint64> swapTotal;
     std::optional<qint64> swapFree;
+    std::optional<qint64> cache; // the page cache: Buffers + Cached
 };
 
 struct VolumeSpace
 {
     qint64 total = 0;
     qint64 free = 0; // available to an unprivileged user
+    std::optional<qint64> used; // blocks in use, without those kept back for root
 };
 
 // One interface as the interface list gives it.

@@ -11,6 +11,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,25 @@ QSet<QString> &stuckMounts()
 }
 
 } // namespace
+
+double volumeUsedShare(qint64 usedBytes, qint64 availableBytes)
+{
+    const qint64 used = std::max<qint64>(usedBytes, 0);
+    const qint64 available = std::max<qint64>(availableBytes, 0);
+    if (used + available < 1)
+        return 0;
+    return double(used) / (double(used) + double(available));
+}
+
+int volumeUsedPercent(qint64 usedBytes, qint64 availableBytes)
+{
+    const __int128 used = std::max<qint64>(usedBytes, 0);
+    const __int128 whole = used + std::max<qint64>(availableBytes, 0);
+    if (whole < 1)
+        return 0;
+    const __int128 hundredfold = used * 100;
+    return int(hundredfold / whole + (hundredfold % whole != 0 ? 1 : 0));
+}
 
 QList<MountEntry> VolumeSource::parseMountInfo(const QByteArray &text)
 {
@@ -193,6 +213,7 @@ std::optional<VolumeCapacities> LinuxVolumeSource::capacities(const QString &pat
     VolumeCapacities c;
     c.totalBytes = qint64(st.f_blocks) * unit;
     c.importantBytes = qint64(st.f_bavail) * unit;
+    c.usedBytes = qint64(st.f_blocks >= st.f_bfree ? st.f_blocks - st.f_bfree : 0) * unit;
     // Linux keeps no space that it would release on demand: no opportunistic figure.
     for (const MountEntry &m : table)
         if (QDir::cleanPath(m.mountPoint) == mountPoint)

@@ -19,7 +19,17 @@ struct VolumeCapacities
     std::optional<qint64> totalBytes;
     std::optional<qint64> importantBytes;     // free space the user can write to
     std::optional<qint64> opportunisticBytes; // free space plus what the system would release
+    // What the files on it take (blocks in use, without the blocks kept back for root);
+    // absent where the platform cannot tell it apart from total minus free.
+    std::optional<qint64> usedBytes;
 };
+
+// The share of a volume in use as df(1) reckons it: what is used against what is used
+// plus what the user can still write, so blocks reserved for root count on neither side.
+// 0 when nothing is known.
+double volumeUsedShare(qint64 usedBytes, qint64 availableBytes);
+// The same share in whole percent, rounded up as df(1) rounds it.
+int volumeUsedPercent(qint64 usedBytes, qint64 availableBytes);
 
 // One mounted file system as the mount table lists it.
 

@@ -296,6 +296,26 @@ private Q_SLOTS:
         QCOMPARE(home.storageFraction(), 0.5876);
     }
 
+    // Demo mode shows its sample volume in the sidebar too, beside the home page's: never
+    // this machine's figures next to the sample's. Switching demo mode tells the sidebar.
+    void sidebarVolumeInDemoMode()
+    {
+        MainWindowModel model;
+        QSignalSpy changed(&model, &MainWindowModel::volumeChanged);
+        model.setVolume(true, 500e9, 45e9, 440e9);
+        QCOMPARE(SidebarFooter::freeLine(model.volumeUsed(), model.volumeFree()), QStringLiteral("45 GB free · 91%"));
+
+        UserDefaults::standard().setValue("demo.mode", true);
+        QVERIFY(changed.count() >= 2);
+        HomeDashboard home;
+        QCOMPARE(home.storageValue(), QStringLiteral("412.4 GB free"));
+        QCOMPARE(SidebarFooter::freeLine(model.volumeUsed(), model.volumeFree()), QStringLiteral("412 GB free · 59%"));
+        QCOMPARE(SidebarFooter::usedFraction(model.volumeUsed(), model.volumeFree()), home.storageFraction());
+
+        UserDefaults::standard().setValue("demo.mode", false);
+        QCOMPARE(model.volumeFree(), 45e9);
+    }
+
     void homeAccessWarning()
     {
         FixtureTree home(TestSandbox::current()->home());
@@ -353,7 +373,8 @@ private Q_SLOTS:
 
     void sidebarFreeLine()
     {
-        QCOMPARE(SidebarFooter::freeLine(1000e9, 250.9e9), QStringLiteral("250 GB free · 74%"));
+        // Used and free as df(1) counts them; the percentage in use rounds up as df's does.
+        QCOMPARE(SidebarFooter::freeLine(749.1e9, 250.9e9), QStringLiteral("250 GB free · 75%"));
         QCOMPARE(SidebarFooter::freeLine(0.5, 0), QStringLiteral("0 GB free · 0%"));
         QCOMPARE(SidebarFooter::usedFraction(0, 0), 0.0);
     }

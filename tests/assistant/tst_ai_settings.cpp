@@ -350,6 +350,19 @@ private Q_SLOTS:
         QCOMPARE(again.totalInputTokens(), std::numeric_limits<qint64>::max()); // saturates
     }
 
+    // Answers given in demo mode leave the stored totals as they were.
+    void demoModeAddsNothing()
+    {
+        AISettings &s = AISettings::shared();
+        s.recordUsage(ChatUsage{100, 40, 10});
+        defaults().setValue("demo.mode", true);
+        s.recordUsage(ChatUsage{5000, 0, 900});
+        defaults().setValue("demo.mode", false);
+        AISettings &again = relaunch();
+        QCOMPARE(again.totalInputTokens(), 100);
+        QCOMPARE(again.totalOutputTokens(), 10);
+    }
+
     void storedCountsAreChecked()
     {
         defaults().setInteger("ai.inputTokens", -5);

@@ -198,6 +198,57 @@ private Q_SLOTS:
         QCOMPARE(backend.capacities("/net/docs/file")->name, QString()); // a share has no label
     }
 
+    // "Used" is what df(1) calls used: blocks in use, without those the file system keeps
+    // back for root, and the share in use is used against used plus what the user can
+    // still write, rounded up to whole percent.
+    void usedAsDfCountsIt_data()
+    {
+        QTest::addColumn<qulonglong>("blocks");
+        QTest::addColumn<qulonglong>("freeBlocks");
+        QTest::addColumn<qulonglong>("availableBlocks");
+        QTest::addColumn<qint64>("usedBlocks");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("5% kept for root") << 1000ULL << 630ULL << 580ULL << qint64(370) << 39;
+        QTest::newRow("nothing kept back") << 1000ULL << 250ULL << 250ULL << qint64(750) << 75;
+        QTest::newRow("full for the user") << 1000ULL << 50ULL << 0ULL << qint64(950) << 100;
+        QTest::newRow("empty") << 1000ULL << 1000ULL << 950ULL << qint64(0) << 0;
+        QTest::newRow("a little rounds up") << 100000ULL << 99999ULL << 99999ULL << qint64(1) << 1;
+    }
+
+    void usedAsDfCountsIt()
+    {
+        QFETCH(qulonglong, blocks);
+        QFETCH(qulonglong, freeBlocks);
+        QFETCH(qulonglong, availableBlocks);
+        QFETCH(qint64, usedBlocks);
+        QFETCH(int, percent);
+        const QString mountInfo = TestSandbox::current()->path("mountinfo-df");
+        QFile table(mountInfo);
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("27 1 8:1 / / rw - ext4 /dev/null rw\n");
+        table.close();
+        LinuxVolumeSource backend(1000, mountInfo, TestSandbox::current()->path("no-labels"),
+                                  [=](const char *, struct statvfs *st) {
+                                      st->f_frsize = 4096;
+                                      st->f_blocks = blocks;
+                                      st->f_bfree = freeBlocks;
+                                      st->f_bavail = availableBlocks;
+                                      return 0;
+                                  });
+        const auto c = backend.capacities(QStringLiteral("/etc"));
+        QVERIFY(c.has_value());
+        QCOMPARE(c->totalBytes, std::optional<qint64>(qint64(blocks) * 4096));
+        QCOMPARE(c->importantBytes, std::optional<qint64>(qint64(availableBlocks) * 4096));
+        QCOMPARE(c->usedBytes, std::optional<qint64>(usedBlocks * 4096));
+        QCOMPARE(volumeUsedPercent(*c->usedBytes, *c->importantBytes), percent);
+
+        source->addVolume("/", *c);
+        const auto info = VolumeInfo::read(QStringLiteral("/etc"));
+        QVERIFY(info.has_value());
+        QCOMPARE(info->used(), usedBlocks * 4096);
+        QCOMPARE(info->usedShare(), volumeUsedShare(usedBlocks, qint64(availableBlocks)));
+    }
+
     // The real backend on this machine's own file systems.
     void linuxBackendReadsTheSandbox()
     {

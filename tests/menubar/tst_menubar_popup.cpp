@@ -243,51 +243,64 @@ private Q_SLOTS:
     }
 
     // What came free is recorded only after a purge that worked, from a sample read
-    // after it; the result text clears after 4 s.
+    // after it: the page cache it gave back (memory "in use" never counts that cache).
+    // The result line tells a dismissed prompt, a system without the means and a failed
+    // command apart; it clears after 4 s.
     void freeMemoryRecordsFromAFreshSample_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<qint64>("freshUsed");
+        QTest::addColumn<QVariant>("freshCache");
         QTest::addColumn<QList<qint64>>("recorded");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("purged, less in use") << 0 << 12'000'000'000LL << QList<qint64>{2'100'000'000}
-                                             << "Inactive memory purged." << "success";
-        QTest::newRow("purged, no less in use") << 0 << 14'500'000'000LL << QList<qint64>{}
-                                                << "Inactive memory purged." << "success";
-        QTest::newRow("prompt dismissed") << 126 << 0LL << QList<qint64>{}
-                                          << "Couldn't free RAM. If you cancelled the password prompt, try again."
-                                          << "failure";
-        QTest::newRow("could not start") << -1 << 0LL << QList<qint64>{}
-                                         << "Couldn't free RAM. If you cancelled the password prompt, try again."
+        QTest::newRow("purged, cache released") << 0 << QVariant(qint64(3'900'000'000)) << QList<qint64>{2'100'000'000}
+                                                << "Released 2.1 GB of cached file data." << "success";
+        QTest::newRow("purged, cache no smaller") << 0 << QVariant(qint64(6'500'000'000)) << QList<qint64>{}
+                                                  << "Cached file data released." << "success";
+        QTest::newRow("purged, cache not known") << 0 << QVariant() << QList<qint64>{} << "Cached file data released."
+                                                 << "success";
+        QTest::newRow("prompt dismissed") << 126 << QVariant() << QList<qint64>{}
+                                          << "Memory was not freed: the password prompt was cancelled." << "failure";
+        QTest::newRow("no password agent") << 127 << QVariant() << QList<qint64>{}
+                                           << "Freeing memory is not available here: it needs pkexec and a password agent (polkit)."
+                                           << "failure";
+        QTest::newRow("could not start") << -1 << QVariant() << QList<qint64>{}
+                                         << "Freeing memory is not available here: it needs pkexec and a password agent (polkit)."
                                          << "failure";
+        QTest::newRow("command failed") << 1 << QVariant() << QList<qint64>{}
+                                        << "Couldn't free memory: the system command failed." << "failure";
     }
     void freeMemoryRecordsFromAFreshSample()
     {
         QFETCH(int, status);
-        QFETCH(qint64, freshUsed);
+        QFETCH(QVariant, freshCache);
         QFETCH(QList<qint64>, recorded);
         QFETCH(QString, text);
         QFETCH(QString, kind);
         PopupServices fake;
         MenuBarViewModel vm(fake.services());
-        vm.setSample(busySample(), {}); // 14.1 GB in use
+        SystemStats start = busySample(); // 14.1 GB in use
+        start.memoryCache = 6'000'000'000;
+        vm.setSample(start, {});
         vm.freeMemory();
         QCOMPARE(vm.feedback(), QString::fromUtf8("Freeing memory…"));
         QCOMPARE(vm.feedbackKind(), QStringLiteral("progress"));
         // A sample shown while the prompt is open does not count.
-        SystemStats during = busySample();
+        SystemStats during = start;
         during.memoryUsed = 9'000'000'000;
+        during.memoryCache = 1'000'000'000;
         vm.setSample(during, {});
         PopupServices::finish(fake.purges.first(), status);
-        QTRY_COMPARE(vm.feedback(), text);
-        QCOMPARE(vm.feedbackKind(), kind);
         QCOMPARE(fake.sampleWaiters.size(), status == 0 ? 1 : 0);
         if (status == 0) {
-            SystemStats fresh = busySample();
-            fresh.memoryUsed = freshUsed;
+            QTRY_COMPARE(vm.feedback(), QStringLiteral("Cached file data released."));
+            SystemStats fresh = start;
+            fresh.memoryUsed = 14'000'000'000; // "in use" hardly moves when the cache goes
+            fresh.memoryCache = freshCache.isValid() ? std::optional<qint64>(freshCache.toLongLong()) : std::nullopt;
             fake.sampleWaiters.first()(fresh);
         }
+        QTRY_COMPARE(vm.feedback(), text);
+        QCOMPARE(vm.feedbackKind(), kind);
         QCOMPARE(fake.recorded, recorded);
         QCOMPARE(fake.delayed.size(), 1);
         QCOMPARE(fake.delayed.first().first, 4000);

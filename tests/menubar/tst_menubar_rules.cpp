@@ -4,11 +4,16 @@
 #include "TestMain.h"
 
 #include "menubar/MenuBarRules.h"
+#include "menubar/detail/MonitorDetailRules.h"
+#include "menubar/sheets/SuccessRules.h"
+#include "menubar/sheets/VitalsRules.h"
+#include "app/SidebarFooter.h"
 #include "menubar/PanelGlass.h"
 #include "menubar/ProcessorName.h"
 #include "menubar/charts/RingGaugeArc.h"
 #include "menubar/charts/SparklineGeometry.h"
 #include "settings/AppSettings.h"
+#include "settings/ByteCount.h"
 
 #include <QAbstractItemModelTester>
 #include <QQuickItem>
@@ -308,6 +313,89 @@ private Q_SLOTS:
 
     // The header names the processor, else the computer, else "This computer"; never
     // an empty name.
+    // Storage figures are df(1)'s wherever they show: blocks the file system keeps back
+    // for root are neither used nor free, the share is used against used plus free and
+    // its whole percent is rounded up. 4096-byte blocks: 1000 in all, 50 kept back.
+    void storageFiguresFollowDf_data()
+    {
+        QTest::addColumn<qint64>("usedBlocks");
+        QTest::addColumn<qint64>("freeBlocks");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<bool>("nearlyFull");
+        // Total minus free would say 42 %.
+        QTest::newRow("a third used") << qint64(370) << qint64(580) << "39%" << false;
+        // Total minus free would say 88 %, "nearly full"; df says 87.4 %.
+        QTest::newRow("below the line") << qint64(830) << qint64(120) << "88%" << false;
+        QTest::newRow("past the line") << qint64(840) << qint64(110) << "89%" << true;
+        QTest::newRow("nothing left for the user") << qint64(950) << qint64(0) << "100%" << true;
+    }
+
+    void storageFiguresFollowDf()
+    {
+        QFETCH(qint64, usedBlocks);
+        QFETCH(qint64, freeBlocks);
+        QFETCH(QString, percent);
+        QFETCH(bool, nearlyFull);
+        SystemStats stats;
+        stats.diskTotal = 1000 * 4096;
+        stats.diskFree = freeBlocks * 4096;
+        stats.diskUsed = usedBlocks * 4096;
+        VolumeInfo volume;
+        volume.name = QStringLiteral("Data");
+        volume.totalBytes = stats.diskTotal;
+        volume.freeBytes = stats.diskFree;
+        volume.usedBytes = stats.diskUsed;
+
+        QCOMPARE(MenuBarRules::diskNearlyFull(stats), nearlyFull);
+        const auto panel = MonitorDetailRules::gauge(MonitorDetailState::Monitor::storage, stats, volume);
+        QCOMPARE(panel.center, percent);
+        QCOMPARE(panel.fraction, double(usedBlocks) / double(usedBlocks + freeBlocks));
+        const auto legend = MonitorDetailRules::legend(MonitorDetailState::Monitor::storage, stats, MenuDetails{}, volume, 4);
+        QVERIFY(!legend.isEmpty());
+        QCOMPARE(legend.first().key, QStringLiteral("md.legend.used"));
+        QCOMPARE(legend.first().value, byteCountText(usedBlocks * 4096));
+        QCOMPARE(VitalsRules::gauges(stats).at(2).center, percent);
+        QCOMPARE(SuccessRules::diskUsedFraction(stats.diskFree, stats.diskTotal, stats.diskUsed) >= 0.88, nearlyFull);
+        QVERIFY(SidebarFooter::freeLine(double(usedBlocks * 4096), double(stats.diskFree)).endsWith(percent));
+    }
+
+    // Without a battery the detail panel says "No battery" as the pop-up's tile does:
+    // never a "0%" charge or "On battery".
+    void batteryDetailWithoutBattery_data()
+    {
+        QTest::addColumn<QVariant>("level");
+        QTest::addColumn<bool>("charging");
+        QTest::addColumn<QString>("center");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("none") << QVariant() << false << "—" << "No battery";
+        QTest::newRow("on battery") << QVariant(0.5) << false << "50%" << "On battery";
+        QTest::newRow("charging") << QVariant(0.8) << true << "80%" << "Charging";
+    }
+
+    void batteryDetailWithoutBattery()
+    {
+        QFETCH(QVariant, level);
+        QFETCH(bool, charging);
+        QFETCH(QString, center);
+        QFETCH(QString, status);
+        SystemStats stats;
+        if (level.isValid())
+            stats.batteryLevel = level.toDouble();
+        stats.batteryCharging = charging;
+        const auto g = MonitorDetailRules::gauge(MonitorDetailState::Monitor::battery, stats, std::nullopt);
+        QCOMPARE(g.center, center);
+        QCOMPARE(g.fraction, level.isValid() ? level.toDouble() : 0.0);
+        if (!level.isValid()) {
+            QCOMPARE(g.caption, QStringLiteral("No battery"));
+            QVERIFY(g.tint != QStringLiteral("green"));
+        }
+        const auto legend = MonitorDetailRules::legend(MonitorDetailState::Monitor::battery, stats, MenuDetails{},
+                                                       std::nullopt, 4);
+        QVERIFY(!legend.isEmpty());
+        QCOMPARE(legend.last().key, QStringLiteral("md.legend.status"));
+        QCOMPARE(legend.last().value, status);
+    }
+
     void processorName_data()
     {
         QTest::addColumn<QVariant>("processor");

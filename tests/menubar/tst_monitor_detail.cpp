@@ -10,8 +10,10 @@
 #include "app/Application.h"
 #include "menubar/detail/MonitorDetailRules.h"
 #include "menubar/detail/MonitorDetailViewModel.h"
+#include "monitor/SystemMonitor.h"
 #include "platform/DesktopCompositor.h"
 #include "platform/FanSource.h"
+#include "platform/ProcessControl.h"
 #include "platform/SystemPower.h"
 #include "platform/SystemSources.h"
 #include "settings/AppSettings.h"
@@ -20,6 +22,7 @@
 #include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 using MonitorDetailState::Monitor;
 namespace R = MonitorDetailRules;
@@ -352,6 +355,118 @@ private Q_SLOTS:
         delegate.onSelect(QStringLiteral("memory"));
         QVERIFY(!delegate.detailPanelVisible());
         QVERIFY(!delegate.menuSelection().section());
+    }
+
+    // A panel lists its processes in its monitor's order from the start: Memory's by
+    // memory. Showing it must not re-sort the list under the view while the view is
+    // still being laid out (that replaced the rows under a layout arranging them and
+    // crashed the first Memory panel). Each monitor twice, in an order that goes from
+    // one sort to the other and back.
+    void processesSortedBeforeTheViewIsBuilt()
+    {
+        const QList<std::pair<QString, QString>> panels{{"memory", "memory"}, {"cpu", "cpu"},   {"memory", "memory"},
+                                                        {"storage", "cpu"},   {"cpu", "cpu"},   {"storage", "cpu"}};
+        for (const auto &[monitor, sort] : panels) {
+            DetailServices fake;
+            MonitorDetailViewModel vm(fake.services());
+            vm.setMonitorRaw(monitor);
+            QCOMPARE(vm.processSort(), sort);
+            MenuDetails d;
+            for (int i = 0; i < 5; ++i) {
+                TopProcess p;
+                p.name = QStringLiteral("proc%1").arg(i);
+                p.cpuPercent = 10.0 * (i + 1); // by CPU: proc4 first
+                p.memPercent = 10.0 * (5 - i); // by memory: proc0 first
+                d.topProcesses.append(p);
+            }
+            vm.setSample(sampleOf(512'000'000'000, 96'000'000'000, 11'200'000'000, 16'000'000'000, 0.37), d, {});
+            KeyedRowModel *rows = vm.processes()->rows();
+            QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QCOMPARE(rows->rowCount(), 5);
+            QCOMPARE(rows->rows().first().value(QStringLiteral("name")).toString(),
+                     sort == QLatin1String("memory") ? QStringLiteral("proc0") : QStringLiteral("proc4"));
+
+            QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+            QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+            QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+            QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+            QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+            QmlHarness qml;
+            QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}},
+                                                    QSize(396, 660));
+            QVERIFY2(root, qPrintable(qml.report()));
+            qml.settle(50);
+            QCOMPARE(vm.processSort(), sort);
+            QCOMPARE(reset.count() + moved.count() + removed.count() + inserted.count() + changed.count(), 0);
+            QVERIFY(namedItem(root, "topProcesses")->isVisible());
+            QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        }
+    }
+
+    // While the panel shows, what the monitor's sample does not carry is read again at
+    // the monitor's pace: the storage panel's volumes (one reading at a time) and the
+    // process list. Once the panel is gone, nothing more is read.
+    void figuresFollowTheMonitorWhileShown()
+    {
+        DetailServices fake;
+        int refreshes = 0;
+        MonitorDetailViewModel::Services services = fake.services();
+        services.refreshDetails = [&refreshes] { ++refreshes; };
+        MonitorDetailViewModel vm(services);
+        vm.setMonitorRaw(QStringLiteral("storage"));
+        vm.appear();
+        QCOMPARE(fake.volumeReads.size(), 1);
+        Q_EMIT SystemMonitor::shared().sparklineChanged(); // a sample while the first reading is out
+        QCOMPARE(fake.volumeReads.size(), 1);
+        QCOMPARE(refreshes, 1);
+        fake.finishVolumes(0, {volume("Home", 1000, 400)});
+        QTRY_COMPARE(vm.gaugeCenter(), QStringLiteral("60%"));
+
+        Q_EMIT SystemMonitor::shared().sparklineChanged();
+        QCOMPARE(fake.volumeReads.size(), 2);
+        QCOMPARE(refreshes, 2);
+        fake.finishVolumes(1, {volume("Home", 1000, 100)});
+        QTRY_COMPARE(vm.gaugeCenter(), QStringLiteral("90%"));
+        QCOMPARE(vm.volumeNames(), QStringList{QStringLiteral("Home")});
+
+        vm.disappear();
+        Q_EMIT SystemMonitor::shared().sparklineChanged();
+        QCOMPARE(fake.volumeReads.size(), 2);
+        QCOMPARE(refreshes, 2);
+    }
+
+    // The reading taken while a panel is being made measures the panel being built: the
+    // program's own process is left out of it, and shown from the next reading on.
+    void ownStartUpIsNotATopConsumer()
+    {
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        vm.setMonitorRaw(QStringLiteral("cpu"));
+        MenuDetails d;
+        TopProcess own;
+        own.name = QStringLiteral("brinmoor");
+        own.pid = ProcessControl::shared().ownPid();
+        own.cpuPercent = 99;
+        TopProcess other;
+        other.name = QStringLiteral("editor");
+        other.pid = own.pid.value() + 1;
+        other.cpuPercent = 12;
+        d.topProcesses = {own, other};
+        const SystemStats s = sampleOf(512'000'000'000, 96'000'000'000, 11'200'000'000, 16'000'000'000, 0.37);
+        auto names = [&vm] {
+            QStringList list;
+            for (const QVariantMap &row : vm.processes()->rows()->rows())
+                list.append(row.value(QStringLiteral("name")).toString());
+            return list;
+        };
+
+        vm.appear();
+        Q_EMIT SystemMonitor::shared().detailsChanged(); // the reading the panel started
+        vm.setSample(s, d, {});
+        QCOMPARE(names(), QStringList{QStringLiteral("editor")});
+        Q_EMIT SystemMonitor::shared().detailsChanged(); // the next one, at the monitor's pace
+        vm.setSample(s, d, {});
+        QCOMPARE(names(), (QStringList{QStringLiteral("brinmoor"), QStringLiteral("editor")}));
     }
 
     void screenshots_data()

@@ -328,7 +328,9 @@ private Q_SLOTS:
         QVERIFY2(view, qPrintable(qml.report()));
         QSignalSpy dismissed(view, SIGNAL(dismissRequested()));
         QCOMPARE(fake.monitoringStarts, 1);
-        vm.setSample(sampleOf(100'000'000'000, 5'000'000'000, 14'000'000'000, 16'000'000'000, 0.3));
+        SystemStats busy = sampleOf(100'000'000'000, 5'000'000'000, 14'000'000'000, 16'000'000'000, 0.3);
+        busy.memoryCache = 4'000'000'000;
+        vm.setSample(busy);
         qml.settle();
         QCOMPARE(kindsOf(vm.recommendationList()), (QStringList{"disk", "memory", "first"}));
 
@@ -339,10 +341,13 @@ private Q_SLOTS:
         QCOMPARE(fake.purges.size(), 2); // each press starts its own run
         PopupServices::finish(fake.purges.at(0), 0);
         QTRY_COMPARE(fake.sampleWaiters.size(), 1);
-        fake.sampleWaiters.takeFirst()(sampleOf(100'000'000'000, 5'000'000'000, 11'500'000'000, 16'000'000'000, 0.3));
+        SystemStats after = busy;
+        after.memoryCache = 1'500'000'000; // the page cache gave back 2.5 GB
+        fake.sampleWaiters.takeFirst()(after);
         QCOMPARE(fake.recorded, QList<qint64>{2'500'000'000});
-        PopupServices::finish(fake.purges.at(1), 1); // cancelled at the password prompt
-        QTRY_VERIFY(vm.memoryResult().startsWith(QStringLiteral("Couldn't free RAM.")));
+        QCOMPARE(vm.memoryResult(), QStringLiteral("Released 2.5 GB of cached file data."));
+        PopupServices::finish(fake.purges.at(1), 126); // cancelled at the password prompt
+        QTRY_COMPARE(vm.memoryResult(), QStringLiteral("Memory was not freed: the password prompt was cancelled."));
         QCOMPARE(fake.sampleWaiters.size(), 0);
         QCOMPARE(fake.recorded.size(), 1);
         QCOMPARE(dismissed.count(), 0);

@@ -1,6 +1,7 @@
 #include "menubar/detail/MonitorDetailRules.h"
 
 #include "menubar/MenuBarRules.h"
+#include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 
@@ -48,11 +49,18 @@ std::optional<VolumeInfo> selectedVolume(const QList<VolumeInfo> &volumes, const
 
 namespace {
 
-std::pair<qint64, qint64> storageTotals(const std::optional<VolumeInfo> &volume, const SystemStats &stats)
+struct StorageFigures
+{
+    qint64 total = 0;
+    qint64 used = 0; // as df(1) counts it: blocks kept back for root are neither used nor free
+    qint64 free = 0;
+};
+
+StorageFigures storageFigures(const std::optional<VolumeInfo> &volume, const SystemStats &stats)
 {
     if (volume)
-        return {volume->totalBytes, volume->freeBytes};
-    return {stats.diskTotal, stats.diskFree};
+        return {volume->totalBytes, volume->used(), volume->freeBytes};
+    return {stats.diskTotal, stats.diskUsedBytes(), stats.diskFree};
 }
 
 QString percentText(double fraction)
@@ -64,15 +72,15 @@ QString percentText(double fraction)
 
 double storageUsedFraction(const std::optional<VolumeInfo> &volume, const SystemStats &stats)
 {
-    const auto [total, free] = storageTotals(volume, stats);
-    if (total < 1)
+    const StorageFigures f = storageFigures(volume, stats);
+    if (f.total < 1)
         return 0;
-    return double(total - free) / double(total);
+    return volumeUsedShare(f.used, f.free);
 }
 
 QString storageLevelKey(const std::optional<VolumeInfo> &volume, const SystemStats &stats)
 {
-    if (storageTotals(volume, stats).first < 1)
+    if (storageFigures(volume, stats).total < 1)
         return QStringLiteral("md.health.good");
     const double f = storageUsedFraction(volume, stats);
     if (f >= 0.95)
@@ -140,11 +148,15 @@ Gauge gauge(Monitor monitor, const SystemStats &stats, const std::optional<Volum
     Gauge g;
     switch (monitor) {
     case Monitor::storage:
+    {
         g.fraction = storageUsedFraction(volume, stats);
-        g.center = percentText(g.fraction);
+        const StorageFigures f = storageFigures(volume, stats);
+        // Whole percent rounded up, as df(1) shows it.
+        g.center = QString::number(f.total < 1 ? 0 : volumeUsedPercent(f.used, f.free)) + QLatin1Char('%');
         g.caption = localized(QStringLiteral("md.caption.total"), {bytesText(volume ? volume->totalBytes : 0)});
         g.tint = QStringLiteral("accent");
         break;
+    }
     case Monitor::memory:
         g.fraction = stats.memoryTotal < 1 ? 0 : double(stats.memoryUsed) / double(stats.memoryTotal);
         g.center = bytesText(stats.memoryUsed);
@@ -158,7 +170,15 @@ Gauge gauge(Monitor monitor, const SystemStats &stats, const std::optional<Volum
         g.tint = QStringLiteral("orange");
         break;
     case Monitor::battery:
-        g.fraction = stats.batteryLevel.value_or(0);
+        // A machine without a battery says so, as the pop-up's tile does: no "0 %" charge.
+        if (!stats.batteryLevel) {
+            g.fraction = 0;
+            g.center = QStringLiteral("—");
+            g.caption = localized(QStringLiteral("mb.battery.none"));
+            g.tint = QStringLiteral("secondary");
+            break;
+        }
+        g.fraction = *stats.batteryLevel;
         g.center = percentText(g.fraction);
         g.caption = localized(stats.batteryCharging ? QStringLiteral("md.charging") : QStringLiteral("md.caption.charge"));
         g.tint = QStringLiteral("green");
@@ -191,7 +211,7 @@ QList<LegendRow> legend(Monitor monitor, const SystemStats &stats, const MenuDet
     case Monitor::storage:
         if (!volume)
             break;
-        add("md.legend.used", bytesText(volume->totalBytes - volume->freeBytes), "accent");
+        add("md.legend.used", bytesText(volume->used()), "accent");
         add("md.legend.purgeable", bytesText(volume->purgeableBytes), "pink");
         add("md.legend.free", bytesText(volume->freeBytes), "faint");
         if (t && t->ssd)
@@ -223,8 +243,10 @@ QList<LegendRow> legend(Monitor monitor, const SystemStats &stats, const MenuDet
             add("md.legend.time", *stats.batteryTimeRemaining, "teal");
         if (t && t->battery)
             add("md.legend.temp", temperatureText(*t->battery), "orange");
-        add("md.legend.status", localized(stats.batteryCharging ? QStringLiteral("md.charging")
-                                                                : QStringLiteral("md.onBattery")),
+        add("md.legend.status",
+            localized(!stats.batteryLevel      ? QStringLiteral("mb.battery.none")
+                      : stats.batteryCharging ? QStringLiteral("md.charging")
+                                              : QStringLiteral("md.onBattery")),
             "faint");
         break;
     case Monitor::network:

@@ -5,6 +5,7 @@
 #include "monitor/FanController.h"
 #include "monitor/LocalServerStore.h"
 #include "monitor/SystemMonitor.h"
+#include "platform/ProcessControl.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
 
@@ -20,6 +21,7 @@ MonitorDetailViewModel::Services MonitorDetailViewModel::Services::production()
         SystemMonitor::shared().refreshDetails();
         FanController::shared().startMonitoring();
     };
+    s.refreshDetails = [] { SystemMonitor::shared().refreshDetails(); };
     // A hung network mount delays the volume list, never the panel.
     s.volumes = [] { return VolumeInfo::allLater(); };
     s.startServers = [] { LocalServerStore::shared().start(); };
@@ -46,9 +48,12 @@ MonitorDetailViewModel::MonitorDetailViewModel(Services services, QObject *paren
     connect(&monitor, &SystemMonitor::sparklineChanged, this, [this] {
         const SystemMonitor &m = SystemMonitor::shared();
         setSample(m.stats(), m.details(), m.sparkline());
+        refreshWhileShown();
     });
     connect(&monitor, &SystemMonitor::detailsChanged, this, [this] {
         const SystemMonitor &m = SystemMonitor::shared();
+        if (m_shown)
+            ++m_readingsSinceShown;
         setSample(m.stats(), m.details(), m.sparkline());
     });
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
@@ -59,8 +64,20 @@ MonitorDetailViewModel::MonitorDetailViewModel(Services services, QObject *paren
     m_details = monitor.details();
     m_history = monitor.sparkline();
     m_network.setSample(m_stats, m_history);
-    m_processes.setProcesses(m_details.topProcesses, m_stats.memoryTotal);
+    m_processes.setProcesses(shownProcesses(), m_stats.memoryTotal);
     recompute();
+}
+
+QList<TopProcess> MonitorDetailViewModel::shownProcesses() const
+{
+    if (m_readingsSinceShown > 1)
+        return m_details.topProcesses;
+    const qint32 own = ProcessControl::shared().ownPid();
+    QList<TopProcess> list;
+    for (const TopProcess &p : m_details.topProcesses)
+        if (p.pid != own)
+            list.append(p);
+    return list;
 }
 
 QString MonitorDetailViewModel::monitorRaw() const
@@ -74,6 +91,10 @@ void MonitorDetailViewModel::setMonitorRaw(const QString &raw)
     if (monitor == m_monitor)
         return;
     m_monitor = monitor;
+    // The process list takes the monitor's order now, while the panel is being made:
+    // re-sorting it once the view has been laid out would replace the rows under a layout
+    // that is still arranging them.
+    setProcessSort(m_monitor == Monitor::memory ? QStringLiteral("memory") : QStringLiteral("cpu"));
     Q_EMIT monitorChanged();
     recompute();
 }
@@ -85,7 +106,7 @@ void MonitorDetailViewModel::setSample(const SystemStats &stats, const MenuDetai
     m_details = details;
     m_history = history;
     m_network.setSample(stats, history);
-    m_processes.setProcesses(details.topProcesses, stats.memoryTotal);
+    m_processes.setProcesses(shownProcesses(), stats.memoryTotal);
     recompute();
 }
 
@@ -187,27 +208,53 @@ void MonitorDetailViewModel::recompute()
 
 void MonitorDetailViewModel::appear()
 {
+    m_shown = true;
+    m_readingsSinceShown = 0;
     if (m_services.startMonitoring)
         m_services.startMonitoring();
-    if (m_services.volumes) {
-        const quint64 generation = ++m_volumeGeneration;
-        m_services.volumes().then(this, [this, generation](const QList<VolumeInfo> &volumes) {
-            if (generation != m_volumeGeneration)
-                return; // a newer reading was asked for
-            m_volumes = volumes;
-            if (m_storageVolume.isEmpty() && !volumes.isEmpty())
-                m_storageVolume = volumes.first().name;
-            Q_EMIT volumesChanged();
-            recompute();
-        });
-    }
-    setProcessSort(m_monitor == Monitor::memory ? QStringLiteral("memory") : QStringLiteral("cpu"));
+    readVolumes();
     if (m_monitor == Monitor::network && m_services.startServers)
         m_services.startServers();
 }
 
+void MonitorDetailViewModel::readVolumes()
+{
+    if (!m_services.volumes || m_volumesReading)
+        return; // one reading at a time: a hung mount does not pile them up
+    m_volumesReading = true;
+    const quint64 generation = ++m_volumeGeneration;
+    m_services.volumes().then(this, [this, generation](const QList<VolumeInfo> &volumes) {
+        m_volumesReading = false;
+        if (generation != m_volumeGeneration)
+            return; // a newer reading was asked for
+        const bool namesChanged = volumeNames() != [&volumes] {
+            QStringList names;
+            for (const VolumeInfo &v : volumes)
+                names.append(v.name);
+            return names;
+        }();
+        m_volumes = volumes;
+        if (m_storageVolume.isEmpty() && !volumes.isEmpty())
+            m_storageVolume = volumes.first().name;
+        if (namesChanged)
+            Q_EMIT volumesChanged();
+        recompute();
+    });
+}
+
+void MonitorDetailViewModel::refreshWhileShown()
+{
+    if (!m_shown || !m_monitor)
+        return;
+    if (m_monitor == Monitor::storage)
+        readVolumes();
+    if (MonitorDetailRules::sections(*m_monitor).contains(QLatin1String("processes")) && m_services.refreshDetails)
+        m_services.refreshDetails();
+}
+
 void MonitorDetailViewModel::disappear()
 {
+    m_shown = false;
     if (m_services.stopServers)
         m_services.stopServers();
     if (m_services.stopBluetooth)

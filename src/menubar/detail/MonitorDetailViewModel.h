@@ -51,6 +51,7 @@ public:
     struct Services
     {
         std::function<void()> startMonitoring;            // monitor, details, fans
+        std::function<void()> refreshDetails;             // processes and the rest, read anew
         std::function<QFuture<QList<VolumeInfo>>()> volumes; // read off the main thread
         std::function<void()> startServers;
         std::function<void()> stopServers;                // the periodic scan
@@ -108,6 +109,13 @@ Q_SIGNALS:
 
 private:
     void recompute();
+    // While the panel shows: the figures that the monitor's sample does not carry (the
+    // volumes, the process list) are read again at the monitor's pace.
+    void refreshWhileShown();
+    void readVolumes();
+    // The process list to show: the program's own process is left out of the readings
+    // taken while the panel was being made (they measure the panel being built).
+    QList<TopProcess> shownProcesses() const;
 
     Services m_services;
     std::optional<MonitorDetailState::Monitor> m_monitor;
@@ -116,6 +124,11 @@ private:
     QList<SparkPoint> m_history;
     QList<VolumeInfo> m_volumes;
     quint64 m_volumeGeneration = 0;
+    bool m_volumesReading = false;
+    bool m_shown = false;
+    // Process readings published since the panel came into view; the first is its own
+    // start-up's.
+    int m_readingsSinceShown = 0;
     QString m_storageVolume;
     QString m_processSort = QStringLiteral("cpu");
     QString m_networkTab = QStringLiteral("overview");

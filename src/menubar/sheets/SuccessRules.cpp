@@ -1,5 +1,6 @@
 #include "menubar/sheets/SuccessRules.h"
 
+#include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 #include "settings/RelativeDate.h"
@@ -76,21 +77,23 @@ QString undoSummary(const TrashUndoOperation &operation)
                      {qint64(operation.entries.size()), abbreviatedDateTimeText(operation.date)});
 }
 
-double diskUsedFraction(qint64 diskFree, qint64 diskTotal)
+double diskUsedFraction(qint64 diskFree, qint64 diskTotal, std::optional<qint64> diskUsed)
 {
     if (diskTotal < 1)
         return 1.0;
+    if (diskUsed)
+        return volumeUsedShare(*diskUsed, diskFree);
     return 1.0 - double(diskFree) / double(diskTotal);
 }
 
 QList<Recommendation> recommendations(qint64 diskFree, qint64 diskTotal, qint64 memoryUsed, qint64 memoryTotal,
-                                      qint64 sessions)
+                                      qint64 sessions, std::optional<qint64> diskUsed)
 {
     const QString smartScan = localized(QStringLiteral("home.smartScan"));
     QList<Recommendation> list;
-    const double used = diskUsedFraction(diskFree, diskTotal);
+    const double used = diskUsedFraction(diskFree, diskTotal, diskUsed);
     if (used >= 0.88) {
-        const qint64 percent = qint64(std::trunc(used * 100));
+        const qint64 percent = diskUsed ? qint64(volumeUsedPercent(*diskUsed, diskFree)) : qint64(std::trunc(used * 100));
         list.append({QStringLiteral("disk"), QStringLiteral("internaldrive"), QStringLiteral("accent"),
                      localized(QStringLiteral("progress.rec.diskTitle"), {percent}),
                      localized(QStringLiteral("progress.rec.diskDetail")), smartScan, Module::smartScan, false});

@@ -68,11 +68,13 @@ struct Recommendation
     std::optional<Module> module; // none for Free RAM
     bool freesRAM = false;
 };
-// The used share of the disk; 1 while the total is not yet known.
-double diskUsedFraction(qint64 diskFree, qint64 diskTotal);
+// The used share of the disk; 1 while the total is not yet known. With the bytes in use
+// it is reckoned as df(1) does (used against used plus free: blocks kept for root count
+// on neither side); without, as total minus free against total.
+double diskUsedFraction(qint64 diskFree, qint64 diskTotal, std::optional<qint64> diskUsed = std::nullopt);
 // One to three suggestions in the order disk, memory, first cleanup, routine; the
 // routine one only when at most two of the others apply.
 QList<Recommendation> recommendations(qint64 diskFree, qint64 diskTotal, qint64 memoryUsed, qint64 memoryTotal,
-                                      qint64 sessions);
+                                      qint64 sessions, std::optional<qint64> diskUsed = std::nullopt);
 
 } // namespace SuccessRules

@@ -95,7 +95,7 @@ void SuccessViewModel::refresh()
     m_undoSummary = last ? SuccessRules::undoSummary(*last) : QString();
 
     m_recommendationList = SuccessRules::recommendations(m_stats.diskFree, m_stats.diskTotal, m_stats.memoryUsed,
-                                                         m_stats.memoryTotal, tracker.sessions());
+                                                         m_stats.memoryTotal, tracker.sessions(), m_stats.diskUsedBytes());
     QList<QVariantMap> recommendationRows;
     for (const SuccessRules::Recommendation &r : m_recommendationList)
         recommendationRows.append({{"key", r.kind},
@@ -132,7 +132,7 @@ void SuccessViewModel::perform(const QString &kind)
 
 void SuccessViewModel::freeMemory()
 {
-    const qint64 before = m_stats.memoryUsed;
+    const std::optional<qint64> before = m_stats.memoryCache;
     if (!m_services.purgeMemory)
         return;
     QPointer<SuccessViewModel> self(this);
@@ -140,12 +140,17 @@ void SuccessViewModel::freeMemory()
     m_services.purgeMemory().then(QCoreApplication::instance(),
                                   [self, before, next = m_services.nextSample,
                                    record = m_services.recordMemoryFreed](int status) {
-                                      MemoryPurge::recordFreed(status, before, next, record);
-                                      if (!self)
-                                          return;
-                                      self->m_memoryResult = localized(status == 0 ? QStringLiteral("maint.result.ramOK")
-                                                                                   : QStringLiteral("maint.result.ramFail"));
-                                      emit self->memoryResultChanged();
+                                      if (self) {
+                                          self->m_memoryResult = MemoryPurge::resultText(MemoryPurge::outcomeOf(status));
+                                          emit self->memoryResultChanged();
+                                      }
+                                      MemoryPurge::recordFreed(status, before, next, record, [self](qint64 bytes) {
+                                          if (!self)
+                                              return;
+                                          self->m_memoryResult =
+                                              MemoryPurge::resultText(MemoryPurge::Outcome::worked, bytes);
+                                          emit self->memoryResultChanged();
+                                      });
                                   });
 }
 

@@ -1,6 +1,7 @@
 #include "menubar/sheets/VitalsRules.h"
 
 #include "menubar/detail/MonitorDetailRules.h"
+#include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 
@@ -35,7 +36,7 @@ QString storageTint(const SystemStats &stats)
 {
     if (stats.diskTotal < 1)
         return QStringLiteral("accent");
-    const double used = usedFraction(stats.diskTotal - stats.diskFree, stats.diskTotal);
+    const double used = stats.diskUsedShare();
     if (used >= 0.95)
         return QStringLiteral("red");
     if (used >= 0.88)
@@ -46,13 +47,15 @@ QString storageTint(const SystemStats &stats)
 QList<Gauge> gauges(const SystemStats &stats)
 {
     const double memory = usedFraction(stats.memoryUsed, stats.memoryTotal);
-    const double storage = usedFraction(stats.diskTotal - stats.diskFree, stats.diskTotal);
+    const double storage = stats.diskUsedShare();
     return {
         {QStringLiteral("md.monitor.cpu"), stats.cpuUsage, percentText(stats.cpuUsage),
          localized(QStringLiteral("md.caption.currentLoad")), QStringLiteral("orange")},
         {QStringLiteral("md.monitor.memory"), memory, percentText(memory),
          localized(QStringLiteral("md.caption.of"), {byteCountText(stats.memoryTotal)}), QStringLiteral("indigo")},
-        {QStringLiteral("md.monitor.storage"), storage, percentText(storage),
+        // Whole percent rounded up, as df(1) shows it.
+        {QStringLiteral("md.monitor.storage"), storage,
+         QString::number(stats.diskTotal < 1 ? 0 : volumeUsedPercent(stats.diskUsedBytes(), stats.diskFree)) + QLatin1Char('%'),
          localized(QStringLiteral("md.legend.free")) + QLatin1Char(' ') + byteCountText(stats.diskFree),
          storageTint(stats)},
     };
