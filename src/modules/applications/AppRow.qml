@@ -26,6 +26,9 @@ Item {
         objectName: "tick"
         x: 12
         anchors.verticalCenter: parent.verticalCenter
+        // What cannot be uninstalled here is not offered; the panel says why.
+        enabled: root.app.canUninstall !== false
+        opacity: enabled ? 1 : 0.35
         checked: root.ticked
         onToggled: root.toggled()
     }
