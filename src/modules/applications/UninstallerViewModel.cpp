@@ -130,10 +130,14 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
     }
     UninstallOutcome outcome;
     QSet<QString> removed;
-    QSet<QString> withLeftovers;
+    // The leftovers of each application whose own files went, as the finder reported
+    // them before anything was removed: once the entry is gone, nothing tells any more
+    // what kind of launcher it was.
+    QHash<QString, QList<LeftoverItem>> withLeftovers;
     for (const InstalledApp &app : targets) {
         if (isSystemApp(app) || removed.contains(app.id))
             continue;
+        const QList<LeftoverItem> found = findLeftovers(app);
         bool gone = false;
         bool ownFilesGone = false;
         qint64 freed = 0;
@@ -164,7 +168,7 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
         outcome.freed += freed;
         ++outcome.removed;
         if (ownFilesGone)
-            withLeftovers.insert(app.id);
+            withLeftovers.insert(app.id, found);
     }
     for (const InstalledApp &app : targets) {
         if (!withLeftovers.contains(app.id))
@@ -176,7 +180,7 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
         if (sharedWithAnother)
             continue;
         // Matched by name: recoverable from the Trash, never deleted for good.
-        for (const LeftoverItem &leftover : findLeftovers(app))
+        for (const LeftoverItem &leftover : withLeftovers.value(app.id))
             TrashUndo::moveToTrash(leftover.path, label);
     }
     return outcome;
