@@ -31,7 +31,7 @@ Item {
         root.showConfirm = true
     }
     function planText(plan) {
-        return plan.lines.map(line => Texts.t(line.key, line.args)).join("\n")
+        return plan.lines.map(line => Texts.t(line.key, line.args)).join("\n\n")
     }
     function openLeftoverDelete() {
         root.confirmIDs = vm.filteredOrphans.map(item => item.id)

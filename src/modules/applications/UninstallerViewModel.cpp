@@ -693,14 +693,16 @@ QVariantMap UninstallerViewModel::uninstallPlan(const QStringList &ids) const
             lines.append(QVariantMap{{QStringLiteral("key"), key},
                                      {QStringLiteral("args"), QVariantList{g.count, sizeText(g.bytes)}}});
     };
+    // The kinds whose own files go come first, followed by what happens to their
+    // leftovers; the launchers that go alone, keeping their program's files, come last.
     line(Removal::bundle, QStringLiteral("apps.plan.delete"));
     line(Removal::flatpak, QStringLiteral("apps.plan.flatpak"));
     line(Removal::program, QStringLiteral("apps.plan.program"));
-    line(Removal::launcher, QStringLiteral("apps.plan.launcher"));
-    line(Removal::ownCopy, QStringLiteral("apps.plan.ownCopy"));
     const int permanent = groups.value(int(Removal::bundle)).count + groups.value(int(Removal::flatpak)).count;
     if (permanent + groups.value(int(Removal::program)).count > 0)
         lines.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("apps.plan.leftovers")}, {QStringLiteral("args"), QVariantList{}}});
+    line(Removal::launcher, QStringLiteral("apps.plan.launcher"));
+    line(Removal::ownCopy, QStringLiteral("apps.plan.ownCopy"));
     const int count = int(removable.size());
     QString buttonKey = QStringLiteral("action.moveToTrash");
     if (permanent == count && count > 0)

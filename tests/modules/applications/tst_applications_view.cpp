@@ -317,8 +317,8 @@ private slots:
             QVERIFY(shown(view, "confirmUninstall"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"), QString("Delete apps permanently?"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
-                     QString("Deletes 1 app(s) (0 KB) permanently. This cannot be undone.\n"
-                             "Their leftover files, found by name, go to the Trash: recoverable until you empty it."));
+                     QString("Deletes 1 app(s) (0 KB) permanently. This cannot be undone.\n\n"
+                             "Their leftover files, found by name, go to the Trash, recoverable until you empty it."));
         }
         if (form == "confirm-leftovers") {
             vm.setModeName("leftovers");
@@ -469,6 +469,18 @@ private slots:
         for (QQuickItem *tick : allNamed(view, "tick"))
             disabledTicks += tick->isEnabled() ? 0 : 1;
         QCOMPARE(disabledTicks, 2); // Vim and the system's Finder
+        // The tick box not offered says why when the pointer rests on it.
+        QStringList reasons;
+        for (QQuickItem *reason : allNamed(view, "tickReason")) {
+            if (reason->isVisible())
+                reasons.append(reason->property("reason").toString());
+        }
+        QStringList expectedReasons{de ? QString::fromUtf8("Teil des Systems: lässt sich nicht deinstallieren.")
+                                       : QString("Part of the system: it cannot be uninstalled."),
+                                    textOf(view, "removalNote")};
+        reasons.sort();
+        expectedReasons.sort();
+        QCOMPARE(reasons, expectedReasons);
         QVERIFY(!qml.screenshot(root, "applications-packaged-" + QString(QTest::currentDataTag())).isNull());
 
         // Only the user's copy: to the Trash, the system's launcher returns, no leftovers.
@@ -479,11 +491,11 @@ private slots:
         QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"),
                  de ? QString("In den Papierkorb legen?") : QString("Move to the Trash?"));
         QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
-                 de ? QString::fromUtf8("Entfernt deinen eigenen Starter: 1 Kopie(n) des System-Starters (4 KB) kommen in den "
-                                        "Papierkorb, wiederherstellbar, bis du ihn leerst. Der Starter des Systems kehrt "
-                                        "zurück; das Programm bleibt installiert.")
-                    : QString("Removes your own launcher: 1 copy(ies) of the system's launcher (4 KB) go to the Trash, "
-                              "recoverable until you empty it. The system's launcher returns; the program stays installed."));
+                 de ? QString::fromUtf8("Legt 1 eigene Kopie(n) eines System-Starters (4 KB) in den Papierkorb, "
+                                        "wiederherstellbar, bis du ihn leerst. Der Starter des Systems kehrt zurück; das "
+                                        "Programm bleibt samt seinen Dateien installiert.")
+                    : QString("Moves 1 copy(ies) you made of a system launcher (4 KB) to the Trash, recoverable until you "
+                              "empty it. The system's launcher returns; the program stays installed, with its files."));
         QVERIFY(!qml.screenshot(root, "applications-confirm-copy-" + QString(QTest::currentDataTag())).isNull());
         QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "cancel"));
 
@@ -493,10 +505,25 @@ private slots:
         qml.settle(50);
         QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"),
                  de ? QString::fromUtf8("Apps endgültig löschen?") : QString("Delete apps permanently?"));
-        const QStringList lines = dialogText(view, "confirmUninstall", "dialogMessage").split('\n');
+        const QStringList lines = dialogText(view, "confirmUninstall", "dialogMessage").split("\n\n");
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].contains("480 MB") && lines[0].contains(de ? "endgültig" : "permanently"), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains("480 MB") && lines[0].contains(de ? QString::fromUtf8("endgültig") : QString("permanently")),
+                 qPrintable(lines[0]));
+        // The leftovers follow the app whose files go; the copy keeps its program's files.
+        QVERIFY2(lines[2].contains("4 KB"), qPrintable(lines[2]));
         QVERIFY(!qml.screenshot(root, "applications-confirm-mixed-" + QString(QTest::currentDataTag())).isNull());
+
+        // Neither is on this disk, so neither can go: the screen names both after the rescan.
+        QVERIFY(!shown(view, "notRemoved"));
+        QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "delete"));
+        QTRY_COMPARE(vm.stateName(), QString("uninstalling"));
+        waitReady(vm);
+        qml.settle(50);
+        QCOMPARE(vm.notRemoved(), (QStringList{"Firefox Private", "Photo Studio"}));
+        QVERIFY(shown(view, "notRemoved"));
+        QCOMPARE(textOf(view, "notRemoved"), de ? QString("Nicht entfernt (2): Firefox Private, Photo Studio")
+                                                : QString("Could not remove 2: Firefox Private, Photo Studio"));
+        QVERIFY(!qml.screenshot(root, "applications-not-removed-" + QString(QTest::currentDataTag())).isNull());
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         UserDefaults::standard().remove("app.language");
     }

@@ -263,10 +263,10 @@ private slots:
             << QStringList{"ownCopy"} << 1 << "apps.confirm.trashAppsTitle" << "action.moveToTrash" << QStringList{"apps.plan.ownCopy"};
         QTest::newRow("launcher and own program")
             << QStringList{"launcher", "program"} << 2 << "apps.confirm.trashAppsTitle" << "action.moveToTrash"
-            << QStringList{"apps.plan.program", "apps.plan.launcher", "apps.plan.leftovers"};
+            << QStringList{"apps.plan.program", "apps.plan.leftovers", "apps.plan.launcher"};
         QTest::newRow("flatpak and copy") << QStringList{"flatpak", "ownCopy"} << 2 << "apps.confirm.deleteAppsTitle"
                                           << "apps.confirm.uninstallButton"
-                                          << QStringList{"apps.plan.flatpak", "apps.plan.ownCopy", "apps.plan.leftovers"};
+                                          << QStringList{"apps.plan.flatpak", "apps.plan.leftovers", "apps.plan.ownCopy"};
         QTest::newRow("package, snap and the system's: nothing") << QStringList{"packaged", "snap", "system"} << 0 << ""
                                                                 << "" << QStringList{};
     }
