@@ -117,11 +117,13 @@ struct UninstallOutcome
 // Trash) only once its own files are gone and no other listed copy of it stays
 // installed. A launcher whose program stays (the user's copy of a system entry, a
 // launcher of a program installed elsewhere or used by another listed launcher) takes no
-// leftovers: what matches its name belongs to that program. Worker threads only.
+// leftovers: what matches its name belongs to that program. Nothing goes beyond what
+// the confirmation said (`confirmed`, by id): an entry confirmed as a launcher keeps its
+// program even when it now names one of the home folder. Worker threads only.
 UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QList<InstalledApp> &listed,
                                    const QStringList &roots,
                                    const std::function<QList<LeftoverItem>(const InstalledApp &)> &findLeftovers,
-                                   const QString &label)
+                                   const QString &label, const QHash<QString, Removal> &confirmed)
 {
     QList<InstalledApp> everyone = listed;
     for (const InstalledApp &app : targets) {
@@ -143,6 +145,8 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
         qint64 freed = 0;
         if (DesktopEntries::isDesktopApplication(app.path)) {
             DesktopEntries::RemovalPlan plan = DesktopEntries::removalPlan(app.path);
+            if (plan.removal == DesktopEntries::Removal::program && confirmed.value(app.id) != Removal::program)
+                plan = {DesktopEntries::Removal::launcher, QString()};
             if (plan.removal == DesktopEntries::Removal::program) {
                 const bool shared = std::any_of(everyone.cbegin(), everyone.cend(), [&](const InstalledApp &other) {
                     return other.id != app.id && !removed.contains(other.id) && other.path.endsWith(QLatin1String(".desktop"))
@@ -977,7 +981,12 @@ void UninstallerViewModel::runUninstall(const QList<InstalledApp> &targets, bool
     const QStringList roots = m_services.appRoots();
     const auto find = m_services.findLeftovers;
     const QString label = localized(QStringLiteral("module.Applications"));
-    whenDone(this, QtConcurrent::run([targets, listed, roots, find, label] { return uninstallOnWorker(targets, listed, roots, find, label); }), [this, recordStatistics](const UninstallOutcome &outcome) {
+    QHash<QString, Removal> confirmed;
+    for (const InstalledApp &app : targets)
+        confirmed.insert(app.id, removalOf(app));
+    whenDone(this, QtConcurrent::run([targets, listed, roots, find, label, confirmed] {
+        return uninstallOnWorker(targets, listed, roots, find, label, confirmed);
+    }), [this, recordStatistics](const UninstallOutcome &outcome) {
             if (recordStatistics)
                 ProgressTracker::shared().record(outcome.freed, outcome.removed);
             setNotRemoved(outcome.notRemoved);
@@ -1032,7 +1041,8 @@ void UninstallerViewModel::runDroppedUninstall(const QList<QUrl> &bundles)
             if (!isSystemApp(app))
                 targets.append(app);
         }
-        return uninstallOnWorker(targets, listed, roots, find, label);
+        // Only bundles are dropped: no launcher among them.
+        return uninstallOnWorker(targets, listed, roots, find, label, {});
     });
     setNotRemoved({});
     whenDone(this, removal, [this](const UninstallOutcome &outcome) {

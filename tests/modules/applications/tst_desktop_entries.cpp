@@ -361,15 +361,30 @@ private slots:
         Service<CommandRunner>::set(nullptr);
     }
 
-    // Two launchers of the user's run the same program of the home folder: removing one
-    // leaves the program (and the leftovers) to the other.
-    void sharedProgramStaysWithTheOtherLauncher()
+    // A launcher of the user's goes alone, leaving its program of the home folder and the
+    // files named like it, when another launcher runs the same program, and when it named
+    // a program elsewhere as the confirmation showed it and was changed since.
+    void programStaysWithLauncher_data()
     {
+        QTest::addColumn<QString>("otherLauncherExec"); // another launcher, "" for none
+        QTest::addColumn<bool>("changedAfterListing");
+        QTest::newRow("another launcher runs it") << "--safe" << false;
+        QTest::newRow("changed after the listing") << "" << true;
+    }
+
+    void programStaysWithLauncher()
+    {
+        QFETCH(QString, otherLauncherExec);
+        QFETCH(bool, changedAfterListing);
         TrashUndo::resetShared();
         const QString program = home() + "/Applications/Tool.AppImage";
         writeFile(program, QByteArray(9000, 't'));
-        writeFile(userApps() + "/tool.desktop", entry("Tool", "Exec=" + program));
-        writeFile(userApps() + "/tool-safe.desktop", entry("Tool (safe mode)", "Exec=" + program + " --safe"));
+        const QString systemProgram = home() + "/Documents/usr/bin/tool";
+        writeFile(systemProgram, "x");
+        const QString launcher = userApps() + "/tool.desktop";
+        writeFile(launcher, entry("Tool", "Exec=" + (changedAfterListing ? systemProgram : program)));
+        if (!otherLauncherExec.isEmpty())
+            writeFile(userApps() + "/tool-safe.desktop", entry("Tool (safe mode)", "Exec=" + program + " " + otherLauncherExec));
         writeFile(home() + "/.config/tool/data", "x");
         auto services = UninstallerViewModel::Services::standard();
         services.storeUpdates = noUpdates;
@@ -377,13 +392,16 @@ private slots:
         UninstallerViewModel vm(services);
         vm.loadApps();
         QTRY_COMPARE(vm.stateName(), QString("ready"));
-        vm.uninstallApps({userApps() + "/tool.desktop"});
+        if (changedAfterListing)
+            writeFile(launcher, entry("Tool", "Exec=" + program));
+        vm.uninstallApps({launcher});
         QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
         QTRY_VERIFY(!vm.isScanningLeftovers());
-        QVERIFY(!there(userApps() + "/tool.desktop"));
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!there(launcher));
         QVERIFY(there(program));
         QVERIFY(there(home() + "/.config/tool"));
-        QCOMPARE(vm.apps().size(), 1);
+        QCOMPARE(vm.apps().size(), otherLauncherExec.isEmpty() ? 0 : 1);
     }
 };
 
