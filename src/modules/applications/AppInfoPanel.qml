@@ -77,6 +77,26 @@ Column {
             }
         }
     }
+    // What uninstalling this application does, or why it cannot be uninstalled here.
+    Row {
+        width: parent.width
+        visible: !!root.app.removal
+        spacing: 6
+        SymbolIcon {
+            name: root.app.canUninstall ? "info.circle" : "lock"
+            size: 13
+            color: root.app.canUninstall ? Theme.textSecondary : Theme.systemOrange
+        }
+        Text {
+            objectName: "removalNote"
+            width: parent.width - 19
+            text: root.app.removal ? Texts.t("apps.removal." + root.app.removal) : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: Theme.fontCaption
+            color: Theme.textSecondary
+        }
+    }
     Column {
         objectName: "leftoverSection"
         width: parent.width

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Brinmoor
 
 // One application of the Apps tab: tick box, icon, name and version, size bar and size.
@@ -23,11 +24,28 @@ Item {
         onClicked: root.clicked()
     }
     AppsCheckBox {
+        id: tick
         objectName: "tick"
         x: 12
         anchors.verticalCenter: parent.verticalCenter
+        // What cannot be uninstalled here is not offered; the panel says why, and so
+        // does the tick box when the pointer rests on it.
+        enabled: root.app.canUninstall !== false
+        opacity: enabled ? 1 : 0.35
         checked: root.ticked
         onToggled: root.toggled()
+    }
+    Item {
+        objectName: "tickReason"
+        anchors.fill: tick
+        anchors.margins: -4
+        visible: !tick.enabled
+        readonly property string reason: visible && root.app.removal
+                                         ? (Texts.language === "" ? "" : Texts.t("apps.removal." + root.app.removal)) : ""
+        HoverHandler { id: reasonHover }
+        ToolTip.visible: reasonHover.hovered && reason !== ""
+        ToolTip.text: reason
+        ToolTip.delay: 300
     }
     AppIcon {
         id: icon

@@ -19,12 +19,19 @@ Item {
     property bool showInstallerDelete: false
     // What each open confirmation counted when it opened.
     property var confirmIDs: []
-    property real confirmSize: 0
+    // What the uninstall confirmation says it does, as the view model planned it.
+    property var confirmPlan: ({ "lines": [], "count": 0, "buttonArgs": [] })
 
     function openUninstallConfirm() {
-        root.confirmIDs = vm.selectedAppIDs
-        root.confirmSize = vm.selectedSize
+        const plan = vm.uninstallPlan(vm.selectedAppIDs)
+        if (plan.count === 0)
+            return
+        root.confirmPlan = plan
+        root.confirmIDs = plan.ids
         root.showConfirm = true
+    }
+    function planText(plan) {
+        return plan.lines.map(line => Texts.t(line.key, line.args)).join("\n\n")
     }
     function openLeftoverDelete() {
         root.confirmIDs = vm.filteredOrphans.map(item => item.id)
@@ -247,10 +254,11 @@ Item {
         objectName: "confirmUninstall"
         anchors.fill: parent
         visible: root.showConfirm
-        title: Texts.t("apps.confirm.deleteAppsTitle")
-        message: Texts.t("apps.confirm.deleteAppsBody", [root.confirmIDs.length, Texts.bytes(root.confirmSize)])
+        title: root.confirmPlan.count > 0 ? Texts.t(root.confirmPlan.titleKey) : ""
+        message: root.planText(root.confirmPlan)
         buttons: [
-            { "text": Texts.t("apps.confirm.deleteAppsButton", [root.confirmIDs.length]), "role": "destructive", "action": "delete" },
+            { "text": root.confirmPlan.count > 0 ? Texts.t(root.confirmPlan.buttonKey, root.confirmPlan.buttonArgs) : "",
+              "role": "destructive", "action": "delete" },
             { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
         ]
         onChosen: (action) => {

@@ -29,6 +29,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         anchors.margins: -4
+        enabled: root.enabled
         cursorShape: Qt.PointingHandCursor
         onClicked: root.toggled()
     }

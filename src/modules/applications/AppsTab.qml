@@ -58,6 +58,21 @@ Item {
             onChosen: (value) => root.vm.filter = value
         }
     }
+    // What the last uninstall could not remove stays listed; this says so.
+    Text {
+        objectName: "notRemoved"
+        anchors.right: parent.right
+        anchors.rightMargin: 24
+        anchors.verticalCenter: toolbar.verticalCenter
+        width: Math.max(0, root.width - 48 - 560)
+        visible: root.vm.selectedCount === 0 && root.vm.notRemoved.length > 0
+        horizontalAlignment: Text.AlignRight
+        text: Texts.language === "" ? "" : Texts.t("apps.notRemoved", [root.vm.notRemoved.length, root.vm.notRemoved.join(", ")])
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.pixelSize: Theme.fontCaption
+        color: Theme.systemRed
+    }
     ProminentGlassButton {
         objectName: "uninstallButton"
         anchors.right: parent.right

@@ -3,9 +3,12 @@
 #include "modules/applications/AppFiles.h"
 #include "modules/applications/AppSizeCache.h"
 #include "engine/FileRemoval.h"
+#include "engine/ProtectedPaths.h"
+#include "engine/TrashUndo.h"
 #include "platform/CommandRunner.h"
 #include "platform/Folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QSet>
@@ -99,18 +102,88 @@ std::optional<QString> programOf(const QString &exec)
     return words.at(i);
 }
 
+// Where the program an "Exec" word names lies: as written when absolute, else found
+// through PATH.
+std::optional<QString> resolveProgram(const std::optional<QString> &program)
+{
+    if (!program || program->isEmpty())
+        return std::nullopt;
+    const QString path = program->startsWith(QLatin1Char('/')) ? *program : QStandardPaths::findExecutable(*program);
+    if (path.isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(path);
+}
+
 // The allocated size of the program a desktop file runs; 0 when it cannot be found.
 qint64 programSize(const std::optional<QString> &program)
 {
-    if (!program || program->isEmpty())
-        return 0;
-    const QString path = program->startsWith(QLatin1Char('/')) ? *program : QStandardPaths::findExecutable(*program);
-    if (path.isEmpty())
+    const auto path = resolveProgram(program);
+    if (!path)
         return 0;
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(QFile::encodeName(*path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     return qint64(st.st_blocks) * 512;
+}
+
+// The allocated size of the entry itself at `path` (a link counts as the link).
+qint64 ownSize(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return qint64(st.st_blocks) * 512;
+}
+
+// The user's own menu folder: the first of the application folders.
+QString userApplicationFolder(const Locations &l) { return l.applicationFolders.value(0); }
+
+bool isUserEntryPath(const Locations &l, const QString &path)
+{
+    const QString folder = userApplicationFolder(l);
+    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/')) && path.endsWith(QLatin1String(".desktop"));
+}
+
+// Whether a folder after the user's holds an entry of the same desktop ID that is shown
+// on its own: the user's file is then a copy of the system's.
+bool systemHasEntry(const Locations &l, const QString &userPath)
+{
+    const QString relative = userPath.mid(userApplicationFolder(l).size() + 1);
+    QString id = AppFiles::deletingPathExtension(relative);
+    id.replace(QLatin1Char('/'), QLatin1Char('-'));
+    for (qsizetype i = 1; i < l.applicationFolders.size(); ++i) {
+        const QString folder = l.applicationFolders.at(i);
+        for (const QString &candidate : {AppFiles::join(folder, relative), AppFiles::join(folder, id + QStringLiteral(".desktop"))}) {
+            if (readEntry(candidate))
+                return true;
+        }
+    }
+    return false;
+}
+
+// How an entry of the user's own folder is removed (see Removal).
+RemovalPlan userEntryPlan(const Locations &l, const QString &path, const std::optional<Entry> &entry)
+{
+    RemovalPlan plan;
+    plan.removal = Removal::launcher;
+    if (systemHasEntry(l, path)) {
+        plan.removal = Removal::ownCopy;
+        return plan;
+    }
+    if (!entry)
+        return plan;
+    // Only a plain file of the home folder is the user's own program; a link, a program of
+    // the system's folders or a protected place makes the entry a launcher only.
+    const auto program = resolveProgram(entry->exec);
+    const QString home = Folders::home();
+    if (!program || home.isEmpty() || !program->startsWith(home + QLatin1Char('/')) || isProtectedPath(*program))
+        return plan;
+    struct stat st;
+    if (::lstat(QFile::encodeName(*program).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return plan;
+    plan.removal = Removal::program;
+    plan.program = *program;
+    return plan;
 }
 
 // The first release a metainfo file names.
@@ -364,7 +437,14 @@ InstalledApp appInfo(const Entry &entry)
         app.sizeBytes = AppSizeCache::size(path);
     } else {
         app.bundleID = entry.desktopID;
-        app.sizeBytes = programSize(entry.exec);
+        const Locations l = locations();
+        if (isUserEntryPath(l, path)) {
+            // What uninstalling it removes.
+            const RemovalPlan plan = userEntryPlan(l, path, entry);
+            app.sizeBytes = ownSize(path) + (plan.removal == Removal::program ? ownSize(plan.program) : 0);
+        } else {
+            app.sizeBytes = programSize(entry.exec);
+        }
     }
     if (const auto dates = AppFiles::dates(path))
         app.installDate = dates->created;
@@ -412,6 +492,11 @@ bool isSharedFolderName(const QString &name) { return sharedFolderNames().contai
 
 QStringList leftoverCandidates(const InstalledApp &app)
 {
+    if (kindOf(app.path) == Kind::desktopFile && isUserEntryPath(locations(), app.path)) {
+        const Removal removal = removalPlan(app.path).removal;
+        if (removal == Removal::ownCopy || removal == Removal::launcher)
+            return {};
+    }
     QStringList components;
     auto addComponent = [&](const QString &c) {
         if (AppFiles::isPlainComponent(c) && !isSharedFolderName(c) && !c.startsWith(QLatin1Char('.'))
@@ -436,28 +521,76 @@ QStringList leftoverCandidates(const InstalledApp &app)
     return paths;
 }
 
-bool uninstall(const InstalledApp &app)
+RemovalPlan removalPlan(const QString &path)
 {
-    switch (kindOf(app.path)) {
+    RemovalPlan plan;
+    switch (kindOf(path)) {
+    case Kind::flatpak:
+        plan.removal = Removal::flatpak;
+        return plan;
+    case Kind::snap:
+        plan.removal = Removal::snap;
+        return plan;
     case Kind::desktopFile:
-        // Only a desktop file of the user's own goes; the system's lie in protected folders.
-        return app.path.endsWith(QLatin1String(".desktop")) && FileRemoval::deleteWithoutFollowing(app.path);
-    case Kind::flatpak: {
+        break;
+    }
+    const Locations l = locations();
+    if (!isUserEntryPath(l, path))
+        return plan; // packaged
+    return userEntryPlan(l, path, readEntry(path));
+}
+
+std::optional<QString> programPath(const QString &desktopFile)
+{
+    const auto entry = readEntry(desktopFile);
+    return entry ? resolveProgram(entry->exec) : std::nullopt;
+}
+
+Uninstalled uninstall(const InstalledApp &app, const RemovalPlan &plan, const QString &trashLabel)
+{
+    Uninstalled result;
+    switch (plan.removal) {
+    case Removal::packaged:
+    case Removal::snap:
+        return result;
+    case Removal::flatpak: {
+        if (kindOf(app.path) != Kind::flatpak)
+            return result;
         const QString id = lastComponent(app.path);
         if (!AppFiles::isPlainComponent(id) || id.startsWith(QLatin1Char('-')))
-            return false;
+            return result;
         const bool user = parentOf(app.path) == locations().userFlatpakApps;
-        const CommandResult result = CommandRunner::shared().run(
+        const CommandResult ran = CommandRunner::shared().run(
             QStringLiteral("flatpak"),
             {QStringLiteral("uninstall"), user ? QStringLiteral("--user") : QStringLiteral("--system"),
              QStringLiteral("--noninteractive"), QStringLiteral("-y"), id},
             flatpakTimeoutSeconds);
-        return result.status == 0 && !isDirectory(app.path);
+        result.gone = ran.status == 0 && !isDirectory(app.path);
+        result.programRemoved = result.gone;
+        result.freed = result.gone ? std::max<qint64>(0, app.sizeBytes) : 0;
+        return result;
     }
-    case Kind::snap:
-        return false;
+    case Removal::ownCopy:
+    case Removal::launcher:
+    case Removal::program:
+        break;
     }
-    return false;
+    // Only an entry of the user's own folder goes, to the Trash.
+    if (!isUserEntryPath(locations(), app.path))
+        return result;
+    const qint64 entrySize = ownSize(app.path);
+    if (!TrashUndo::moveToTrash(app.path, trashLabel))
+        return result;
+    result.gone = true;
+    result.freed = entrySize;
+    if (plan.removal == Removal::program && !plan.program.isEmpty()) {
+        const qint64 programBytes = ownSize(plan.program);
+        if (TrashUndo::moveToTrash(plan.program, trashLabel)) {
+            result.programRemoved = true;
+            result.freed += programBytes;
+        }
+    }
+    return result;
 }
 
 } // namespace DesktopEntries

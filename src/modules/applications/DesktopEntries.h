@@ -68,15 +68,52 @@ Kind kindOf(const QString &path);
 // installation folders above).
 bool isDesktopApplication(const QString &path);
 
-// Removes the application a path stands for: a desktop file of the user's own is deleted;
-// a Flatpak application is uninstalled by Flatpak; anything else (a package of the
-// distribution, a snap) belongs to its package manager and is left alone. True only
-// when it is gone. Blocking: worker threads only.
-bool uninstall(const InstalledApp &app);
+// What uninstalling the application of a listed path takes away.
+enum class Removal {
+    // An entry of the system's folders: the distribution's package manager (or whoever
+    // installed it for every user) owns it; nothing here removes it.
+    packaged,
+    // A snap: snapd owns it; nothing here removes it.
+    snap,
+    // Flatpak uninstalls it.
+    flatpak,
+    // The user's own copy of an entry the system has too: only the copy goes, and the
+    // system's launcher shows again. The program stays installed.
+    ownCopy,
+    // The user's own entry for a program installed elsewhere, or no longer there: only
+    // the entry goes.
+    launcher,
+    // The user's own entry and the program it runs, a file of the user's home folder.
+    program,
+};
+struct RemovalPlan
+{
+    Removal removal = Removal::packaged;
+    QString program; // the program file, for Removal::program
+};
+// Reads the entry again: call it right before acting. Blocking.
+RemovalPlan removalPlan(const QString &path);
+// Whether the program a desktop file runs can be found, and where (resolved through
+// PATH when the entry names it bare).
+std::optional<QString> programPath(const QString &desktopFile);
+
+struct Uninstalled
+{
+    bool gone = false;           // the application is no longer listed
+    bool programRemoved = false; // its own files went with it: its leftovers may follow
+    qint64 freed = 0;            // what was removed, measured on disk before it went
+};
+// Removes the application a path stands for as `plan` says: a Flatpak application is
+// uninstalled by Flatpak; the user's own entry (and, for Removal::program, its program)
+// goes to the Trash under `trashLabel`; a package of the distribution or a snap belongs
+// to its package manager and is left alone. Blocking: worker threads only.
+Uninstalled uninstall(const InstalledApp &app, const RemovalPlan &plan, const QString &trashLabel);
 
 // The record of an entry's application: its name, its Flatpak or snap id (else the
 // desktop ID) as identifier, the version its package states where one can be read, its
-// size (the installation folder, else the program "Exec" names) and its folder's birth time.
+// size and its folder's birth time. The size is the installation folder for Flatpak and
+// Snap; for a desktop file it is what uninstalling removes (the user's entry, with its
+// program for Removal::program), and for an entry of the system the program it runs.
 InstalledApp appInfo(const Entry &entry);
 // The same from a listed path (the path applicationPath() gave, or a desktop file).
 std::optional<InstalledApp> appInfo(const QString &path);
@@ -84,7 +121,9 @@ std::optional<InstalledApp> appInfo(const QString &path);
 // Where such an application keeps its own files in the home folder: ~/.config,
 // ~/.local/share and ~/.cache under its identifier and its name (as written and in lower
 // case), ~/.var/app/<id> for Flatpak, ~/snap/<name> for Snap. Shared folders of the
-// desktop (applications, icons, Trash…) are never among them.
+// desktop (applications, icons, Trash…) are never among them. A launcher of the user's
+// for a program installed elsewhere (its own copy of a system entry included) keeps no
+// files: what matches its name belongs to that program, so it has none.
 QStringList leftoverCandidates(const InstalledApp &app);
 
 // Folders of ~/.config, ~/.local/share and ~/.cache that belong to the desktop or to

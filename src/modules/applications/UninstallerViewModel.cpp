@@ -78,39 +78,104 @@ bool sameApplication(const InstalledApp &a, const InstalledApp &b)
     return !a.bundleID && !b.bundleID && a.name == b.name;
 }
 
+using Removal = UninstallerViewModel::Removal;
+
+// How an application is removed, read from its entry where it has one.
+Removal standardRemoval(const InstalledApp &app)
+{
+    if (isSystemApp(app))
+        return Removal::system;
+    if (!DesktopEntries::isDesktopApplication(app.path))
+        return Removal::bundle;
+    switch (DesktopEntries::removalPlan(app.path).removal) {
+    case DesktopEntries::Removal::packaged: return Removal::packaged;
+    case DesktopEntries::Removal::snap: return Removal::snap;
+    case DesktopEntries::Removal::flatpak: return Removal::flatpak;
+    case DesktopEntries::Removal::ownCopy: return Removal::ownCopy;
+    case DesktopEntries::Removal::launcher: return Removal::launcher;
+    case DesktopEntries::Removal::program: return Removal::program;
+    }
+    return Removal::packaged;
+}
+
+QHash<QString, Removal> removalsOf(const QList<InstalledApp> &apps, const std::function<Removal(const InstalledApp &)> &removal)
+{
+    QHash<QString, Removal> out;
+    for (const InstalledApp &app : apps)
+        out.insert(app.id, removal(app));
+    return out;
+}
+
 struct UninstallOutcome
 {
     qint64 freed = 0;
     int removed = 0;
+    QStringList notRemoved; // the names of those that stayed
 };
 
-// Deletes each bundle first; the leftovers of an application go only once its bundle is
-// gone and no other listed copy of it stays installed. Worker threads only.
+// Removes each application as its entry says right now; the leftovers of one go (to the
+// Trash) only once its own files are gone and no other listed copy of it stays
+// installed. A launcher whose program stays (the user's copy of a system entry, a
+// launcher of a program installed elsewhere or used by another listed launcher) takes no
+// leftovers: what matches its name belongs to that program. Nothing goes beyond what
+// the confirmation said (`confirmed`, by id): an entry confirmed as a launcher keeps its
+// program even when it now names one of the home folder. Worker threads only.
 UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QList<InstalledApp> &listed,
                                    const QStringList &roots,
-                                   const std::function<QList<LeftoverItem>(const InstalledApp &)> &findLeftovers)
+                                   const std::function<QList<LeftoverItem>(const InstalledApp &)> &findLeftovers,
+                                   const QString &label, const QHash<QString, Removal> &confirmed)
 {
-    UninstallOutcome outcome;
-    QSet<QString> removed;
-    for (const InstalledApp &app : targets) {
-        if (isSystemApp(app) || removed.contains(app.id))
-            continue;
-        const bool gone = DesktopEntries::isDesktopApplication(app.path)
-                              ? DesktopEntries::uninstall(app)
-                              : FileRemoval::deleteBundleWithoutFollowing(app.path, roots);
-        if (gone) {
-            removed.insert(app.id);
-            outcome.freed += std::max<qint64>(0, app.sizeBytes);
-            ++outcome.removed;
-        }
-    }
     QList<InstalledApp> everyone = listed;
     for (const InstalledApp &app : targets) {
         if (std::none_of(everyone.cbegin(), everyone.cend(), [&](const InstalledApp &a) { return a.id == app.id; }))
             everyone.append(app);
     }
+    UninstallOutcome outcome;
+    QSet<QString> removed;
+    // The leftovers of each application whose own files went, as the finder reported
+    // them before anything was removed: once the entry is gone, nothing tells any more
+    // what kind of launcher it was.
+    QHash<QString, QList<LeftoverItem>> withLeftovers;
     for (const InstalledApp &app : targets) {
-        if (!removed.contains(app.id))
+        if (isSystemApp(app) || removed.contains(app.id))
+            continue;
+        const QList<LeftoverItem> found = findLeftovers(app);
+        bool gone = false;
+        bool ownFilesGone = false;
+        qint64 freed = 0;
+        if (DesktopEntries::isDesktopApplication(app.path)) {
+            DesktopEntries::RemovalPlan plan = DesktopEntries::removalPlan(app.path);
+            if (plan.removal == DesktopEntries::Removal::program && confirmed.value(app.id) != Removal::program)
+                plan = {DesktopEntries::Removal::launcher, QString()};
+            if (plan.removal == DesktopEntries::Removal::program) {
+                const bool shared = std::any_of(everyone.cbegin(), everyone.cend(), [&](const InstalledApp &other) {
+                    return other.id != app.id && !removed.contains(other.id) && other.path.endsWith(QLatin1String(".desktop"))
+                           && DesktopEntries::programPath(other.path) == plan.program;
+                });
+                if (shared)
+                    plan = {DesktopEntries::Removal::launcher, QString()};
+            }
+            const DesktopEntries::Uninstalled result = DesktopEntries::uninstall(app, plan, label);
+            gone = result.gone;
+            ownFilesGone = result.programRemoved;
+            freed = result.freed;
+        } else {
+            gone = FileRemoval::deleteBundleWithoutFollowing(app.path, roots);
+            ownFilesGone = gone;
+            freed = gone ? std::max<qint64>(0, app.sizeBytes) : 0;
+        }
+        if (!gone) {
+            outcome.notRemoved.append(app.name);
+            continue;
+        }
+        removed.insert(app.id);
+        outcome.freed += freed;
+        ++outcome.removed;
+        if (ownFilesGone)
+            withLeftovers.insert(app.id, found);
+    }
+    for (const InstalledApp &app : targets) {
+        if (!withLeftovers.contains(app.id))
             continue;
         const bool sharedWithAnother = std::any_of(everyone.cbegin(), everyone.cend(), [&](const InstalledApp &other) {
             return other.id != app.id && !removed.contains(other.id) && sameApplication(app, other)
@@ -118,8 +183,9 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
         });
         if (sharedWithAnother)
             continue;
-        for (const LeftoverItem &leftover : findLeftovers(app))
-            FileRemoval::deleteWithoutFollowing(leftover.path);
+        // Matched by name: recoverable from the Trash, never deleted for good.
+        for (const LeftoverItem &leftover : withLeftovers.value(app.id))
+            TrashUndo::moveToTrash(leftover.path, label);
     }
     return outcome;
 }
@@ -176,6 +242,7 @@ UninstallerViewModel::Services UninstallerViewModel::Services::standard()
     s.appURLs = [] { return AppEnumerator::appURLs(); };
     s.appInfo = [](const QUrl &url) { return AppEnumerator::appInfo(url); };
     s.findLeftovers = [](const InstalledApp &app) { return LeftoverFinder::findLeftovers(app); };
+    s.removal = [](const InstalledApp &app) { return standardRemoval(app); };
     s.findOrphans = [] { return LeftoverFinder::findOrphanedLeftovers(); };
     s.findInstallers = [] { return InstallerFinder::findInstallers(); };
     s.storeUpdates = [](const QList<InstalledApp> &apps) { return Updater::checkStoreUpdates(apps); };
@@ -200,6 +267,8 @@ UninstallerViewModel::UninstallerViewModel(Services services, QObject *parent)
         m_services.appInfo = defaults.appInfo;
     if (!m_services.findLeftovers)
         m_services.findLeftovers = defaults.findLeftovers;
+    if (!m_services.removal)
+        m_services.removal = defaults.removal;
     if (!m_services.findOrphans)
         m_services.findOrphans = defaults.findOrphans;
     if (!m_services.findInstallers)
@@ -232,7 +301,9 @@ bool UninstallerViewModel::demoMode() const { return DemoMode::isOn(); }
 
 void UninstallerViewModel::seedDemo()
 {
-    setApps(m_services.demoApps ? m_services.demoApps() : QList<InstalledApp>());
+    QList<InstalledApp> demo = m_services.demoApps ? m_services.demoApps() : QList<InstalledApp>();
+    QHash<QString, Removal> removals = removalsOf(demo, m_services.removal);
+    setApps(std::move(demo), std::move(removals));
     setState(State::ready);
     const QString scene = DemoMode::scene();
     if (scene == QLatin1String("apps-full"))
@@ -271,7 +342,7 @@ void UninstallerViewModel::scheduleDemoUninstall()
                 if (app.id != id)
                     left.append(app);
             }
-            setApps(std::move(left));
+            setApps(std::move(left), m_removals);
         }
         setSelectedApp(std::nullopt);
         setLeftovers({}, false);
@@ -393,9 +464,10 @@ void UninstallerViewModel::setLeftoverSort(LeftoverSort sort)
     Q_EMIT filteredOrphansChanged();
 }
 
-void UninstallerViewModel::setApps(QList<InstalledApp> apps)
+void UninstallerViewModel::setApps(QList<InstalledApp> apps, QHash<QString, Removal> removals)
 {
     m_apps = std::move(apps);
+    m_removals = std::move(removals);
     Q_EMIT appsChanged();
     Q_EMIT filteredAppsChanged();
     Q_EMIT selectedAppIDsChanged();
@@ -417,6 +489,14 @@ void UninstallerViewModel::setLeftovers(QList<LeftoverItem> items, bool loading)
     m_isLoadingLeftovers = loading;
     Q_EMIT leftoversChanged();
     Q_EMIT assistantSummaryChanged();
+}
+
+void UninstallerViewModel::setNotRemoved(const QStringList &names)
+{
+    if (m_notRemoved == names)
+        return;
+    m_notRemoved = names;
+    Q_EMIT notRemovedChanged();
 }
 
 void UninstallerViewModel::setOrphans(QList<LeftoverItem> items)
@@ -456,9 +536,9 @@ void UninstallerViewModel::toggleApp(const QString &id)
 {
     QSet<QString> ids = m_selectedAppIDs;
     if (!ids.remove(id)) {
-        // The system's own applications cannot be ticked.
+        // What cannot be uninstalled here cannot be ticked.
         const auto it = std::find_if(m_apps.cbegin(), m_apps.cend(), [&](const InstalledApp &a) { return a.id == id; });
-        if (it == m_apps.cend() || isSystemApp(*it))
+        if (it == m_apps.cend() || !canUninstall(removalOf(*it)))
             return;
         ids.insert(id);
     }
@@ -566,9 +646,89 @@ int UninstallerViewModel::aiOrphanCount() const
 
 QString UninstallerViewModel::sizeText(qint64 bytes) { return bytes == 0 ? QStringLiteral("0 KB") : byteCountText(bytes); }
 
-QVariantMap UninstallerViewModel::appForView(const InstalledApp &app)
+QString UninstallerViewModel::removalName(Removal removal)
 {
+    switch (removal) {
+    case Removal::system: return QStringLiteral("system");
+    case Removal::packaged: return QStringLiteral("packaged");
+    case Removal::snap: return QStringLiteral("snap");
+    case Removal::bundle: return QStringLiteral("bundle");
+    case Removal::flatpak: return QStringLiteral("flatpak");
+    case Removal::program: return QStringLiteral("program");
+    case Removal::launcher: return QStringLiteral("launcher");
+    case Removal::ownCopy: return QStringLiteral("ownCopy");
+    }
+    return {};
+}
+
+UninstallerViewModel::Removal UninstallerViewModel::removalOf(const InstalledApp &app) const
+{
+    if (isSystemApp(app))
+        return Removal::system;
+    // An application the scan did not classify is left alone.
+    return m_removals.value(app.id, Removal::packaged);
+}
+
+QVariantMap UninstallerViewModel::uninstallPlan(const QStringList &ids) const
+{
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    struct Group
+    {
+        int count = 0;
+        qint64 bytes = 0;
+    };
+    QHash<int, Group> groups;
+    QStringList removable;
+    for (const InstalledApp &app : m_apps) {
+        if (!wanted.contains(app.id))
+            continue;
+        const Removal removal = removalOf(app);
+        if (!canUninstall(removal))
+            continue;
+        removable.append(app.id);
+        Group &g = groups[int(removal)];
+        ++g.count;
+        g.bytes += std::max<qint64>(0, app.sizeBytes);
+    }
+    QVariantList lines;
+    auto line = [&](Removal removal, const QString &key) {
+        const Group g = groups.value(int(removal));
+        if (g.count > 0)
+            lines.append(QVariantMap{{QStringLiteral("key"), key},
+                                     {QStringLiteral("args"), QVariantList{g.count, sizeText(g.bytes)}}});
+    };
+    // The kinds whose own files go come first, followed by what happens to their
+    // leftovers; the launchers that go alone, keeping their program's files, come last.
+    line(Removal::bundle, QStringLiteral("apps.plan.delete"));
+    line(Removal::flatpak, QStringLiteral("apps.plan.flatpak"));
+    line(Removal::program, QStringLiteral("apps.plan.program"));
+    const int permanent = groups.value(int(Removal::bundle)).count + groups.value(int(Removal::flatpak)).count;
+    if (permanent + groups.value(int(Removal::program)).count > 0)
+        lines.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("apps.plan.leftovers")}, {QStringLiteral("args"), QVariantList{}}});
+    line(Removal::launcher, QStringLiteral("apps.plan.launcher"));
+    line(Removal::ownCopy, QStringLiteral("apps.plan.ownCopy"));
+    const int count = int(removable.size());
+    QString buttonKey = QStringLiteral("action.moveToTrash");
+    if (permanent == count && count > 0)
+        buttonKey = QStringLiteral("apps.confirm.deleteAppsButton");
+    else if (permanent > 0)
+        buttonKey = QStringLiteral("apps.confirm.uninstallButton");
     return {
+        {QStringLiteral("ids"), removable},
+        {QStringLiteral("count"), count},
+        {QStringLiteral("titleKey"), permanent > 0 ? QStringLiteral("apps.confirm.deleteAppsTitle") : QStringLiteral("apps.confirm.trashAppsTitle")},
+        {QStringLiteral("buttonKey"), buttonKey},
+        {QStringLiteral("buttonArgs"), QVariantList{count}},
+        {QStringLiteral("lines"), lines},
+    };
+}
+
+QVariantMap UninstallerViewModel::appForView(const InstalledApp &app) const
+{
+    const Removal removal = removalOf(app);
+    return {
+        {QStringLiteral("removal"), removalName(removal)},
+        {QStringLiteral("canUninstall"), canUninstall(removal)},
         {QStringLiteral("id"), app.id},
         {QStringLiteral("path"), app.path},
         {QStringLiteral("name"), app.name},
@@ -682,14 +842,17 @@ void UninstallerViewModel::loadApps()
 {
     const quint64 generation = ++m_appsGeneration;
     if (demoMode()) {
-        setApps(m_services.demoApps ? m_services.demoApps() : QList<InstalledApp>());
+        QList<InstalledApp> demo = m_services.demoApps ? m_services.demoApps() : QList<InstalledApp>();
+        QHash<QString, Removal> removals = removalsOf(demo, m_services.removal);
+        setApps(std::move(demo), std::move(removals));
         setState(State::ready);
         return;
     }
     setState(State::loading);
     const auto appURLs = m_services.appURLs;
     const auto appInfo = m_services.appInfo;
-    auto listing = QtConcurrent::run([appURLs, appInfo] {
+    const auto removal = m_services.removal;
+    auto listing = QtConcurrent::run([appURLs, appInfo, removal] {
         const QList<QUrl> urls = appURLs();
         QThreadPool pool;
         pool.setMaxThreadCount(AppEnumerator::maximumThreads());
@@ -699,12 +862,13 @@ void UninstallerViewModel::loadApps()
         const QCollator collator = nameCollator();
         std::stable_sort(apps.begin(), apps.end(),
                          [&](const InstalledApp &a, const InstalledApp &b) { return collator.compare(a.name, b.name) < 0; });
-        return apps;
+        QHash<QString, Removal> removals = removalsOf(apps, removal);
+        return std::make_pair(apps, removals);
     });
-    whenDone(this, listing, [this, generation](QList<InstalledApp> apps) {
+    whenDone(this, listing, [this, generation](std::pair<QList<InstalledApp>, QHash<QString, Removal>> listed) {
         if (generation != m_appsGeneration)
             return;
-        setApps(std::move(apps));
+        setApps(std::move(listed.first), std::move(listed.second));
         QSet<QString> kept;
         for (const InstalledApp &app : std::as_const(m_apps)) {
             if (m_selectedAppIDs.contains(app.id))
@@ -785,7 +949,7 @@ void UninstallerViewModel::uninstallSelected()
         return;
     QList<InstalledApp> targets;
     for (const InstalledApp &app : selectedApps()) {
-        if (!isSystemApp(app))
+        if (canUninstall(removalOf(app)))
             targets.append(app);
     }
     runUninstall(targets, /*recordStatistics=*/true);
@@ -798,7 +962,7 @@ void UninstallerViewModel::uninstallApps(const QStringList &ids)
     const QSet<QString> wanted(ids.cbegin(), ids.cend());
     QList<InstalledApp> targets;
     for (const InstalledApp &app : std::as_const(m_apps)) {
-        if (wanted.contains(app.id) && !isSystemApp(app))
+        if (wanted.contains(app.id) && canUninstall(removalOf(app)))
             targets.append(app);
     }
     runUninstall(targets, /*recordStatistics=*/true);
@@ -806,6 +970,7 @@ void UninstallerViewModel::uninstallApps(const QStringList &ids)
 
 void UninstallerViewModel::runUninstall(const QList<InstalledApp> &targets, bool recordStatistics)
 {
+    setNotRemoved({});
     setState(State::uninstalling);
     if (demoMode()) {
         // The sample records stand for nothing on this disk: nothing is touched or recorded.
@@ -815,9 +980,16 @@ void UninstallerViewModel::runUninstall(const QList<InstalledApp> &targets, bool
     const QList<InstalledApp> listed = m_apps;
     const QStringList roots = m_services.appRoots();
     const auto find = m_services.findLeftovers;
-    whenDone(this, QtConcurrent::run([targets, listed, roots, find] { return uninstallOnWorker(targets, listed, roots, find); }), [this, recordStatistics](const UninstallOutcome &outcome) {
+    const QString label = localized(QStringLiteral("module.Applications"));
+    QHash<QString, Removal> confirmed;
+    for (const InstalledApp &app : targets)
+        confirmed.insert(app.id, removalOf(app));
+    whenDone(this, QtConcurrent::run([targets, listed, roots, find, label, confirmed] {
+        return uninstallOnWorker(targets, listed, roots, find, label, confirmed);
+    }), [this, recordStatistics](const UninstallOutcome &outcome) {
             if (recordStatistics)
                 ProgressTracker::shared().record(outcome.freed, outcome.removed);
+            setNotRemoved(outcome.notRemoved);
             finishUninstall();
         });
 }
@@ -861,16 +1033,20 @@ void UninstallerViewModel::runDroppedUninstall(const QList<QUrl> &bundles)
     const QStringList roots = m_services.appRoots();
     const auto find = m_services.findLeftovers;
     const auto appInfo = m_services.appInfo;
-    auto removal = QtConcurrent::run([bundles, listed, roots, find, appInfo] {
+    const QString label = localized(QStringLiteral("module.Applications"));
+    auto removal = QtConcurrent::run([bundles, listed, roots, find, appInfo, label] {
         QList<InstalledApp> targets;
         for (const QUrl &url : bundles) {
             const InstalledApp app = appInfo(url);
             if (!isSystemApp(app))
                 targets.append(app);
         }
-        return uninstallOnWorker(targets, listed, roots, find);
+        // Only bundles are dropped: no launcher among them.
+        return uninstallOnWorker(targets, listed, roots, find, label, {});
     });
-    whenDone(this, removal, [this](const UninstallOutcome &) {
+    setNotRemoved({});
+    whenDone(this, removal, [this](const UninstallOutcome &outcome) {
+        setNotRemoved(outcome.notRemoved);
         // A drop records no statistics; the rescan prunes the ticks and the selection.
         loadApps();
     });

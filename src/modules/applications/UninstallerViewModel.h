@@ -63,6 +63,8 @@ class UninstallerViewModel : public QObject
     Q_PROPERTY(QVariantList installers READ installersForView NOTIFY installersChanged)
     Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY assistantSummaryChanged)
     Q_PROPERTY(bool demoMode READ demoMode CONSTANT)
+    // The names of the applications the last uninstall could not remove.
+    Q_PROPERTY(QStringList notRemoved READ notRemoved NOTIFY notRemovedChanged)
 
 public:
     enum class State { idle, loading, ready, uninstalling };
@@ -71,6 +73,20 @@ public:
     enum class SortOption { name, size, installDate, lastUsed };
     enum class LeftoverSort { size, name };
     enum class LeftoverFilter { all, ai, other };
+    // What uninstalling an application takes away. The first three cannot be uninstalled
+    // here: the system's own, an entry of the system's package manager, a snap.
+    enum class Removal {
+        system,
+        packaged,
+        snap,
+        bundle,   // the bundle is deleted permanently
+        flatpak,  // Flatpak uninstalls it
+        program,  // the user's entry and its program in the home folder go to the Trash
+        launcher, // the user's entry goes to the Trash; its program stays installed
+        ownCopy,  // the user's copy of a system entry goes to the Trash; the system's returns
+    };
+    static bool canUninstall(Removal removal) { return removal > Removal::snap; }
+    static QString removalName(Removal removal);
 
     // How the parts that reach outside are done; tests replace some of them. The
     // blocking ones run on worker threads; the update checks are called on this thread.
@@ -79,6 +95,8 @@ public:
         std::function<QList<QUrl>()> appURLs;
         std::function<InstalledApp(const QUrl &)> appInfo;
         std::function<QList<LeftoverItem>(const InstalledApp &)> findLeftovers;
+        // How an application would be removed (blocking: it may read its entry).
+        std::function<Removal(const InstalledApp &)> removal;
         std::function<QList<LeftoverItem>()> findOrphans;
         std::function<QList<InstallerItem>()> findInstallers;
         std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> storeUpdates;
@@ -180,6 +198,7 @@ public:
 
     QString assistantSummary() const;
     bool demoMode() const;
+    const QStringList &notRemoved() const { return m_notRemoved; }
 
     // Lists the installed applications, then checks for updates and scans installers and
     // orphaned leftovers without waiting for them.
@@ -190,9 +209,16 @@ public:
     // Searches the leftovers of an application for the detail list.
     void loadLeftovers(const InstalledApp &app);
 
-    // Deletes the ticked applications, each with its leftovers, permanently.
+    // How a listed application would be removed, as the last scan found it.
+    Removal removalOf(const InstalledApp &app) const;
+    // What uninstalling the listed applications among `ids` does, for the confirmation:
+    // "ids" (those that can be uninstalled), "count", "titleKey", "buttonKey" and
+    // "buttonArgs", and "lines", each a text key with its "args".
+    Q_INVOKABLE QVariantMap uninstallPlan(const QStringList &ids) const;
+    // Removes the ticked applications that can be uninstalled. Leftover files go to the
+    // Trash, and only with an application whose own files were removed.
     Q_INVOKABLE void uninstallSelected();
-    // Deletes the listed applications among `ids` (what a confirmation showed).
+    // The same for the listed applications among `ids` (what a confirmation showed).
     Q_INVOKABLE void uninstallApps(const QStringList &ids);
     // Deletes dropped bundles with their leftovers; only names ending exactly in ".app".
     Q_INVOKABLE void uninstallDropped(const QList<QUrl> &urls);
@@ -222,7 +248,7 @@ public:
 
     // The summary's size text: "0 KB" for nothing.
     static QString sizeText(qint64 bytes);
-    static QVariantMap appForView(const InstalledApp &app);
+    QVariantMap appForView(const InstalledApp &app) const;
     static QVariantMap leftoverForView(const LeftoverItem &item);
 
 Q_SIGNALS:
@@ -245,16 +271,18 @@ Q_SIGNALS:
     void updateMessagesChanged();
     void installersChanged();
     void assistantSummaryChanged();
+    void notRemovedChanged();
     // A removal of orphans or installers finished (after its statistics were recorded).
     void orphansDeleted();
     void installersDeleted();
 
 private:
     void setState(State state);
-    void setApps(QList<InstalledApp> apps);
+    void setApps(QList<InstalledApp> apps, QHash<QString, Removal> removals);
     void setSelectedApp(const std::optional<InstalledApp> &app);
     void setLeftovers(QList<LeftoverItem> items, bool loading);
     void setOrphans(QList<LeftoverItem> items);
+    void setNotRemoved(const QStringList &names);
     void startFollowUps();
     void runUninstall(const QList<InstalledApp> &targets, bool recordStatistics);
     void runDroppedUninstall(const QList<QUrl> &bundles);
@@ -272,6 +300,7 @@ private:
     bool m_isScanningLeftovers = false;
     bool m_hasScannedLeftovers = false;
     QList<InstalledApp> m_apps;
+    QHash<QString, Removal> m_removals; // by app id, for the apps listed
     QString m_searchText;
     std::optional<InstalledApp> m_selectedApp;
     QList<LeftoverItem> m_leftovers;
@@ -283,6 +312,7 @@ private:
     bool m_isCheckingUpdates = false;
     QHash<QString, QString> m_updateMessages;
     QList<InstallerItem> m_installers;
+    QStringList m_notRemoved;
 
     // Generations of the work that can finish late.
     quint64 m_appsGeneration = 0;

@@ -317,7 +317,8 @@ private slots:
             QVERIFY(shown(view, "confirmUninstall"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"), QString("Delete apps permanently?"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
-                     QString("This permanently deletes 1 app(s) (0 KB) and their leftover files. It cannot be undone."));
+                     QString("Deletes 1 app(s) (0 KB) permanently. This cannot be undone.\n\n"
+                             "Their leftover files, found by name, go to the Trash, recoverable until you empty it."));
         }
         if (form == "confirm-leftovers") {
             vm.setModeName("leftovers");
@@ -419,6 +420,112 @@ private slots:
         QMetaObject::invokeMethod(view, "openUninstallConfirm");
         vm.toggleApp("/Applications/Photo Studio.app");
         QCOMPARE(view->property("confirmIDs").toStringList(), QStringList{"/Applications/<b>x</b>.app"});
+    }
+
+    // The panel of an application that cannot be uninstalled says why and its tick box is
+    // not offered; the confirmation says what happens to each kind it removes: the user's
+    // copy of a system launcher goes to the Trash and the system's returns.
+    void uninstallConfirmation_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void uninstallConfirmation()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        ScriptedApps fx;
+        script(fx);
+        InstalledApp vim = app("Vim", 3'600'000, "vim");
+        vim.id = vim.path = "/usr/share/applications/vim.desktop";
+        InstalledApp copy = app("Firefox Private", 4096, "firefox");
+        copy.id = copy.path = home() + "/.local/share/applications/firefox.desktop";
+        fx.records += {vim, copy};
+        auto services = withUpdates(fx);
+        services.removal = [](const InstalledApp &a) {
+            if (a.name == "Vim")
+                return UninstallerViewModel::Removal::packaged;
+            if (a.name == "Firefox Private")
+                return UninstallerViewModel::Removal::ownCopy;
+            return a.bundleID.value_or(QString()).startsWith("com.apple.") ? UninstallerViewModel::Removal::system
+                                                                           : UninstallerViewModel::Removal::bundle;
+        };
+        UninstallerViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        waitReady(vm);
+        const bool de = language == "de";
+
+        vm.selectApp(vim.id);
+        QTRY_VERIFY(!vm.isLoadingLeftovers());
+        qml.settle(50);
+        QVERIFY(shown(view, "removalNote"));
+        QCOMPARE(textOf(view, "removalNote"),
+                 de ? QString("Vom Paketmanager des Systems für alle Benutzer installiert: deinstalliere es dort "
+                              "(Softwarezentrale oder Paketmanager).")
+                    : QString("Installed for all users by the system's package manager: uninstall it there "
+                              "(software center or package manager)."));
+        int disabledTicks = 0;
+        for (QQuickItem *tick : allNamed(view, "tick"))
+            disabledTicks += tick->isEnabled() ? 0 : 1;
+        QCOMPARE(disabledTicks, 2); // Vim and the system's Finder
+        // The tick box not offered says why when the pointer rests on it.
+        QStringList reasons;
+        for (QQuickItem *reason : allNamed(view, "tickReason")) {
+            if (reason->isVisible())
+                reasons.append(reason->property("reason").toString());
+        }
+        QStringList expectedReasons{de ? QString::fromUtf8("Teil des Systems: lässt sich nicht deinstallieren.")
+                                       : QString("Part of the system: it cannot be uninstalled."),
+                                    textOf(view, "removalNote")};
+        reasons.sort();
+        expectedReasons.sort();
+        QCOMPARE(reasons, expectedReasons);
+        QVERIFY(!qml.screenshot(root, "applications-packaged-" + QString(QTest::currentDataTag())).isNull());
+
+        // Only the user's copy: to the Trash, the system's launcher returns, no leftovers.
+        vm.toggleApp(copy.id);
+        QMetaObject::invokeMethod(view, "openUninstallConfirm");
+        qml.settle(50);
+        QVERIFY(shown(view, "confirmUninstall"));
+        QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"),
+                 de ? QString("In den Papierkorb legen?") : QString("Move to the Trash?"));
+        QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
+                 de ? QString::fromUtf8("Legt 1 eigene Kopie(n) eines System-Starters (4 KB) in den Papierkorb, "
+                                        "wiederherstellbar, bis du ihn leerst. Der Starter des Systems kehrt zurück; das "
+                                        "Programm bleibt samt seinen Dateien installiert.")
+                    : QString("Moves 1 copy(ies) you made of a system launcher (4 KB) to the Trash, recoverable until you "
+                              "empty it. The system's launcher returns; the program stays installed, with its files."));
+        QVERIFY(!qml.screenshot(root, "applications-confirm-copy-" + QString(QTest::currentDataTag())).isNull());
+        QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "cancel"));
+
+        // With an app deleted for good the dialog names that, with its size, first.
+        vm.toggleApp("/Applications/Photo Studio.app");
+        QMetaObject::invokeMethod(view, "openUninstallConfirm");
+        qml.settle(50);
+        QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"),
+                 de ? QString::fromUtf8("Apps endgültig löschen?") : QString("Delete apps permanently?"));
+        const QStringList lines = dialogText(view, "confirmUninstall", "dialogMessage").split("\n\n");
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].contains("480 MB") && lines[0].contains(de ? QString::fromUtf8("endgültig") : QString("permanently")),
+                 qPrintable(lines[0]));
+        // The leftovers follow the app whose files go; the copy keeps its program's files.
+        QVERIFY2(lines[2].contains("4 KB"), qPrintable(lines[2]));
+        QVERIFY(!qml.screenshot(root, "applications-confirm-mixed-" + QString(QTest::currentDataTag())).isNull());
+
+        // Neither is on this disk, so neither can go: the screen names both after the rescan.
+        QVERIFY(!shown(view, "notRemoved"));
+        QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "delete"));
+        QTRY_COMPARE(vm.stateName(), QString("uninstalling"));
+        waitReady(vm);
+        qml.settle(50);
+        QCOMPARE(vm.notRemoved(), (QStringList{"Firefox Private", "Photo Studio"}));
+        QVERIFY(shown(view, "notRemoved"));
+        QCOMPARE(textOf(view, "notRemoved"), de ? QString("Nicht entfernt (2): Firefox Private, Photo Studio")
+                                                : QString("Could not remove 2: Firefox Private, Photo Studio"));
+        QVERIFY(!qml.screenshot(root, "applications-not-removed-" + QString(QTest::currentDataTag())).isNull());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        UserDefaults::standard().remove("app.language");
     }
 
     void drop_data()

@@ -4,6 +4,8 @@
 #include "modules/applications/DesktopEntries.h"
 #include "modules/applications/LeftoverFinder.h"
 #include "modules/applications/UninstallerViewModel.h"
+#include "engine/ProgressTracker.h"
+#include "engine/TrashUndo.h"
 #include "platform/CommandRunner.h"
 
 #include <QMutex>
@@ -31,6 +33,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 bool there(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+qint64 allocated(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
 
 // Flatpak as the tests see it: records each call and removes the application folder
 // when told to succeed.
@@ -167,6 +175,9 @@ private slots:
         app.id = app.path = userApps() + "/org.example.Editor.desktop";
         app.name = "Editor";
         app.bundleID = "org.example.Editor";
+        // The user's own entry for a program of the home folder.
+        writeFile(home() + "/bin/editor", "x");
+        writeFile(app.path, entry("Editor", "Exec=" + home() + "/bin/editor"));
         writeFile(home() + "/.config/org.example.Editor/settings.ini", "x");
         writeFile(home() + "/.local/share/editor/db", "x");
         writeFile(home() + "/.cache/Editor/blob", "x");
@@ -181,7 +192,7 @@ private slots:
         QCOMPARE(found, (QStringList{".cache/Editor", ".config/org.example.Editor", ".local/share/editor"}));
 
         // Folders every program shares never count, whatever the application is called.
-        for (const QString &shared : {"applications", "Trash", "flatpak", "icons", "Brinmoor", "autostart"}) {
+        for (const QString &shared : QStringList{"applications", "Trash", "flatpak", "icons", "Brinmoor", "autostart"}) {
             InstalledApp named = app;
             named.name = shared;
             named.bundleID = shared;
@@ -196,30 +207,65 @@ private slots:
         odd.bundleID = "../../etc";
         odd.name = "a/b";
         QVERIFY(DesktopEntries::leftoverCandidates(odd).isEmpty()); // neither is one plain folder name
+
+        // A launcher of a program that stays installed has no files of its own: what is
+        // named like it belongs to that program. So for the user's copy of a system entry,
+        // and for a launcher of a system program or of a program that is not there.
+        writeFile(home() + "/Documents/usr/bin/editor", "x");
+        for (const QString &exec : {home() + "/Documents/usr/bin/editor", QString("no-such-program-here"), QString()}) {
+            writeFile(app.path, entry("Editor", exec.isEmpty() ? QString() : "Exec=" + exec));
+            QVERIFY2(LeftoverFinder::findLeftovers(app).isEmpty(), qPrintable(exec));
+        }
+        writeFile(app.path, entry("Editor", "Exec=" + home() + "/bin/editor"));
+        writeFile(systemApps() + "/org.example.Editor.desktop", entry("Editor"));
+        QVERIFY(LeftoverFinder::findLeftovers(app).isEmpty());
     }
 
-    // Uninstalling from the view model: a desktop file of the user's goes with its
-    // leftovers; the system's entry stays with its leftovers; a Flatpak application is
-    // handed to Flatpak, and its leftovers go only when Flatpak removed it.
+    // Uninstalling from the view model. The user's own entry goes to the Trash, with the
+    // program it runs from the home folder and then its leftovers; a launcher whose
+    // program stays installed (the user's copy of a system entry, or a launcher of a
+    // system program) goes alone and takes no leftovers; the system's entry and a snap
+    // are not offered; a Flatpak application is handed to Flatpak, and its leftovers go
+    // to the Trash only when Flatpak removed it. The statistics count what went,
+    // measured on disk.
     void uninstall_data()
     {
         QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("flatpakSucceeds");
+        QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("gone");
-        QTest::newRow("user's desktop file") << "user" << true << true;
-        QTest::newRow("system's desktop file") << "system" << true << false;
-        QTest::newRow("flatpak removed") << "flatpak" << true << true;
-        QTest::newRow("flatpak refused") << "flatpak" << false << false;
-        QTest::newRow("snap") << "snap" << true << false;
+        QTest::addColumn<bool>("leftoversGo");
+        QTest::addColumn<int>("listedAfter");
+        QTest::newRow("user's own program") << "program" << true << true << true << true << 5;
+        QTest::newRow("user's copy of a system entry") << "ownCopy" << true << true << true << false << 6;
+        QTest::newRow("user's launcher of a system program") << "launcher" << true << true << true << false << 5;
+        QTest::newRow("system's desktop file") << "system" << true << false << false << false << 6;
+        QTest::newRow("flatpak removed") << "flatpak" << true << true << true << true << 5;
+        QTest::newRow("flatpak refused") << "flatpak" << false << true << false << false << 6;
+        QTest::newRow("snap") << "snap" << true << false << false << false << 6;
     }
 
     void uninstall()
     {
         QFETCH(QString, which);
         QFETCH(bool, flatpakSucceeds);
+        QFETCH(bool, offered);
         QFETCH(bool, gone);
-        writeFile(userApps() + "/user.tool.desktop", entry("User Tool"));
-        writeFile(systemApps() + "/system.tool.desktop", entry("System Tool"));
+        QFETCH(bool, leftoversGo);
+        QFETCH(int, listedAfter);
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        // The system's programs lie in a protected place, as /usr/bin does; the user's
+        // own one in the home folder.
+        const QString systemBrowser = home() + "/Documents/usr/bin/browser";
+        writeFile(systemBrowser, QByteArray(300'000, 'b'));
+        const QString userProgram = home() + "/bin/user-tool";
+        writeFile(userProgram, QByteArray(9000, 't'));
+        writeFile(userApps() + "/user.tool.desktop", entry("User Tool", "Exec=" + userProgram + " --flag %U"));
+        writeFile(systemApps() + "/browser.desktop", entry("Browser", "Exec=" + systemBrowser + " %U"));
+        writeFile(userApps() + "/browser.desktop", entry("Browser", "Exec=" + systemBrowser + " --incognito %U"));
+        writeFile(userApps() + "/web-mail.desktop", entry("Web Mail", "Exec=" + systemBrowser + " --app=mail"));
+        writeFile(systemApps() + "/system.tool.desktop", entry("System Tool", "Exec=" + systemBrowser));
         const QString flatpakFolder = locs.userFlatpakApps + "/org.example.Paint";
         writeFile(flatpakFolder + "/x86_64/stable/abc/files/bin/paint", "x");
         // Flatpak exports its entries as links into the application's folder.
@@ -229,14 +275,31 @@ private slots:
         QVERIFY(QFile::link(exported, locs.applicationFolders[2] + "/org.example.Paint.desktop"));
         writeFile(locs.snapRoot + "/chat/current/meta/snap.yaml", "version: 1\n");
         writeFile(locs.snapDesktopFolder + "/chat_chat.desktop", entry("Chat"));
-        const QHash<QString, QPair<QString, QString>> cases{
-            {"user", {userApps() + "/user.tool.desktop", home() + "/.config/user.tool"}},
-            {"system", {systemApps() + "/system.tool.desktop", home() + "/.config/system.tool"}},
-            {"flatpak", {flatpakFolder, home() + "/.var/app/org.example.Paint"}},
-            {"snap", {locs.snapRoot + "/chat", home() + "/snap/chat"}},
+        struct Case
+        {
+            QString path;
+            QStringList leftovers;
+            QStringList ownFiles; // what uninstalling moves to the Trash besides the leftovers
         };
-        const auto [path, leftover] = cases.value(which);
-        writeFile(leftover + "/data", "x");
+        const QHash<QString, Case> cases{
+            {"program", {userApps() + "/user.tool.desktop", {home() + "/.config/user.tool", home() + "/.cache/user tool"},
+                         {userApps() + "/user.tool.desktop", userProgram}}},
+            {"ownCopy", {userApps() + "/browser.desktop",
+                         {home() + "/.config/browser", home() + "/.local/share/browser", home() + "/.cache/Browser"},
+                         {userApps() + "/browser.desktop"}}},
+            {"launcher", {userApps() + "/web-mail.desktop", {home() + "/.config/web-mail"}, {userApps() + "/web-mail.desktop"}}},
+            {"system", {systemApps() + "/system.tool.desktop", {home() + "/.config/system.tool"}, {}}},
+            {"flatpak", {flatpakFolder, {home() + "/.var/app/org.example.Paint"}, {}}},
+            {"snap", {locs.snapRoot + "/chat", {home() + "/snap/chat"}, {}}},
+        };
+        const Case c = cases.value(which);
+        for (const QString &leftover : c.leftovers)
+            writeFile(leftover + "/data", "x");
+        qint64 ownBytes = 0;
+        for (const QString &file : c.ownFiles)
+            ownBytes += allocated(file);
+        if (which == "flatpak")
+            ownBytes = roots->defaultSize; // the folder as measured when listed
 
         auto runner = std::make_unique<FakeFlatpak>();
         runner->succeed = flatpakSucceeds;
@@ -250,19 +313,95 @@ private slots:
         UninstallerViewModel vm(services);
         vm.loadApps();
         QTRY_COMPARE(vm.stateName(), QString("ready"));
-        QCOMPARE(vm.apps().size(), 4);
-        vm.uninstallApps({path});
+        QCOMPARE(vm.apps().size(), 6);
+        vm.toggleApp(c.path);
+        QCOMPARE(vm.selectedAppIDList(), offered ? QStringList{c.path} : QStringList{});
+        QCOMPARE(vm.uninstallPlan({c.path}).value("count").toInt(), offered ? 1 : 0);
+        vm.uninstallApps({c.path});
         QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
-        QCOMPARE(there(path), !gone);
-        QCOMPARE(there(leftover), !gone);
-        QCOMPARE(vm.apps().size(), gone ? 3 : 4);
+        QTRY_VERIFY(!vm.isScanningLeftovers());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents(); // the Trash moves are recorded here
+
+        QCOMPARE(there(c.path), !gone);
+        // What was offered and stayed is named.
+        QCOMPARE(vm.notRemoved(), offered && !gone ? QStringList{"Paint"} : QStringList{});
+        for (const QString &leftover : c.leftovers)
+            QVERIFY2(there(leftover) == !leftoversGo, qPrintable(leftover));
+        QCOMPARE(vm.apps().size(), listedAfter);
+        if (which == "ownCopy") // the system's launcher shows again
+            QVERIFY(std::any_of(vm.apps().cbegin(), vm.apps().cend(),
+                                [&](const InstalledApp &a) { return a.path == systemApps() + "/browser.desktop"; }));
+        QVERIFY(there(systemBrowser));
+
+        // Whatever went is in the Trash, recoverable; nothing else went there.
+        QStringList expectedInTrash;
+        if (gone)
+            expectedInTrash += c.ownFiles;
+        if (leftoversGo)
+            expectedInTrash += c.leftovers;
+        expectedInTrash.sort();
+        QStringList trashed;
+        QList<TrashUndoEntry> entries;
+        for (const auto &op : TrashUndo::shared().operations())
+            entries += op.entries;
+        if (const auto pending = TrashUndo::shared().pending())
+            entries += pending->entries;
+        for (const auto &e : entries)
+            trashed.append(e.original);
+        trashed.sort();
+        QCOMPARE(trashed, expectedInTrash);
+
+        QCOMPARE(ProgressTracker::shared().totalFreed(), gone ? ownBytes : 0);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), gone ? 1 : 0);
         if (which == "flatpak")
             QCOMPARE(flatpak->calls, (QList<QStringList>{{"flatpak", "uninstall", "--user", "--noninteractive", "-y", "org.example.Paint"}}));
         else
             QVERIFY(flatpak->calls.isEmpty());
+        Service<CommandRunner>::set(nullptr);
+    }
+
+    // A launcher of the user's goes alone, leaving its program of the home folder and the
+    // files named like it, when another launcher runs the same program, and when it named
+    // a program elsewhere as the confirmation showed it and was changed since.
+    void programStaysWithLauncher_data()
+    {
+        QTest::addColumn<QString>("otherLauncherExec"); // another launcher, "" for none
+        QTest::addColumn<bool>("changedAfterListing");
+        QTest::newRow("another launcher runs it") << "--safe" << false;
+        QTest::newRow("changed after the listing") << "" << true;
+    }
+
+    void programStaysWithLauncher()
+    {
+        QFETCH(QString, otherLauncherExec);
+        QFETCH(bool, changedAfterListing);
+        TrashUndo::resetShared();
+        const QString program = home() + "/Applications/Tool.AppImage";
+        writeFile(program, QByteArray(9000, 't'));
+        const QString systemProgram = home() + "/Documents/usr/bin/tool";
+        writeFile(systemProgram, "x");
+        const QString launcher = userApps() + "/tool.desktop";
+        writeFile(launcher, entry("Tool", "Exec=" + (changedAfterListing ? systemProgram : program)));
+        if (!otherLauncherExec.isEmpty())
+            writeFile(userApps() + "/tool-safe.desktop", entry("Tool (safe mode)", "Exec=" + program + " " + otherLauncherExec));
+        writeFile(home() + "/.config/tool/data", "x");
+        auto services = UninstallerViewModel::Services::standard();
+        services.storeUpdates = noUpdates;
+        services.feedUpdates = noUpdates;
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        QTRY_COMPARE(vm.stateName(), QString("ready"));
+        if (changedAfterListing)
+            writeFile(launcher, entry("Tool", "Exec=" + program));
+        vm.uninstallApps({launcher});
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
         QTRY_VERIFY(!vm.isScanningLeftovers());
         QThreadPool::globalInstance()->waitForDone();
-        Service<CommandRunner>::set(nullptr);
+        QVERIFY(!there(launcher));
+        QVERIFY(there(program));
+        QVERIFY(there(home() + "/.config/tool"));
+        QCOMPARE(vm.apps().size(), otherLauncherExec.isEmpty() ? 0 : 1);
     }
 };
 

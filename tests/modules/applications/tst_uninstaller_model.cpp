@@ -7,6 +7,7 @@
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "platform/UserDefaults.h"
+#include "settings/Localization.h"
 #include "settingsui/DemoData.h"
 
 #include <QMutex>
@@ -245,6 +246,76 @@ private slots:
         QCOMPARE(vm.selectedCount(), 2);
         vm.toggleApp("/fixture/Beta.app");
         QCOMPARE(vm.selectedAppIDList(), QStringList{"/fixture/Alpha.app"});
+    }
+
+    // What cannot be uninstalled here is not offered, and the confirmation says what
+    // happens to each kind of application it removes.
+    void uninstallPlan_data()
+    {
+        QTest::addColumn<QStringList>("removals"); // one app each, named after its removal
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("bundle") << QStringList{"bundle"} << 1 << "apps.confirm.deleteAppsTitle"
+                                << "apps.confirm.deleteAppsButton" << QStringList{"apps.plan.delete", "apps.plan.leftovers"};
+        QTest::newRow("user's copy of a system entry")
+            << QStringList{"ownCopy"} << 1 << "apps.confirm.trashAppsTitle" << "action.moveToTrash" << QStringList{"apps.plan.ownCopy"};
+        QTest::newRow("launcher and own program")
+            << QStringList{"launcher", "program"} << 2 << "apps.confirm.trashAppsTitle" << "action.moveToTrash"
+            << QStringList{"apps.plan.program", "apps.plan.leftovers", "apps.plan.launcher"};
+        QTest::newRow("flatpak and copy") << QStringList{"flatpak", "ownCopy"} << 2 << "apps.confirm.deleteAppsTitle"
+                                          << "apps.confirm.uninstallButton"
+                                          << QStringList{"apps.plan.flatpak", "apps.plan.leftovers", "apps.plan.ownCopy"};
+        QTest::newRow("package, snap and the system's: nothing") << QStringList{"packaged", "snap", "system"} << 0 << ""
+                                                                << "" << QStringList{};
+    }
+
+    void uninstallPlan()
+    {
+        QFETCH(QStringList, removals);
+        QFETCH(int, offered);
+        QFETCH(QString, title);
+        QFETCH(QString, button);
+        QFETCH(QStringList, lines);
+        const QStringList all{"system", "packaged", "snap", "bundle", "flatpak", "program", "launcher", "ownCopy"};
+        ScriptedApps fx;
+        for (const QString &r : removals)
+            fx.records.append(record(r, 1000 * (all.indexOf(r) + 1)));
+        auto services = fx.services();
+        services.removal = [all](const InstalledApp &app) { return UninstallerViewModel::Removal(all.indexOf(app.name)); };
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        waitReady(vm);
+        QStringList ids;
+        for (const InstalledApp &a : vm.apps()) {
+            ids.append(a.id);
+            vm.toggleApp(a.id);
+            QCOMPARE(vm.appForView(a).value("canUninstall").toBool(), vm.isTicked(a.id));
+        }
+        QCOMPARE(vm.selectedCount(), offered);
+        const QVariantMap plan = vm.uninstallPlan(ids);
+        QCOMPARE(plan.value("count").toInt(), offered);
+        QCOMPARE(plan.value("ids").toStringList().size(), offered);
+        QStringList keys;
+        for (const QVariant &line : plan.value("lines").toList()) {
+            keys.append(line.toMap().value("key").toString());
+            // Each kind's count and size are its own.
+            const QVariantList args = line.toMap().value("args").toList();
+            if (!args.isEmpty()) {
+                QCOMPARE(args.value(0).toInt(), 1);
+                const QString kind = keys.last().section('.', 2);
+                const QString expectedSize = UninstallerViewModel::sizeText(1000 * (all.indexOf(kind == "delete" ? "bundle" : kind) + 1));
+                QCOMPARE(args.value(1).toString(), expectedSize);
+            }
+        }
+        QCOMPARE(keys, lines);
+        if (offered > 0) {
+            QCOMPARE(plan.value("titleKey").toString(), title);
+            QCOMPARE(plan.value("buttonKey").toString(), button);
+            for (const QString &key : lines + QStringList{title, button})
+                QVERIFY2(localized(key) != key, qPrintable(key)); // every key has its text
+        }
     }
 
     // ---- Orphans and installers -------------------------------------------------------
@@ -637,6 +708,14 @@ private slots:
         QVERIFY(QFile::exists(elsewhere + "/keep.bin")); // a link's target is never entered
         QVERIFY(QFile::exists(homeRoot + "/Other.app/Contents/Info.plist"));
         QVERIFY(QFile::exists(library + "/Caches/com.example.other/blob"));
+        // Leftovers are matched by name: they go to the Trash, never for good.
+        QCoreApplication::processEvents();
+        QStringList trashed;
+        if (const auto pending = TrashUndo::shared().pending())
+            for (const auto &e : pending->entries)
+                trashed.append(e.original);
+        trashed.sort();
+        QCOMPARE(trashed, leftoversGone ? (QStringList{cache, prefs}) : QStringList{});
         QCOMPARE(ProgressTracker::shared().totalFreed(), bundleGone ? 700'000 : 0);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), bundleGone ? 1 : 0);
         QVERIFY(vm.selectedAppIDList().isEmpty());
