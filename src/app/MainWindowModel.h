@@ -2,6 +2,7 @@
 
 #include "app/CommandPalette.h"
 #include "app/ZelvieWiring.h"
+#include "engine/EmptyTrashConfirmation.h"
 #include "navigation/Module.h"
 
 #include <QHash>
@@ -27,6 +28,8 @@ class MainWindowModel : public QObject
     Q_PROPERTY(bool paletteShown READ paletteShown WRITE setPaletteShown NOTIFY paletteShownChanged)
     Q_PROPERTY(bool zelviePanelShown READ zelviePanelShown WRITE setZelviePanelShown NOTIFY zelviePanelShownChanged)
     Q_PROPERTY(CommandPalette *palette READ palette CONSTANT)
+    // The question the palette's Empty Trash asks before anything is deleted.
+    Q_PROPERTY(EmptyTrashConfirmation *emptyTrashConfirmation READ emptyTrashConfirmation CONSTANT)
     Q_PROPERTY(ZelvieWiring *zelvie READ zelvie CONSTANT)
     Q_PROPERTY(int paletteRevision READ paletteRevision NOTIFY paletteOpened)
     // The volume that holds the home folder, read when the window first appears.
@@ -58,6 +61,7 @@ public:
     bool zelviePanelShown() const { return m_zelviePanelShown; }
     void setZelviePanelShown(bool shown);
     CommandPalette *palette() { return &m_palette; }
+    EmptyTrashConfirmation *emptyTrashConfirmation() const { return m_emptyConfirmation; }
     bool volumeKnown() const { return m_volumeKnown; }
     double volumeTotal() const { return m_volumeTotal; }
     double volumeFree() const { return m_volumeFree; }
@@ -100,8 +104,10 @@ public:
     ZelvieWiring *zelvie() const { return m_zelvie; }
 
     // Actions that reach outside the window; tests replace them. Without one, Settings
-    // only signals and Empty Trash empties the Trash in the background.
+    // only signals, the Trash is measured and, once the user confirmed, emptied in the
+    // background.
     std::function<void()> openSettings;
+    std::function<QFuture<TrashUsage>()> measureTrash;
     std::function<void()> emptyTrash;
 
 Q_SIGNALS:
@@ -142,5 +148,6 @@ private:
     double m_totalFreed = 0;
     CommandPalette m_palette;
     ZelvieWiring *m_zelvie = nullptr;
+    EmptyTrashConfirmation *m_emptyConfirmation = nullptr;
     QHash<Module, QPointer<QObject>> m_viewModels;
 };
