@@ -220,15 +220,16 @@ private Q_SLOTS:
                   tree.sizedFile(".cache/google-chrome/Default/Cache/data_1", 32 * 1024),
                   tree.sizedFile("Library/Internet Plug-Ins/Viewer.plugin", 16 * 1024),
                   tree.sizedFile("Downloads/tool_1.0_amd64.deb", 48 * 1024),
-                  tree.sparseFile("Videos/film.mkv", 300LL * 1024 * 1024),
-                  tree.file("Documents/report.txt", "quarterly figures\n"),
-                  tree.file("Documents/report copy.txt", "quarterly figures\n")};
+                  tree.file("Projects/report.txt", "quarterly figures\n"),
+                  tree.file("Projects/report copy.txt", "quarterly figures\n")};
+        // The browser is installed, so its cache is a trace the privacy scan lists.
+        tree.file(".local/share/applications/google-chrome.desktop", "[Desktop Entry]\nName=Chrome\n");
         m_trashed = tree.sizedFile(".local/share/Trash/files/old.txt", 8192);
         tree.file(".local/share/Trash/info/old.txt.trashinfo",
                   "[Trash Info]\nPath=" + home().toUtf8() + "/old.txt\nDeletionDate=2026-01-01T10:00:00\n");
 
         // An undoable move and a quarantined file, both made before demo mode starts.
-        m_undoable = tree.file("Pictures/kept.png", "png");
+        m_undoable = tree.file("Projects/kept.png", "png");
         QVERIFY(TrashUndo::moveToTrash(m_undoable, QStringLiteral("Smart Scan")));
         settle();
         TrashUndo::shared().commitPending();
@@ -348,13 +349,14 @@ private Q_SLOTS:
             call(vm, "loadApps");
             call(vm, "uninstallApps", Q_ARG(QStringList, idsIn(vm, "filteredApps")));
             call(vm, "uninstallDropped",
-                 Q_ARG(QList<QUrl>, QList<QUrl>{QUrl::fromLocalFile(home() + "/Documents/report.txt")}));
+                 Q_ARG(QList<QUrl>, QList<QUrl>{QUrl::fromLocalFile(home() + "/Projects/report.txt")}));
             call(vm, "scanOrphans");
             waitIdle(vm, "isScanningLeftovers");
             for (bool shred : {false, true})
                 call(vm, "deleteOrphanIDs", Q_ARG(QStringList, idsIn(vm, "orphanedLeftovers")), Q_ARG(bool, shred));
             call(vm, "scanInstallers");
             settle();
+            QVERIFY(!idsIn(vm, "installers").isEmpty());
             for (const QString &id : idsIn(vm, "installers"))
                 call(vm, "trashInstaller", Q_ARG(QString, id));
             for (bool shred : {false, true})
@@ -365,10 +367,18 @@ private Q_SLOTS:
             for (const QString &path : everything)
                 call(vm, "moveToTrash", Q_ARG(QString, path));
         } else if (screen == "large files") {
+            // An old file past the size the oldest-files view lists, made for this case only.
+            FixtureTree tree(home());
+            tree.sizedFile("Projects/film.mkv", 11LL * 1024 * 1024);
+            QVERIFY(tree.touch("Projects/film.mkv", QDateTime::currentDateTime().addYears(-2)));
+            m_before = snapshot(home());
             QObject *vm = module(Module::largeFiles);
+            vm->setProperty("mode", QStringLiteral("Oldest"));
             call(vm, "scanHome");
             waitIdle(vm, "isScanning");
-            for (const QString &id : rowsOf(vm, "results", "fileId"))
+            const QStringList found = rowsOf(vm, "results", "fileId");
+            QVERIFY(!found.isEmpty()); // the film is found: its move is really asked for
+            for (const QString &id : found)
                 call(vm, "trash", Q_ARG(QString, id));
             call(vm, "selectAll");
             call(vm, "trashSelected");
@@ -411,18 +421,21 @@ private Q_SLOTS:
             QObject *vm = module(Module::mailPhoto);
             call(vm, "startScan");
             waitIdle(vm, "isScanning");
+            QVERIFY(!rowsOf(vm, "items", "itemId").isEmpty());
             for (const QString &id : rowsOf(vm, "items", "itemId"))
                 call(vm, "remove", Q_ARG(QString, id));
         } else if (screen == "extensions") {
             QObject *vm = module(Module::extensions);
             call(vm, "startScan");
             waitIdle(vm, "isScanning");
+            QVERIFY(!rowsOf(vm, "items", "itemId").isEmpty());
             for (const QString &id : rowsOf(vm, "items", "itemId"))
                 call(vm, "remove", Q_ARG(QString, id));
         } else if (screen == "protection") {
             QObject *vm = module(Module::privacy);
             call(vm, "startScan");
             waitIdle(vm, "isScanning");
+            QVERIFY(!rowsOf(vm, "items", "itemId").isEmpty());
             for (const QString &id : rowsOf(vm, "items", "itemId"))
                 call(vm, "trash", Q_ARG(QString, id));
             call(vm, "startMalwareScan", Q_ARG(QString, QStringLiteral("quick")));

@@ -667,6 +667,9 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
     const DuplicateFile file = *m_pendingDelete;
     m_pendingDelete.reset();
     Q_EMIT pendingDeleteChanged();
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
 
     RemovalPlan plan;
     plan.shred = shred;
@@ -679,6 +682,9 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
 
 void DuplicateFinderViewModel::trashAllDuplicates()
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     RemovalPlan plan;
     plan.label = localized(QStringLiteral("module.Duplicates"));
     auto add = [&plan](const auto &groups, bool similar) {
