@@ -453,8 +453,6 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     if (chosen.isEmpty())
         return;
 
-    // Demo samples take the same road: they were never listed from the disk, so the
-    // identity check refuses each one and nothing is touched.
     QSet<QString> moved;
     qint64 total = 0;
     for (const FolderCleanItem &item : std::as_const(chosen)) {

@@ -668,8 +668,10 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
     m_pendingDelete.reset();
     Q_EMIT pendingDeleteChanged();
     // Demo mode shows samples: nothing on this disk is touched or recorded.
-    if (demoMode())
+    if (demoMode()) {
+        finishDemoRemoval();
         return;
+    }
 
     RemovalPlan plan;
     plan.shred = shred;
@@ -683,8 +685,10 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
 void DuplicateFinderViewModel::trashAllDuplicates()
 {
     // Demo mode shows samples: nothing on this disk is touched or recorded.
-    if (demoMode())
+    if (demoMode()) {
+        finishDemoRemoval();
         return;
+    }
     RemovalPlan plan;
     plan.label = localized(QStringLiteral("module.Duplicates"));
     auto add = [&plan](const auto &groups, bool similar) {
@@ -708,6 +712,12 @@ void DuplicateFinderViewModel::trashAllDuplicates()
     add(m_groups, false);
     add(m_similarGroups, true);
     startRemoval(std::move(plan));
+}
+
+void DuplicateFinderViewModel::finishDemoRemoval()
+{
+    // Told later, as a real removal is, and with nothing removed.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT removalFinished(0, 0); }, Qt::QueuedConnection);
 }
 
 void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)
