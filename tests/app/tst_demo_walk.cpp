@@ -29,6 +29,7 @@
 #include "platform/TrashBin.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/Localization.h"
 #include "settingsui/SettingsViewModel.h"
 
 #include <QAbstractItemModel>
@@ -758,6 +759,8 @@ void TestDemoWalk::undo(const QString &action)
             freeing = row.value(QStringLiteral("key")).toString();
     QVERIFY(!freeing.isEmpty());
     call(sheet, "perform", Q_ARG(QString, freeing));
+    // The sheet shows the outcome as the tray pop-up does.
+    QCOMPARE(sheet->memoryResult(), localized(QStringLiteral("maint.result.ramOK")));
 }
 
 BRINMOOR_TEST_MAIN(TestDemoWalk)

@@ -136,9 +136,13 @@ void SuccessViewModel::perform(const QString &kind)
 
 void SuccessViewModel::freeMemory()
 {
-    // Demo mode shows samples: nothing on this disk is touched or recorded.
-    if (DemoMode::isOn())
+    // Demo mode shows the outcome only, as the tray pop-up does: nothing is purged and
+    // nothing reaches the statistics.
+    if (DemoMode::isOn()) {
+        m_memoryResult = localized(QStringLiteral("maint.result.ramOK"));
+        emit memoryResultChanged();
         return;
+    }
     const qint64 before = m_stats.memoryUsed;
     if (!m_services.purgeMemory)
         return;
