@@ -111,6 +111,11 @@ Item {
         active: root.model.paletteShown
         sourceComponent: CommandPaletteOverlay { model: root.model }
     }
+    EmptyTrashAlert {
+        objectName: "emptyTrashConfirm"
+        anchors.fill: parent
+        confirmation: root.model.emptyTrashConfirmation
+    }
 
     // The two sheets of the window: the progress sheet and the first-run onboarding.
     WindowSheet {

@@ -27,6 +27,17 @@ MainWindowModel::MainWindowModel(QObject *parent)
     , m_palette(this)
 {
     m_zelvie = new ZelvieWiring(this);
+    EmptyTrashConfirmation::Services trash;
+    trash.measure = [this] { return measureTrash ? measureTrash() : trashUsageInBackground(); };
+    // Nothing is shown either way; the service records what it freed. It runs off the
+    // main thread so that a large Trash never freezes the window.
+    trash.empty = [this] {
+        if (emptyTrash)
+            emptyTrash();
+        else
+            emptyTrashInBackground();
+    };
+    m_emptyConfirmation = new EmptyTrashConfirmation(std::move(trash), this);
     m_sidebarExpanded = UserDefaults::standard().boolValue(sidebarKey).value_or(true);
     AppRouter &router = AppRouter::shared();
     connect(&router, &AppRouter::requestedModuleChanged, this, &MainWindowModel::onRequestedModule);
@@ -231,12 +242,8 @@ void MainWindowModel::run(const CommandPalette::Item &item)
         requestSettings();
         break;
     case CommandPalette::EmptyTrash:
-        // Nothing is shown either way; the service records what it freed. It runs off the
-        // main thread so that a large Trash never freezes the window.
-        if (emptyTrash)
-            emptyTrash();
-        else
-            emptyTrashInBackground();
+        // Emptying cannot be taken back: the window asks first, with the Trash's size.
+        m_emptyConfirmation->ask();
         break;
     case CommandPalette::ToggleSidebar:
         toggleSidebar();

@@ -2,6 +2,7 @@
 
 #include "app/CommandPalette.h"
 #include "app/ZelvieWiring.h"
+#include "engine/EmptyTrashConfirmation.h"
 #include "navigation/Module.h"
 
 #include <QHash>
@@ -28,6 +29,8 @@ class MainWindowModel : public QObject
     Q_PROPERTY(bool paletteShown READ paletteShown WRITE setPaletteShown NOTIFY paletteShownChanged)
     Q_PROPERTY(bool zelviePanelShown READ zelviePanelShown WRITE setZelviePanelShown NOTIFY zelviePanelShownChanged)
     Q_PROPERTY(CommandPalette *palette READ palette CONSTANT)
+    // The question the palette's Empty Trash asks before anything is deleted.
+    Q_PROPERTY(EmptyTrashConfirmation *emptyTrashConfirmation READ emptyTrashConfirmation CONSTANT)
     Q_PROPERTY(ZelvieWiring *zelvie READ zelvie CONSTANT)
     Q_PROPERTY(int paletteRevision READ paletteRevision NOTIFY paletteOpened)
     // The volume that holds the home folder, read when the window first appears.
@@ -61,6 +64,7 @@ public:
     bool zelviePanelShown() const { return m_zelviePanelShown; }
     void setZelviePanelShown(bool shown);
     CommandPalette *palette() { return &m_palette; }
+    EmptyTrashConfirmation *emptyTrashConfirmation() const { return m_emptyConfirmation; }
     // In demo mode the sidebar shows the home page's sample volume, never this machine's.
     bool volumeKnown() const;
     double volumeTotal() const;
@@ -106,8 +110,10 @@ public:
     ZelvieWiring *zelvie() const { return m_zelvie; }
 
     // Actions that reach outside the window; tests replace them. Without one, Settings
-    // only signals and Empty Trash empties the Trash in the background.
+    // only signals, the Trash is measured and, once the user confirmed, emptied in the
+    // background.
     std::function<void()> openSettings;
+    std::function<QFuture<TrashUsage>()> measureTrash;
     std::function<void()> emptyTrash;
 
 Q_SIGNALS:
@@ -149,5 +155,6 @@ private:
     double m_totalFreed = 0;
     CommandPalette m_palette;
     ZelvieWiring *m_zelvie = nullptr;
+    EmptyTrashConfirmation *m_emptyConfirmation = nullptr;
     QHash<Module, QPointer<QObject>> m_viewModels;
 };

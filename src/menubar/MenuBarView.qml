@@ -474,7 +474,7 @@ Item {
                     topPadding: 3
                     bottomPadding: 3
                     enabled: !root.vm.trashAccessible || (root.vm.trashItems > 0 && !root.vm.isEmptying)
-                    onClicked: root.vm.trashAccessible ? root.vm.startEmptyingTrash() : root.vm.openFullDiskAccess()
+                    onClicked: root.vm.trashAccessible ? root.vm.askToEmptyTrash() : root.vm.openFullDiskAccess()
                 }
             }
         }
@@ -558,7 +558,7 @@ Item {
                     symbol: "trash"
                     help: Texts.language === "" ? "" : Texts.t("mb.emptyTrash")
                     enabled: !root.vm.isEmptying
-                    onClicked: root.vm.startEmptyingTrash()
+                    onClicked: root.vm.askToEmptyTrash()
                 }
                 MenuBarFooterButton {
                     objectName: "settingsButton"
@@ -574,5 +574,11 @@ Item {
                 }
             }
         }
+    }
+
+    EmptyTrashAlert {
+        objectName: "emptyTrashConfirm"
+        anchors.fill: parent
+        confirmation: root.vm.emptyTrashConfirmation
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
 #include "settings/SystemServices.h"
 
@@ -91,6 +92,15 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject *parent)
     connectStores();
     readStoredSwitches();
     recompute();
+    // The question names what the card shows: the Trash as last measured.
+    EmptyTrashConfirmation::Services ask;
+    ask.measure = [this] { return QtFuture::makeReadyFuture(m_trash); };
+    ask.empty = [this] { startEmptyingTrash(); };
+    m_emptyConfirmation = new EmptyTrashConfirmation(std::move(ask), this);
+    connect(m_emptyConfirmation, &EmptyTrashConfirmation::nothingToEmpty, this, [this] {
+        clearFeedbackLater(trashFeedbackMs,
+                           setFeedback(localized(QStringLiteral("trash.alreadyEmpty")), QStringLiteral("success")));
+    });
 }
 
 MenuBarViewModel::~MenuBarViewModel() = default;
@@ -378,6 +388,12 @@ void MenuBarViewModel::clearFeedbackLater(int ms, quint64 serial)
 
 void MenuBarViewModel::freeMemory()
 {
+    // Demo mode shows the outcome only: nothing is purged and nothing reaches the statistics.
+    if (DemoMode::isOn()) {
+        clearFeedbackLater(memoryFeedbackMs,
+                           setFeedback(localized(QStringLiteral("maint.result.ramOK")), QStringLiteral("success")));
+        return;
+    }
     setFeedback(localized(QStringLiteral("mb.freeingMemory")), QStringLiteral("progress"));
     const std::optional<qint64> before = m_stats.memoryCache;
     if (!m_services.purgeMemory) {
@@ -418,9 +434,15 @@ void MenuBarViewModel::performRecommendation()
         freeMemory();
 }
 
+void MenuBarViewModel::askToEmptyTrash()
+{
+    if (!m_isEmptying)
+        m_emptyConfirmation->ask();
+}
+
 void MenuBarViewModel::startEmptyingTrash()
 {
-    if (m_isEmptying || !m_services.emptyTrash)
+    if (m_isEmptying || !m_services.emptyTrash || DemoMode::isOn())
         return;
     m_isEmptying = true;
     ++m_emptyRuns;

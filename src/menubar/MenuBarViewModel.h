@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EmptyTrashConfirmation.h"
 #include "engine/TrashUsage.h"
 #include "engine/VolumeInfo.h"
 #include "menubar/KeyedRowModel.h"
@@ -66,6 +67,8 @@ class MenuBarViewModel : public QObject
     Q_PROPERTY(QString trashSummary READ trashSummary NOTIFY trashChanged)
     Q_PROPERTY(QString trashHelp READ trashHelp NOTIFY trashChanged)
     Q_PROPERTY(bool isEmptying READ isEmptying NOTIFY trashChanged)
+    // The question asked before the Trash is emptied, with the figures of the card.
+    Q_PROPERTY(EmptyTrashConfirmation *emptyTrashConfirmation READ emptyTrashConfirmation CONSTANT)
     Q_PROPERTY(QString feedback READ feedback NOTIFY feedbackChanged)
     // "progress", "success" or "failure": how the status line is coloured.
     Q_PROPERTY(QString feedbackKind READ feedbackKind NOTIFY feedbackChanged)
@@ -143,6 +146,7 @@ public:
     QString trashSummary() const;
     QString trashHelp() const;
     bool isEmptying() const { return m_isEmptying; }
+    EmptyTrashConfirmation *emptyTrashConfirmation() const { return m_emptyConfirmation; }
     QString feedback() const { return m_feedback; }
     QString feedbackKind() const { return m_feedbackKind; }
     bool pinned() const { return m_pinned; }
@@ -166,6 +170,8 @@ public:
     Q_INVOKABLE void freeMemory();
     Q_INVOKABLE void dismissAlerts();
     Q_INVOKABLE void performRecommendation();
+    // Asks first, with what lies in the Trash; startEmptyingTrash() runs once confirmed.
+    Q_INVOKABLE void askToEmptyTrash();
     Q_INVOKABLE void startEmptyingTrash();
     Q_INVOKABLE void togglePinned();
     Q_INVOKABLE void toggleCompact();
@@ -219,6 +225,7 @@ private:
     quint64 m_trashGeneration = 0;
     quint64 m_trashApplied = 0;
     bool m_isEmptying = false;
+    EmptyTrashConfirmation *m_emptyConfirmation = nullptr;
     int m_emptyRuns = 0;
     QString m_feedback;
     QString m_feedbackKind;

@@ -1,6 +1,7 @@
 #include "settingsui/SettingsViewModel.h"
 
 #include "assistant/AISettings.h"
+#include "settings/DemoMode.h"
 #include "assistant/AISettingsWindowController.h"
 #include "engine/HistoryLog.h"
 #include "engine/ProgressTracker.h"
@@ -390,6 +391,9 @@ QString SettingsViewModel::undoSummary() const
 
 void SettingsViewModel::undoLast()
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return;
     TrashUndo::shared().undoLast();
     Q_EMIT textsChanged();
 }

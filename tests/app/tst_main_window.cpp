@@ -94,12 +94,32 @@ private Q_SLOTS:
         QVERIFY(!window.submitPalette());
         QVERIFY(window.paletteShown());
 
+        // Empty Trash asks first, with what lies in the Trash; only yes empties it.
         int emptied = 0;
         window.emptyTrash = [&emptied] { ++emptied; };
+        window.measureTrash = [] {
+            TrashUsage usage;
+            usage.items = 2;
+            usage.bytes = 1'200'000;
+            return QtFuture::makeReadyFuture(usage);
+        };
+        EmptyTrashConfirmation *question = window.emptyTrashConfirmation();
         window.palette()->setQuery("empty trash");
         window.runPaletteItem(0);
-        QCOMPARE(emptied, 1);
         QVERIFY(!window.paletteShown());
+        QTRY_VERIFY(question->shown());
+        QCOMPARE(question->items(), 2);
+        QCOMPARE(question->bytes(), 1'200'000);
+        QCOMPARE(emptied, 0);
+        question->cancel();
+        QCOMPARE(emptied, 0);
+        window.openPalette();
+        window.palette()->setQuery("empty trash");
+        window.runPaletteItem(0);
+        QTRY_VERIFY(question->shown());
+        question->confirm();
+        QCOMPARE(emptied, 1);
+        QVERIFY(!question->shown());
 
         const bool expanded = window.sidebarExpanded();
         window.openPalette();

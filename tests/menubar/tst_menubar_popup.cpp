@@ -179,8 +179,23 @@ private Q_SLOTS:
         QTRY_COMPARE(vm.trashItems(), 4);
         QCOMPARE(vm.trashSummary(), QString::fromUtf8("4 items · 2.5 MB"));
 
+        // Emptying asks first, with what the card shows; nothing is emptied before the answer.
         QQuickItem *footerButton = findNamed(root, "emptyTrashButton");
+        QQuickItem *question = findNamed(root, "emptyTrashConfirm");
         clickCentre(footerButton);
+        QTRY_VERIFY(question->isVisible());
+        QCOMPARE(fake.emptyRuns.size(), 0);
+        QCOMPARE(question->property("message").toString(),
+                 QStringLiteral("4 item(s) in the Trash, 2.5 MB in all, will be deleted for good. This can't be undone."));
+        qml.settle();
+        clickCentre(findNamed(root, "choice_cancel"));
+        QVERIFY(!question->isVisible());
+        QCOMPARE(fake.emptyRuns.size(), 0);
+        clickCentre(findNamed(root, "trashCardButton"));
+        QTRY_VERIFY(question->isVisible());
+        qml.settle();
+        clickCentre(findNamed(root, "choice_empty"));
+        QVERIFY(!question->isVisible());
         clickCentre(footerButton);
         vm.startEmptyingTrash();
         QCOMPARE(fake.emptyRuns.size(), 1);

@@ -279,7 +279,10 @@ private Q_SLOTS:
     {
         FakeTimers timers;
         setKeys(true, QStringLiteral("video-scan"));
-        auto smart = std::make_unique<SmartScanViewModel>(SmartScanViewModel::Services{{}, {}, &demoScanItems, &demoSafeItemIDs});
+        SmartScanViewModel::Services scanning;
+        scanning.demoItems = &demoScanItems;
+        scanning.demoSafeIDs = &demoSafeItemIDs;
+        auto smart = std::make_unique<SmartScanViewModel>(scanning);
         setKeys(true, QStringLiteral("video-uninstall"));
         UninstallerViewModel::Services listing;
         listing.demoApps = &demoInstalledApps;

@@ -1,6 +1,7 @@
 #include "menubar/sheets/SuccessViewModel.h"
 
 #include "engine/ProgressTracker.h"
+#include "settings/DemoMode.h"
 #include "engine/TrashUndo.h"
 #include "monitor/SystemMonitor.h"
 #include "navigation/AppRouter.h"
@@ -111,6 +112,9 @@ void SuccessViewModel::refresh()
 
 void SuccessViewModel::undo()
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return;
     TrashUndo::shared().undoLast();
 }
 
@@ -132,6 +136,13 @@ void SuccessViewModel::perform(const QString &kind)
 
 void SuccessViewModel::freeMemory()
 {
+    // Demo mode shows the outcome only, as the tray pop-up does: nothing is purged and
+    // nothing reaches the statistics.
+    if (DemoMode::isOn()) {
+        m_memoryResult = localized(QStringLiteral("maint.result.ramOK"));
+        emit memoryResultChanged();
+        return;
+    }
     const std::optional<qint64> before = m_stats.memoryCache;
     if (!m_services.purgeMemory)
         return;

@@ -1070,6 +1070,9 @@ void UninstallerViewModel::scanOrphans()
 
 void UninstallerViewModel::deleteOrphans(const QList<LeftoverItem> &items, bool shred)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     QList<RemovalTarget> targets;
     for (const LeftoverItem &item : items)
         targets.append({item.id, item.path, item.sizeBytes});
@@ -1128,6 +1131,9 @@ void UninstallerViewModel::deleteInstallerIDs(const QStringList &ids, bool shred
 
 void UninstallerViewModel::deleteInstallerList(const QList<InstallerItem> &items, bool shred)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     QList<RemovalTarget> targets;
     for (const InstallerItem &item : items)
         targets.append({item.id.toString(QUuid::WithoutBraces), item.path, item.sizeBytes});
@@ -1201,6 +1207,9 @@ void UninstallerViewModel::openUpdateID(const QString &id)
 
 void UninstallerViewModel::trashInstaller(const QString &id)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     QList<RemovalTarget> targets;
     for (const InstallerItem &item : std::as_const(m_installers)) {
         if (item.id.toString(QUuid::WithoutBraces) == id)

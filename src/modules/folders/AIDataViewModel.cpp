@@ -130,6 +130,10 @@ void AIDataViewModel::scan()
 
 bool AIDataViewModel::moveToTrash(const QString &itemId)
 {
+    // Demo mode shows samples: the sample leaves the list, nothing on this disk is
+    // touched or recorded.
+    if (m_services.demoMode && m_services.demoMode())
+        return m_list->removeAfterMove(itemId, [](const QString &) { return true; });
     return m_list->removeAfterMove(itemId, m_services.moveToTrash);
 }
 

@@ -441,6 +441,9 @@ bool FolderCleanerViewModel::stillListedFile(const FolderCleanItem &item)
 
 void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     Q_UNUSED(folders) // there is no per-folder access to open here: every folder is reachable as it is
     QList<FolderCleanItem> chosen;
     for (const FolderCleanItem &item : std::as_const(m_items)) {
@@ -450,8 +453,6 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     if (chosen.isEmpty())
         return;
 
-    // Demo samples take the same road: they were never listed from the disk, so the
-    // identity check refuses each one and nothing is touched.
     QSet<QString> moved;
     qint64 total = 0;
     for (const FolderCleanItem &item : std::as_const(chosen)) {

@@ -1,6 +1,7 @@
 #include "modules/folders/MailPhotoViewModel.h"
 
 #include "engine/ProtectedPaths.h"
+#include "settings/DemoMode.h"
 #include "engine/Reveal.h"
 #include "engine/TrashUndo.h"
 #include "modules/folders/MailPhotoListModel.h"
@@ -100,6 +101,9 @@ QFuture<void> MailPhotoViewModel::scan()
 
 bool MailPhotoViewModel::remove(const QString &itemId)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return false;
     const MailPhotoItem *item = m_list->find(itemId);
     // Mail attachments are measured only: they never leave from here.
     if (!item || item->kind != MailPhotoItem::Kind::cache || isProtectedPath(item->path))

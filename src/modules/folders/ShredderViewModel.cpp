@@ -1,6 +1,7 @@
 #include "modules/folders/ShredderViewModel.h"
 
 #include "engine/FileScanner.h"
+#include "settings/DemoMode.h"
 #include "engine/ProgressTracker.h"
 #include "engine/ShredQueue.h"
 #include "engine/Shredder.h"
@@ -245,6 +246,9 @@ void ShredderViewModel::hintEmptyQueue()
 
 void ShredderViewModel::shred()
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return;
     if (ShredQueue::shared().items().isEmpty() || m_isShredding)
         return;
     setShredding(true);
@@ -293,6 +297,9 @@ void ShredderViewModel::shred()
 
 void ShredderViewModel::emptyMacBin()
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return;
     if (m_isShredding)
         return;
     setShredding(true);

@@ -1,6 +1,7 @@
 #include "modules/optimization/ExtensionsViewModel.h"
 
 #include "engine/Reveal.h"
+#include "settings/DemoMode.h"
 #include "engine/TrashUndo.h"
 #include "modules/optimization/ExtensionsListModel.h"
 #include "navigation/ViewModelRegistry.h"
@@ -92,6 +93,9 @@ QFuture<void> ExtensionsViewModel::scan()
 
 bool ExtensionsViewModel::remove(const QString &itemId)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return false;
     return m_list->removeAfterMove(itemId, m_services.moveToTrash);
 }
 

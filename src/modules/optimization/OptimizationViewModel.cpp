@@ -334,6 +334,9 @@ void OptimizationViewModel::loadDisabled()
 
 void OptimizationViewModel::runTask(const QString &taskId)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     if (m_runningTask)
         return; // one task at a time, whichever it is
     const MaintenanceTask *task = MaintenanceTask::find(taskId);
@@ -362,6 +365,9 @@ void OptimizationViewModel::runTask(const QString &taskId)
 
 void OptimizationViewModel::disable(const QString &itemId)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     const auto it = std::find_if(m_agents.cbegin(), m_agents.cend(),
                                  [&](const OptimizationItem &i) { return i.idText() == itemId; });
     if (it == m_agents.cend() || !it->path || m_busy.contains(itemId))
@@ -397,6 +403,9 @@ void OptimizationViewModel::disable(const QString &itemId)
 
 void OptimizationViewModel::restore(const QString &disabledId)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     const auto it = std::find_if(m_disabledItems.cbegin(), m_disabledItems.cend(), [&](const DisabledLaunchItem &i) {
         return i.id.toString(QUuid::WithoutBraces) == disabledId;
     });

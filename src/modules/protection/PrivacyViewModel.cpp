@@ -1,6 +1,7 @@
 #include "modules/protection/PrivacyViewModel.h"
 
 #include "engine/ProgressTracker.h"
+#include "settings/DemoMode.h"
 #include "engine/Reveal.h"
 #include "engine/TrashUndo.h"
 #include "modules/protection/MalwareFindingListModel.h"
@@ -417,6 +418,9 @@ void PrivacyViewModel::confirmPendingMalware()
 
 bool PrivacyViewModel::removeMalware(const QString &findingId)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return false;
     if (!m_malware->find(findingId))
         return false;
     const bool moved = m_malware->removeAfterMove(findingId, m_services.moveFindingToTrash);
@@ -428,6 +432,9 @@ bool PrivacyViewModel::removeMalware(const QString &findingId)
 
 bool PrivacyViewModel::trash(const QString &itemId)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return false;
     const PrivacyItem *item = m_items->find(itemId);
     if (!item)
         return false;
@@ -474,6 +481,9 @@ void PrivacyViewModel::reloadQuarantine()
 QFuture<void> PrivacyViewModel::quarantineAction(const QString &itemId,
                                                  std::function<bool(const QuarantineItem &)> action)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return QtFuture::makeReadyFuture();
     const QuarantineItem *found = m_quarantined->find(itemId);
     if (!found || !action) {
         reloadQuarantine();

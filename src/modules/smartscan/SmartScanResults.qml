@@ -221,6 +221,7 @@ ListView {
                     }
                     Text {
                         id: doneText
+                        objectName: "doneText"
                         anchors.left: doneMark.right
                         anchors.leftMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
@@ -228,7 +229,11 @@ ListView {
                         wrapMode: Text.WordWrap
                         text: root.vm.lastCleanMode === "permanent" ? Texts.t("smart.done.deleted", [root.vm.removedCount])
                             : root.vm.lastCleanMode === "shred" ? Texts.t("smart.done.shredded", [root.vm.removedCount])
-                            : Texts.t("smart.done.trash", [root.vm.removedCount])
+                            : root.vm.purgedCount === 0 ? Texts.t("smart.done.trash", [root.vm.removedCount])
+                            : root.vm.purgedCount === root.vm.removedCount
+                                ? Texts.t("smart.done.purgedOnly", [root.vm.purgedCount, Texts.bytes(root.vm.purgedBytes)])
+                            : Texts.t("smart.done.trashPurged", [root.vm.removedCount - root.vm.purgedCount,
+                                                                 root.vm.purgedCount, Texts.bytes(root.vm.purgedBytes)])
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.fontCallout
                         color: Theme.textPrimary

@@ -24,7 +24,22 @@ Item {
         const size = Texts.bytes(vm.removedBytes)
         if (vm.lastCleanMode === "permanent") return Texts.t("smart.subtitle.donePermanent", [size])
         if (vm.lastCleanMode === "shred") return Texts.t("smart.subtitle.doneShred", [size])
+        if (vm.purgedCount > 0)
+            return Texts.t("smart.subtitle.doneTrashPurged", [Texts.bytes(vm.removedBytes - vm.purgedBytes),
+                                                               Texts.bytes(vm.purgedBytes)])
         return Texts.t("smart.subtitle.doneTrash", [size])
+    }
+    // The choice names what moving to the Trash keeps and what it deletes for good:
+    // what lies in the Trash already cannot be moved there again.
+    readonly property string confirmBody: {
+        if (!vm) return ""
+        const recoverable = vm.selectedSize - vm.selectedTrashSize
+        if (vm.selectedTrashCount === 0)
+            return Texts.t("smart.confirm.body", [Texts.bytes(vm.selectedSize)])
+        if (recoverable <= 0 && vm.selectedTrashCount === vm.selectedCount)
+            return Texts.t("smart.confirm.bodyOnlyTrash", [Texts.bytes(vm.selectedTrashSize)])
+        return Texts.t("smart.confirm.bodyWithTrash", [Texts.bytes(recoverable), vm.selectedTrashCount,
+                                                        Texts.bytes(vm.selectedTrashSize)])
     }
     readonly property string subtitle: {
         switch (state_) {
@@ -186,7 +201,7 @@ Item {
         anchors.fill: parent
         visible: root.showConfirmShred
         title: Texts.t("smart.confirm.title", [root.vm ? root.vm.selectedCount : 0])
-        message: Texts.t("smart.confirm.body", [Texts.bytes(root.vm ? root.vm.selectedSize : 0)])
+        message: root.confirmBody
         buttons: [
             { "text": Texts.t("smart.confirm.actionTrash"), "role": "default", "action": "trash" },
             { "text": Texts.t("smart.confirm.actionDelete"), "role": "destructive", "action": "delete" },
@@ -199,6 +214,11 @@ Item {
             else if (action === "delete") root.vm.clean(true)
             else if (action === "shred") root.vm.shred()
         }
+    }
+    EmptyTrashAlert {
+        objectName: "emptyTrashConfirm"
+        anchors.fill: parent
+        confirmation: root.vm ? root.vm.emptyTrashConfirmation : null
     }
     ModalAlert {
         objectName: "aiOff"

@@ -76,6 +76,8 @@ struct SmartScanViewModel::CleanRun
     qint64 freed = 0;
     int removed = 0;
     int failed = 0;
+    qint64 purgedBytes = 0;
+    int purgedCount = 0;
     int index = 0;
     QSet<QString> removedIds;
     QSet<QString> goneIds; // failed, and the path no longer exists
@@ -94,6 +96,7 @@ SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
     , m_explainer(new AIRecommendation(this))
     , m_list(std::make_unique<SmartScanListModel>(this))
 {
+    m_emptyTrash = new EmptyTrashConfirmation({m_services.measureTrash, m_services.emptyTrash}, this);
     connect(&AISettings::shared(), &AISettings::aiEnabledChanged, this, &SmartScanViewModel::aiEnabledChanged);
     if (!m_services.scan)
         m_services.scan = [] { return FileScanner::scan(); };
@@ -169,13 +172,17 @@ QString SmartScanViewModel::lastCleanModeName() const
 
 // ---- State -------------------------------------------------------------------------
 
-void SmartScanViewModel::setState(State state, qint64 removedBytes, int removedCount)
+void SmartScanViewModel::setState(State state, qint64 removedBytes, int removedCount, qint64 purgedBytes,
+                                  int purgedCount)
 {
-    if (m_state == state && m_removedBytes == removedBytes && m_removedCount == removedCount)
+    if (m_state == state && m_removedBytes == removedBytes && m_removedCount == removedCount
+        && m_purgedBytes == purgedBytes && m_purgedCount == purgedCount)
         return;
     m_state = state;
     m_removedBytes = removedBytes;
     m_removedCount = removedCount;
+    m_purgedBytes = purgedBytes;
+    m_purgedCount = purgedCount;
     Q_EMIT stateChanged();
 }
 
@@ -280,13 +287,20 @@ void SmartScanViewModel::recountSelection(bool announce)
 {
     m_groupSelected = QList<int>(m_groups.size(), 0);
     m_selectedSize = 0;
+    m_selectedTrashSize = 0;
+    m_selectedTrashCount = 0;
     if (!m_selected.isEmpty()) {
         for (int g = 0; g < m_groups.size(); ++g) {
             int count = 0;
+            const bool inTrash = m_groups[g].category == ScanCategory::trash;
             for (const ScanItem &item : std::as_const(m_groups[g].items)) {
                 if (m_selected.contains(item.id)) {
                     ++count;
                     m_selectedSize += item.sizeBytes;
+                    if (inTrash) {
+                        ++m_selectedTrashCount;
+                        m_selectedTrashSize += item.sizeBytes;
+                    }
                 }
             }
             m_groupSelected[g] = count;
@@ -441,6 +455,11 @@ bool SmartScanViewModel::startClean(CleanMode mode)
             run->targets.append(item);
     if (run->targets.isEmpty())
         return false;
+    if (demoMode()) {
+        // The samples are not on this disk: nothing is removed, moved or recorded.
+        finishDemoClean();
+        return true;
+    }
     run->label = localized(QStringLiteral("module.Smart Scan"));
     if (mode == CleanMode::shred) {
         qint64 total = 0;
@@ -523,6 +542,11 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
             run->freed += item.sizeBytes;
             run->removed += 1;
             run->removedIds.insert(item.id);
+            // What lay in the Trash already was deleted, not moved.
+            if (run->mode == CleanMode::trash && item.category == ScanCategory::trash) {
+                run->purgedBytes += item.sizeBytes;
+                run->purgedCount += 1;
+            }
         } else if (result == Removal::gone) {
             // Its bytes were counted with the folder that held it.
             run->goneIds.insert(item.id);
@@ -549,7 +573,7 @@ void SmartScanViewModel::finishClean(std::shared_ptr<CleanRun> run, std::optiona
         setItems(std::move(left));
     }
     setSelectedItemIDs({});
-    setState(State::done, run->freed, run->removed);
+    setState(State::done, run->freed, run->removed, run->purgedBytes, run->purgedCount);
     playSound(QStringLiteral("Glass"));
     Q_EMIT cleanFinished();
 }
@@ -573,7 +597,7 @@ QString SmartScanViewModel::summaryNote(qint64 freed, int removed, int failed, s
 
 void SmartScanViewModel::emptyTrash()
 {
-    emptyTrashInBackground();
+    m_emptyTrash->ask();
 }
 
 void SmartScanViewModel::openAssistantSettings()
@@ -590,6 +614,31 @@ void SmartScanViewModel::applyDemo(bool scanning)
     const QSet<QString> safe = m_services.demoSafeIDs ? m_services.demoSafeIDs(items) : QSet<QString>();
     setItems(std::move(items));
     setSelectedItemIDs(safe);
+}
+
+void SmartScanViewModel::finishDemoClean()
+{
+    qint64 removed = 0;
+    int count = 0;
+    qint64 purged = 0;
+    int purgedCount = 0;
+    QList<ScanItem> left;
+    for (const ScanItem &item : std::as_const(m_items)) {
+        if (!m_selected.contains(item.id)) {
+            left.append(item);
+            continue;
+        }
+        removed += item.sizeBytes;
+        ++count;
+        if (m_lastCleanMode == CleanMode::trash && item.category == ScanCategory::trash) {
+            purged += item.sizeBytes;
+            ++purgedCount;
+        }
+    }
+    setItems(std::move(left));
+    setSelectedItemIDs({});
+    setCleanNote(std::nullopt);
+    setState(State::done, removed, count, purged, purgedCount);
 }
 
 // Nothing of this touches a file or reaches the statistics: the samples are not on this disk.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EmptyTrashConfirmation.h"
 #include "engine/ScanModels.h"
 
 #include <QFuture>
@@ -33,6 +34,10 @@ class SmartScanViewModel : public QObject
     Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
     Q_PROPERTY(qint64 removedBytes READ removedBytes NOTIFY stateChanged)
     Q_PROPERTY(int removedCount READ removedCount NOTIFY stateChanged)
+    // Of the last move to the Trash: what was deleted for good because it lay in the
+    // Trash already (it cannot be moved there again).
+    Q_PROPERTY(qint64 purgedBytes READ purgedBytes NOTIFY stateChanged)
+    Q_PROPERTY(int purgedCount READ purgedCount NOTIFY stateChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
     Q_PROPERTY(int groupCount READ groupCount NOTIFY itemsChanged)
     Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY itemsChanged)
@@ -40,6 +45,9 @@ class SmartScanViewModel : public QObject
     Q_PROPERTY(QVariantList groupSummaries READ groupSummaries NOTIFY itemsChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(qint64 selectedSize READ selectedSize NOTIFY selectionChanged)
+    // The selected items of the Trash category: moving to the Trash deletes them for good.
+    Q_PROPERTY(qint64 selectedTrashSize READ selectedTrashSize NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedTrashCount READ selectedTrashCount NOTIFY selectionChanged)
     Q_PROPERTY(QStringList aiSelectedCategories READ aiSelectedCategories NOTIFY aiSelectedCategoriesChanged)
     Q_PROPERTY(QString scanSummary READ scanSummary NOTIFY itemsChanged)
     Q_PROPERTY(QString aiRecommendation READ aiRecommendationText NOTIFY aiRecommendationChanged)
@@ -53,6 +61,7 @@ class SmartScanViewModel : public QObject
     Q_PROPERTY(bool hasCleanNote READ hasCleanNote NOTIFY cleanNoteChanged)
     Q_PROPERTY(bool demoMode READ demoMode NOTIFY stateChanged)
     Q_PROPERTY(SmartScanListModel *list READ list CONSTANT)
+    Q_PROPERTY(EmptyTrashConfirmation *emptyTrashConfirmation READ emptyTrashConfirmation CONSTANT)
 
 public:
     enum class State { idle, scanning, ready, cleaning, done };
@@ -70,6 +79,9 @@ public:
         // demo mode shows nothing.
         std::function<QList<ScanItem>(bool scanning)> demoItems;
         std::function<QSet<QString>(const QList<ScanItem> &)> demoSafeIDs;
+        // What lies in the Trash, and emptying it (after the user confirmed).
+        std::function<QFuture<TrashUsage>()> measureTrash;
+        std::function<void()> emptyTrash;
     };
 
     // The "video-scan" scene's steps, in milliseconds after creation: the full list,
@@ -91,6 +103,8 @@ public:
     QString stateName() const;
     qint64 removedBytes() const { return m_removedBytes; }
     int removedCount() const { return m_removedCount; }
+    qint64 purgedBytes() const { return m_purgedBytes; }
+    int purgedCount() const { return m_purgedCount; }
     const QList<ScanItem> &items() const { return m_items; }
     int itemCount() const { return int(m_items.size()); }
     const QSet<QString> &selectedItemIDs() const { return m_selected; }
@@ -120,6 +134,8 @@ public:
     qint64 safeSize() const { return m_safeSize; }
     qint64 selectedSize() const { return m_selectedSize; }
     int selectedCount() const { return int(m_selected.size()); }
+    qint64 selectedTrashSize() const { return m_selectedTrashSize; }
+    int selectedTrashCount() const { return m_selectedTrashCount; }
     // Selected items of the group at `index` (in groups() order).
     int groupSelectedCount(int index) const { return m_groupSelected.value(index); }
     qint64 groupTotal(int index) const { return m_groupTotals.value(index); }
@@ -129,6 +145,7 @@ public:
     // The findings as text for the assistant.
     QString scanSummary() const;
     SmartScanListModel *list() const { return m_list.get(); }
+    EmptyTrashConfirmation *emptyTrashConfirmation() const { return m_emptyTrash; }
 
     Q_INVOKABLE void scan();
     Q_INVOKABLE void selectAll();
@@ -139,7 +156,8 @@ public:
     Q_INVOKABLE void toggleItem(const QString &id);
     Q_INVOKABLE void clean(bool permanently);
     Q_INVOKABLE void shred();
-    // Empties the Trash off the main thread; the result is not shown.
+    // Asks whether to empty the Trash for good, with what lies in it; emptying runs off
+    // the main thread once confirmed, its result is not shown. Never in demo mode.
     Q_INVOKABLE void emptyTrash();
     // Asks the router for the settings window (the assistant's settings live there).
     Q_INVOKABLE void openAssistantSettings();
@@ -183,7 +201,8 @@ Q_SIGNALS:
 private:
     struct CleanRun;
 
-    void setState(State state, qint64 removedBytes = 0, int removedCount = 0);
+    void setState(State state, qint64 removedBytes = 0, int removedCount = 0, qint64 purgedBytes = 0,
+                  int purgedCount = 0);
     void setItems(QList<ScanItem> items);
     void setCleanStatus(const QString &text);
     void setAiRecommendation(const std::optional<QString> &text);
@@ -197,12 +216,16 @@ private:
     void cleanStep(std::shared_ptr<CleanRun> run);
     void finishClean(std::shared_ptr<CleanRun> run, std::optional<qint64> freeAfter);
     void applyDemo(bool scanning);
+    // Demo mode's clean: the selected samples leave the list; nothing is touched.
+    void finishDemoClean();
     void scheduleVideoScene();
 
     Services m_services;
     State m_state = State::idle;
     qint64 m_removedBytes = 0;
     int m_removedCount = 0;
+    qint64 m_purgedBytes = 0;
+    int m_purgedCount = 0;
     QList<ScanItem> m_items;
     QSet<QString> m_selected;
     QStringList m_aiSelected;
@@ -222,5 +245,8 @@ private:
     qint64 m_totalSize = 0;
     qint64 m_safeSize = 0;
     qint64 m_selectedSize = 0;
+    qint64 m_selectedTrashSize = 0;
+    int m_selectedTrashCount = 0;
+    EmptyTrashConfirmation *m_emptyTrash = nullptr;
     std::unique_ptr<SmartScanListModel> m_list;
 };

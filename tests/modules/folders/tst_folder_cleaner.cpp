@@ -318,8 +318,8 @@ private Q_SLOTS:
         Service<FolderChooser>::set(nullptr);
     }
 
-    // Demo mode: the samples at once, all selected; the trash action touches no file and
-    // every sample fails.
+    // Demo mode: the samples at once, all selected; the trash action touches no file,
+    // says nothing and records nothing.
     void demoMode()
     {
         UserDefaults::standard().setBool(QStringLiteral("demo.mode"), true);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         vm.trashSelected();
         QVERIFY(trashBin().asked.isEmpty());
         QCOMPARE(vm.itemCount(), 9);
-        QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Couldn't move archive-master.mov to Trash.")));
+        QCOMPARE(vm.message(), std::optional<QString>());
         QCOMPARE(ProgressTracker::shared().sessions(), 0);
     }
 };

@@ -87,6 +87,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(tree.path(".local/share/Trash/info/old.txt.trashinfo")));
         QCOMPARE(vm.removedCount(), 3);
         QCOMPARE(vm.removedBytes(), 16384);
+        // Of those, the Trash item is the part deleted for good.
+        QCOMPARE(vm.purgedCount(), 1);
+        QCOMPARE(vm.purgedBytes(), 4096);
         QVERIFY(vm.items().isEmpty());
         QVERIFY(vm.selectedItemIDs().isEmpty());
         QCOMPARE(vm.cleanNote().value_or(QString()),

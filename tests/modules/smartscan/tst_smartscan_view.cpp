@@ -335,6 +335,121 @@ private Q_SLOTS:
         AppSettings::shared().setThemeRaw("Light");
     }
 
+    // Moving to the Trash cannot keep what lies in the Trash already: the choice and the
+    // result say which part is deleted for good. Emptying the Trash asks first, with its
+    // size, and empties nothing until the user agrees.
+    void trashChoiceNamesWhatIsDeletedForGood_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void trashChoiceNamesWhatIsDeletedForGood()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        const bool german = language == QLatin1String("de");
+        FixtureTree tree(home());
+        const QString trashed = tree.sizedFile(".local/share/Trash/files/old.iso", 4096);
+        tree.file(".local/share/Trash/info/old.iso.trashinfo", "[Trash Info]\nPath=/tmp/old.iso\n");
+        ScriptedSmartScan script;
+        script.found = {scanItem(tree.sizedFile(".cache/a.bin", 4096), ScanCategory::userCache, 1'000'000),
+                        scanItem(tree.sizedFile(".cache/b.bin", 4096), ScanCategory::userCache, 500'000),
+                        scanItem(trashed, ScanCategory::trash, 2'000'000)};
+        SmartScanViewModel::Services services = script.services();
+        int emptied = 0;
+        int measured = 0;
+        services.measureTrash = [&measured] {
+            ++measured;
+            TrashUsage usage;
+            usage.items = 3;
+            usage.bytes = 5'300'000;
+            return QtFuture::makeReadyFuture(usage);
+        };
+        services.emptyTrash = [&emptied] { ++emptied; };
+        SmartScanViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1000, 760));
+        vm.scan();
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
+        vm.selectAll();
+        QCOMPARE(vm.selectedTrashCount(), 1);
+        QCOMPARE(vm.selectedTrashSize(), 2'000'000);
+
+        QObject *confirm = child(view, "confirm");
+        QMetaObject::invokeMethod(child(view, "actionButton"), "activated");
+        QVERIFY(confirm->property("visible").toBool());
+        const QString firstLine = confirm->property("message").toString().section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(firstLine, german ? QString::fromUtf8("• In den Papierkorb — 1,5 MB bleiben wiederherstellbar, bis du den "
+                                                       "Papierkorb leerst. Die 1 Element(e), die schon im Papierkorb "
+                                                       "liegen (2 MB), werden endgültig gelöscht.")
+                                   : QString::fromUtf8("• Move to Trash — keeps 1.5 MB recoverable until you empty the "
+                                                       "Trash. The 1 item(s) already in the Trash (2 MB) are deleted for good."));
+        qml.settle(100);
+        QVERIFY(!qml.screenshot(view, QStringLiteral("smartscan-confirm-with-trash-%1").arg(QTest::currentDataTag())).isNull());
+
+        QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, "trash"));
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::done);
+        QCOMPARE(vm.removedCount(), 3);
+        QCOMPARE(vm.purgedCount(), 1);
+        QCOMPARE(vm.purgedBytes(), 2'000'000);
+        QVERIFY(!QFileInfo::exists(trashed));
+        QCOMPARE(textOf(view, "subtitle"),
+                 german ? QString::fromUtf8("Fertig — 1,5 MB in den Papierkorb verschoben, 2 MB endgültig gelöscht.")
+                        : QString::fromUtf8("Done — moved 1.5 MB to Trash, deleted 2 MB for good."));
+
+        // Everything was removed, so the clean view shows; the done box with the result
+        // and the Empty Trash button is seen after a clean that leaves items.
+        script.found.append(scanItem(tree.sizedFile(".cache/c.bin", 4096), ScanCategory::userCache, 300'000));
+        const QString again = tree.sizedFile(".local/share/Trash/files/new.iso", 4096);
+        script.found.append(scanItem(again, ScanCategory::trash, 700'000));
+        script.found.append(scanItem(tree.sizedFile(".cache/keep.bin", 4096), ScanCategory::userCache, 100'000));
+        script.found.removeAt(0);
+        script.found.removeAt(0);
+        script.found.removeAt(0);
+        vm.scan();
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
+        vm.toggleItem(script.found.at(0).id);
+        vm.toggleItem(again);
+        QMetaObject::invokeMethod(child(view, "actionButton"), "activated");
+        QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, "trash"));
+        QTRY_COMPARE(vm.state(), SmartScanViewModel::State::done);
+        qml.settle(50);
+        QCOMPARE(textOf(view, "doneText"),
+                 german ? QString::fromUtf8("1 Element(e) in den Papierkorb verschoben; sie bleiben wiederherstellbar, "
+                                            "bis du ihn leerst. 1 Element(e), die schon im Papierkorb lagen (700 KB), "
+                                            "endgültig gelöscht.")
+                        : QString::fromUtf8("Moved 1 item(s) to Trash; they stay recoverable until you empty it. "
+                                            "Deleted 1 item(s) already in the Trash (700 KB) for good."));
+
+        // Empty Trash asks with the size; Cancel keeps everything, the destructive
+        // choice empties once.
+        QObject *question = child(view, "emptyTrashConfirm");
+        QVERIFY(question);
+        QVERIFY(!question->property("visible").toBool());
+        QMetaObject::invokeMethod(child(view, "emptyTrash"), "clicked");
+        QTRY_VERIFY(question->property("visible").toBool());
+        QCOMPARE(measured, 1);
+        QCOMPARE(emptied, 0);
+        QCOMPARE(question->property("message").toString(),
+                 german ? QString::fromUtf8("3 Element(e) im Papierkorb, insgesamt 5,3 MB, werden endgültig gelöscht. "
+                                            "Das kann nicht rückgängig gemacht werden.")
+                        : QString::fromUtf8("3 item(s) in the Trash, 5.3 MB in all, will be deleted for good. "
+                                            "This can't be undone."));
+        qml.settle(100);
+        QVERIFY(!qml.screenshot(view, QStringLiteral("smartscan-empty-trash-question-%1").arg(QTest::currentDataTag())).isNull());
+        QMetaObject::invokeMethod(question, "chosen", Q_ARG(QString, "cancel"));
+        QVERIFY(!question->property("visible").toBool());
+        QCOMPARE(emptied, 0);
+        QMetaObject::invokeMethod(child(view, "emptyTrash"), "clicked");
+        QTRY_VERIFY(question->property("visible").toBool());
+        QMetaObject::invokeMethod(question, "chosen", Q_ARG(QString, "empty"));
+        QCOMPARE(emptied, 1);
+        QVERIFY(!question->property("visible").toBool());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete view;
+        UserDefaults::standard().remove("app.language");
+        AppSettings::shared().setThemeRaw("Light");
+    }
+
     // After deleting (not moving) the done box offers no Empty Trash.
     void doneBoxAfterDeletingHasNoEmptyTrash_data()
     {

@@ -556,6 +556,9 @@ void DarudOrodViewModel::reveal(const QString &path) { revealInFinder(path); }
 
 void DarudOrodViewModel::moveToTrash(const QString &path)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode())
+        return;
     if (path.isEmpty())
         return;
     const QString label = localized(QStringLiteral("module.Darud Orod"));

@@ -747,6 +747,11 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
     Q_EMIT pendingDeleteChanged();
     if (!file.hasTextPath())
         return; // no text names it: nothing may act on it
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode()) {
+        finishDemoRemoval();
+        return;
+    }
 
     RemovalPlan plan;
     plan.shred = shred;
@@ -772,6 +777,11 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
 
 void DuplicateFinderViewModel::trashAllDuplicates()
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (demoMode()) {
+        finishDemoRemoval();
+        return;
+    }
     RemovalPlan plan;
     plan.label = localized(QStringLiteral("module.Duplicates"));
     auto add = [&plan](const auto &groups, bool similar) {
@@ -797,6 +807,12 @@ void DuplicateFinderViewModel::trashAllDuplicates()
     add(m_groups, false);
     add(m_similarGroups, true);
     startRemoval(std::move(plan));
+}
+
+void DuplicateFinderViewModel::finishDemoRemoval()
+{
+    // Told later, as a real removal is, and with nothing removed.
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT removalFinished(0, 0); }, Qt::QueuedConnection);
 }
 
 void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)

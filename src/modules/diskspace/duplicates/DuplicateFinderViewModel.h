@@ -203,6 +203,8 @@ private:
 
     void applyExact(quint64 generation, quint64 removalMark, QList<DuplicateGroup> groups);
     void applySimilar(quint64 generation, quint64 removalMark, QList<SimilarFileFinder::Group> groups);
+    // Demo mode's removal: nothing happens, and the screen hears that nothing was removed.
+    void finishDemoRemoval();
     void startRemoval(RemovalPlan plan);
     void applyRemoval(const RemovalOutcome &outcome);
 

@@ -1,6 +1,7 @@
 #include "modules/diskspace/largefiles/LargeFilesViewModel.h"
 
 #include "engine/FileScanner.h"
+#include "settings/DemoMode.h"
 #include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/Reveal.h"
@@ -402,6 +403,9 @@ void LargeFilesViewModel::trashSelected()
 
 void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selection)
 {
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn())
+        return;
     QList<FoundFile> batch;
     for (const FoundFile &f : files)
         if (!m_moving.contains(f.path)) // a second press while it moves does nothing more
