@@ -230,7 +230,8 @@ private Q_SLOTS:
                                           << "0 KB" << "of 8 GB";
         QTest::newRow("cpu truncates") << "cpu" << sampleOf(0, 0, 0, 0, 0.999) << QVariant() << 0.999 << "99%"
                                        << "current load";
-        QTest::newRow("battery absent") << "battery" << SystemStats() << QVariant() << 0.0 << "0%" << "charge";
+        QTest::newRow("battery absent") << "battery" << SystemStats() << QVariant() << 0.0 << QString::fromUtf8("—")
+                                        << "No battery";
         SystemStats hot;
         hot.temperatures = readings(50.0, 123.4);
         QTest::newRow("sensors hot") << "sensors" << hot << QVariant() << 1.0 << QString::fromUtf8("123°") << "hottest";
@@ -301,8 +302,8 @@ private Q_SLOTS:
         QCOMPARE(got, rows);
     }
 
-    // The volume list comes from a worker thread; a chosen name that is gone falls
-    // back to the first volume, and an older list never replaces a newer one.
+    // The volume list comes from a worker thread, one reading at a time (a hung mount
+    // does not pile readings up); a chosen name that is gone falls back to the first volume.
     void volumesReadOffTheMainThread()
     {
         DetailServices fake;
@@ -311,13 +312,10 @@ private Q_SLOTS:
         vm.setSample(sampleOf(1000, 500, 0, 0, 0), {}, {});
         vm.appear();
         vm.appear();
-        QCOMPARE(fake.volumeReads.size(), 2);
+        QCOMPARE(fake.volumeReads.size(), 1);
         QCOMPARE(vm.gaugeCenter(), QStringLiteral("50%")); // the sample until the list is there
-        fake.finishVolumes(1, {volume("Home", 1000, 40, 10), volume("Backup", 2000, 1000)});
+        fake.finishVolumes(0, {volume("Home", 1000, 40, 10), volume("Backup", 2000, 1000)});
         QTRY_COMPARE(vm.volumeNames(), (QStringList{"Home", "Backup"}));
-        fake.finishVolumes(0, {volume("Stale", 1, 1)});
-        QTest::qWait(10);
-        QCOMPARE(vm.volumeNames(), (QStringList{"Home", "Backup"}));
         QCOMPARE(vm.storageVolume(), QStringLiteral("Home"));
         QCOMPARE(vm.gaugeCenter(), QStringLiteral("96%"));
         vm.setStorageVolume(QStringLiteral("Backup"));
@@ -367,6 +365,7 @@ private Q_SLOTS:
         const QList<std::pair<QString, QString>> panels{{"memory", "memory"}, {"cpu", "cpu"},   {"memory", "memory"},
                                                         {"storage", "cpu"},   {"cpu", "cpu"},   {"storage", "cpu"}};
         for (const auto &[monitor, sort] : panels) {
+            SystemMonitor::resetShared(); // no sampling monitor left running by an earlier case
             DetailServices fake;
             MonitorDetailViewModel vm(fake.services());
             vm.setMonitorRaw(monitor);

@@ -171,10 +171,11 @@ Gauge gauge(Monitor monitor, const SystemStats &stats, const std::optional<Volum
         break;
     case Monitor::battery:
         // A machine without a battery says so, as the pop-up's tile does: no "0 %" charge.
+        // A battery that charges but gives no level yet is there, without a figure.
         if (!stats.batteryLevel) {
             g.fraction = 0;
             g.center = QStringLiteral("—");
-            g.caption = localized(QStringLiteral("mb.battery.none"));
+            g.caption = localized(stats.batteryCharging ? QStringLiteral("md.charging") : QStringLiteral("mb.battery.none"));
             g.tint = QStringLiteral("secondary");
             break;
         }
@@ -244,8 +245,8 @@ QList<LegendRow> legend(Monitor monitor, const SystemStats &stats, const MenuDet
         if (t && t->battery)
             add("md.legend.temp", temperatureText(*t->battery), "orange");
         add("md.legend.status",
-            localized(!stats.batteryLevel      ? QStringLiteral("mb.battery.none")
-                      : stats.batteryCharging ? QStringLiteral("md.charging")
+            localized(stats.batteryCharging ? QStringLiteral("md.charging")
+                      : !stats.batteryLevel   ? QStringLiteral("mb.battery.none")
                                               : QStringLiteral("md.onBattery")),
             "faint");
         break;
