@@ -484,6 +484,10 @@ private Q_SLOTS:
                                    << "On-device model unavailable: The on-device model is still downloading.";
         QTest::newRow("http de") << "de" << int(ChatServiceError::http) << 502 << "Bad Gateway"
                                  << "Anfrage fehlgeschlagen (502): Bad Gateway";
+        QTest::newRow("http without a message") << "en" << int(ChatServiceError::http) << 503 << ""
+                                                << "Request failed (503).";
+        QTest::newRow("http without a message de") << "de" << int(ChatServiceError::http) << 500 << " "
+                                                   << "Anfrage fehlgeschlagen (500).";
         QTest::newRow("time-out") << "en" << int(ChatServiceError::onDeviceTimeout) << 0 << ""
                                   << "The on-device model didn't answer in time — try again with a shorter question.";
     }
