@@ -38,6 +38,8 @@ QString ChatServiceError::errorDescription() const
         return localized(QStringLiteral("chat.error.invalidAddress"), {message});
     case insecureAddress:
         return localized(QStringLiteral("chat.error.insecureAddress"));
+    case demoMode:
+        return localized(QStringLiteral("chat.error.demoMode"));
     case cancelled:
         break;
     }
