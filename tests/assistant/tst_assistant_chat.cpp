@@ -493,6 +493,8 @@ private Q_SLOTS:
         QTest::newRow("dark waiting") << "Dark" << "waiting";
         QTest::newRow("light waiting de") << "Light" << "waiting-de";
         QTest::newRow("dark waiting de") << "Dark" << "waiting-de";
+        QTest::newRow("light demo") << "Light" << "demo";
+        QTest::newRow("dark demo de") << "Dark" << "demo-de";
     }
     void screenshots()
     {
@@ -515,6 +517,15 @@ private Q_SLOTS:
             vm.setInput(QStringLiteral("   "));
         } else if (state == "off") {
             AISettings::shared().setAiEnabled(false);
+        } else if (state.startsWith("demo")) {
+            if (state.endsWith("-de"))
+                AppSettings::shared().setLanguage(QStringLiteral("de"));
+            UserDefaults::standard().setValue(QStringLiteral("demo.mode"), true);
+            for (const char *question : {"What can I safely delete from my scan?", "And what should I keep?"}) {
+                vm.setInput(QString::fromLatin1(question));
+                vm.send();
+                QTRY_VERIFY(!vm.isLoading());
+            }
         } else if (state.startsWith("waiting")) {
             if (state.endsWith("-de"))
                 AppSettings::shared().setLanguage(QStringLiteral("de"));
