@@ -25,6 +25,20 @@ void writeKey(const char *key, const QVariant &value)
     UserDefaults::standard().setValue(QString::fromLatin1(key), value);
 }
 
+// Where a provider's own address, model and prices wait while another provider is in
+// use: "<key>.<provider>". The plain key always holds the values of the provider in
+// use, as it did before providers kept their own.
+QString asideKey(const char *key, AIProviderType provider)
+{
+    return QString::fromLatin1(key) + QLatin1Char('.') + AIProvider::caseName(provider);
+}
+
+// A stored price is used when it is above 0; else the provider's typical one.
+double usablePrice(std::optional<double> stored, double typical)
+{
+    return stored && *stored > 0 && std::isfinite(*stored) ? *stored : typical;
+}
+
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
     qint64 sum = 0;
@@ -109,13 +123,9 @@ AISettings::AISettings()
     m_currency = d.stringValue(name("ai.currency")).value_or(QStringLiteral("$"));
 
     const TokenPrices typical = AIProvider::typicalPrices(m_provider);
-    auto price = [&](const char *key, double fallback) {
-        const double v = number(key);
-        return v > 0 && std::isfinite(v) ? v : fallback;
-    };
-    m_inputPrice = price("ai.inputPrice", typical.input);
-    m_inputHitPrice = price("ai.inputHitPrice", typical.inputHit);
-    m_outputPrice = price("ai.outputPrice", typical.output);
+    m_inputPrice = usablePrice(d.doubleValue(name("ai.inputPrice")), typical.input);
+    m_inputHitPrice = usablePrice(d.doubleValue(name("ai.inputHitPrice")), typical.inputHit);
+    m_outputPrice = usablePrice(d.doubleValue(name("ai.outputPrice")), typical.output);
 
     m_totalInputTokens = count("ai.inputTokens");
     m_totalInputHitTokens = count("ai.inputHitTokens");
@@ -162,6 +172,14 @@ void AISettings::setProvider(AIProviderType provider)
 {
     const AIProviderType previous = m_provider;
     if (previous != provider) {
+        // The address, model and prices in use wait for the provider they were made for.
+        UserDefaults &d = UserDefaults::standard();
+        d.setValue(asideKey("ai.baseURL", previous), m_baseURL);
+        d.setValue(asideKey("ai.model", previous), m_model);
+        d.setValue(asideKey("ai.inputPrice", previous), m_inputPrice);
+        d.setValue(asideKey("ai.inputHitPrice", previous), m_inputHitPrice);
+        d.setValue(asideKey("ai.outputPrice", previous), m_outputPrice);
+
         // The key in use stays with the provider it was given for. When the keyring
         // does not take it, it is still not handed to the new provider; the user is told.
         const bool putAside = keychainSave(m_apiKey, asideAccount(previous));
@@ -174,6 +192,14 @@ void AISettings::setProvider(AIProviderType provider)
             keychainDelete(asideAccount(provider));
         if (!putAside)
             setKeychainError(localized(QStringLiteral("ai.keychain.saveFailed")));
+
+        // What the new provider had when it was last used, else its defaults.
+        setBaseURL(d.stringValue(asideKey("ai.baseURL", provider)).value_or(AIProvider::defaultBaseURL(provider)));
+        setModel(d.stringValue(asideKey("ai.model", provider)).value_or(AIProvider::defaultModel(provider)));
+        const TokenPrices typical = AIProvider::typicalPrices(provider);
+        setInputPricePerMillion(usablePrice(d.doubleValue(asideKey("ai.inputPrice", provider)), typical.input));
+        setInputHitPricePerMillion(usablePrice(d.doubleValue(asideKey("ai.inputHitPrice", provider)), typical.inputHit));
+        setOutputPricePerMillion(usablePrice(d.doubleValue(asideKey("ai.outputPrice", provider)), typical.output));
         return;
     }
     writeKey("ai.provider", AIProvider::rawValue(provider));

@@ -20,6 +20,11 @@ std::optional<QString> onDeviceUnavailableReason();
 // in use, and choosing another provider puts that key aside under
 // "ai.apiKey.<provider>" and brings back the one put aside for the new provider, so
 // a key never travels to a provider it was not made for.
+//
+// The base URL, the model and the three prices are kept per provider the same way:
+// the plain "ai." keys hold those of the provider in use, and choosing another provider
+// puts them aside under "<key>.<provider>" and brings back the new provider's own (its
+// defaults and typical prices when it was never used).
 class AISettings : public QObject
 {
     Q_OBJECT

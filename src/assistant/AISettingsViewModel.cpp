@@ -139,7 +139,6 @@ void AISettingsViewModel::pickProvider(int index)
     if (index < 0 || index >= all.size() || all.at(index) == m_settings.provider())
         return;
     m_settings.setProvider(all.at(index));
-    m_settings.applyProviderDefaults();
 }
 
 void AISettingsViewModel::pickModel(int index)
@@ -193,7 +192,6 @@ void AISettingsViewModel::useOnDevice()
     if (onDevice() || !onDeviceReady())
         return;
     m_settings.setProvider(AIProviderType::apple);
-    m_settings.applyProviderDefaults();
 }
 
 void AISettingsViewModel::applyTypicalPrices()

@@ -76,8 +76,9 @@ public:
     QString energyTotalsLine() const;
     QVariantList keyPages() const;
 
-    // The user picked a provider in the picker: a change brings the new provider's base
-    // URL and model; the key, the prices and the fetched list stay.
+    // The user picked a provider in the picker: a change brings the new provider's own
+    // key, base URL, model and prices (its defaults when it was never used); the fetched
+    // list stays.
     Q_INVOKABLE void pickProvider(int index);
     // The model picker's choice.
     Q_INVOKABLE void pickModel(int index);

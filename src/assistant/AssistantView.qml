@@ -169,39 +169,53 @@ Item {
                 id: field
                 objectName: "inputField"
                 x: 16
-                width: parent.width - 32 - sendButton.width - 10
+                width: parent.width - 32 - actions.width - 10
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: Texts.t("assistant.placeholder")
                 text: root.vm.input
                 onTextEdited: root.vm.input = text
                 onAccepted: root.vm.send()
+                Keys.onEscapePressed: root.vm.stop()
             }
-            AbstractButton {
-                id: sendButton
-                objectName: "sendButton"
+            Row {
+                id: actions
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                width: 28; height: 28
-                enabled: !root.vm.isLoading && root.vm.hasInput
-                contentItem: Item {
-                    SymbolIcon {
-                        anchors.centerIn: parent
-                        visible: !root.vm.isLoading
-                        name: "arrow.up.circle.fill"
-                        size: 24
-                        color: sendButton.enabled ? Theme.brandAccent : Theme.withOpacity(Theme.textSecondary, 0.35)
-                    }
-                    BusyIndicator {
-                        objectName: "sendSpinner"
-                        anchors.centerIn: parent
-                        width: 20; height: 20
-                        running: root.vm.isLoading
-                        visible: root.vm.isLoading
-                    }
+                spacing: 10
+                // While an answer is awaited: stop waiting and cancel the request.
+                SecondaryGlassButton {
+                    objectName: "stopButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.vm.isLoading
+                    symbol: "stop.fill"
+                    text: Texts.language === "" ? "" : Texts.t("assistant.stop")
+                    onClicked: root.vm.stop()
                 }
-                background: null
-                onClicked: root.vm.send()
+                AbstractButton {
+                    id: sendButton
+                    objectName: "sendButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28
+                    enabled: !root.vm.isLoading && root.vm.hasInput
+                    contentItem: Item {
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            visible: !root.vm.isLoading
+                            name: "arrow.up.circle.fill"
+                            size: 24
+                            color: sendButton.enabled ? Theme.brandAccent : Theme.withOpacity(Theme.textSecondary, 0.35)
+                        }
+                        AssistantSpinner {
+                            objectName: "sendSpinner"
+                            anchors.centerIn: parent
+                            width: 20; height: 20
+                            visible: root.vm.isLoading
+                        }
+                    }
+                    background: null
+                    onClicked: root.vm.send()
+                }
             }
         }
 

@@ -3,9 +3,8 @@
 #include "assistant/AISettings.h"
 #include "assistant/ChatService.h"
 #include "navigation/ViewModelRegistry.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
-
-#include <QPointer>
 
 AssistantViewModel::AssistantViewModel(QObject *parent)
     : QObject(parent)
@@ -14,7 +13,13 @@ AssistantViewModel::AssistantViewModel(QObject *parent)
 {
 }
 
-AssistantViewModel::~AssistantViewModel() = default;
+AssistantViewModel::~AssistantViewModel()
+{
+    // No one waits for the answer any more.
+    ++m_generation;
+    if (ChatCall *call = m_call.data())
+        call->cancel();
+}
 
 void AssistantViewModel::registerModule(std::function<QString(QObject *window)> scanContextFor)
 {
@@ -56,6 +61,25 @@ QString AssistantViewModel::greeting() const
     return localized(QStringLiteral("assistant.greeting"), {assistantName()});
 }
 
+QString AssistantViewModel::demoAnswer(const QString &question)
+{
+    // The two questions the demo scenes ask, as they ask them.
+    const QString asked = question.trimmed();
+    if (asked.compare(QLatin1String("What can I safely delete from my scan?"), Qt::CaseInsensitive) == 0)
+        return localized(QStringLiteral("assistant.demo.delete"));
+    if (asked.compare(QLatin1String("And what should I keep?"), Qt::CaseInsensitive) == 0)
+        return localized(QStringLiteral("assistant.demo.keep"));
+    return localized(QStringLiteral("assistant.demo.only"), {assistantName()});
+}
+
+void AssistantViewModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
 void AssistantViewModel::send()
 {
     if (!m_settings.aiEnabled())
@@ -66,28 +90,54 @@ void AssistantViewModel::send()
     setInput(QString());
     m_messages->append(ChatMessage::make(QStringLiteral("user"), text));
     Q_EMIT messagesChanged();
-    m_isLoading = true;
-    Q_EMIT isLoadingChanged();
+    setLoading(true);
     if (m_errorMessage) {
         m_errorMessage.reset();
         Q_EMIT errorMessageChanged();
     }
 
-    ChatCall *call = sendChat(m_messages->items(), systemText(scanContext()), m_settings);
+    const bool sample = DemoMode::isOn();
+    ChatCall *call = nullptr;
+    if (sample) {
+        // Demo mode shows the sample's answers; no provider is asked and nothing is counted.
+        call = new ChatCall;
+        call->finishLater(ChatResult{demoAnswer(text), {}, std::nullopt});
+    } else {
+        call = sendChat(m_messages->items(), systemText(scanContext()), m_settings);
+    }
+    m_call = call;
+    const quint64 generation = ++m_generation;
     // The answer lands here even when the panel is gone; the view model outlives it.
-    connect(call, &ChatCall::finished, this, &AssistantViewModel::finish);
+    connect(call, &ChatCall::finished, this, [this, generation, sample](const ChatOutcome &outcome) {
+        if (generation == m_generation)
+            finish(outcome, sample);
+    });
 }
 
-void AssistantViewModel::finish(const ChatOutcome &outcome)
+void AssistantViewModel::stop()
 {
+    if (!m_isLoading)
+        return;
+    // Whatever the cancelled request still reports is no longer awaited.
+    ++m_generation;
+    if (ChatCall *call = m_call.data()) {
+        m_call.clear();
+        call->cancel();
+    }
+    setLoading(false);
+}
+
+void AssistantViewModel::finish(const ChatOutcome &outcome, bool sample)
+{
+    m_call.clear();
     if (outcome.ok()) {
         m_messages->append(ChatMessage::make(QStringLiteral("assistant"), outcome.result().text));
         Q_EMIT messagesChanged();
-        AISettings::shared().recordUsage(outcome.result().usage);
+        if (!sample)
+            AISettings::shared().recordUsage(outcome.result().usage);
     } else {
         m_errorMessage = outcome.error().errorDescription();
         Q_EMIT errorMessageChanged();
     }
-    m_isLoading = false;
-    Q_EMIT isLoadingChanged();
+    setLoading(false);
 }

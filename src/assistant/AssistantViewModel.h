@@ -4,6 +4,7 @@
 #include "assistant/ChatRecords.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <functional>
 #include <optional>
@@ -63,8 +64,16 @@ public:
     QString scanContext() const { return m_scanContextProvider ? m_scanContextProvider() : QString(); }
 
     // Sends the typed text with the whole conversation, when the assistant is on, the
-    // text is not blank and no request runs; otherwise nothing changes.
+    // text is not blank and no request runs; otherwise nothing changes. In demo mode
+    // nothing leaves the computer: the sample questions get their sample answers, any
+    // other question the note that only they are answered, and no usage is counted.
     Q_INVOKABLE void send();
+    // Stops waiting for the running request and cancels it; the question stays in the
+    // conversation and the next send() goes out at once. Nothing when no request runs.
+    Q_INVOKABLE void stop();
+
+    // The answer demo mode gives to a question, in the current language.
+    static QString demoAnswer(const QString &question);
 
 Q_SIGNALS:
     void messagesChanged();
@@ -73,7 +82,8 @@ Q_SIGNALS:
     void errorMessageChanged();
 
 private:
-    void finish(const ChatOutcome &outcome);
+    void finish(const ChatOutcome &outcome, bool sample);
+    void setLoading(bool loading);
 
     AISettings &m_settings;
     ChatMessageListModel *m_messages;
@@ -81,4 +91,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     ScanContextProvider m_scanContextProvider;
+    // The running request; an answer of any earlier one is dropped.
+    QPointer<ChatCall> m_call;
+    quint64 m_generation = 0;
 };

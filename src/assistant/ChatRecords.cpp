@@ -8,6 +8,9 @@ QString ChatServiceError::errorDescription() const
 {
     switch (kind) {
     case http:
+        // Without a message, the status alone.
+        if (message.trimmed().isEmpty())
+            return localized(QStringLiteral("chat.error.httpStatus"), {status});
         return localized(QStringLiteral("chat.error.http"), {status, message});
     case onDevice:
         return localized(QStringLiteral("chat.error.onDevice"), {message});
@@ -35,6 +38,8 @@ QString ChatServiceError::errorDescription() const
         return localized(QStringLiteral("chat.error.invalidAddress"), {message});
     case insecureAddress:
         return localized(QStringLiteral("chat.error.insecureAddress"));
+    case demoMode:
+        return localized(QStringLiteral("chat.error.demoMode"));
     case cancelled:
         break;
     }

@@ -78,6 +78,7 @@ public:
         invalidAddress,  // message: the address as the user wrote it
         insecureAddress, // a key would travel over plain HTTP to another computer
         cancelled,
+        demoMode,        // demo mode asks no provider
     };
 
     explicit ChatServiceError(Kind kind = badResponse, int status = 0, const QString &message = {})

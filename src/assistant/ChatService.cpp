@@ -3,6 +3,7 @@
 #include "assistant/AISettings.h"
 #include "assistant/ChatWire.h"
 #include "assistant/OnDeviceAnswers.h"
+#include "settings/DemoMode.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -45,6 +46,13 @@ ChatCall *sendChat(const QList<ChatMessage> &messages, const QString &system, co
     if (!settings.aiEnabled()) {
         auto *call = new ChatCall;
         call->finishLater(ChatServiceError(ChatServiceError::disabled));
+        return call;
+    }
+    // Demo mode shows sample figures only: no question reaches a provider or the
+    // on-device model, so no usage can be counted.
+    if (DemoMode::isOn()) {
+        auto *call = new ChatCall;
+        call->finishLater(ChatServiceError(ChatServiceError::demoMode));
         return call;
     }
     const AIProviderType provider = settings.provider();

@@ -8,7 +8,8 @@ class AISettings;
 // The one entry through which the program asks the assistant: refuses what the
 // settings do not allow, sends on-device requests to the on-device model, shortens the
 // user's home-folder paths in the texts that leave the computer and hands every
-// other request to its wire format. Records nothing: the callers add the usage.
+// other request to its wire format. Records nothing: the callers add the usage. In demo
+// mode it asks no one and answers `demoMode`.
 ChatCall *sendChat(const QList<ChatMessage> &messages, const QString &system, const AISettings &settings);
 
 // True when the base URL or the model names a blocked vendor or model (a plain,

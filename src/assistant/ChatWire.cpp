@@ -11,7 +11,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -142,6 +144,89 @@ void exchange(ChatCall *call, const QString &address, const QString &apiKey, con
     });
 }
 
+// The numeric and the common named character references of a page's text.
+QString decodeEntities(const QString &text)
+{
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});"));
+    static const QHash<QString, QString> named{
+        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
+        {QStringLiteral("mdash"), QStringLiteral("—")}, {QStringLiteral("ndash"), QStringLiteral("–")},
+    };
+    QString result;
+    qsizetype last = 0;
+    for (auto it = entity.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        const QString name = m.captured(1);
+        QString replacement = m.captured(0);
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+            const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            // Control characters and what is no character at all stay as written.
+            if (ok && code >= 0x20 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) && code != 0x7F) {
+                const char32_t character = code;
+                replacement = QString::fromUcs4(&character, 1);
+            }
+        } else if (const auto found = named.constFind(name.toLower()); found != named.cend()) {
+            replacement = *found;
+        }
+        result += replacement;
+    }
+    result += text.mid(last);
+    return result;
+}
+
+// The readable text of markup, on one line: what lies between the tags.
+QString markupText(const QString &markup)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text = markup;
+    text.replace(tag, QStringLiteral(" "));
+    return decodeEntities(text).simplified();
+}
+
+// An error page's message: its title, else its first heading, else all its text; at
+// most 200 characters. Empty when the page holds no readable text. Only the page's
+// start is read: error pages are short, and the patterns stay cheap on any body.
+QString errorPageText(const QString &body)
+{
+    static const QRegularExpression hidden(
+        QStringLiteral("<!--.*?-->|<(script|style)\\b[^>]*>.*?</\\1\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    // Comments, scripts and styles are never what the page says.
+    QString page = body.left(16 * 1024);
+    page.remove(hidden);
+    static const QRegularExpression title(QStringLiteral("<title\\b[^>]*>(.*?)</title\\s*>"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression heading(QStringLiteral("<h[1-6]\\b[^>]*>(.*?)</h[1-6]\\s*>"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    QString text;
+    for (const QRegularExpression *part : {&title, &heading}) {
+        text = markupText(part->match(page).captured(1));
+        if (!text.isEmpty())
+            break;
+    }
+    if (text.isEmpty())
+        text = markupText(page);
+    if (text.size() > 200)
+        text = text.left(199) + QStringLiteral("…");
+    return text;
+}
+
+// A body that is a page of markup (HTML, XML) rather than a message.
+bool isMarkup(const QString &body)
+{
+    static const QRegularExpression closing(QStringLiteral("</[A-Za-z]|/>"));
+    const QString trimmed = body.trimmed();
+    return trimmed.startsWith(QLatin1Char('<')) && trimmed.endsWith(QLatin1Char('>')) && trimmed.contains(closing);
+}
+
 QJsonArray plainMessages(const QList<ChatMessage> &messages)
 {
     QJsonArray array;
@@ -250,8 +335,9 @@ std::optional<ChatServiceError> checkChatResponse(std::optional<int> status, con
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(body);
+        // An error page is shown by its text, never as markup.
         if (!utf8.hasError())
-            message = text;
+            message = isMarkup(text) ? errorPageText(text) : text;
     }
     return ChatServiceError::httpStatus(*status, message);
 }

@@ -30,7 +30,8 @@ ChatCall *openAIChatCompletions(const QString &baseURL, const QString &apiKey, c
 
 // The status check the three formats share: nothing for a status from 200 to 299,
 // `badResponse` when there was no HTTP status, else `http` with the provider's error
-// message ("error"."message" of a JSON body), or the body's text.
+// message ("error"."message" of a JSON body), or the body's text; a page of markup gives
+// its title (else its first heading, else its text), cut to 200 characters.
 std::optional<ChatServiceError> checkChatResponse(std::optional<int> status, const QByteArray &body);
 
 // The JSON object of an answer, or the error: the reader's own for a body that is no

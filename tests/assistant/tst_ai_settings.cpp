@@ -299,13 +299,60 @@ private Q_SLOTS:
         QFETCH(QString, baseURL);
         QFETCH(QString, model);
         AISettings &s = AISettings::shared();
-        s.setModel("something");
         s.setProvider(provider);
-        QCOMPARE(s.model(), QStringLiteral("something")); // a provider change alone keeps the model
+        s.setModel("something");
+        s.setBaseURL("https://elsewhere.test/v1");
         s.applyProviderDefaults();
         QCOMPARE(s.baseURL(), baseURL);
         QCOMPARE(s.model(), model);
         QCOMPARE(defaults().stringValue("ai.model"), std::optional<QString>(model));
+    }
+
+    // Each provider keeps its own address, model and prices across switches and launches;
+    // the plain keys an older version wrote are read as those of the stored provider.
+    void providersKeepTheirOwnConnectionAndPrices()
+    {
+        installFakeOnDeviceModel(Availability::otherReason);
+        defaults().setString("ai.provider", "OpenAI");
+        defaults().setString("ai.baseURL", "https://proxy.example.test/v1");
+        defaults().setString("ai.model", "gpt-4.1");
+        defaults().setValue("ai.inputPrice", 0.2);
+        auto prices = [](const AISettings &s) {
+            return QList<double>{s.inputPricePerMillion(), s.inputHitPricePerMillion(), s.outputPricePerMillion()};
+        };
+        AISettings &s = AISettings::shared();
+        QCOMPARE(s.baseURL(), QStringLiteral("https://proxy.example.test/v1"));
+        QCOMPARE(prices(s), (QList<double>{0.2, 0.075, 0.6}));
+
+        s.setProvider(AIProviderType::ollama);
+        QCOMPARE(s.baseURL(), QStringLiteral("http://127.0.0.1:11434/v1"));
+        QCOMPARE(s.model(), QStringLiteral("llama3.1"));
+        QCOMPARE(prices(s), (QList<double>{0, 0, 0}));
+        QCOMPARE(s.estimatedCost(), 0.0);
+        s.setBaseURL("http://127.0.0.1:9999/v1");
+        s.setOutputPricePerMillion(0.01);
+
+        AISettings &again = relaunch();
+        QCOMPARE(again.provider(), AIProviderType::ollama);
+        QCOMPARE(again.baseURL(), QStringLiteral("http://127.0.0.1:9999/v1"));
+        QCOMPARE(prices(again), (QList<double>{0, 0, 0.01}));
+
+        again.setProvider(AIProviderType::openAI);
+        QCOMPARE(again.baseURL(), QStringLiteral("https://proxy.example.test/v1"));
+        QCOMPARE(again.model(), QStringLiteral("gpt-4.1"));
+        QCOMPARE(prices(again), (QList<double>{0.2, 0.075, 0.6}));
+        AISettings &third = relaunch();
+        QCOMPARE(third.baseURL(), QStringLiteral("https://proxy.example.test/v1"));
+        QCOMPARE(prices(third), (QList<double>{0.2, 0.075, 0.6}));
+        third.setProvider(AIProviderType::ollama);
+        QCOMPARE(third.baseURL(), QStringLiteral("http://127.0.0.1:9999/v1"));
+        QCOMPARE(prices(third), (QList<double>{0, 0, 0.01}));
+
+        // A provider never used before starts from its defaults and typical prices.
+        third.setProvider(AIProviderType::anthropic);
+        QCOMPARE(third.baseURL(), QStringLiteral("https://api.anthropic.com/v1"));
+        QCOMPARE(third.model(), QStringLiteral("claude-sonnet-4-5"));
+        QCOMPARE(prices(third), (QList<double>{3.0, 0.3, 15.0}));
     }
 
     void estimatedCost_data()
@@ -450,6 +497,10 @@ private Q_SLOTS:
                                    << "On-device model unavailable: The on-device model is still downloading.";
         QTest::newRow("http de") << "de" << int(ChatServiceError::http) << 502 << "Bad Gateway"
                                  << "Anfrage fehlgeschlagen (502): Bad Gateway";
+        QTest::newRow("http without a message") << "en" << int(ChatServiceError::http) << 503 << ""
+                                                << "Request failed (503).";
+        QTest::newRow("http without a message de") << "de" << int(ChatServiceError::http) << 500 << " "
+                                                   << "Anfrage fehlgeschlagen (500).";
         QTest::newRow("time-out") << "en" << int(ChatServiceError::onDeviceTimeout) << 0 << ""
                                   << "The on-device model didn't answer in time — try again with a shorter question.";
     }

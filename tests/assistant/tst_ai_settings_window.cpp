@@ -160,9 +160,9 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
-    // Picking a provider brings its address and model; key, prices and the fetched list
-    // stay. Showing the form applies nothing.
-    void pickingAProviderAppliesItsDefaults()
+    // Picking a provider brings its own address, model and prices (its defaults the
+    // first time); the fetched list stays. Showing the form applies nothing.
+    void pickingAProviderBringsItsOwnSettings()
     {
         AISettings &s = AISettings::shared();
         s.setModel(QStringLiteral("my-own-model"));
@@ -176,15 +176,25 @@ private Q_SLOTS:
         QCOMPARE(s.baseURL(), server->url("/v1"));
         QCOMPARE(s.model(), QStringLiteral("my-own-model"));
 
+        const AIProviderType first = s.provider();
         vm.pickProvider(AIProvider::allCases().indexOf(AIProviderType::lmStudio));
         QCOMPARE(s.provider(), AIProviderType::lmStudio);
         QCOMPARE(s.baseURL(), AIProvider::defaultBaseURL(AIProviderType::lmStudio));
         QCOMPARE(s.model(), AIProvider::defaultModel(AIProviderType::lmStudio));
-        QCOMPARE(s.inputPricePerMillion(), 1.25);
+        QCOMPARE(s.inputPricePerMillion(), 0.0); // LM Studio's own, not the last provider's
         QCOMPARE(vm.models(), (QStringList{"my-own-model", "other"}));
+        QCOMPARE(vm.prices().value("inputMiss").toString(), QStringLiteral("0"));
 
         // The same provider again changes nothing.
         s.setModel(QStringLiteral("kept"));
+        vm.pickProvider(AIProvider::allCases().indexOf(AIProviderType::lmStudio));
+        QCOMPARE(s.model(), QStringLiteral("kept"));
+
+        // Back to the first provider: the address, model and price typed for it return.
+        vm.pickProvider(AIProvider::allCases().indexOf(first));
+        QCOMPARE(s.baseURL(), server->url("/v1"));
+        QCOMPARE(s.model(), QStringLiteral("my-own-model"));
+        QCOMPARE(s.inputPricePerMillion(), 1.25);
         vm.pickProvider(AIProvider::allCases().indexOf(AIProviderType::lmStudio));
         QCOMPARE(s.model(), QStringLiteral("kept"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));

@@ -8,6 +8,7 @@
 #include "assistant/AISettings.h"
 #include "assistant/AISettingsWindowController.h"
 #include "assistant/AssistantViewModel.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
 #include <QAbstractItemModelTester>
@@ -305,10 +306,131 @@ private Q_SLOTS:
         QCOMPARE(vm.input(), input);
         QCOMPARE(child(panel, "sendButton")->isEnabled(), enabled);
         QCOMPARE(shown(panel, "sendSpinner"), busy);
+        QCOMPARE(shown(panel, "stopButton"), busy);
         // Return in the field asks the view model, which refuses what it must.
         QMetaObject::invokeMethod(field, "accepted");
         QCOMPARE(vm.messageCount(), busy ? 1 : (enabled ? 1 : 0));
+        if (busy) {
+            // Stop gives the input row back at once.
+            QMetaObject::invokeMethod(child(panel, "stopButton"), "clicked");
+            QVERIFY(!vm.isLoading());
+            QVERIFY(!shown(panel, "sendSpinner"));
+            QVERIFY(!shown(panel, "stopButton"));
+            QVERIFY(child(panel, "sendButton")->isEnabled());
+        }
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // While an answer is awaited, the spinner really is drawn where the send button was.
+    void spinnerIsDrawnWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "Light";
+        QTest::newRow("dark") << "Dark";
+    }
+    void spinnerIsDrawnWhileWaiting()
+    {
+        QFETCH(QString, theme);
+        AppSettings::shared().setThemeRaw(theme);
+        AssistantViewModel vm;
+        Response stalled = Response::json(200, openAIAnswer("late"));
+        stalled.mode = Response::Mode::stall;
+        server->enqueue(stalled);
+        vm.setInput(QStringLiteral("First"));
+        vm.send();
+        QmlHarness qml;
+        QQuickItem *panel = qml.createFromSource(
+            "import QtQuick\nimport Brinmoor\nRectangle { id: r; required property AssistantViewModel vm\n"
+            " color: Theme.windowColor\n AssistantView { anchors.fill: parent; vm: r.vm } }\n",
+            {{"vm", QVariant::fromValue(&vm)}}, QSize(820, 600));
+        QVERIFY2(panel, qPrintable(qml.report()));
+        qml.settle(300);
+        QQuickItem *slot = child(panel, "sendButton");
+        const QImage image = qml.window()->grabWindow();
+        const QColor backdrop = image.pixelColor(panel->width() - 4, panel->height() - 4);
+        const qreal dpr = image.devicePixelRatio();
+        const QRectF area = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+        int drawn = 0;
+        for (int y = int(area.top() * dpr); y < int(area.bottom() * dpr); ++y)
+            for (int x = int(area.left() * dpr); x < int(area.right() * dpr); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - backdrop.red()) + qAbs(c.green() - backdrop.green())
+                        + qAbs(c.blue() - backdrop.blue()) > 90)
+                    ++drawn;
+            }
+        QVERIFY2(drawn >= 20, qPrintable(QStringLiteral("%1 pixels drawn").arg(drawn)));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // Stop cancels the request on the wire and leaves a conversation that goes on: no
+    // error, no usage, the late answer never lands, the next question goes out at once.
+    void stopCancelsTheRequest()
+    {
+        AssistantViewModel vm;
+        Response stalled = Response::json(200, openAIAnswer("late", 100, 100));
+        stalled.mode = Response::Mode::stall;
+        server->enqueue(stalled);
+        vm.setInput(QStringLiteral("First"));
+        vm.send();
+        QTRY_COMPARE(server->requests().size(), 1);
+        QSignalSpy loading(&vm, &AssistantViewModel::isLoadingChanged);
+        vm.stop();
+        QVERIFY(!vm.isLoading());
+        QCOMPARE(loading.count(), 1);
+        QVERIFY(!vm.hasError());
+        QTRY_COMPARE(server->openConnections(), 0);
+        QCOMPARE(roles(vm), QStringList{"user"});
+        vm.stop(); // nothing runs: nothing happens
+        QCOMPARE(loading.count(), 1);
+
+        server->enqueue(Response::json(200, openAIAnswer("Now.", 5, 2)));
+        vm.setInput(QStringLiteral("Second"));
+        vm.send();
+        QTRY_VERIFY(!vm.isLoading());
+        QCOMPARE(roles(vm), (QStringList{"user", "user", "assistant"}));
+        QCOMPARE(vm.messages().last().content, QStringLiteral("Now."));
+        QCOMPARE(sentMessages(*server).size(), 3);
+        QCOMPARE(AISettings::shared().totalInputTokens(), 5);
+        QVERIFY(!vm.hasError());
+    }
+
+    // Demo mode: the sample questions get their sample answers, anything else the note
+    // that only they are answered; no provider is asked and no total changes.
+    void demoModeAnswersFromTheSample_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("first scene question") << "en" << "What can I safely delete from my scan?"
+                                              << "Bottom line: about 52 GB of this scan can go safely";
+        QTest::newRow("second scene question") << "en" << "And what should I keep?"
+                                               << "Bottom line: keep the iPhone Backup (14.8 GB).\n• ";
+        QTest::newRow("own question") << "en" << "How big is my disk?"
+                                      << "This is demo mode: Zelvie answers only the sample questions";
+        QTest::newRow("German") << "de" << "And what should I keep?" << "Kurz gesagt: Behalte das iPhone-Backup";
+    }
+    void demoModeAnswersFromTheSample()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, question);
+        QFETCH(QString, start);
+        AppSettings::shared().setLanguage(language);
+        UserDefaults::standard().setValue(QStringLiteral("demo.mode"), true);
+        UserDefaults::standard().setValue(QStringLiteral("demo.scene"), QStringLiteral("ai-video"));
+        server->setFallback(Response::json(200, openAIAnswer("From the provider.", 40, 10)));
+        AssistantViewModel vm;
+        QSignalSpy tokens(&AISettings::shared(), &AISettings::tokensChanged);
+        vm.setInput(question);
+        vm.send();
+        QVERIFY(vm.isLoading());
+        QTRY_VERIFY(!vm.isLoading());
+        QCOMPARE(roles(vm), (QStringList{"user", "assistant"}));
+        QVERIFY2(vm.messages().last().content.startsWith(start), qPrintable(vm.messages().last().content));
+        QVERIFY(!vm.hasError());
+        QVERIFY(server->requests().isEmpty());
+        QCOMPARE(tokens.count(), 0);
+        for (const char *key : {"ai.inputTokens", "ai.inputHitTokens", "ai.outputTokens"})
+            QVERIFY2(!UserDefaults::standard().contains(QString::fromLatin1(key)), key);
     }
 
     // Switching the assistant off swaps the conversation for the off notice; on again
@@ -367,6 +489,12 @@ private Q_SLOTS:
         QTest::newRow("dark conversation") << "Dark" << "conversation";
         QTest::newRow("light error") << "Light" << "error";
         QTest::newRow("dark off") << "Dark" << "off";
+        QTest::newRow("light waiting") << "Light" << "waiting";
+        QTest::newRow("dark waiting") << "Dark" << "waiting";
+        QTest::newRow("light waiting de") << "Light" << "waiting-de";
+        QTest::newRow("dark waiting de") << "Dark" << "waiting-de";
+        QTest::newRow("light demo") << "Light" << "demo";
+        QTest::newRow("dark demo de") << "Dark" << "demo-de";
     }
     void screenshots()
     {
@@ -389,6 +517,23 @@ private Q_SLOTS:
             vm.setInput(QStringLiteral("   "));
         } else if (state == "off") {
             AISettings::shared().setAiEnabled(false);
+        } else if (state.startsWith("demo")) {
+            if (state.endsWith("-de"))
+                AppSettings::shared().setLanguage(QStringLiteral("de"));
+            UserDefaults::standard().setValue(QStringLiteral("demo.mode"), true);
+            for (const char *question : {"What can I safely delete from my scan?", "And what should I keep?"}) {
+                vm.setInput(QString::fromLatin1(question));
+                vm.send();
+                QTRY_VERIFY(!vm.isLoading());
+            }
+        } else if (state.startsWith("waiting")) {
+            if (state.endsWith("-de"))
+                AppSettings::shared().setLanguage(QStringLiteral("de"));
+            Response stalled = Response::json(200, openAIAnswer("late"));
+            stalled.mode = Response::Mode::stall;
+            server->enqueue(stalled);
+            vm.setInput(QStringLiteral("What is safe to clean?"));
+            vm.send();
         }
         QmlHarness qml;
         QQuickItem *panel = qml.createFromSource(

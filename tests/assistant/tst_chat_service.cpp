@@ -6,6 +6,7 @@
 #include "assistant/AISettings.h"
 #include "assistant/ChatService.h"
 #include "assistant/ChatWire.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -70,6 +71,21 @@ private Q_SLOTS:
             const auto outcome = waitFor(sendChat({ChatMessage::make("user", "hi")}, "sys", s));
             QVERIFY(outcome && !outcome->ok());
             QCOMPARE(outcome->error().kind, ChatServiceError::disabled);
+        }
+        QVERIFY(server->requests().isEmpty());
+        QVERIFY(model->sessions.isEmpty());
+    }
+
+    // Demo mode asks no provider and no on-device model, whoever asks.
+    void demoModeAsksNoOne()
+    {
+        UserDefaults::standard().setValue(QStringLiteral("demo.mode"), true);
+        for (AIProviderType provider : {AIProviderType::ollama, AIProviderType::anthropic, AIProviderType::apple}) {
+            AISettings &s = configure(provider, "sk-test");
+            const auto outcome = waitFor(sendChat({ChatMessage::make("user", "hi")}, "sys", s));
+            QVERIFY(outcome && !outcome->ok());
+            QCOMPARE(outcome->error().kind, ChatServiceError::demoMode);
+            QVERIFY(!outcome->error().errorDescription().isEmpty());
         }
         QVERIFY(server->requests().isEmpty());
         QVERIFY(model->sessions.isEmpty());

@@ -205,6 +205,37 @@ private Q_SLOTS:
         QTest::newRow("500 with bytes that are no text")
             << Format::openAI << 500 << QByteArray("\xff\xfe\x00", 3) << QByteArray("application/octet-stream")
             << int(ChatServiceError::http) << 500 << "";
+        QTest::newRow("500 HTML page: its title")
+            << Format::openAI << 500
+            << QByteArray("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title>"
+                          "<style>h1 { color: red; }</style></head><body><h1>Oops</h1></body></html>\n")
+            << QByteArray("text/html") << int(ChatServiceError::http) << 500 << "500 Internal Server Error";
+        QTest::newRow("502 HTML page without a title: its heading")
+            << Format::anthropic << 502
+            << QByteArray("<html>\r\n<body>\r\n<center><h1>502 Bad&nbsp;Gateway</h1></center>\r\n<hr>"
+                          "<center>nginx</center>\r\n</body>\r\n</html>")
+            << QByteArray("text/html") << int(ChatServiceError::http) << 502 << "502 Bad Gateway";
+        QTest::newRow("HTML without headings: its text, entities decoded")
+            << Format::gemini << 403
+            << QByteArray("<html><body><script>var a = '<b>x</b>';</script><!-- <title>no</title> -->"
+                          "<p>Access &amp; quota &#8212; denied &lt;here&gt;</p></body></html>")
+            << QByteArray("text/html") << int(ChatServiceError::http) << 403 << "Access & quota — denied <here>";
+        QTest::newRow("XML error document") << Format::openAI << 400
+                                            << QByteArray("<?xml version=\"1.0\"?><Error><Code>Bad</Code></Error>")
+                                            << QByteArray("application/xml") << int(ChatServiceError::http) << 400
+                                            << "Bad";
+        QTest::newRow("HTML with nothing to read") << Format::openAI << 503
+                                                   << QByteArray("<html><body><script>go()</script></body></html>")
+                                                   << QByteArray("text/html") << int(ChatServiceError::http) << 503
+                                                   << "";
+        QTest::newRow("long page text is cut") << Format::openAI << 500
+                                               << "<html><body><p>" + QByteArray(300, 'a') + "</p></body></html>"
+                                               << QByteArray("text/html") << int(ChatServiceError::http) << 500
+                                               << QString(199, 'a') + "…";
+        QTest::newRow("text that only mentions a tag") << Format::openAI << 400
+                                                       << QByteArray("Field <model> is missing")
+                                                       << QByteArray("text/plain") << int(ChatServiceError::http)
+                                                       << 400 << "Field <model> is missing";
         QTest::newRow("empty choice list") << Format::openAI << 200 << QByteArray(R"({"choices":[]})")
                                            << QByteArray("application/json") << int(ChatServiceError::badResponse) << 0
                                            << "";
