@@ -195,6 +195,7 @@ Item {
                 }
             }
             Rectangle {
+                objectName: "accessWarning"
                 visible: root.dashboard.showAccessWarning
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: warning.implicitWidth + 28
@@ -216,6 +217,7 @@ Item {
                     AbstractButton {
                         id: grantButton
                         objectName: "grantAccess"
+                        visible: root.dashboard.canGrantAccess
                         anchors.verticalCenter: parent.verticalCenter
                         hoverEnabled: true
                         onClicked: root.dashboard.grantAccess()

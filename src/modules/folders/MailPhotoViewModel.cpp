@@ -21,6 +21,7 @@ MailPhotoViewModel::Services systemServices()
     };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     services.openAccessSettings = [] { openFullDiskAccessSettings(); };
+    services.hasAccessSettings = [] { return canOpenFullDiskAccessSettings(); };
     return services;
 }
 
@@ -115,6 +116,6 @@ void MailPhotoViewModel::reveal(const QString &itemId)
 
 void MailPhotoViewModel::openAccessSettings()
 {
-    if (m_services.openAccessSettings)
+    if (offersAccessSettings() && m_services.openAccessSettings)
         m_services.openAccessSettings();
 }

@@ -23,6 +23,7 @@ ProtectionViewState::Services ProtectionViewState::systemServices()
     services.hasFullDiskAccess = [] { return ::hasFullDiskAccess(); };
     services.aiEnabled = [] { return AISettings::shared().aiEnabled(); };
     services.openFullDiskAccessSettings = [] { ::openFullDiskAccessSettings(); };
+    services.hasPrivacySettings = [] { return ::canOpenFullDiskAccessSettings(); };
     return services;
 }
 
@@ -145,13 +146,12 @@ void ProtectionViewState::back()
 
 void ProtectionViewState::manage()
 {
-    // The address of the system's privacy settings is no http or https link: it is never
-    // opened, so the button does nothing here.
+    grantAccess();
 }
 
 void ProtectionViewState::grantAccess()
 {
-    if (m_services.openFullDiskAccessSettings)
+    if (offersSettings() && m_services.openFullDiskAccessSettings)
         m_services.openFullDiskAccessSettings();
 }
 

@@ -469,7 +469,7 @@ private Q_SLOTS:
     // The card and the page on screen, in both appearances and languages.
     void screens_data()
     {
-        addLookRows({"noAccess", "beforeScan", "emptyRead", "tiles", "detail", "asking", "answer",
+        addLookRows({"noAccess", "noAccessPane", "beforeScan", "emptyRead", "tiles", "detail", "asking", "answer",
                      "confirm"});
     }
     void screens()
@@ -477,8 +477,14 @@ private Q_SLOTS:
         QFETCH(QString, state);
         const bool english = applyLook();
         FakeOnDeviceModel &model = installFakeOnDeviceModel();
-        if (state == "noAccess") // an unreadable private file: no Full Disk Access
+        // An unreadable private file: no Full Disk Access; on a system with a privacy
+        // settings pane or without one (as on Linux).
+        const bool noAccess = state.startsWith("noAccess");
+        if (noAccess)
             FixtureTree(TestSandbox::current()->home()).file("Library/Safari/History.db", "");
+        FakeSystemFeatures &system = fake<FakeSystemFeatures>();
+        system = FakeSystemFeatures();
+        system.privacySettings = state == "noAccessPane";
 
         Fakes fakes;
         if (state != "emptyRead")
@@ -530,12 +536,20 @@ private Q_SLOTS:
         QStringList summary;
         for (QQuickItem *i : visibleNamed(view, "permissionsSummary"))
             summary << i->property("text").toString();
-        if (state == "noAccess") {
+        if (noAccess) {
             QVERIFY(!screenState->hasFullDiskAccess());
             QCOMPARE(visibleNamed(view, "tileGrid").size(), 0);
             QCOMPARE(visibleNamed(view, "tccNote").size(), 0);
+            // "Grant Access" only where there is a pane to open, and there it opens it.
+            const QList<QQuickItem *> action = visibleNamed(view, "permissionsAction");
+            QCOMPARE(action.size(), state == "noAccessPane" ? 1 : 0);
+            if (!action.isEmpty()) {
+                if (english)
+                    QCOMPARE(action.first()->property("text").toString(), QStringLiteral("Grant Access"));
+                QMetaObject::invokeMethod(action.first(), "clicked");
+                QCOMPARE(system.privacySettingsOpened, 1);
+            }
             if (english) {
-                QCOMPARE(child(view, "permissionsAction")->property("text").toString(), QStringLiteral("Grant Access"));
                 QCOMPARE(summary.first(), QStringLiteral("Grant Full Disk Access to list which apps can use the camera, "
                                                          "microphone, screen and files."));
             }
@@ -556,6 +570,8 @@ private Q_SLOTS:
                                              "Accessibility"}));
                 QCOMPARE(summary.first(), QStringLiteral("12 granted permission(s) across 14 entries."));
                 QCOMPARE(child(view, "permissionsAction")->property("text").toString(), QStringLiteral("Manage"));
+                // Linux has no privacy settings to manage the permissions in.
+                QCOMPARE(visibleNamed(view, "permissionsAction").size(), 0);
             }
             QStringList extra;
             for (QQuickItem *t : visibleNamed(view, "extraCount"))
@@ -631,6 +647,31 @@ private Q_SLOTS:
         }
         gate.open(5);
         QTRY_VERIFY(!vm.isScanning());
+        system = FakeSystemFeatures();
+    }
+
+    // "Grant Access" and "Manage" open the privacy settings only where the system has
+    // them; elsewhere they do nothing and the card does not offer them.
+    void settingsButtonsFollowTheSystem_data()
+    {
+        QTest::addColumn<bool>("pane");
+        QTest::newRow("no pane") << false;
+        QTest::newRow("pane") << true;
+    }
+    void settingsButtonsFollowTheSystem()
+    {
+        QFETCH(bool, pane);
+        int opened = 0;
+        ProtectionViewState::Services services = scriptedServices(false);
+        services.hasPrivacySettings = [pane] { return pane; };
+        services.openFullDiskAccessSettings = [&opened] { ++opened; };
+        ProtectionViewState state(services);
+        QCOMPARE(state.offersSettings(), pane);
+        state.grantAccess();
+        state.manage();
+        QCOMPARE(opened, pane ? 2 : 0);
+        // The production services ask the system, which here has no such pane.
+        QVERIFY(!ProtectionViewState(ProtectionViewState::systemServices()).offersSettings());
     }
 };
 
