@@ -119,14 +119,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("dock");
         QTest::addColumn<bool>("pane");
-        QTest::newRow("neither") << false << false;
-        QTest::newRow("dock only") << true << false;
-        QTest::newRow("dock and pane") << true << true;
+        QTest::addColumn<QString>("language");
+        QTest::newRow("neither") << false << false << "en";
+        QTest::newRow("neither-de") << false << false << "de";
+        QTest::newRow("dock only") << true << false << "en";
+        QTest::newRow("dock and pane") << true << true << "en";
     }
     void controlsFollowTheSystem()
     {
         QFETCH(bool, dock);
         QFETCH(bool, pane);
+        QFETCH(QString, language);
+        AppSettings::shared().setLanguage(language);
         FakeSystemFeatures &system = fake<FakeSystemFeatures>();
         system = FakeSystemFeatures();
         system.dock = dock;
@@ -136,6 +140,8 @@ private Q_SLOTS:
         QCOMPARE(s.shown("dockSwitch") != nullptr, dock);
         QCOMPARE(s.shown("dockCaption") != nullptr, dock);
         QVERIFY(s.shown("menuBarSwitch") && s.shown("soundsSwitch"));
+        s.scrollTo("behaviorSection");
+        s.screenshot(QStringLiteral("settings-behavior-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         if (dock) {
             QVERIFY(s.flip("dockSwitch"));
             QVERIFY(!AppSettings::shared().keepInDock());
@@ -144,6 +150,8 @@ private Q_SLOTS:
         QCOMPARE(s.shown("openSettings") != nullptr, pane);
         QCOMPARE(s.press("openSettings"), pane);
         QCOMPARE(system.privacySettingsOpened, pane ? 1 : 0);
+        s.scrollTo("statusSection");
+        s.screenshot(QStringLiteral("settings-fda-status-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
         system = FakeSystemFeatures();
     }
