@@ -208,8 +208,10 @@ Item {
                     spacing: 6
                     SymbolIcon { name: "exclamationmark.triangle.fill"; size: 14; color: Theme.systemOrange; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        objectName: "accessWarningText"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Texts.t("home.fdaOff")
+                        // Where no pane grants the access, the warning does not ask for it.
+                        text: Texts.t(root.dashboard.canGrantAccess ? "home.fdaOff" : "home.fdaOffNoPane")
                         textFormat: Text.PlainText
                         font.pixelSize: 14
                         color: Theme.textSecondary

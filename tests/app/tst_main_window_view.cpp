@@ -85,12 +85,18 @@ private Q_SLOTS:
     void accessWarningOffersOnlyWhatTheSystemHas_data()
     {
         QTest::addColumn<bool>("pane");
-        QTest::newRow("no pane") << false;
-        QTest::newRow("pane") << true;
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("none") << false << "en" << "Some private files cannot be read, so scans leave them out.";
+        QTest::newRow("none-de") << false << "de" << "Einige private Dateien sind nicht lesbar, daher lassen Scans sie aus.";
+        QTest::newRow("pane") << true << "en" << "Full Disk Access is off — grant it to scan all junk.";
     }
     void accessWarningOffersOnlyWhatTheSystemHas()
     {
         QFETCH(bool, pane);
+        QFETCH(QString, language);
+        QFETCH(QString, warning);
+        AppSettings::shared().setLanguage(language);
         FakeSystemFeatures &system = fake<FakeSystemFeatures>();
         system = FakeSystemFeatures();
         system.privacySettings = pane;
@@ -98,20 +104,23 @@ private Q_SLOTS:
         home.file("Library/Safari/History.db", ""); // there, but it yields nothing
         registerModuleViewModels();
         QmlHarness qml;
-        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 800));
         QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 800));
         view->property("model").value<MainWindowModel *>()->setSelectionRaw("Home");
-        qml.settle(100);
+        qml.settle(450);
         QVERIFY(!visibleNamed(view, "accessWarning").isEmpty());
+        QCOMPARE(visibleNamed(view, "accessWarningText").value(0)->property("text").toString(), warning);
         const QList<QQuickItem *> buttons = visibleNamed(view, "grantAccess");
         QCOMPARE(buttons.size(), pane ? 1 : 0);
         if (pane) {
             QMetaObject::invokeMethod(buttons.first(), "clicked");
             QCOMPARE(system.privacySettingsOpened, 1);
         }
-        qml.screenshot(view, QStringLiteral("home-access-warning-%1").arg(pane ? "pane" : "none"));
+        qml.screenshot(view, QStringLiteral("home-access-warning-%1").arg(QTest::currentDataTag()));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         system = FakeSystemFeatures();
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
 
     // Every sheet of the window has its view; the first-run sheet opens on first
