@@ -100,8 +100,9 @@ bool ProtectionViewState::showsTiles() const
 
 QString ProtectionViewState::permissionsSummary() const
 {
-    if (!m_hasFullDiskAccess)
-        return localized(QStringLiteral("privacy.summary.fda"));
+    if (!m_hasFullDiskAccess) // asks for the grant only where a pane can give it
+        return localized(offersSettings() ? QStringLiteral("privacy.summary.fda")
+                                          : QStringLiteral("privacy.summary.noAccess"));
     if (!m_vm || !m_vm->hasLoadedPermissions())
         return localized(QStringLiteral("privacy.summary.scan"));
     const QList<PermissionEntry> permissions = m_vm->permissions();

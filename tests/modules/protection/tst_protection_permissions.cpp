@@ -252,13 +252,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("tiles");
+        QTest::addColumn<bool>("pane");
         const QStringList two{"Zoom|z|kTCCServiceCamera", "Arc|a|kTCCServiceMicrophone|denied"};
         QTest::newRow("no access, entries read")
+            << false << true << two << "Some private files cannot be read, so the app permissions cannot be listed."
+            << false << false;
+        QTest::newRow("no access, a pane to grant it")
             << false << true << two
-            << "Grant Full Disk Access to list which apps can use the camera, microphone, screen and files." << false;
-        QTest::newRow("no scan yet") << true << false << two << "Run a scan to read the current permissions." << false;
-        QTest::newRow("nothing read") << true << true << QStringList() << "No app permissions recorded yet." << false;
-        QTest::newRow("granted") << true << true << two << "1 granted permission(s) across 2 entries." << true;
+            << "Grant Full Disk Access to list which apps can use the camera, microphone, screen and files." << false
+            << true;
+        QTest::newRow("no scan yet") << true << false << two << "Run a scan to read the current permissions." << false
+                                     << false;
+        QTest::newRow("nothing read") << true << true << QStringList() << "No app permissions recorded yet." << false
+                                      << false;
+        QTest::newRow("granted") << true << true << two << "1 granted permission(s) across 2 entries." << true << false;
     }
     void summary()
     {
@@ -267,7 +274,10 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, expected);
         QFETCH(bool, tiles);
-        Screen screen(entries(rows), scriptedServices(access));
+        QFETCH(bool, pane);
+        ProtectionViewState::Services services = scriptedServices(access);
+        services.hasPrivacySettings = [pane] { return pane; };
+        Screen screen(entries(rows), services);
         QAbstractItemModelTester tester(screen.state.groupList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         if (scanned)
             screen.scan();
@@ -549,10 +559,13 @@ private Q_SLOTS:
                 QMetaObject::invokeMethod(action.first(), "clicked");
                 QCOMPARE(system.privacySettingsOpened, 1);
             }
-            if (english) {
-                QCOMPARE(summary.first(), QStringLiteral("Grant Full Disk Access to list which apps can use the camera, "
-                                                         "microphone, screen and files."));
-            }
+            // The summary asks for the grant only where a pane can give it.
+            if (english)
+                QCOMPARE(summary.first(),
+                         state == "noAccessPane"
+                             ? QStringLiteral("Grant Full Disk Access to list which apps can use the camera, "
+                                              "microphone, screen and files.")
+                             : QStringLiteral("Some private files cannot be read, so the app permissions cannot be listed."));
         }
         if (state == "beforeScan" && english)
             QCOMPARE(summary.first(), QStringLiteral("Run a scan to read the current permissions."));
