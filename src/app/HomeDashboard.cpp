@@ -54,6 +54,11 @@ QString HomeDashboard::assistantHelp() const
                      {QStringLiteral("Zelvie")});
 }
 
+bool HomeDashboard::canGrantAccess()
+{
+    return canOpenFullDiskAccessSettings();
+}
+
 void HomeDashboard::grantAccess()
 {
     openFullDiskAccessSettings();

@@ -28,6 +28,8 @@ class HomeDashboard : public QObject
     Q_PROPERTY(QString cpuValue READ cpuValue NOTIFY gaugesChanged)
     Q_PROPERTY(double cpuFraction READ cpuFraction NOTIFY gaugesChanged)
     Q_PROPERTY(bool showAccessWarning READ showAccessWarning NOTIFY gaugesChanged)
+    // Whether the warning offers "Grant Access": only where a settings pane grants it.
+    Q_PROPERTY(bool canGrantAccess READ canGrantAccess NOTIFY gaugesChanged)
     // The assistant card's wording follows whether the assistant is switched on.
     Q_PROPERTY(bool aiEnabled READ aiEnabled NOTIFY aiEnabledChanged)
     Q_PROPERTY(QString assistantAction READ assistantAction NOTIFY aiEnabledChanged)
@@ -49,6 +51,7 @@ public:
     QString cpuValue() const;
     double cpuFraction() const;
     bool showAccessWarning() const;
+    static bool canGrantAccess();
     // "ai.enabled" as the assistant's settings read it: on unless stored as false.
     static bool readAiEnabled();
     bool aiEnabled() const { return m_aiEnabled; }
@@ -64,7 +67,7 @@ public:
     // The page appeared: start the system monitor (nothing when it runs), follow its
     // samples, and read the home volume off the main thread.
     Q_INVOKABLE void appeared();
-    // The warning's "Grant Access" button.
+    // The warning's "Grant Access" button: opens the pane (nothing where there is none).
     Q_INVOKABLE void grantAccess();
 
 Q_SIGNALS:

@@ -195,6 +195,7 @@ Item {
                 }
             }
             Rectangle {
+                objectName: "accessWarning"
                 visible: root.dashboard.showAccessWarning
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: warning.implicitWidth + 28
@@ -207,8 +208,10 @@ Item {
                     spacing: 6
                     SymbolIcon { name: "exclamationmark.triangle.fill"; size: 14; color: Theme.systemOrange; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        objectName: "accessWarningText"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Texts.t("home.fdaOff")
+                        // Where no pane grants the access, the warning does not ask for it.
+                        text: Texts.t(root.dashboard.canGrantAccess ? "home.fdaOff" : "home.fdaOffNoPane")
                         textFormat: Text.PlainText
                         font.pixelSize: 14
                         color: Theme.textSecondary
@@ -216,6 +219,7 @@ Item {
                     AbstractButton {
                         id: grantButton
                         objectName: "grantAccess"
+                        visible: root.dashboard.canGrantAccess
                         anchors.verticalCenter: parent.verticalCenter
                         hoverEnabled: true
                         onClicked: root.dashboard.grantAccess()

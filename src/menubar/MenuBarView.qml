@@ -467,6 +467,8 @@ Item {
                 }
                 SecondaryGlassButton {
                     objectName: "trashCardButton"
+                    // An unreadable Trash offers "Grant" only where a pane grants access.
+                    visible: root.vm.trashAccessible || root.vm.canGrantAccess
                     text: Texts.language === "" ? "" : Texts.t(root.vm.trashAccessible ? "mb.empty" : "mb.grant")
                     font.pixelSize: 11
                     leftPadding: 10

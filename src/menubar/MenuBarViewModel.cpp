@@ -480,6 +480,11 @@ void MenuBarViewModel::openSettings()
     AppRouter::shared().setShowSettings(true);
 }
 
+bool MenuBarViewModel::canGrantAccess()
+{
+    return canOpenFullDiskAccessSettings();
+}
+
 void MenuBarViewModel::openFullDiskAccess()
 {
     openFullDiskAccessSettings();

@@ -63,6 +63,8 @@ class MenuBarViewModel : public QObject
     Q_PROPERTY(qint64 trashBytes READ trashBytes NOTIFY trashChanged)
     Q_PROPERTY(int trashItems READ trashItems NOTIFY trashChanged)
     Q_PROPERTY(bool trashAccessible READ trashAccessible NOTIFY trashChanged)
+    // Whether an unreadable Trash offers "Grant": only where a settings pane grants access.
+    Q_PROPERTY(bool canGrantAccess READ canGrantAccess CONSTANT)
     Q_PROPERTY(bool trashBytesKnown READ trashBytesKnown NOTIFY trashChanged)
     Q_PROPERTY(QString trashSummary READ trashSummary NOTIFY trashChanged)
     Q_PROPERTY(QString trashHelp READ trashHelp NOTIFY trashChanged)
@@ -142,6 +144,7 @@ public:
     qint64 trashBytes() const { return m_trash.bytes; }
     int trashItems() const { return m_trash.items; }
     bool trashAccessible() const { return m_trash.accessible; }
+    static bool canGrantAccess();
     bool trashBytesKnown() const { return m_trash.bytesKnown; }
     QString trashSummary() const;
     QString trashHelp() const;
@@ -176,6 +179,7 @@ public:
     Q_INVOKABLE void togglePinned();
     Q_INVOKABLE void toggleCompact();
     Q_INVOKABLE void openSettings();
+    // Opens the pane that grants access to private files; nothing where there is none.
     Q_INVOKABLE void openFullDiskAccess();
     Q_INVOKABLE void quit();
 

@@ -57,10 +57,15 @@ PkexecRunner::PkexecRunner(const QString &pkexecPath)
 {
 }
 
-int PkexecRunner::run(const QString &program, const QStringList &arguments)
+bool PkexecRunner::available()
 {
     const QFileInfo pkexec(m_pkexec);
-    if (!pkexec.isAbsolute() || !pkexec.isFile() || !pkexec.isExecutable())
+    return pkexec.isAbsolute() && pkexec.isFile() && pkexec.isExecutable();
+}
+
+int PkexecRunner::run(const QString &program, const QStringList &arguments)
+{
+    if (!available())
         return -1;
     QProcess process;
     process.setProgram(m_pkexec);

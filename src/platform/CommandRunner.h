@@ -51,6 +51,8 @@ public:
     // The program's exit status; -1 when it could not be started. A refused or
     // missing authentication ends with a status other than 0.
     virtual int run(const QString &program, const QStringList &arguments) = 0;
+    // Whether a program can be asked for at all here (the way to ask is installed).
+    virtual bool available() { return true; }
 
     static PrivilegedRunner &shared() { return Service<PrivilegedRunner>::get(); }
 };
@@ -63,6 +65,8 @@ class PkexecRunner : public PrivilegedRunner
 public:
     explicit PkexecRunner(const QString &pkexecPath = QStringLiteral("/usr/bin/pkexec"));
     int run(const QString &program, const QStringList &arguments) override;
+    // pkexec is installed where it is looked for.
+    bool available() override;
     QString pkexecPath() const { return m_pkexec; }
 
 private:

@@ -4,6 +4,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/SecretStore.h"
 #include "platform/SoundPlayer.h"
+#include "platform/SystemFeatures.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
@@ -106,9 +107,19 @@ bool hasFullDiskAccess()
     return true;
 }
 
+bool canOpenFullDiskAccessSettings()
+{
+    return SystemFeatures::shared().hasPrivacySettings();
+}
+
 void openFullDiskAccessSettings()
 {
-    // No desktop here has a list of programs allowed to read private files.
+    SystemFeatures::shared().openPrivacySettings();
+}
+
+bool hasDock()
+{
+    return SystemFeatures::shared().hasDock();
 }
 
 void playSound(const QString &name)

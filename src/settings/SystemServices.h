@@ -19,8 +19,13 @@ QString launchAtLoginStatusText();
 // Whether the program may read the user's protected files (a probe of a few
 // well-known private files and folders below the home folder).
 bool hasFullDiskAccess();
-// There is no such settings pane on this desktop: does nothing.
+// Whether the system has a settings pane where the user grants that access (none of
+// the Linux desktops has one), and opening it (nothing when there is none).
+bool canOpenFullDiskAccessSettings();
 void openFullDiskAccessSettings();
+// Whether the system shows the program in a dock, so that "Keep in Dock" changes
+// something one can see.
+bool hasDock();
 
 // Plays a named sound when "app.playSounds" is on.
 void playSound(const QString &name);

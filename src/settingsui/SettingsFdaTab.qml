@@ -67,11 +67,12 @@ SettingsForm {
                 color: Theme.textPrimary
             }
         }
-        // There is no such pane on this desktop: shown, but it cannot be used.
+        // Only where the system has a pane that grants the access.
         SecondaryGlassButton {
             objectName: "openSettings"
-            enabled: false
+            visible: root.vm.canOpenAccessSettings
             text: Texts.t("settings.fda.open")
+            onClicked: root.vm.openFullDiskAccessSettings()
         }
     }
 

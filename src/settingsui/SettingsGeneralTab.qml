@@ -118,13 +118,19 @@ SettingsForm {
             checked: root.app.keepInMenuBar
             onToggled: (on) => root.app.keepInMenuBar = on
         }
+        // Only where the system shows the program in a dock.
         SettingsSwitchRow {
             objectName: "dockSwitch"
+            visible: root.vm.showsDockSetting
             label: Texts.t("settings.behavior.dock")
             checked: root.app.keepInDock
             onToggled: (on) => root.app.keepInDock = on
         }
-        SettingsNote { text: Texts.t("settings.behavior.dockCaption") }
+        SettingsNote {
+            objectName: "dockCaption"
+            visible: root.vm.showsDockSetting
+            text: Texts.t("settings.behavior.dockCaption")
+        }
         SettingsSwitchRow {
             objectName: "soundsSwitch"
             label: Texts.t("settings.behavior.sounds")

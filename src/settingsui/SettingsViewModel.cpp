@@ -511,6 +511,10 @@ void SettingsViewModel::revealAppInFinder() const { revealInFinder(bundlePath())
 
 void SettingsViewModel::openFullDiskAccessSettings() { ::openFullDiskAccessSettings(); }
 
+bool SettingsViewModel::showsDockSetting() { return ::hasDock(); }
+
+bool SettingsViewModel::canOpenAccessSettings() { return ::canOpenFullDiskAccessSettings(); }
+
 QString SettingsViewModel::appVersion()
 {
     static const QString version = QStringLiteral(BRINMOOR_VERSION);

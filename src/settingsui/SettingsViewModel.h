@@ -34,6 +34,10 @@ class SettingsViewModel : public QObject
     // Probes, taken when the content is built and whenever the window becomes active.
     Q_PROPERTY(bool trashReadable READ trashReadable NOTIFY probesChanged)
     Q_PROPERTY(bool fullDiskAccess READ fullDiskAccess NOTIFY probesChanged)
+    // What the system offers: a dock to show the program in, a settings pane that grants
+    // access to private files. A row or button without its place is not shown.
+    Q_PROPERTY(bool showsDockSetting READ showsDockSetting NOTIFY probesChanged)
+    Q_PROPERTY(bool canOpenAccessSettings READ canOpenAccessSettings NOTIFY probesChanged)
 
     // General.
     Q_PROPERTY(QString themeCaption READ themeCaption NOTIFY textsChanged)
@@ -93,6 +97,8 @@ public:
 
     bool trashReadable() const { return m_trashReadable; }
     bool fullDiskAccess() const { return m_fullDiskAccess; }
+    static bool showsDockSetting();
+    static bool canOpenAccessSettings();
     // Takes both probes again (and re-reads what the tabs show from files).
     Q_INVOKABLE void refresh();
 

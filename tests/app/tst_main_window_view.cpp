@@ -1,5 +1,7 @@
 #include "FakeServices.h"
+#include "FixtureTree.h"
 #include "QmlHarness.h"
+#include "QuickTree.h"
 #include "TestMain.h"
 
 #include "app/MainWindowModel.h"
@@ -76,6 +78,49 @@ private Q_SLOTS:
             QVERIFY(chat && chat->isVisible());
         }
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
+    }
+
+    // The home page's access warning offers "Grant Access" only where the system has a
+    // pane that grants it; there the button opens the pane.
+    void accessWarningOffersOnlyWhatTheSystemHas_data()
+    {
+        QTest::addColumn<bool>("pane");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("none") << false << "en" << "Some private files cannot be read, so scans leave them out.";
+        QTest::newRow("none-de") << false << "de" << "Einige private Dateien sind nicht lesbar, daher lassen Scans sie aus.";
+        QTest::newRow("pane") << true << "en" << "Full Disk Access is off — grant it to scan all junk.";
+    }
+    void accessWarningOffersOnlyWhatTheSystemHas()
+    {
+        QFETCH(bool, pane);
+        QFETCH(QString, language);
+        QFETCH(QString, warning);
+        AppSettings::shared().setLanguage(language);
+        FakeSystemFeatures &system = fake<FakeSystemFeatures>();
+        system = FakeSystemFeatures();
+        system.privacySettings = pane;
+        FixtureTree home(TestSandbox::current()->home());
+        home.file("Library/Safari/History.db", ""); // there, but it yields nothing
+        registerModuleViewModels();
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 800));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 800));
+        view->property("model").value<MainWindowModel *>()->setSelectionRaw("Home");
+        qml.settle(450);
+        QVERIFY(!visibleNamed(view, "accessWarning").isEmpty());
+        QCOMPARE(visibleNamed(view, "accessWarningText").value(0)->property("text").toString(), warning);
+        const QList<QQuickItem *> buttons = visibleNamed(view, "grantAccess");
+        QCOMPARE(buttons.size(), pane ? 1 : 0);
+        if (pane) {
+            QMetaObject::invokeMethod(buttons.first(), "clicked");
+            QCOMPARE(system.privacySettingsOpened, 1);
+        }
+        qml.screenshot(view, QStringLiteral("home-access-warning-%1").arg(QTest::currentDataTag()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        system = FakeSystemFeatures();
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
 
     // Every sheet of the window has its view; the first-run sheet opens on first

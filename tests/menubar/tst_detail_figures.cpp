@@ -450,11 +450,12 @@ private Q_SLOTS:
                                       QSize(364, 300));
         QVERIFY2(root, qPrintable(qml.report()));
         qml.settle();
-        // No fans: the note, both boosts disabled, the explanation.
-        QVERIFY(shown(root, "fanUnavailable"));
+        // No fans: both boosts disabled, and the status line says why.
         QVERIFY(!shown(root, "fanList"));
         QVERIFY(!visibleNamed(root, "fanBoostMax").first()->isEnabled());
-        QVERIFY(visibleNamed(root, "fanStatus").first()->property("text").toString().startsWith("Raises the fans"));
+        QVERIFY(!visibleNamed(root, "fanBoostMiddle").first()->isEnabled());
+        QCOMPARE(visibleNamed(root, "fanStatus").first()->property("text").toString(),
+                 QStringLiteral("No fans were found on this computer, so there is nothing to boost."));
         panel.boostMax();
         QVERIFY(boosts.isEmpty());
 
@@ -474,9 +475,21 @@ private Q_SLOTS:
         panel.setDurationMinutes(10); // the picker still works
         QCOMPARE(durations, QList<int>{10});
 
+        // Fans whose speed cannot be set: still no boost, and the line says so.
         state.busy = false;
+        state.controllable = false;
+        panel.setState(state);
+        QVERIFY(!visibleNamed(root, "fanBoostMax").first()->isEnabled());
+        QVERIFY(!visibleNamed(root, "fanBoostMiddle").first()->isEnabled());
+        QCOMPARE(visibleNamed(root, "fanStatus").first()->property("text").toString(),
+                 QStringLiteral("No controllable fans detected on this computer."));
+        panel.boostMiddle();
+        QVERIFY(boosts.isEmpty());
+
+        state.controllable = true;
         panel.setState(state);
         QVERIFY(visibleNamed(root, "fanBoostMiddle").first()->isEnabled());
+        QVERIFY(visibleNamed(root, "fanStatus").first()->property("text").toString().startsWith("Raises the fans"));
         QMetaObject::invokeMethod(visibleNamed(root, "fanBoostMiddle").first(), "clicked");
         QMetaObject::invokeMethod(visibleNamed(root, "fanBoostMax").first(), "clicked");
         QCOMPARE(boosts, (QList<double>{0.5, 1.0}));

@@ -237,6 +237,50 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
+    // A Trash that cannot be listed offers "Grant" only where the system has a pane
+    // that grants access, and there it opens it; a readable Trash always offers Empty.
+    void unreadableTrashOffersGrantOnlyWithAPane_data()
+    {
+        QTest::addColumn<bool>("pane");
+        QTest::newRow("no pane") << false;
+        QTest::newRow("pane") << true;
+    }
+    void unreadableTrashOffersGrantOnlyWithAPane()
+    {
+        QFETCH(bool, pane);
+        FakeSystemFeatures &system = fake<FakeSystemFeatures>();
+        system = FakeSystemFeatures();
+        system.privacySettings = pane;
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(popupSource, {{"model", QVariant::fromValue(&vm)},
+                                                              {"hostObject", QVariant::fromValue<QObject *>(&host)}},
+                                                QSize(452, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        TrashUsage locked = trash(0, 0);
+        locked.accessible = false;
+        PopupServices::finish(fake.trashMeasurements.first(), locked);
+        QTRY_VERIFY(!vm.trashAccessible());
+        qml.settle();
+        QCOMPARE(shownNamed(root, "trashCardButton"), pane);
+        if (pane) {
+            QQuickItem *button = findNamed(root, "trashCardButton");
+            QCOMPARE(button->property("text").toString(), QStringLiteral("Grant"));
+            clickCentre(button);
+            QCOMPARE(system.privacySettingsOpened, 1);
+        }
+        vm.refreshTrash();
+        PopupServices::finish(fake.trashMeasurements.last(), trash(2, 1000));
+        QTRY_VERIFY(vm.trashAccessible());
+        qml.settle();
+        QVERIFY(shownNamed(root, "trashCardButton"));
+        QCOMPARE(findNamed(root, "trashCardButton")->property("text").toString(), QStringLiteral("Empty"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        system = FakeSystemFeatures();
+    }
+
     // Two measurements that finish out of order: the older never overwrites the newer.
     void olderTrashMeasurementIsDropped()
     {

@@ -327,8 +327,23 @@ private Q_SLOTS:
         qml.settle();
         QVERIFY(shownNamed(view, "fanBox"));
         QVERIFY(!shownNamed(view, "fanUnavailable"));
-        QVERIFY(!findNamed(view, "fanMax")->isEnabled()); // no fans
+        // No fans: both boosts disabled, and the status line says why.
+        QVERIFY(!findNamed(view, "fanMax")->isEnabled());
+        QVERIFY(!findNamed(view, "fanMiddle")->isEnabled());
+        QCOMPARE(findNamed(view, "fanStatus")->property("text").toString(), localized(QStringLiteral("md.fan.none")));
         QVERIFY(!shownNamed(view, "fanPowerRow"));
+        qml.screenshot(view, "vitals-fans-none");
+        // Fans whose speed cannot be set: the same, with their own reason.
+        FanPanelModel::State fixed;
+        fixed.fans = {fan(0, 2000)};
+        fixed.controllable = false;
+        panel.setState(fixed);
+        qml.settle();
+        QVERIFY(!findNamed(view, "fanMax")->isEnabled());
+        QCOMPARE(findNamed(view, "fanStatus")->property("text").toString(),
+                 QStringLiteral("No controllable fans detected on this computer."));
+        clickCentre(findNamed(view, "fanMax"));
+        QVERIFY(fake.calls.isEmpty());
 
         FanPanelModel::State state;
         state.fans = {fan(0, 2000)};

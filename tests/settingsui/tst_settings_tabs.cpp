@@ -568,7 +568,8 @@ private Q_SLOTS:
         QCOMPARE(s.item("statusSymbol")->property("name").toString(), QStringLiteral("checkmark.circle.fill"));
         QCOMPARE(s.text("trashText"), QStringLiteral("Trash is not readable by this copy."));
         QCOMPARE(s.item("trashSymbol")->property("name").toString(), QStringLiteral("xmark.circle.fill"));
-        QVERIFY(!s.item("openSettings")->isEnabled());
+        // No pane grants the access here: no button leads to one.
+        QVERIFY(!s.shown("openSettings"));
         QCOMPARE(s.item("appPath")->property("value").toString(), s.vm.bundlePath());
         QVERIFY(!s.vm.bundlePath().isEmpty());
         // A Trash appears; the next build (or activation) sees it.

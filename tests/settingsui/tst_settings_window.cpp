@@ -99,8 +99,9 @@ private Q_SLOTS:
         for (int i = 0; i < settings.size(); ++i)
             QCOMPARE(s.item("appearance_" + settings[i])->property("label").toString(), labels[i]);
         QCOMPARE(s.item("languagePicker")->property("currentText").toString(), QStringLiteral("System"));
-        for (const char *name : {"menuBarSwitch", "dockSwitch", "soundsSwitch"})
+        for (const char *name : {"menuBarSwitch", "soundsSwitch"})
             QVERIFY2(s.isOn(name), name);
+        QVERIFY(AppSettings::shared().keepInDock());
         QCOMPARE(s.item("metricPicker")->property("currentText").toString(), QStringLiteral("Icon only"));
         QVERIFY(!s.isOn("compactSwitch"));
         QStringList limits;
@@ -110,6 +111,49 @@ private Q_SLOTS:
         QVERIFY(s.isOn("autoUpdateSwitch"));
         QVERIFY(s.isOn("storeLookupsSwitch"));
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
+    }
+
+    // The dock switch and the button to the system's access pane are there only where
+    // the system has a dock and such a pane (none on Linux); the button opens the pane.
+    void controlsFollowTheSystem_data()
+    {
+        QTest::addColumn<bool>("dock");
+        QTest::addColumn<bool>("pane");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("neither") << false << false << "en";
+        QTest::newRow("neither-de") << false << false << "de";
+        QTest::newRow("dock only") << true << false << "en";
+        QTest::newRow("dock and pane") << true << true << "en";
+    }
+    void controlsFollowTheSystem()
+    {
+        QFETCH(bool, dock);
+        QFETCH(bool, pane);
+        QFETCH(QString, language);
+        AppSettings::shared().setLanguage(language);
+        FakeSystemFeatures &system = fake<FakeSystemFeatures>();
+        system = FakeSystemFeatures();
+        system.dock = dock;
+        system.privacySettings = pane;
+        SettingsScreen s;
+        QVERIFY2(s.load(), qPrintable(s.qml.report()));
+        QCOMPARE(s.shown("dockSwitch") != nullptr, dock);
+        QCOMPARE(s.shown("dockCaption") != nullptr, dock);
+        QVERIFY(s.shown("menuBarSwitch") && s.shown("soundsSwitch"));
+        s.scrollTo("behaviorSection");
+        s.screenshot(QStringLiteral("settings-behavior-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        if (dock) {
+            QVERIFY(s.flip("dockSwitch"));
+            QVERIFY(!AppSettings::shared().keepInDock());
+        }
+        s.select("fda");
+        QCOMPARE(s.shown("openSettings") != nullptr, pane);
+        QCOMPARE(s.press("openSettings"), pane);
+        QCOMPARE(system.privacySettingsOpened, pane ? 1 : 0);
+        s.scrollTo("statusSection");
+        s.screenshot(QStringLiteral("settings-fda-status-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
+        system = FakeSystemFeatures();
     }
 
     void sliderLabels_data()

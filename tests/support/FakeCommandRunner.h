@@ -40,6 +40,8 @@ public:
         calls.append(QStringList{program} + arguments);
         return status;
     }
+    bool available() override { return installed; }
     QList<QStringList> calls;
     int status = 0;
+    bool installed = true; // false: as if pkexec were missing
 };

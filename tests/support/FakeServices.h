@@ -4,6 +4,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/SecretStore.h"
 #include "platform/SoundPlayer.h"
+#include "platform/SystemFeatures.h"
 
 #include <QList>
 #include <QStringList>
@@ -58,6 +59,23 @@ public:
     QStringList languages{QStringLiteral("en-US")};
 };
 
+// A system with or without a dock and a privacy settings pane (both missing at first,
+// as on Linux); counts how often the pane was asked to open.
+class FakeSystemFeatures : public SystemFeatures
+{
+public:
+    bool hasDock() override { return dock; }
+    bool hasPrivacySettings() override { return privacySettings; }
+    bool openPrivacySettings() override
+    {
+        ++privacySettingsOpened;
+        return privacySettings;
+    }
+    bool dock = false;
+    bool privacySettings = false;
+    int privacySettingsOpened = 0;
+};
+
 // The adapter of that kind that is in place, as its test double.
 template <class Fake>
 Fake &fake();
@@ -68,5 +86,7 @@ template <>
 inline FakeLoginItemService &fake<FakeLoginItemService>() { return dynamic_cast<FakeLoginItemService &>(LoginItemService::shared()); }
 template <>
 inline FakeDesktopServices &fake<FakeDesktopServices>() { return dynamic_cast<FakeDesktopServices &>(DesktopServices::shared()); }
+template <>
+inline FakeSystemFeatures &fake<FakeSystemFeatures>() { return dynamic_cast<FakeSystemFeatures &>(SystemFeatures::shared()); }
 template <>
 inline MemorySecretStore &fake<MemorySecretStore>() { return dynamic_cast<MemorySecretStore &>(SecretStore::shared()); }

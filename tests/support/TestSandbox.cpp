@@ -60,4 +60,5 @@ void TestSandbox::installFakeServices()
     Service<SoundPlayer>::set(std::make_unique<RecordingSoundPlayer>());
     Service<LoginItemService>::set(std::make_unique<FakeLoginItemService>());
     Service<DesktopServices>::set(std::make_unique<FakeDesktopServices>());
+    Service<SystemFeatures>::set(std::make_unique<FakeSystemFeatures>());
 }

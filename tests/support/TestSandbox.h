@@ -20,7 +20,8 @@ public:
     // next test starts like a fresh installation. Test adapters stay as they are.
     void reset();
     // Puts the test doubles of the platform adapters in place (memory keychain,
-    // recording sound player, fake login item, fake desktop).
+    // recording sound player, fake login item, fake desktop, a system without a dock
+    // or a privacy settings pane).
     static void installFakeServices();
 
 private:

@@ -36,18 +36,6 @@ ColumnLayout {
         }
     }
 
-    Text {
-        objectName: "fanUnavailable"
-        visible: !root.panel.hasFans
-        Layout.fillWidth: true
-        text: Texts.language, Texts.t("md.fan.unavailable")
-        textFormat: Text.PlainText
-        font.family: Theme.uiFontFamily
-        font.pixelSize: Theme.fontCaption2
-        color: Theme.textTertiary
-        wrapMode: Text.Wrap
-    }
-
     // The fans and the power line.
     Rectangle {
         objectName: "fanList"

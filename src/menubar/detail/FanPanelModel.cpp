@@ -30,12 +30,12 @@ void FanPanelModel::followSharedController()
     const auto read = [this] {
         const FanController &f = FanController::shared();
         setState({f.fans(), f.boosting(), f.minutesLeft(), f.message(), f.busy(), f.powerWatts(), f.powerDelta(),
-                  f.durationMinutes()});
+                  f.durationMinutes(), f.controllable()});
     };
     for (auto signal : {&FanController::fansChanged, &FanController::boostingChanged,
                         &FanController::secondsLeftChanged, &FanController::messageChanged,
                         &FanController::busyChanged, &FanController::powerChanged,
-                        &FanController::durationMinutesChanged})
+                        &FanController::durationMinutesChanged, &FanController::controllableChanged})
         connect(&fan, signal, this, read);
     read();
 }
@@ -75,6 +75,13 @@ QString FanPanelModel::boostText() const
 
 QString FanPanelModel::statusText() const
 {
+    // The buttons are disabled: say why, unless a boost or its last word is shown.
+    if (!m_state.boosting && !m_state.busy && !m_state.message) {
+        if (m_state.fans.isEmpty())
+            return localized(QStringLiteral("md.fan.none"));
+        if (!m_state.controllable)
+            return localized(QStringLiteral("md.fan.unavailable"));
+    }
     const QVariant word = m_state.message ? QVariant(*m_state.message) : QVariant();
     return localized(FanController::messageKey(word));
 }

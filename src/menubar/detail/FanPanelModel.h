@@ -22,6 +22,8 @@ class FanPanelModel : public QObject
     // Empty while the power draw is unknown.
     Q_PROPERTY(QString powerText READ powerText NOTIFY changed)
     Q_PROPERTY(QString boostText READ boostText NOTIFY changed)
+    // The state of fan control; while no boost can start because there is no fan, or
+    // none whose speed can be set, why not.
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool boosting READ boosting NOTIFY changed)
     Q_PROPERTY(bool canBoost READ canBoost NOTIFY changed)
@@ -39,6 +41,8 @@ public:
         std::optional<double> powerWatts;
         std::optional<double> powerDelta;
         int durationMinutes = 10;
+        // Whether the fans' speed can be set here (false: a boost has nothing to drive).
+        bool controllable = true;
     };
     // The controller's operations.
     struct Actions
@@ -61,7 +65,7 @@ public:
     QString boostText() const;
     QString statusText() const;
     bool boosting() const { return m_state.boosting; }
-    bool canBoost() const { return !m_state.busy && !m_state.fans.isEmpty(); }
+    bool canBoost() const { return !m_state.busy && !m_state.fans.isEmpty() && m_state.controllable; }
     int durationMinutes() const { return m_state.durationMinutes; }
     void setDurationMinutes(int minutes);
 

@@ -105,6 +105,7 @@ Column {
                             objectName: "badge"
                             anchors.centerIn: parent
                             text: folderRow.modelData.isBuiltInDownloads ? Texts.t("folders.access.automatic")
+                                : folderRow.modelData.isProtected ? Texts.t("folders.access.notCleaned")
                                 : folderRow.modelData.isExternal ? Texts.t("folders.access.external")
                                 : Texts.t("folders.access.granted")
                             textFormat: Text.PlainText
@@ -145,10 +146,11 @@ Column {
 
     Repeater {
         model: root.demo ? [] : [
+            // A protected folder is not offered: nothing inside it would ever be listed.
             { "key": "Desktop", "symbol": "desktopcomputer", "title": Texts.t("folders.access.desktop"),
-              "shown": !FolderAccessStore.hasDesktopFolder },
+              "shown": !FolderAccessStore.hasDesktopFolder && root.vm.offersHomeFolder("Desktop") },
             { "key": "Documents", "symbol": "doc.text", "title": Texts.t("folders.access.documents"),
-              "shown": !FolderAccessStore.hasDocumentsFolder }
+              "shown": !FolderAccessStore.hasDocumentsFolder && root.vm.offersHomeFolder("Documents") }
         ]
         delegate: Item {
             id: grantRow

@@ -194,8 +194,13 @@ QList<GrantedFolder> FolderCleanerViewModel::shownFolders() const
 QVariantList FolderCleanerViewModel::foldersForView() const
 {
     QVariantList out;
-    for (const GrantedFolder &folder : shownFolders())
-        out.append(folder.toMap());
+    const bool demo = demoMode();
+    for (const GrantedFolder &folder : shownFolders()) {
+        QVariantMap map = folder.toMap();
+        map.insert(QStringLiteral("isProtected"),
+                   !demo && !folder.isBuiltInDownloads && isProtectedPath(folder.path()));
+        out.append(map);
+    }
     return out;
 }
 
@@ -390,6 +395,10 @@ void FolderCleanerViewModel::selectAll()
 void FolderCleanerViewModel::grantChosen(const QStringList &paths)
 {
     for (const QString &path : paths) {
+        if (isProtectedPath(path)) {
+            setMessage(localized(QStringLiteral("folders.access.protected"), {QDir::cleanPath(path).section(QLatin1Char('/'), -1)}));
+            continue;
+        }
         if (!FolderAccessStore::shared().add(path))
             setMessage(localized(QStringLiteral("folders.access.failed"), {QDir::cleanPath(path).section(QLatin1Char('/'), -1)}));
     }
@@ -414,9 +423,27 @@ void FolderCleanerViewModel::grantDrive()
     grantAccess(drivesFolder());
 }
 
+namespace {
+
+QString homeFolderNamed(const QString &name)
+{
+    return QDir::cleanPath(realHomeFolderURL().toLocalFile() + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+bool FolderCleanerViewModel::offersHomeFolder(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !isProtectedPath(homeFolderNamed(name));
+}
+
 void FolderCleanerViewModel::grantHomeFolder(const QString &name)
 {
-    grantAccess(QDir::cleanPath(realHomeFolderURL().toLocalFile() + QLatin1Char('/') + name));
+    if (!offersHomeFolder(name)) {
+        setMessage(localized(QStringLiteral("folders.access.protected"), {name}));
+        return;
+    }
+    grantAccess(homeFolderNamed(name));
 }
 
 void FolderCleanerViewModel::grantAccess(const QString &startingFolder)

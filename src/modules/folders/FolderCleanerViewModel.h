@@ -141,7 +141,9 @@ public:
     // "demo.mode", read now.
     bool demoMode() const;
     // The folders the screen shows, scans and trashes from: the samples in demo mode,
-    // otherwise the granted-folder store's list.
+    // otherwise the granted-folder store's list. In the screen's list a granted folder
+    // that is protected (granted before such folders were refused) is marked
+    // "isProtected": the scan lists nothing from inside it.
     QList<GrantedFolder> shownFolders() const;
     QVariantList foldersForView() const;
 
@@ -161,9 +163,15 @@ public:
     Q_INVOKABLE void grantAccess(const QString &startingFolder);
     // The same, starting where the desktop mounts this user's drives.
     Q_INVOKABLE void grantDrive();
-    // The same, starting at the folder of that name in the home folder.
+    // The same, starting at the folder of that name in the home folder; only for a
+    // folder a scan may look into (a protected one sets the message instead).
     Q_INVOKABLE void grantHomeFolder(const QString &name);
-    // Grants each chosen folder in order; one that cannot be kept sets the message.
+    // Whether the screen offers a grant row for the folder of that name in the home
+    // folder: not for a protected one (Desktop, Documents…), whose files are never
+    // listed or moved.
+    Q_INVOKABLE static bool offersHomeFolder(const QString &name);
+    // Grants each chosen folder in order; one that cannot be kept, or a protected one
+    // (nothing inside it would ever be listed), sets the message and is not granted.
     void grantChosen(const QStringList &paths);
     // Where the desktop mounts this user's drives: /run/media/<user> or /media/<user>,
     // whichever exists; empty when neither does.

@@ -183,10 +183,13 @@ Item {
         visible: root.showAccessPrompt
         title: Texts.t("mail.fda.title")
         message: Texts.t("mail.fda.body")
-        buttons: [
-            { "text": Texts.t("mail.action.openSettings"), "role": "default", "action": "open" },
-            { "text": Texts.t("mail.action.notNow"), "role": "cancel", "action": "cancel" }
-        ]
+        // Without a settings pane that grants the access there is nothing to open.
+        buttons: root.vm.offersAccessSettings
+            ? [
+                { "text": Texts.t("mail.action.openSettings"), "role": "default", "action": "open" },
+                { "text": Texts.t("mail.action.notNow"), "role": "cancel", "action": "cancel" }
+            ]
+            : [ { "text": Texts.t("mail.action.ok"), "role": "default", "action": "cancel" } ]
         onChosen: (action) => {
             root.showAccessPrompt = false
             if (action === "open")

@@ -22,6 +22,7 @@ MailPhotoViewModel::Services systemServices()
     };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     services.openAccessSettings = [] { openFullDiskAccessSettings(); };
+    services.hasAccessSettings = [] { return canOpenFullDiskAccessSettings(); };
     return services;
 }
 
@@ -119,6 +120,6 @@ void MailPhotoViewModel::reveal(const QString &itemId)
 
 void MailPhotoViewModel::openAccessSettings()
 {
-    if (m_services.openAccessSettings)
+    if (offersAccessSettings() && m_services.openAccessSettings)
         m_services.openAccessSettings();
 }

@@ -24,6 +24,9 @@ class MailPhotoViewModel : public QObject
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
     Q_PROPERTY(QVariantList zelvieItems READ zelvieItems NOTIFY itemsChanged)
+    // Whether the access alert offers to open the system's settings (only where the
+    // system has a pane that grants the access).
+    Q_PROPERTY(bool offersAccessSettings READ offersAccessSettings CONSTANT)
 
 public:
     // How the parts that reach outside are done; tests replace them.
@@ -34,6 +37,7 @@ public:
         std::function<bool(const QString &path)> moveToTrash;
         std::function<void(const QString &path)> reveal;
         std::function<void()> openAccessSettings;
+        std::function<bool()> hasAccessSettings; // is there a settings pane to open
     };
 
     explicit MailPhotoViewModel(QObject *parent = nullptr);
@@ -59,6 +63,8 @@ public:
     // folder, an attachment folder or a failed move leaves the row where it is.
     Q_INVOKABLE bool remove(const QString &itemId);
     Q_INVOKABLE void reveal(const QString &itemId);
+    bool offersAccessSettings() const { return m_services.hasAccessSettings && m_services.hasAccessSettings(); }
+    // Opens that pane; nothing where there is none.
     Q_INVOKABLE void openAccessSettings();
 
 Q_SIGNALS:

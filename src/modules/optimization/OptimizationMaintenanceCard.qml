@@ -49,6 +49,9 @@ BrinmoorCard {
                 readonly property bool running: root.vm.runningTask === taskId
                 readonly property var results: root.vm.taskResults
                 readonly property bool hasResult: results[taskId] !== undefined && !running
+                // A task this system cannot run: its button is disabled and a line says why.
+                readonly property var unavailableReason: root.vm.unavailableTasks[taskId]
+                readonly property bool unavailable: unavailableReason !== undefined
                 readonly property bool last: taskId === "maintenanceScripts"
                 objectName: "row-" + taskId
                 width: root.width
@@ -111,6 +114,18 @@ BrinmoorCard {
                             font.pixelSize: Theme.fontCaption
                             color: Theme.textSecondary
                         }
+                        Text {
+                            objectName: "unavailableReason"
+                            visible: taskRow.unavailable
+                            width: parent.width
+                            topPadding: 2
+                            text: taskRow.unavailable ? taskRow.unavailableReason : ""
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.family: Theme.uiFontFamily
+                            font.pixelSize: Theme.fontCaption
+                            color: Theme.textTertiary
+                        }
                         OptimizationStatusLine {
                             objectName: "result"
                             visible: taskRow.hasResult
@@ -154,6 +169,7 @@ BrinmoorCard {
                             id: runButton
                             objectName: "runButton"
                             visible: !taskRow.running
+                            enabled: !taskRow.unavailable
                             text: Texts.t("opt.action.run")
                             font.pixelSize: Theme.fontCaption + 1
                             contentItem: ButtonLabel {

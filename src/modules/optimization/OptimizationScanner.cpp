@@ -669,38 +669,114 @@ QString run(const MaintenanceTask &task)
     return runTask(task).text;
 }
 
+namespace {
+
+// How each task is done here: the allow-listed command behind it, or none when the
+// system has no counterpart (then `reason` says why), and its result texts.
+struct TaskRow
+{
+    QLatin1String id;
+    std::optional<AdminTask> admin;
+    const char *ok;
+    const char *fail;
+    const char *reason; // why there is no counterpart; only without `admin`
+};
+
+const TaskRow *taskRow(const QString &id)
+{
+    static const TaskRow rows[] = {
+        {QLatin1String("flushDNS"), AdminTask::flushDnsCache, "maint.result.dnsOK", "maint.result.dnsFail", nullptr},
+        // Local snapshots and a mail indexer do not exist here.
+        {QLatin1String("purgeable"), std::nullopt, nullptr, nullptr, "maint.unavailable.purgeable"},
+        {QLatin1String("spotlight"), AdminTask::reindexSearch, "maint.result.spotlightOK",
+         "maint.result.spotlightFail", nullptr},
+        {QLatin1String("permissions"), AdminTask::resetHomePermissions, "maint.result.permissionsOK",
+         "maint.result.permissionsFail", nullptr},
+        {QLatin1String("mail"), std::nullopt, nullptr, nullptr, "maint.unavailable.mail"},
+        {QLatin1String("freeRAM"), AdminTask::freeMemory, "maint.result.ramOK", "maint.result.ramFail", nullptr},
+        {QLatin1String("launchServices"), AdminTask::rebuildAppDatabase, "maint.result.launchServicesOK",
+         "maint.result.launchServicesFail", nullptr},
+        {QLatin1String("maintenanceScripts"), AdminTask::runMaintenanceScripts, "maint.result.scriptsOK",
+         "maint.result.scriptsFail", nullptr},
+    };
+    for (const TaskRow &row : rows) {
+        if (id == row.id)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The program a task needs, as the user would install it.
+QString programName(AdminTask task)
+{
+    switch (task) {
+    case AdminTask::flushDnsCache:
+        return QStringLiteral("resolvectl");
+    case AdminTask::freeMemory:
+        return QStringLiteral("sysctl");
+    case AdminTask::reindexSearch:
+        return QStringLiteral("updatedb");
+    case AdminTask::rebuildAppDatabase:
+        return QStringLiteral("update-desktop-database");
+    case AdminTask::runMaintenanceScripts:
+        return QStringLiteral("anacron");
+    case AdminTask::resetHomePermissions:
+        return QStringLiteral("find");
+    }
+    return {};
+}
+
+// Whether the allow-list (or the tests' source) has a command for the task here.
+bool hasCommand(AdminTask task)
+{
+    AdminCommandSource source;
+    {
+        QMutexLocker lock(&hooksMutex());
+        source = adminSourceHook();
+    }
+    return source ? source(task).has_value() : adminCommand(task).has_value();
+}
+
+} // namespace
+
 TaskOutcome runTask(const MaintenanceTask &task)
 {
-    struct Row
-    {
-        QLatin1String id;
-        std::optional<AdminTask> admin; // none: no counterpart on this system
-        const char *ok;
-        const char *fail;
-    };
-    static const Row rows[] = {
-        {QLatin1String("flushDNS"), AdminTask::flushDnsCache, "maint.result.dnsOK", "maint.result.dnsFail"},
-        // Local snapshots and a mail indexer do not exist here.
-        {QLatin1String("purgeable"), std::nullopt, nullptr, nullptr},
-        {QLatin1String("spotlight"), AdminTask::reindexSearch, "maint.result.spotlightOK",
-         "maint.result.spotlightFail"},
-        {QLatin1String("permissions"), AdminTask::resetHomePermissions, "maint.result.permissionsOK",
-         "maint.result.permissionsFail"},
-        {QLatin1String("mail"), std::nullopt, nullptr, nullptr},
-        {QLatin1String("freeRAM"), AdminTask::freeMemory, "maint.result.ramOK", "maint.result.ramFail"},
-        {QLatin1String("launchServices"), AdminTask::rebuildAppDatabase, "maint.result.launchServicesOK",
-         "maint.result.launchServicesFail"},
-        {QLatin1String("maintenanceScripts"), AdminTask::runMaintenanceScripts, "maint.result.scriptsOK",
-         "maint.result.scriptsFail"},
-    };
-    for (const Row &row : rows) {
-        if (task.id != row.id)
-            continue;
-        if (!row.admin)
-            return {localized(QStringLiteral("maint.result.unavailable")), false};
-        return adminResult(*row.admin, row.ok, row.fail);
+    const TaskRow *row = taskRow(task.id);
+    if (!row)
+        return {localized(QStringLiteral("maint.result.unknown")), false};
+    if (!row->admin)
+        return {localized(QStringLiteral("maint.result.unavailable")), false};
+    return adminResult(*row->admin, row->ok, row->fail);
+}
+
+std::optional<QString> unavailableReason(const MaintenanceTask &task)
+{
+    const TaskRow *row = taskRow(task.id);
+    if (!row)
+        return localized(QStringLiteral("maint.result.unknown"));
+    if (!row->admin)
+        return localized(QString::fromLatin1(row->reason));
+    if (!hasCommand(*row->admin)) {
+        // The home repair is also refused for an account it cannot be done for (root,
+        // a home that is no plain folder): its tools are there for any other account.
+        const bool toolsThere = *row->admin == AdminTask::resetHomePermissions
+                                && homePermissionsCommand(1000, 1000, QStringLiteral("/home/probe")).has_value();
+        return toolsThere ? localized(QStringLiteral("maint.unavailable.account"))
+                          : localized(QStringLiteral("maint.unavailable.program"), {programName(*row->admin)});
     }
-    return {localized(QStringLiteral("maint.result.unknown")), false};
+    if (!PrivilegedRunner::shared().available())
+        return localized(QStringLiteral("maint.unavailable.pkexec"));
+    return std::nullopt;
+}
+
+QHash<QString, QString> unavailableTasks()
+{
+    QHash<QString, QString> reasons;
+    for (const MaintenanceTask &task : MaintenanceTask::all()) {
+        if (const std::optional<QString> reason = unavailableReason(task))
+            reasons.insert(task.id, *reason);
+    }
+    return reasons;
 }
 
 } // namespace OptimizationScanner

@@ -45,6 +45,14 @@ struct TaskOutcome
 };
 TaskOutcome runTask(const MaintenanceTask &task);
 
+// Why a task cannot run on this system, as the one line the screen shows beside it:
+// no counterpart here, its program or pkexec is not installed, or the home repair
+// cannot be done for this account. Nothing when it can run. Looks at installed files
+// only; call it off the main thread like the readers.
+std::optional<QString> unavailableReason(const MaintenanceTask &task);
+// The reasons of all tasks that cannot run here, by task id.
+QHash<QString, QString> unavailableTasks();
+
 // A service unit's file name that systemctl may be handed: ends in ".service", has a
 // name before it, no "/", no leading "-", no blanks or control characters.
 bool isServiceUnitName(const QString &name);

@@ -158,6 +158,7 @@ struct OptimizationViewModel::ScanLists
     QList<OptimizationItem> consumers;
     QList<OptimizationItem> loginItems;
     QList<OptimizationItem> backgroundItems;
+    std::optional<QHash<QString, QString>> unavailableTasks; // none: not read
 };
 
 OptimizationViewModel::Services
@@ -169,6 +170,7 @@ OptimizationViewModel::defaultServices(std::function<QList<QList<OptimizationIte
     s.loginItems = &OptimizationScanner::loginItems;
     s.backgroundItems = &OptimizationScanner::backgroundItems;
     s.runTask = &OptimizationScanner::runTask;
+    s.unavailableTasks = &OptimizationScanner::unavailableTasks;
     s.demoItems = std::move(demoItems);
     return s;
 }
@@ -276,6 +278,10 @@ void OptimizationViewModel::scan()
         ScanLists lists = watcher->result();
         setLists(std::move(lists.agents), std::move(lists.consumers), std::move(lists.loginItems),
                  std::move(lists.backgroundItems));
+        if (lists.unavailableTasks && *lists.unavailableTasks != m_unavailableTasks) {
+            m_unavailableTasks = std::move(*lists.unavailableTasks);
+            emit tasksChanged();
+        }
         if (!m_hasScanned) {
             m_hasScanned = true;
             emit hasScannedChanged();
@@ -290,6 +296,8 @@ void OptimizationViewModel::scan()
         lists.consumers = services.heavyProcesses ? services.heavyProcesses() : QList<OptimizationItem>{};
         lists.loginItems = services.loginItems ? services.loginItems() : QList<OptimizationItem>{};
         lists.backgroundItems = services.backgroundItems ? services.backgroundItems() : QList<OptimizationItem>{};
+        if (services.unavailableTasks)
+            lists.unavailableTasks = services.unavailableTasks();
         return lists;
     }));
 }
@@ -340,7 +348,7 @@ void OptimizationViewModel::runTask(const QString &taskId)
     if (m_runningTask)
         return; // one task at a time, whichever it is
     const MaintenanceTask *task = MaintenanceTask::find(taskId);
-    if (!task || !m_services.runTask)
+    if (!task || !m_services.runTask || m_unavailableTasks.contains(taskId))
         return;
     m_runningTask = taskId;
     m_taskResults.remove(taskId);
@@ -481,6 +489,14 @@ QStringList OptimizationViewModel::failedTaskList() const
     QStringList list(m_failedTasks.cbegin(), m_failedTasks.cend());
     list.sort();
     return list;
+}
+
+QVariantMap OptimizationViewModel::unavailableTasksForView() const
+{
+    QVariantMap map;
+    for (auto it = m_unavailableTasks.cbegin(); it != m_unavailableTasks.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
 }
 
 QVariantList OptimizationViewModel::maintenanceTasksForView()

@@ -37,6 +37,9 @@ class OptimizationViewModel : public QObject
     Q_PROPERTY(QVariantMap taskResults READ taskResultsForView NOTIFY tasksChanged)
     Q_PROPERTY(QStringList failedTasks READ failedTaskList NOTIFY tasksChanged)
     Q_PROPERTY(QVariantList maintenanceTasks READ maintenanceTasksForView CONSTANT)
+    // The tasks that cannot run on this system, by id, with the line that says why;
+    // read with each scan. Their Run buttons are disabled.
+    Q_PROPERTY(QVariantMap unavailableTasks READ unavailableTasksForView NOTIFY tasksChanged)
     Q_PROPERTY(QVariantList disabledItems READ disabledItemsForView NOTIFY disabledItemsChanged)
     Q_PROPERTY(QString feedback READ feedbackText NOTIFY feedbackChanged)
     Q_PROPERTY(bool hasFeedback READ hasFeedback NOTIFY feedbackChanged)
@@ -62,6 +65,8 @@ public:
         std::function<QList<OptimizationItem>()> loginItems;
         std::function<QList<OptimizationItem>()> backgroundItems;
         std::function<OptimizationScanner::TaskOutcome(const MaintenanceTask &)> runTask;
+        // Blocking, run with each scan: why each task that cannot run here cannot.
+        std::function<QHash<QString, QString>()> unavailableTasks;
         // The four demo lists (agents, consumers, login items, background items).
         std::function<QList<QList<OptimizationItem>>()> demoItems;
     };
@@ -87,6 +92,7 @@ public:
     std::optional<QString> runningTask() const { return m_runningTask; }
     const QHash<QString, QString> &taskResults() const { return m_taskResults; }
     const QSet<QString> &failedTasks() const { return m_failedTasks; }
+    const QHash<QString, QString> &unavailableTasks() const { return m_unavailableTasks; }
     const QList<DisabledLaunchItem> &disabledItems() const { return m_disabledItems; }
     std::optional<QString> feedback() const { return m_feedback; }
     bool feedbackIsFailure() const { return m_feedbackFailed; }
@@ -98,7 +104,8 @@ public:
     Q_INVOKABLE void scan();
     // Lists the DisabledLaunchItems folder.
     Q_INVOKABLE void loadDisabled();
-    // Runs the task in the background unless a task runs already.
+    // Runs the task in the background unless a task runs already or the task cannot
+    // run on this system.
     Q_INVOKABLE void runTask(const QString &taskId);
     // Stops the unit of the agent row with this id and moves its file aside.
     Q_INVOKABLE void disable(const QString &itemId);
@@ -116,6 +123,7 @@ public:
     QString runningTaskText() const { return m_runningTask.value_or(QString()); }
     QVariantMap taskResultsForView() const;
     QStringList failedTaskList() const;
+    QVariantMap unavailableTasksForView() const;
     static QVariantList maintenanceTasksForView();
     QVariantList disabledItemsForView() const;
     QString feedbackText() const { return m_feedback.value_or(QString()); }
@@ -156,6 +164,7 @@ private:
     std::optional<QString> m_runningTask;
     QHash<QString, QString> m_taskResults;
     QSet<QString> m_failedTasks;
+    QHash<QString, QString> m_unavailableTasks;
     QList<DisabledLaunchItem> m_disabledItems;
     std::optional<QString> m_feedback;
     bool m_feedbackFailed = false;

@@ -30,8 +30,8 @@ BrinmoorCard {
                 id: titles
                 anchors.left: badge.right
                 anchors.leftMargin: 12
-                anchors.right: action.left
-                anchors.rightMargin: 12
+                anchors.right: action.visible ? action.left : parent.right
+                anchors.rightMargin: action.visible ? 12 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Text {
@@ -54,6 +54,7 @@ BrinmoorCard {
             ProtectionSmallButton {
                 id: action
                 objectName: "permissionsAction"
+                visible: card.screenState.offersSettings
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.screenState.hasFullDiskAccess ? Texts.t("privacy.action.manage")

@@ -23,6 +23,7 @@ ProtectionViewState::Services ProtectionViewState::systemServices()
     services.hasFullDiskAccess = [] { return ::hasFullDiskAccess(); };
     services.aiEnabled = [] { return AISettings::shared().aiEnabled(); };
     services.openFullDiskAccessSettings = [] { ::openFullDiskAccessSettings(); };
+    services.hasPrivacySettings = [] { return ::canOpenFullDiskAccessSettings(); };
     return services;
 }
 
@@ -99,8 +100,9 @@ bool ProtectionViewState::showsTiles() const
 
 QString ProtectionViewState::permissionsSummary() const
 {
-    if (!m_hasFullDiskAccess)
-        return localized(QStringLiteral("privacy.summary.fda"));
+    if (!m_hasFullDiskAccess) // asks for the grant only where a pane can give it
+        return localized(offersSettings() ? QStringLiteral("privacy.summary.fda")
+                                          : QStringLiteral("privacy.summary.noAccess"));
     if (!m_vm || !m_vm->hasLoadedPermissions())
         return localized(QStringLiteral("privacy.summary.scan"));
     const QList<PermissionEntry> permissions = m_vm->permissions();
@@ -145,13 +147,12 @@ void ProtectionViewState::back()
 
 void ProtectionViewState::manage()
 {
-    // The address of the system's privacy settings is no http or https link: it is never
-    // opened, so the button does nothing here.
+    grantAccess();
 }
 
 void ProtectionViewState::grantAccess()
 {
-    if (m_services.openFullDiskAccessSettings)
+    if (offersSettings() && m_services.openFullDiskAccessSettings)
         m_services.openFullDiskAccessSettings();
 }
 

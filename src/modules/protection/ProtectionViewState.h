@@ -48,6 +48,9 @@ class ProtectionViewState : public QObject
     Q_PROPERTY(bool offersRevokeAll READ offersRevokeAll NOTIFY offersRevokeAllChanged)
     Q_PROPERTY(bool confirmRevokeAll READ confirmRevokeAll WRITE setConfirmRevokeAll NOTIFY confirmRevokeAllChanged)
     Q_PROPERTY(bool revoking READ revoking NOTIFY revokingChanged)
+    // "Grant Access" and "Manage" are offered only where the system's privacy settings
+    // pane exists to open.
+    Q_PROPERTY(bool offersSettings READ offersSettings CONSTANT)
 
 public:
     // The review's system prompt, as the assistant gets it.
@@ -59,6 +62,8 @@ public:
         std::function<bool()> hasFullDiskAccess;
         std::function<bool()> aiEnabled;
         std::function<void()> openFullDiskAccessSettings;
+        // Whether the system has the settings pane the two buttons lead to.
+        std::function<bool()> hasPrivacySettings;
     };
 
     explicit ProtectionViewState(QObject *parent = nullptr);
@@ -98,6 +103,7 @@ public:
     bool confirmRevokeAll() const { return m_confirmRevokeAll; }
     void setConfirmRevokeAll(bool on);
     bool revoking() const { return m_revoking; }
+    bool offersSettings() const { return m_services.hasPrivacySettings && m_services.hasPrivacySettings(); }
 
     // The data text of a review: one line per entry, "app — service — allowed|denied —
     // rawService|bundleID", joined by line feeds.
@@ -117,6 +123,7 @@ public:
     QFuture<void> revokeEntry(const PermissionEntry &entry);
     // The confirmation's "Revoke all suggested".
     Q_INVOKABLE void revokeSuggested();
+    // Both open the system's privacy settings; nothing where there are none.
     Q_INVOKABLE void manage();
     Q_INVOKABLE void grantAccess();
 

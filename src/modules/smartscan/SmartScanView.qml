@@ -51,7 +51,11 @@ Item {
         }
     }
 
-    function openConfirmation() { root.showConfirmShred = true }
+    // Only with something selected: there is nothing to remove otherwise.
+    function openConfirmation() {
+        if (root.vm && root.vm.selectedCount > 0)
+            root.showConfirmShred = true
+    }
 
     Column {
         id: header
@@ -185,6 +189,8 @@ Item {
             default: return Texts.t("module.Smart Scan")
             }
         }
+        // "Clean Junk" with nothing selected has nothing to clean.
+        enabled: root.state_ !== "ready" || root.vm.selectedCount > 0
         caption: root.state_ === "ready" ? Texts.t("smart.action.selected", [root.vm.selectedCount, root.vm.itemCount])
                : root.state_ === "done" ? root.doneText : ""
         onActivated: {

@@ -284,6 +284,46 @@ private Q_SLOTS:
         QVERIFY(inHomeTrash("a.zip"));
     }
 
+    // Protected folders (Desktop, Documents, a folder inside them, the system's) are
+    // never granted: nothing inside them would ever be listed. The screen does not offer
+    // them, asking for one says why without opening the chooser, and one chosen in the
+    // chooser is named and left out while the others are granted.
+    void protectedFoldersAreNotGranted()
+    {
+        FixtureTree tree(home());
+        const QString documents = tree.folder("Documents");
+        const QString inside = tree.folder("Documents/Invoices");
+        tree.folder("Desktop");
+        const QString work = tree.folder("Work");
+        QVERIFY(!FolderCleanerViewModel::offersHomeFolder(QStringLiteral("Desktop")));
+        QVERIFY(!FolderCleanerViewModel::offersHomeFolder(QStringLiteral("Documents")));
+        QVERIFY(FolderCleanerViewModel::offersHomeFolder(QStringLiteral("Work")));
+        auto chooser = std::make_unique<ScriptedFolderChooser>();
+        chooser->answers = {{documents, work, inside, QStringLiteral("/etc")}};
+        ScriptedFolderChooser &script = *chooser;
+        Service<FolderChooser>::set(std::move(chooser));
+        FolderCleanerViewModel vm;
+
+        vm.grantHomeFolder(QStringLiteral("Desktop"));
+        QCoreApplication::processEvents();
+        QVERIFY(script.requests.isEmpty());
+        QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral(
+                                   "Desktop was not added: Brinmoor never cleans inside your personal folders or the "
+                                   "system's folders.")));
+        QCOMPARE(vm.shownFolders().size(), 1); // Downloads
+
+        QStringList messages;
+        connect(&vm, &FolderCleanerViewModel::messageChanged, this, [&] { messages << vm.messageText(); });
+        vm.grantAccess(QString());
+        QTRY_COMPARE(vm.shownFolders().size(), 2);
+        QCOMPARE(vm.shownFolders().last().path(), work);
+        QCOMPARE(messages.size(), 3);
+        QVERIFY(messages[0].startsWith(QStringLiteral("Documents was not added")));
+        QVERIFY(messages[1].startsWith(QStringLiteral("Invoices was not added")));
+        QVERIFY(messages[2].startsWith(QStringLiteral("etc was not added")));
+        Service<FolderChooser>::set(nullptr);
+    }
+
     // The chooser opens for several folders with the grant label, where it was asked
     // to; each chosen folder is granted, and one that cannot be kept is named.
     void grantingThroughTheChooser()
@@ -298,14 +338,14 @@ private Q_SLOTS:
         FolderCleanerViewModel vm;
         QSignalSpy folders(&vm, &FolderCleanerViewModel::foldersChanged);
 
-        vm.grantHomeFolder(QStringLiteral("Desktop"));
+        vm.grantHomeFolder(QStringLiteral("Projects"));
         QTRY_COMPARE(vm.shownFolders().size(), 3);
         QCOMPARE(script.requests.size(), 1);
         const FolderChooser::Request &request = script.requests.first();
         QCOMPARE(request.mode, FolderChooser::Mode::Folders);
         QVERIFY(request.multiple);
         QCOMPARE(request.acceptLabel, QStringLiteral("Grant access"));
-        QCOMPARE(request.startFolder, home() + QStringLiteral("/Desktop"));
+        QCOMPARE(request.startFolder, home() + QStringLiteral("/Projects"));
         QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Couldn't keep access to Gone.")));
         QVERIFY(folders.count() >= 2);
 

@@ -132,7 +132,8 @@ private Q_SLOTS:
             QVERIFY(texts.contains(QStringLiteral("Folders Brinmoor can clean")));
             QVERIFY(texts.contains(QStringLiteral("Automatic")));
             QCOMPARE(texts.contains(QStringLiteral("Add folder…")), state == "never");
-            QCOMPARE(texts.contains(QStringLiteral("Grant access")), state == "never");
+            // Desktop and Documents are protected: no row offers to grant them.
+            QVERIFY(!texts.contains(QStringLiteral("Grant access")));
         }
         if (state == "never") {
             QCOMPARE(scanButton->property("phase").toString(), QStringLiteral("idle"));
@@ -223,9 +224,18 @@ private Q_SLOTS:
         UserDefaults::standard().remove(QStringLiteral("demo.mode"));
     }
 
-    // Withdrawing a folder takes effect at once; a granted Desktop hides its grant row.
+    // Withdrawing a folder takes effect at once. Desktop and Documents are protected, so
+    // no row offers them; one granted before that is marked as never cleaned.
+    void folderCardFollowsTheStore_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
     void folderCardFollowsTheStore()
     {
+        QFETCH(QString, language);
+        AppSettings::shared().setLanguage(language);
         FixtureTree tree(home());
         const QString desktop = tree.folder("Desktop");
         const QString extra = tree.folder("Extra");
@@ -235,11 +245,20 @@ private Q_SLOTS:
         QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(900, 800));
         QVERIFY2(view, qPrintable(qml.report()));
         qml.settle(50);
-        QVERIFY(firstShown(view, QStringLiteral("grant_Desktop")));
+        QVERIFY(!firstShown(view, QStringLiteral("grant_Desktop")));
+        QVERIFY(!firstShown(view, QStringLiteral("grant_Documents")));
         QVERIFY(FolderAccessStore::shared().add(desktop));
         qml.settle(50);
-        QVERIFY(!firstShown(view, QStringLiteral("grant_Desktop")));
-        QVERIFY(firstShown(view, QStringLiteral("grant_Documents")));
+        const auto badgeOf = [&](const QString &path) {
+            QQuickItem *row = firstShown(view, QStringLiteral("folder_") + path);
+            QObject *badge = row ? row->findChild<QObject *>(QStringLiteral("badge")) : nullptr;
+            return badge ? badge->property("text").toString() : QString();
+        };
+        const bool english = language == "en";
+        QCOMPARE(badgeOf(desktop), english ? QStringLiteral("Protected · not cleaned")
+                                           : QStringLiteral("Geschützt · wird nicht aufgeräumt"));
+        QCOMPARE(badgeOf(extra), english ? QStringLiteral("Granted") : QStringLiteral("Freigegeben"));
+        qml.screenshot(view, QStringLiteral("folders-card-protected-") + language);
 
         QQuickItem *row = firstShown(view, QStringLiteral("folder_") + extra);
         QVERIFY(row);
@@ -251,6 +270,7 @@ private Q_SLOTS:
         QCOMPARE(FolderAccessStore::shared().folders().size(), 2);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete view;
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
 };
 

@@ -249,7 +249,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("dark");
-        for (const char *state : {"idle", "accessAlert", "firstScan", "results", "rescan", "nothingFound"}) {
+        for (const char *state : {"idle", "accessAlert", "accessAlertPane", "firstScan", "results", "rescan", "nothingFound"}) {
             QTest::addRow("%s-light", state) << QString::fromLatin1(state) << false;
             QTest::addRow("%s-dark", state) << QString::fromLatin1(state) << true;
         }
@@ -266,7 +266,13 @@ private Q_SLOTS:
         QSemaphore gate;
         bool block = false;
         MailPhotoViewModel::Services services;
-        services.hasAccess = [&state] { return state != "accessAlert"; };
+        const bool accessAlert = state.startsWith("accessAlert");
+        services.hasAccess = [&state] { return !state.startsWith("accessAlert"); };
+        // The alert offers the system's settings only where there is a pane to open.
+        const bool pane = state == "accessAlertPane";
+        int paneOpened = 0;
+        services.hasAccessSettings = [pane] { return pane; };
+        services.openAccessSettings = [&paneOpened] { ++paneOpened; };
         services.scan = [&]() -> QList<MailPhotoItem> {
             if (block)
                 gate.acquire();
@@ -285,15 +291,20 @@ private Q_SLOTS:
         QVERIFY(button);
         QCOMPARE(button->property("title").toString(), QStringLiteral("Scan Mail & Photos"));
 
-        if (state == "accessAlert") {
+        if (accessAlert) {
             QMetaObject::invokeMethod(button, "activated");
             QVERIFY(child(view, "accessAlert")->property("visible").toBool());
             QVERIFY(!vm.isScanning());
             QCOMPARE(view->property("stateName").toString(), QStringLiteral("idle"));
+            qml.settle(50);
+            QStringList choices;
+            for (QQuickItem *choice : visibleNamed(view, "choice_open") + visibleNamed(view, "choice_cancel"))
+                choices << choice->property("text").toString();
+            QCOMPARE(choices, pane ? QStringList({"Open System Settings", "Not Now"}) : QStringList{"OK"});
         }
         // Every scan waits at the gate until the test lets it through.
         block = true;
-        if (state != "idle" && state != "accessAlert") {
+        if (state != "idle" && !accessAlert) {
             QMetaObject::invokeMethod(button, "activated");
             QVERIFY(vm.isScanning());
             QCOMPARE(button->property("phase").toString(), QStringLiteral("working"));
@@ -302,7 +313,7 @@ private Q_SLOTS:
         if (state == "firstScan") {
             QCOMPARE(view->property("stateName").toString(), QStringLiteral("firstScan"));
             QVERIFY(child(view, "progress")->property("visible").toBool());
-        } else if (state != "idle" && state != "accessAlert") {
+        } else if (state != "idle" && !accessAlert) {
             gate.release();
             QTRY_VERIFY(vm.hasScanned());
             QVERIFY(!vm.isScanning());
@@ -350,11 +361,15 @@ private Q_SLOTS:
             gate.release();
             QTRY_VERIFY(!vm.isScanning());
         }
-        if (state == "accessAlert") {
+        if (accessAlert) {
+            // "Open System Settings" opens the pane; nothing else has one to open.
+            QMetaObject::invokeMethod(child(view, "accessAlert"), "chosen", Q_ARG(QString, pane ? "open" : "cancel"));
+            QCOMPARE(paneOpened, pane ? 1 : 0);
+            vm.openAccessSettings();
+            QCOMPARE(paneOpened, pane ? 2 : 0);
             // Granted now: the next press scans.
             state = "results";
             gate.release();
-            QMetaObject::invokeMethod(child(view, "accessAlert"), "chosen", Q_ARG(QString, "cancel"));
             QVERIFY(!child(view, "accessAlert")->property("visible").toBool());
             QMetaObject::invokeMethod(button, "activated");
             QTRY_VERIFY(vm.hasScanned());

@@ -5,6 +5,7 @@
 #include "SystemFixture.h"
 #include "modules/optimization/OptimizationScanner.h"
 #include "platform/SystemSources.h"
+#include "settings/AppSettings.h"
 #include "settings/Localization.h"
 
 #include <QDir>
@@ -551,6 +552,41 @@ private Q_SLOTS:
         QCOMPARE(run(*entry), real ? ok : unavailable);
         QCOMPARE(m_privileged->calls,
                  real ? QList<QStringList>{QStringList{real->program} + real->arguments} : QList<QStringList>{});
+    }
+
+    // Each task that cannot run here says why before it is run: no counterpart on this
+    // system, its program missing, or no pkexec to ask for the password.
+    void unavailableTasksSayWhy()
+    {
+        QSet<AdminTask> missing;
+        setAdminCommandSource([&](AdminTask t) -> std::optional<AdminCommand> {
+            if (missing.contains(t))
+                return std::nullopt;
+            return AdminCommand{QStringLiteral("/usr/sbin/task"), {}};
+        });
+        QHash<QString, QString> expected{
+            {"purgeable", "Not available: this system keeps no local snapshots to thin."},
+            {"mail", "Not available: this system has no mail index to rebuild."}};
+        QCOMPARE(unavailableTasks(), expected);
+        QVERIFY(!unavailableReason(*MaintenanceTask::find("flushDNS")));
+
+        missing = {AdminTask::flushDnsCache, AdminTask::runMaintenanceScripts};
+        expected.insert("flushDNS", "Not available: resolvectl is not installed.");
+        expected.insert("maintenanceScripts", "Not available: anacron is not installed.");
+        QCOMPARE(unavailableTasks(), expected);
+
+        // Without pkexec no task that needs the administrator can be asked for.
+        m_privileged->installed = false;
+        const QString noPkexec = "Not available: pkexec, which asks for the administrator password, is not installed.";
+        for (const char *id : {"spotlight", "permissions", "freeRAM", "launchServices"})
+            QCOMPARE(unavailableReason(*MaintenanceTask::find(id)), std::optional<QString>(noPkexec));
+        QCOMPARE(unavailableReason(*MaintenanceTask::find("flushDNS")), std::optional<QString>(expected["flushDNS"]));
+        QVERIFY(m_privileged->calls.isEmpty()); // asking runs nothing
+
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(unavailableReason(*MaintenanceTask::find("flushDNS")),
+                 std::optional<QString>(QStringLiteral("Nicht verfügbar: resolvectl ist nicht installiert.")));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
 
     void tasksWithoutACounterpartAndUnknownIds()

@@ -9,6 +9,7 @@
 #include "modules/optimization/OptimizationViewModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/Localization.h"
 #include "settingsui/DemoData.h"
 
 #include <QQuickItem>
@@ -96,6 +97,11 @@ OptimizationViewModel::Services resultServices(std::function<QList<OptimizationI
         return t.id == QLatin1String("flushDNS")
                    ? OptimizationScanner::TaskOutcome{QStringLiteral("DNS cache flushed."), true}
                    : OptimizationScanner::TaskOutcome{QStringLiteral("This task is not available on this system."), false};
+    };
+    s.unavailableTasks = [] {
+        return QHash<QString, QString>{
+            {"mail", localized(QStringLiteral("maint.unavailable.mail"))},
+            {"launchServices", localized(QStringLiteral("maint.unavailable.program"), {"update-desktop-database"})}};
     };
     s.demoItems = &demoOptimizationItems;
     return s;
@@ -261,6 +267,20 @@ private Q_SLOTS:
             QCOMPARE(inside(one(view, "loginSection"), "manageButton").size(), 1);
             QCOMPARE(inside(one(view, "agentSection"), "disableButton").size(), 1);
             QCOMPARE(inside(one(view, "cpuSection"), "revealButton").size(), 0);
+            // A task this system cannot run: its button is there but disabled, and a
+            // line says why; the others can be run and say nothing of the kind.
+            for (const char *id : {"mail", "launchServices"}) {
+                QQuickItem *row = one(view, QStringLiteral("row-") + id);
+                QQuickItem *run = inside(row, "runButton").value(0);
+                QVERIFY(run && !run->isEnabled());
+                QCOMPARE(textsOf(inside(row, "unavailableReason")),
+                         QStringList{vm.unavailableTasks().value(QString::fromLatin1(id))});
+            }
+            QCOMPARE(textsOf(inside(one(view, "row-mail"), "unavailableReason")),
+                     QStringList{"Not available: this system has no mail index to rebuild."});
+            QQuickItem *flush = inside(one(view, "row-flushDNS"), "runButton").value(0);
+            QVERIFY(flush && flush->isEnabled());
+            QCOMPARE(inside(one(view, "row-flushDNS"), "unavailableReason").size(), 0);
         }
         if (state == "task-running") {
             vm.runTask("spotlight");
@@ -281,6 +301,8 @@ private Q_SLOTS:
             QCOMPARE(one(view, "cardTitle")->property("text").toString(), QStringLiteral("Maintenance"));
             QCOMPARE(textsOf(inside(one(view, "row-flushDNS"), "taskName")), QStringList{"DNS-Cache leeren"});
             QCOMPARE(button->property("title").toString(), QStringLiteral("Erneut scannen"));
+            QCOMPARE(textsOf(inside(one(view, "row-launchServices"), "unavailableReason")),
+                     QStringList{"Nicht verfügbar: update-desktop-database ist nicht installiert."});
         }
 
         if (state == "demo") {

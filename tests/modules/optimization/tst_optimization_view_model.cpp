@@ -326,6 +326,44 @@ private Q_SLOTS:
         QVERIFY(!vm.runningTask());
     }
 
+    // Which tasks cannot run here is read with each scan; such a task is not run, the
+    // others are, and a later scan's answer replaces the earlier one.
+    void unavailableTasksAreNotRun()
+    {
+        QHash<QString, QString> unavailable{{"mail", "no index"}, {"flushDNS", "resolvectl missing"}};
+        QMutex mutex;
+        OptimizationViewModel::Services s = fixedServices();
+        s.unavailableTasks = [&] {
+            QMutexLocker lock(&mutex);
+            return unavailable;
+        };
+        OptimizationViewModel vm(s);
+        QSignalSpy tasks(&vm, &OptimizationViewModel::tasksChanged);
+        vm.scan();
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(vm.unavailableTasks(), unavailable);
+        QCOMPARE(vm.property("unavailableTasks").toMap().value("flushDNS").toString(), QStringLiteral("resolvectl missing"));
+        QVERIFY(tasks.count() >= 1);
+
+        vm.runTask("flushDNS");
+        QVERIFY(!vm.runningTask());
+        QVERIFY(vm.taskResults().isEmpty());
+        vm.runTask("spotlight");
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(vm.taskResults().value("spotlight"), QStringLiteral("done spotlight"));
+
+        {
+            QMutexLocker lock(&mutex);
+            unavailable.remove("flushDNS");
+        }
+        vm.scan();
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(vm.unavailableTasks().keys(), QList<QString>{"mail"});
+        vm.runTask("flushDNS");
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(vm.taskResults().value("flushDNS"), QStringLiteral("done flushDNS"));
+    }
+
     // --- Disable and restore --------------------------------------------------------
 
     void disableStopsAndMovesTheUnit()

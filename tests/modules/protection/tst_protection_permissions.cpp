@@ -252,13 +252,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("tiles");
+        QTest::addColumn<bool>("pane");
         const QStringList two{"Zoom|z|kTCCServiceCamera", "Arc|a|kTCCServiceMicrophone|denied"};
         QTest::newRow("no access, entries read")
+            << false << true << two << "Some private files cannot be read, so the app permissions cannot be listed."
+            << false << false;
+        QTest::newRow("no access, a pane to grant it")
             << false << true << two
-            << "Grant Full Disk Access to list which apps can use the camera, microphone, screen and files." << false;
-        QTest::newRow("no scan yet") << true << false << two << "Run a scan to read the current permissions." << false;
-        QTest::newRow("nothing read") << true << true << QStringList() << "No app permissions recorded yet." << false;
-        QTest::newRow("granted") << true << true << two << "1 granted permission(s) across 2 entries." << true;
+            << "Grant Full Disk Access to list which apps can use the camera, microphone, screen and files." << false
+            << true;
+        QTest::newRow("no scan yet") << true << false << two << "Run a scan to read the current permissions." << false
+                                     << false;
+        QTest::newRow("nothing read") << true << true << QStringList() << "No app permissions recorded yet." << false
+                                      << false;
+        QTest::newRow("granted") << true << true << two << "1 granted permission(s) across 2 entries." << true << false;
     }
     void summary()
     {
@@ -267,7 +274,10 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, expected);
         QFETCH(bool, tiles);
-        Screen screen(entries(rows), scriptedServices(access));
+        QFETCH(bool, pane);
+        ProtectionViewState::Services services = scriptedServices(access);
+        services.hasPrivacySettings = [pane] { return pane; };
+        Screen screen(entries(rows), services);
         QAbstractItemModelTester tester(screen.state.groupList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         if (scanned)
             screen.scan();
@@ -469,7 +479,7 @@ private Q_SLOTS:
     // The card and the page on screen, in both appearances and languages.
     void screens_data()
     {
-        addLookRows({"noAccess", "beforeScan", "emptyRead", "tiles", "detail", "asking", "answer",
+        addLookRows({"noAccess", "noAccessPane", "beforeScan", "emptyRead", "tiles", "detail", "asking", "answer",
                      "confirm"});
     }
     void screens()
@@ -477,8 +487,14 @@ private Q_SLOTS:
         QFETCH(QString, state);
         const bool english = applyLook();
         FakeOnDeviceModel &model = installFakeOnDeviceModel();
-        if (state == "noAccess") // an unreadable private file: no Full Disk Access
+        // An unreadable private file: no Full Disk Access; on a system with a privacy
+        // settings pane or without one (as on Linux).
+        const bool noAccess = state.startsWith("noAccess");
+        if (noAccess)
             FixtureTree(TestSandbox::current()->home()).file("Library/Safari/History.db", "");
+        FakeSystemFeatures &system = fake<FakeSystemFeatures>();
+        system = FakeSystemFeatures();
+        system.privacySettings = state == "noAccessPane";
 
         Fakes fakes;
         if (state != "emptyRead")
@@ -530,15 +546,26 @@ private Q_SLOTS:
         QStringList summary;
         for (QQuickItem *i : visibleNamed(view, "permissionsSummary"))
             summary << i->property("text").toString();
-        if (state == "noAccess") {
+        if (noAccess) {
             QVERIFY(!screenState->hasFullDiskAccess());
             QCOMPARE(visibleNamed(view, "tileGrid").size(), 0);
             QCOMPARE(visibleNamed(view, "tccNote").size(), 0);
-            if (english) {
-                QCOMPARE(child(view, "permissionsAction")->property("text").toString(), QStringLiteral("Grant Access"));
-                QCOMPARE(summary.first(), QStringLiteral("Grant Full Disk Access to list which apps can use the camera, "
-                                                         "microphone, screen and files."));
+            // "Grant Access" only where there is a pane to open, and there it opens it.
+            const QList<QQuickItem *> action = visibleNamed(view, "permissionsAction");
+            QCOMPARE(action.size(), state == "noAccessPane" ? 1 : 0);
+            if (!action.isEmpty()) {
+                if (english)
+                    QCOMPARE(action.first()->property("text").toString(), QStringLiteral("Grant Access"));
+                QMetaObject::invokeMethod(action.first(), "clicked");
+                QCOMPARE(system.privacySettingsOpened, 1);
             }
+            // The summary asks for the grant only where a pane can give it.
+            if (english)
+                QCOMPARE(summary.first(),
+                         state == "noAccessPane"
+                             ? QStringLiteral("Grant Full Disk Access to list which apps can use the camera, "
+                                              "microphone, screen and files.")
+                             : QStringLiteral("Some private files cannot be read, so the app permissions cannot be listed."));
         }
         if (state == "beforeScan" && english)
             QCOMPARE(summary.first(), QStringLiteral("Run a scan to read the current permissions."));
@@ -556,6 +583,8 @@ private Q_SLOTS:
                                              "Accessibility"}));
                 QCOMPARE(summary.first(), QStringLiteral("12 granted permission(s) across 14 entries."));
                 QCOMPARE(child(view, "permissionsAction")->property("text").toString(), QStringLiteral("Manage"));
+                // Linux has no privacy settings to manage the permissions in.
+                QCOMPARE(visibleNamed(view, "permissionsAction").size(), 0);
             }
             QStringList extra;
             for (QQuickItem *t : visibleNamed(view, "extraCount"))
@@ -631,6 +660,31 @@ private Q_SLOTS:
         }
         gate.open(5);
         QTRY_VERIFY(!vm.isScanning());
+        system = FakeSystemFeatures();
+    }
+
+    // "Grant Access" and "Manage" open the privacy settings only where the system has
+    // them; elsewhere they do nothing and the card does not offer them.
+    void settingsButtonsFollowTheSystem_data()
+    {
+        QTest::addColumn<bool>("pane");
+        QTest::newRow("no pane") << false;
+        QTest::newRow("pane") << true;
+    }
+    void settingsButtonsFollowTheSystem()
+    {
+        QFETCH(bool, pane);
+        int opened = 0;
+        ProtectionViewState::Services services = scriptedServices(false);
+        services.hasPrivacySettings = [pane] { return pane; };
+        services.openFullDiskAccessSettings = [&opened] { ++opened; };
+        ProtectionViewState state(services);
+        QCOMPARE(state.offersSettings(), pane);
+        state.grantAccess();
+        state.manage();
+        QCOMPARE(opened, pane ? 2 : 0);
+        // The production services ask the system, which here has no such pane.
+        QVERIFY(!ProtectionViewState(ProtectionViewState::systemServices()).offersSettings());
     }
 };
 

@@ -162,15 +162,22 @@ private Q_SLOTS:
             QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Found 0 items totaling 0 KB."));
             QCOMPARE(button->property("title").toString(), QStringLiteral("Clean Junk"));
             QCOMPARE(button->property("caption").toString(), QStringLiteral("0 of 0 items selected"));
+            QVERIFY(!button->isEnabled());
         }
         if (state == "ready" || state == "cleaning" || state == "done") {
             QCOMPARE(textOf(view, "subtitle"), QStringLiteral("Found 6 items totaling 5.69 GB."));
             QCOMPARE(button->property("title").toString(), QStringLiteral("Clean Junk"));
+            // Nothing selected: "Clean Junk" is disabled and asks nothing.
+            QCOMPARE(vm.selectedCount(), 0);
+            QVERIFY(!button->isEnabled());
+            QMetaObject::invokeMethod(button, "activated");
+            QVERIFY(!child(view, "confirm")->property("visible").toBool());
             vm.list()->toggleExpanded("userCache");
             vm.list()->toggleExpanded("iosBackups");
             vm.selectAll();
             QCOMPARE(button->property("title").toString(), QStringLiteral("Clean 2.59 GB"));
             QCOMPARE(button->property("caption").toString(), QStringLiteral("5 of 6 items selected"));
+            QVERIFY(button->isEnabled());
             vm.toggle(ScanCategory(ScanCategory::userCache)); // deselects the two caches
             vm.toggleItem(script.found.at(0).id);
             // The confirmation: Cancel changes nothing.

@@ -494,6 +494,63 @@ Item {
         }
     }
 
+    // Why the last move to the Trash did not happen, over the bottom of the level.
+    Rectangle {
+        objectName: "trashNotice"
+        visible: root.vm !== null && root.vm.trashNotice !== ""
+        anchors.bottom: scanButton.top
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 48, noticeRow.implicitWidth + 28)
+        height: noticeRow.implicitHeight + 16
+        radius: 10
+        color: Theme.withOpacity(Theme.systemOrange, 0.14)
+        border.color: Theme.withOpacity(Theme.systemOrange, 0.35)
+        border.width: 0.7
+        antialiasing: true
+        Row {
+            id: noticeRow
+            anchors.centerIn: parent
+            spacing: 8
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "exclamationmark.triangle.fill"
+                size: 14
+                color: Theme.systemOrange
+            }
+            Text {
+                id: noticeText
+                objectName: "trashNoticeText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(0, root.width - 48 - 28 - 16 - 14 - dismissButton.width))
+                text: root.vm ? root.vm.trashNotice : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Theme.uiFontFamily
+                font.pixelSize: Theme.fontCallout
+                color: Theme.textPrimary
+            }
+            SymbolIcon {
+                id: dismissButton
+                objectName: "dismissNotice"
+                anchors.verticalCenter: parent.verticalCenter
+                name: "xmark.circle.fill"
+                size: 14
+                color: Theme.textSecondary
+                MouseArea {
+                    id: dismissMouse
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    hoverEnabled: true
+                    onClicked: root.vm.dismissNotice()
+                }
+                ToolTip.visible: dismissMouse.containsMouse
+                ToolTip.delay: 600
+                ToolTip.text: Texts.t("space.trash.dismiss")
+            }
+        }
+    }
+
     ScanActionButton {
         id: scanButton
         objectName: "scanButton"

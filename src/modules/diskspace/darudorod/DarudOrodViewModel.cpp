@@ -1,6 +1,7 @@
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 
 #include "engine/FileScanner.h"
+#include "engine/ProtectedPaths.h"
 #include "engine/Reveal.h"
 #include "engine/ScanActivity.h"
 #include "engine/TrashUndo.h"
@@ -18,6 +19,7 @@
 #include "settings/Localization.h"
 #include "settings/Texts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -554,6 +556,14 @@ QVariantList DarudOrodViewModel::volumeItems() const
 
 void DarudOrodViewModel::reveal(const QString &path) { revealInFinder(path); }
 
+void DarudOrodViewModel::setTrashNotice(const QString &text)
+{
+    if (m_trashNotice == text)
+        return;
+    m_trashNotice = text;
+    Q_EMIT trashNoticeChanged();
+}
+
 void DarudOrodViewModel::moveToTrash(const QString &path)
 {
     // Demo mode shows samples: nothing on this disk is touched or recorded.
@@ -561,8 +571,29 @@ void DarudOrodViewModel::moveToTrash(const QString &path)
         return;
     if (path.isEmpty())
         return;
+    setTrashNotice(QString());
+    const QString name = QDir::cleanPath(path).section(QLatin1Char('/'), -1);
+    // Refused before it is tried: the Trash would refuse it too, without a word.
+    if (isProtectedPath(path)) {
+        setTrashNotice(localized(QStringLiteral("space.trash.protected"), {name}));
+        Q_EMIT trashMoveFinished(false);
+        return;
+    }
     const QString label = localized(QStringLiteral("module.Darud Orod"));
-    QThreadPool::globalInstance()->start([path, label] { TrashUndo::moveToTrash(path, label); });
+    QPointer<DarudOrodViewModel> self(this);
+    QThreadPool::globalInstance()->start([path, label, name, self] {
+        const bool moved = TrashUndo::moveToTrash(path, label);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, moved, name] {
+                if (!self)
+                    return;
+                if (!moved)
+                    self->setTrashNotice(localized(QStringLiteral("space.trash.failed"), {name}));
+                Q_EMIT self->trashMoveFinished(moved);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // ---- Demo mode ---------------------------------------------------------------------------

@@ -39,6 +39,9 @@ class DarudOrodViewModel : public QObject
     Q_PROPERTY(QString scanPhase READ scanPhase NOTIFY stateChanged)
     Q_PROPERTY(QString scanTitle READ scanTitle NOTIFY textsChanged)
     Q_PROPERTY(QString scanCaption READ scanCaption NOTIFY textsChanged)
+    // Why the last move to the Trash did not happen (a protected location, or the move
+    // failed); empty otherwise. The next move or dismissNotice() clears it.
+    Q_PROPERTY(QString trashNotice READ trashNotice NOTIFY trashNoticeChanged)
 
 public:
     enum class State { idle, scanning, ready };
@@ -130,10 +133,13 @@ public:
     Q_INVOKABLE QVariantList volumeItems() const;
 
     // The context menus' actions. The move runs on a worker thread through the Trash
-    // with undo, under the module's name; protected locations are refused. The level
-    // stays as it is until it is measured again.
+    // with undo, under the module's name; protected locations are refused, and a refused
+    // or failed move says so in trashNotice. The level stays as it is until it is
+    // measured again.
     Q_INVOKABLE void reveal(const QString &path);
     Q_INVOKABLE void moveToTrash(const QString &path);
+    QString trashNotice() const { return m_trashNotice; }
+    Q_INVOKABLE void dismissNotice() { setTrashNotice(QString()); }
 
     bool demoMode() const;
 
@@ -163,11 +169,15 @@ Q_SIGNALS:
     void textsChanged();
     // The user confirmed the folder chooser with at least one folder.
     void foldersChosen();
+    void trashNoticeChanged();
+    // A move to the Trash has ended (moved or not); tests wait for it.
+    void trashMoveFinished(bool moved);
 
 private:
     void setState(State state);
     void setEntries(QList<DiskEntry> entries);
     void setLoadingChildren(bool loading);
+    void setTrashNotice(const QString &text);
     void clearError();
     void showFolder(const DiskEntry &entry);
     void loadChildren(const QUrl &folder);
@@ -182,6 +192,7 @@ private:
     QList<QUrl> m_roots;
     QList<DiskEntry> m_breadcrumbs;
     QString m_errorMessage;
+    QString m_trashNotice;
     bool m_isLoadingChildren = false;
     QHash<QString, QList<DiskEntry>> m_cache;
     // Scans and folder reloads: only the newest publishes.

@@ -2,18 +2,23 @@
 #include "QuickTree.h"
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
+#include "FixtureTree.h"
+#include "HomeOnlyTrashBin.h"
 #include "QmlHarness.h"
 #include "ScriptedFolderChooser.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/TrashUndo.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "platform/UserDefaults.h"
 #include "platform/VolumeSource.h"
 #include "settings/AppSettings.h"
 #include "settingsui/DemoData.h"
 
+#include <QFileInfo>
 #include <QPromise>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QTest>
 
@@ -305,6 +310,68 @@ private Q_SLOTS:
         QCOMPARE(texts(root, "legendChip"),
                  (QStringList{"Audio", "Images", "Archives", "Documents", "Code", "Apps", "Folders"}));
         delete root;
+    }
+
+    // "Move to Trash" on a protected folder is refused and the screen says why; a move
+    // that fails says so; one that works says nothing. Dismissing hides the line.
+    void trashMoveThatDidNotHappenSaysWhy_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("protected") << "Documents" << "en"
+                                   << QString::fromUtf8("“Documents” stays where it is: Brinmoor never moves your "
+                                                        "personal folders or the system's folders to the Trash.");
+        QTest::newRow("protected, German") << "Documents" << "de"
+                                           << QString::fromUtf8("„Documents“ bleibt, wo es ist: Brinmoor legt deine "
+                                                                "persönlichen Ordner und die Ordner des Systems nie in "
+                                                                "den Papierkorb.");
+        QTest::newRow("gone") << "gone.txt" << "en" << QString::fromUtf8("Couldn't move “gone.txt” to the Trash.");
+        QTest::newRow("moved") << "notes.txt" << "en" << QString();
+    }
+    void trashMoveThatDidNotHappenSaysWhy()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, language);
+        QFETCH(QString, notice);
+        AppSettings::shared().setLanguage(language);
+        Service<TrashBin>::set(std::make_unique<HomeOnlyTrashBin>());
+        TrashUndo::resetShared();
+        FixtureTree tree(home());
+        tree.file("Documents/letter.txt", "mine");
+        tree.file("notes.txt", "notes");
+        FixedLister script;
+        script.levels.insert(home(), {entry(home(), "Documents", 4096, true), entry(home(), "notes.txt", 4096, false),
+                                      entry(home(), "gone.txt", 4096, false)});
+        DarudOrodViewModel vm(script.lister());
+        vm.scanFolder(QUrl::fromLocalFile(home()));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 700));
+        QVERIFY2(root, qPrintable(qml.report()));
+        QVERIFY(!visible(root, "trashNotice"));
+
+        QSignalSpy finished(&vm, &DarudOrodViewModel::trashMoveFinished);
+        vm.moveToTrash(tree.path(target));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toBool(), notice.isEmpty());
+        qml.settle(50);
+        QCOMPARE(vm.trashNotice(), notice);
+        QCOMPARE(visible(root, "trashNotice"), !notice.isEmpty());
+        QCOMPARE(QFileInfo::exists(tree.path(target)), target == "Documents");
+        QVERIFY(QFileInfo::exists(tree.path("Documents/letter.txt")));
+        if (!notice.isEmpty()) {
+            QCOMPARE(texts(root, "trashNoticeText"), QStringList{notice});
+            qml.screenshot(root, QStringLiteral("darudorod-notice-%1").arg(QTest::currentDataTag()).replace(", ", "-"));
+            clickCentre(qobject_cast<QQuickItem *>(child(root, "dismissNotice")));
+            qml.settle(20);
+            QCOMPARE(vm.trashNotice(), QString());
+            QVERIFY(!visible(root, "trashNotice"));
+        }
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete root;
+        TrashUndo::resetShared();
+        Service<TrashBin>::set(nullptr);
     }
 
     // A click on a file keeps the query; on a folder it empties it and opens the folder.

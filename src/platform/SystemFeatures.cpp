@@ -1,0 +1,3 @@
+#include "platform/SystemFeatures.h"
+
+BRINMOOR_DEFAULT_SERVICE(SystemFeatures, LinuxSystemFeatures)

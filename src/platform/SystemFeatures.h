@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Service.h"
+
+// The places of the desktop that some controls lead to, and whether this system has
+// them. A control whose place is missing here is not offered: the screens ask this
+// adapter before they show it.
+class SystemFeatures
+{
+public:
+    virtual ~SystemFeatures() = default;
+    // Whether running programs show an icon in a dock that a program may hide.
+    virtual bool hasDock() = 0;
+    // Whether the system keeps a settings pane where the user allows programs to read
+    // private files and use devices (the list the access probes stand for).
+    virtual bool hasPrivacySettings() = 0;
+    // Opens that pane; false when there is none or it could not be opened.
+    virtual bool openPrivacySettings() = 0;
+
+    static SystemFeatures &shared() { return Service<SystemFeatures>::get(); }
+};
+BRINMOOR_DECLARE_SERVICE(SystemFeatures)
+
+// The Linux desktops: no dock a program may hide itself from, and no list of programs
+// allowed to read private files, so no pane to open.
+class LinuxSystemFeatures : public SystemFeatures
+{
+public:
+    bool hasDock() override { return false; }
+    bool hasPrivacySettings() override { return false; }
+    bool openPrivacySettings() override { return false; }
+};
