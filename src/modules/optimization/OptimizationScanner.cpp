@@ -760,7 +760,7 @@ std::optional<QString> unavailableReason(const MaintenanceTask &task)
         // The home repair is also refused for an account it cannot be done for (root,
         // a home that is no plain folder): its tools are there for any other account.
         const bool toolsThere = *row->admin == AdminTask::resetHomePermissions
-                                && homePermissionsCommand(1000, 1000, QStringLiteral("/home/probe")).has_value();
+                                && homePermissionsCommand(1000, 1000, QStringLiteral("/home/probe"), {}).has_value();
         return toolsThere ? localized(QStringLiteral("maint.unavailable.account"))
                           : localized(QStringLiteral("maint.unavailable.program"), {programName(*row->admin)});
     }
