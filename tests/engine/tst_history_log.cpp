@@ -89,40 +89,55 @@ private Q_SLOTS:
         QCOMPARE(HistoryLog::fileSize(), qint64(readFile(logPath()).size()));
     }
 
-    // Only a missing log is started anew; a log that cannot be opened for another
-    // reason is never replaced, and whatever it points at is not written.
-    void appendNeverReplacesALogItCannotOpen_data()
+    // Whatever has the log's name and is not a log of its own is replaced by one, never
+    // written through; what it points at keeps its content, and the size reported is the
+    // log's. A folder cannot be replaced: it stays, and the line is lost.
+    void appendReplacesWhatIsNotItsOwnLog_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("symbolic link") << "link";
         QTest::newRow("FIFO without reader") << "fifo";
+        QTest::newRow("second name of another file") << "hardlink";
         QTest::newRow("folder") << "folder";
     }
-    void appendNeverReplacesALogItCannotOpen()
+    void appendReplacesWhatIsNotItsOwnLog()
     {
         QFETCH(QString, kind);
+        FakeClock clock;
         Folders::ensureProgramFolder();
         const QString target = TestSandbox::current()->path("elsewhere.txt");
-        writeFile(target, "precious\n");
+        const QByteArray precious = QByteArray("precious\n").repeated(50);
+        writeFile(target, precious);
         const QByteArray encoded = QFile::encodeName(logPath());
         if (kind == "link")
             QCOMPARE(::symlink(QFile::encodeName(target).constData(), encoded.constData()), 0);
         else if (kind == "fifo")
             QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+        else if (kind == "hardlink")
+            QCOMPARE(::link(QFile::encodeName(target).constData(), encoded.constData()), 0);
         else
             QVERIFY(QDir().mkpath(logPath()));
+        if (kind != "hardlink")
+            QCOMPARE(HistoryLog::fileSize(), qint64(0)); // not the target's size
 
-        HistoryLog::append("cleanup", 5, 1);
-        QCOMPARE(readFile(target), QByteArray("precious\n"));
+        HistoryLog::append("cleanup", 1, 1);
+        HistoryLog::append("cleanup", 1, 1);
+        QCOMPARE(readFile(target), precious);
         struct stat st {};
         QCOMPARE(::lstat(encoded.constData(), &st), 0);
-        if (kind == "link")
-            QVERIFY(S_ISLNK(st.st_mode));
-        else if (kind == "fifo")
-            QVERIFY(S_ISFIFO(st.st_mode));
-        else
+        if (kind == "folder") {
             QVERIFY(S_ISDIR(st.st_mode));
-        QVERIFY(HistoryLog::read().isEmpty());
+            QVERIFY(HistoryLog::read().isEmpty());
+            return;
+        }
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_nlink, nlink_t(1));
+        QCOMPARE(modeOf(logPath()), 0600u);
+        // A second name held the log's own lines: they are kept; nothing else is.
+        const QByteArray expected = (kind == "hardlink" ? precious : QByteArray()) + cleanupLine() + cleanupLine();
+        QCOMPARE(readFile(logPath()), expected);
+        QCOMPARE(HistoryLog::fileSize(), qint64(expected.size()));
+        QCOMPARE(HistoryLog::read().size(), 2);
     }
 
     void existingLogIsAppendedTo()

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
@@ -58,6 +59,13 @@ class TestTrashUndo : public QObject
         return op;
     }
 
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
     void writeLog(const QByteArray &bytes)
     {
         QVERIFY(Folders::ensureProgramFolder());
@@ -108,20 +116,23 @@ private Q_SLOTS:
         QCOMPARE(logOnDisk(), store().operations());
     }
 
-    void movesEveryOneAndAHalfSecondsSplitAtTwentySeconds()
+    // A long clean is one operation however long it runs, as long as its moves keep
+    // coming; a pause of the commit delay between two moves starts a new batch, also
+    // when the main thread had no turn to commit in between.
+    void aSteadyCleanIsOneOperationHoweverLong()
     {
         FakeClock clock;
-        for (int i = 1; i <= 15; ++i) {
+        for (int i = 1; i <= 30; ++i) {
             record(i);
-            if (i < 15) {
-                clock.advanceMs(1500);
-                store().commitIfDue(); // a gap of 1.5 s never commits
-                QVERIFY(store().operations().isEmpty());
-            }
+            clock.advanceMs(1500);
+            store().commitIfDue(); // a gap of 1.5 s never commits
         }
+        QVERIFY(store().operations().isEmpty());
+        QCOMPARE(store().pending()->entries.size(), 30);
+        clock.advanceMs(TrashUndo::commitDelayMs);
+        record(31); // no commit ran during the pause
         QCOMPARE(store().operations().size(), 1);
-        QCOMPARE(store().operations().first().entries.size(), 14);
-        QVERIFY(store().pending());
+        QCOMPARE(store().operations().first().entries.size(), 30);
         QCOMPARE(store().pending()->entries.size(), 1);
         QCOMPARE(store().pending()->date, clock.now());
     }
@@ -138,15 +149,23 @@ private Q_SLOTS:
         QCOMPARE(logOnDisk().size(), 1);
     }
 
-    void theEntryAfterFiveThousandStartsANewOperation()
+    // One clean is one operation whatever its size, and is stored whole; older ones are
+    // dropped while the kept entries exceed the cap.
+    void aCleanOfAnySizeIsOneOperation()
     {
         FakeClock clock;
-        for (int i = 0; i < TrashUndo::maximumEntries + 1; ++i)
+        QList<TrashUndoOperation> older{operation(QStringLiteral("Privacy"), 3),
+                                        operation(QStringLiteral("Duplicates"), TrashUndo::maximumStoredEntries - 5000)};
+        writeLog(TrashUndo::encode(older));
+        QCOMPARE(store().operations(), older);
+        for (int i = 0; i < 6000; ++i)
             record(i);
+        QVERIFY(store().operations() == older);
+        store().commitPending();
         QCOMPARE(store().operations().size(), 1);
-        QCOMPARE(store().operations().first().entries.size(), TrashUndo::maximumEntries);
-        QCOMPARE(store().pending()->entries.size(), 1);
-        QCOMPARE(store().pending()->label, QStringLiteral("Smart Scan"));
+        QCOMPARE(store().operations().first().label, QStringLiteral("Smart Scan"));
+        QCOMPARE(store().operations().first().entries.size(), 6000);
+        QCOMPARE(logOnDisk(), store().operations());
     }
 
     void theEleventhOperationDropsTheOldest()
@@ -193,6 +212,103 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
         QCOMPARE(store().operations().size(), 1);
         QCOMPARE(logOnDisk().size(), 1);
+    }
+
+    // --- the journal: moves that the program's end cut short ---------------------------
+
+    // Whatever point the program ended at, the next start holds every moved item in one
+    // operation, and one undo puts them all back.
+    void aCleanCutShortIsRecoveredAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<int>("recovered");
+        QTest::newRow("moved, not yet recorded") << "queued" << 3;
+        QTest::newRow("recorded, not yet committed") << "recorded" << 3;
+        QTest::newRow("the last move made, its second line not written") << "moving" << 3;
+        QTest::newRow("the last move about to be made") << "before" << 2;
+        QTest::newRow("committed, journal not yet cleared") << "committed" << 3;
+        QTest::newRow("damaged and foreign lines around") << "damaged" << 3;
+    }
+    void aCleanCutShortIsRecoveredAtTheNextStart()
+    {
+        QFETCH(QString, cut);
+        QFETCH(int, recovered);
+        FixtureTree work(TestSandbox::current()->path("work"));
+        QStringList files;
+        for (int i = 0; i < 3; ++i)
+            files.append(work.file(QStringLiteral("d/f%1.txt").arg(i), QByteArray::number(i)));
+        for (const QString &file : files)
+            QVERIFY(TrashUndo::moveToTrash(file, "Smart Scan"));
+        const QString journal = TrashUndo::journalPath();
+        QByteArray lines = readAll(journal);
+        QCOMPARE(lines.count('\n'), 6); // before and after each move
+        if (cut == "recorded") {
+            runQueued();
+            QCOMPARE(store().pending()->entries.size(), 3);
+        } else if (cut == "committed") {
+            runQueued();
+            store().commitPending();
+            QCOMPARE(readAll(journal), QByteArray());
+            writeFile(journal, lines);
+        } else if (cut == "moving" || cut == "before") {
+            lines.chop(1);
+            lines.truncate(lines.lastIndexOf('\n') + 1); // without the last "moved" line
+            if (cut == "before") {
+                // The move had not happened: the item is still in its place.
+                const QString trashed = sandboxTrash() + "/files/f2.txt";
+                QVERIFY(QFile::rename(trashed, files.last()));
+                QVERIFY(QFile::remove(sandboxTrash() + "/info/f2.txt.trashinfo"));
+            }
+            writeFile(journal, lines);
+        } else if (cut == "damaged") {
+            lines.replace(lines.indexOf("\"original\""), 10, "\"0riginal\"");
+            lines += "{\"not\":\"a line\n[]\nnot json\n";
+            lines += R"({"session":"x","move":1,"batch":"6F9619FF-8B86-D011-B42D-00C04FC964FF","label":"y",)"
+                     R"("date":1,"original":"relative/path","trashed":"/t/files/a"})" "\n";
+            writeFile(journal, lines);
+        }
+        // The program ends: queued records never run.
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        TrashUndo::resetShared();
+
+        QCOMPARE(store().operations().size(), 1);
+        const TrashUndoOperation op = store().operations().first();
+        QCOMPARE(op.label, QStringLiteral("Smart Scan"));
+        QCOMPARE(op.entries.size(), recovered);
+        for (int i = 0; i < recovered; ++i)
+            QCOMPARE(op.entries.at(i).original, files.at(i));
+        QCOMPARE(logOnDisk(), store().operations());
+        QCOMPARE(readAll(journal), QByteArray()); // what the log holds left the journal
+        QCOMPARE(modeOf(journal), 0600u);
+        const QString expected = QStringLiteral("Restored %1 items of “Smart Scan”. 0 could not be restored.").arg(recovered);
+        QCOMPARE(store().undoLast(), expected);
+        for (int i = 0; i < files.size(); ++i)
+            QCOMPARE(readAll(files.at(i)), QByteArray::number(i));
+        QVERIFY(QDir(sandboxTrash() + "/files").isEmpty());
+    }
+
+    // A move whose second line is missing takes the newest Trash record of its place
+    // that no entry holds, never one that an entry holds.
+    void aCutMoveTakesOnlyAnUnheldRecordOfItsPlace()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString file = work.file("report.txt", "old");
+        QVERIFY(!trash(file, "Duplicates").isEmpty());
+        store().commitPending();
+        work.file("report.txt", "new");
+        QVERIFY(TrashUndo::moveToTrash(file, "Smart Scan"));
+        QByteArray lines = readAll(TrashUndo::journalPath());
+        lines.chop(1);
+        lines.truncate(lines.lastIndexOf('\n') + 1);
+        writeFile(TrashUndo::journalPath(), lines);
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        TrashUndo::resetShared();
+
+        QCOMPARE(store().operations().size(), 2);
+        QCOMPARE(store().operations().last().entries.size(), 1);
+        QCOMPARE(readAll(store().operations().last().entries.first().trashed), QByteArray("new"));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
+        QCOMPARE(readAll(file), QByteArray("new"));
     }
 
     // --- the log format ----------------------------------------------------------------
@@ -355,8 +471,8 @@ private Q_SLOTS:
         const QString trashed = trash(file);
         QVERIFY(!trashed.isEmpty());
         QSignalSpy message(&store(), &TrashUndo::messageChanged);
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
-        QCOMPARE(store().message(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
+        QCOMPARE(store().message(), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QCOMPARE(message.count(), 1);
         QCOMPARE(readAll(file), QByteArray("a"));
         QVERIFY(!existsNoFollow(trashed));
@@ -374,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(!trash(a).isEmpty());
         QVERIFY(!trash(b).isEmpty());
         QVERIFY(QDir(work.path("gone")).removeRecursively());
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 2 items. 0 could not be restored."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 2 items of “Smart Scan”. 0 could not be restored."));
         QCOMPARE(readAll(a), QByteArray("a"));
         QCOMPARE(readAll(b), QByteArray("b"));
     }
@@ -385,7 +501,7 @@ private Q_SLOTS:
         work.file("project/src/main.c", "int main;");
         work.symlink("project/link", "/nonexistent");
         QVERIFY(!trash(work.path("project")).isEmpty());
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QCOMPARE(readAll(work.path("project/src/main.c")), QByteArray("int main;"));
         QVERIFY(QFileInfo(work.path("project/link")).isSymLink());
     }
@@ -410,7 +526,7 @@ private Q_SLOTS:
             work.symlink("report.txt", "/nonexistent");
         else
             work.folder("report.txt");
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 1 could not be restored."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items of “Smart Scan”. 1 could not be restored."));
         if (newcomer == "file")
             QCOMPARE(readAll(file), QByteArray("new"));
         else if (newcomer == "link")
@@ -421,17 +537,49 @@ private Q_SLOTS:
         QVERIFY(store().operations().isEmpty());
     }
 
-    void itemsEmptiedFromTheTrashCountAsNotRestored()
+    // An operation whose items left the Trash says so, by its label, and is dropped; the
+    // next undo names the older operation it acts on.
+    void anOperationWhoseItemsLeftTheTrashSaysSoAndGoes_data()
     {
+        QTest::addColumn<bool>("emptied"); // the whole Trash, else the newest clean's items
+        QTest::addColumn<QString>("secondUndo");
+        QTest::newRow("Trash emptied") << true
+                                       << "Nothing of “Privacy” could be restored: its items are no longer in the "
+                                          "Trash. The entry was removed.";
+        QTest::newRow("items shredded from the Trash") << false << "Restored 1 item of “Privacy”.";
+    }
+    void anOperationWhoseItemsLeftTheTrashSaysSoAndGoes()
+    {
+        QFETCH(bool, emptied);
+        QFETCH(QString, secondUndo);
         FixtureTree work(TestSandbox::current()->path("work"));
+        const QString privacy = work.file("cookies.db", "p");
+        QVERIFY(!trash(privacy, QStringLiteral("Privacy")).isEmpty());
+        store().commitPending();
         const QString t1 = trash(work.file("1.txt", "1"));
         const QString t2 = trash(work.file("2.txt", "2"));
         store().commitPending();
-        QVERIFY(QFile::remove(t1));
-        QVERIFY(QFile::remove(t2));
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 2 could not be restored."));
+        QCOMPARE(store().operationsForView().size(), 2);
+        if (emptied) {
+            QVERIFY(emptyTrash().success);
+        } else {
+            QVERIFY(QFile::remove(t1));
+            QVERIFY(QFile::remove(t2));
+        }
+
+        QSignalSpy changed(&store(), &TrashUndo::operationsChanged);
+        QCOMPARE(store().undoLast(), QStringLiteral("Nothing of “Smart Scan” could be restored: its items are no "
+                                                    "longer in the Trash. The entry was removed."));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(store().operationsForView().size(), 1);
+        QCOMPARE(store().lastOperationForView().value("label").toString(), QStringLiteral("Privacy"));
+        QCOMPARE(logOnDisk().size(), 1);
+        QVERIFY(!existsNoFollow(privacy)); // the older operation was not touched
+
+        QCOMPARE(store().undoLast(), secondUndo);
+        QCOMPARE(existsNoFollow(privacy), !emptied);
         QVERIFY(store().operations().isEmpty());
-        QVERIFY(logOnDisk().isEmpty());
+        QCOMPARE(store().undoLast(), QStringLiteral("Nothing to undo yet."));
     }
 
     void theResultTextsFollowTheLanguage()
@@ -482,7 +630,7 @@ private Q_SLOTS:
                               {{originalPath, trashedPath}}};
         writeLog(TrashUndo::encode({op}));
         QCOMPARE(store().operations().size(), 1);
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 1 could not be restored."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items of “Smart Scan”. 1 could not be restored."));
         QCOMPARE(readAll(QDir::cleanPath(trashedPath)), QByteArray("payload"));
         QVERIFY(!existsNoFollow(home.path("work/back.txt")));
         QVERIFY(!existsNoFollow(home.path("Documents/back.txt")));
@@ -499,7 +647,7 @@ private Q_SLOTS:
         TrashUndoOperation op{QUuid::createUuid(), "Smart Scan", QDateTime::currentDateTimeUtc(),
                               {{home.path("work/back.txt"), home.path(trashRelative + "/files/item")}}};
         writeLog(TrashUndo::encode({op}));
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QCOMPARE(readAll(home.path("work/back.txt")), QByteArray("payload"));
         QVERIFY(!existsNoFollow(home.path(trashRelative + "/info/item.trashinfo")));
     }
