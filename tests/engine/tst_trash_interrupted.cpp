@@ -337,7 +337,10 @@ private Q_SLOTS:
         QCOMPARE(store.operations().size(), 1);
         QCOMPARE(store.operations().first().label, QStringLiteral("Interrupted"));
         QCOMPARE(store.operations().first().entries.size(), inTrash);
-        QCOMPARE(undoAndWait(store), localized(QStringLiteral("undo.result"), {int(inTrash), "Interrupted", 0}));
+        const QString expected = inTrash == 1
+                                     ? localized(QStringLiteral("undo.result.one"), {"Interrupted"})
+                                     : localized(QStringLiteral("undo.result"), {int(inTrash), "Interrupted", 0});
+        QCOMPARE(undoAndWait(store), expected);
         QVERIFY(namesIn(trashFolder() + "/files").isEmpty());
         for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
             QCOMPARE(readAll(it.key()), it.value());
