@@ -175,6 +175,7 @@ public:
         QMutexLocker lock(&m_mutex);
         append(JournalLine{m_session, ticket.move, ticket.batch, ticket.label, ticket.date, original, trashed});
         m_inFlight.remove(ticket.move);
+        moveEnded(ticket);
     }
 
     // The move did not happen (or left no trace to undo).
@@ -182,6 +183,7 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_inFlight.remove(ticket.move);
+        moveEnded(ticket);
     }
 
     // A move already made, written at once.
@@ -279,6 +281,14 @@ private:
         Ticket ticket = *m_current;
         ticket.move = m_nextMove++;
         return ticket;
+    }
+
+    // The pause before the next move counts from the end of this one: a move that takes
+    // long (a large item copied to another volume's Trash) does not split its clean.
+    void moveEnded(const Ticket &ticket)
+    {
+        if (m_current && m_current->batch == ticket.batch)
+            m_lastMove = Clock::now();
     }
 
     void append(const JournalLine &line)

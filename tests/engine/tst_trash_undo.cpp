@@ -151,6 +151,24 @@ private Q_SLOTS:
 
     // One clean is one operation whatever its size, and is stored whole; older ones are
     // dropped while the kept entries exceed the cap.
+    // The pause that starts a new batch counts from the end of a move: moves that each
+    // take longer than the commit delay (large items copied to another volume) stay one
+    // clean.
+    void slowMovesStayOneOperation()
+    {
+        FakeClock clock;
+        FixtureTree work(TestSandbox::current()->path("work"));
+        m_bin->duringMove = [&clock] { clock.advanceMs(3 * TrashUndo::commitDelayMs); };
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(TrashUndo::moveToTrash(work.file(QStringLiteral("big%1.iso").arg(i), "iso"), "Large & Old Files"));
+            runQueued();
+            store().commitIfDue();
+        }
+        store().commitPending();
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().entries.size(), 3);
+    }
+
     void aCleanOfAnySizeIsOneOperation()
     {
         FakeClock clock;
