@@ -207,13 +207,19 @@ std::pair<qint64, qint64> cleanupTotals()
 {
     qint64 freed = 0;
     qint64 items = 0;
+    qint64 undoneFreed = 0;
+    qint64 undoneItems = 0;
     for (const Entry &e : read()) {
         if (e.event == QLatin1String("cleanup")) {
             freed = saturatingAdd(freed, e.freed);
             items = saturatingAdd(items, e.items);
+        } else if (e.event == QLatin1String("undo")) {
+            undoneFreed = saturatingAdd(undoneFreed, e.freed);
+            undoneItems = saturatingAdd(undoneItems, e.items);
         }
     }
-    return {freed, items};
+    // What an undo put back is no longer freed.
+    return {freed - std::min(freed, undoneFreed), items - std::min(items, undoneItems)};
 }
 
 qint64 fileSize()

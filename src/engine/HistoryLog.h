@@ -27,7 +27,8 @@ void append(const QString &event, qint64 freed, qint64 items);
 // negative or out-of-range figure) are skipped one by one. Only the newest readCap
 // bytes of the file are read.
 QList<Entry> read();
-// Sum of freed bytes and items over the "cleanup" entries; the sums saturate.
+// Sum of freed bytes and items over the "cleanup" entries, less what the "undo" entries
+// took back (never below 0); the sums saturate.
 std::pair<qint64, qint64> cleanupTotals();
 // The log's own size in bytes; 0 when it is missing or something else has its name.
 qint64 fileSize();

@@ -1,5 +1,6 @@
 #include "engine/TrashUndo.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/TrashUsage.h"
 #include "platform/Clock.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QPointer>
+#include <QThread>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThreadPool>
@@ -34,6 +36,11 @@
 namespace {
 
 TrashUndo *sharedInstance = nullptr;
+
+// The Trash paths of the counted operations, for the threads that empty the Trash.
+QMutex countedMutex;
+QSet<QString> countedPaths;
+bool countedPublished = false;
 
 // Dates in the log count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 referenceEpochMs = 978307200000LL;
@@ -89,7 +96,19 @@ std::optional<QDateTime> dateFromReference(const QJsonValue &value)
     return QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qRound64(seconds * 1000.0), Qt::UTC);
 }
 
-// One line of the journal: a move about to be made (no `trashed` yet) or made.
+// A stored count: a whole, non-negative number within the 64-bit range; else nullopt.
+std::optional<qint64> storedCount(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number < 9.2e18) || number != std::floor(number))
+        return std::nullopt;
+    return qint64(number);
+}
+
+// One line of the journal: a move about to be made (no `trashed` yet) or made; or, with
+// `freed` set (and no move), the counted figures of a batch.
 struct JournalLine
 {
     QString session;
@@ -99,10 +118,22 @@ struct JournalLine
     QDateTime date;
     QString original;
     QString trashed;
+    qint64 bytes = -1;
+    qint64 freed = -1;
+    qint64 items = -1;
+
+    bool isCount() const { return freed >= 0; }
 };
 
 QByteArray encodeLine(const JournalLine &line)
 {
+    if (line.isCount()) {
+        const QJsonObject count{{"session", line.session},
+                                {"batch", line.batch.toString(QUuid::WithoutBraces).toUpper()},
+                                {"freed", double(line.freed)},
+                                {"items", double(std::max<qint64>(0, line.items))}};
+        return QJsonDocument(count).toJson(QJsonDocument::Compact) + '\n';
+    }
     QJsonObject object{{"session", line.session},
                        {"move", double(line.move)},
                        {"batch", line.batch.toString(QUuid::WithoutBraces).toUpper()},
@@ -111,6 +142,8 @@ QByteArray encodeLine(const JournalLine &line)
                        {"original", line.original}};
     if (!line.trashed.isEmpty())
         object.insert(QStringLiteral("trashed"), line.trashed);
+    if (!line.trashed.isEmpty() && line.bytes >= 0)
+        object.insert(QStringLiteral("bytes"), double(line.bytes));
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -123,6 +156,22 @@ std::optional<JournalLine> decodeLine(const QByteArray &text)
         return std::nullopt;
     const QJsonObject object = doc.object();
     const QJsonValue session = object.value("session");
+    if (object.contains(QStringLiteral("freed"))) {
+        const QJsonValue batch = object.value("batch");
+        const std::optional<qint64> freed = storedCount(object.value("freed"));
+        const std::optional<qint64> items = storedCount(object.value("items"));
+        if (!session.isString() || !batch.isString() || batch.toString().size() != 36 || !freed || !items)
+            return std::nullopt;
+        const QUuid id = QUuid::fromString(batch.toString());
+        if (id.isNull())
+            return std::nullopt;
+        JournalLine line;
+        line.session = session.toString();
+        line.batch = id;
+        line.freed = *freed;
+        line.items = *items;
+        return line;
+    }
     const QJsonValue move = object.value("move");
     const QJsonValue batch = object.value("batch");
     const QJsonValue label = object.value("label");
@@ -140,6 +189,8 @@ std::optional<JournalLine> decodeLine(const QByteArray &text)
         return std::nullopt;
     JournalLine line{session.toString(), qint64(number), id, label.toString(), *date, original.toString(),
                      trashed.toString()};
+    if (!line.trashed.isEmpty())
+        line.bytes = storedCount(object.value("bytes")).value_or(-1);
     if (!isNormalisedAbsolute(line.original) || (!trashed.isUndefined() && !isNormalisedAbsolute(line.trashed)))
         return std::nullopt;
     return line;
@@ -170,10 +221,10 @@ public:
     }
 
     // Writes where the item went.
-    void done(const Ticket &ticket, const QString &original, const QString &trashed)
+    void done(const Ticket &ticket, const QString &original, const QString &trashed, qint64 bytes)
     {
         QMutexLocker lock(&m_mutex);
-        append(JournalLine{m_session, ticket.move, ticket.batch, ticket.label, ticket.date, original, trashed});
+        append(JournalLine{m_session, ticket.move, ticket.batch, ticket.label, ticket.date, original, trashed, bytes});
         m_inFlight.remove(ticket.move);
         moveEnded(ticket);
     }
@@ -187,12 +238,34 @@ public:
     }
 
     // A move already made, written at once.
-    Ticket made(const QString &original, const QString &trashed, const QString &label)
+    Ticket made(const QString &original, const QString &trashed, const QString &label, qint64 bytes)
     {
         QMutexLocker lock(&m_mutex);
         const Ticket ticket = ticketFor(label);
-        append(JournalLine{m_session, ticket.move, ticket.batch, ticket.label, ticket.date, original, trashed});
+        append(JournalLine{m_session, ticket.move, ticket.batch, ticket.label, ticket.date, original, trashed, bytes});
         return ticket;
+    }
+
+    // The open batch of `label`: the one the last move joined, when it was under this
+    // label and no batch was ended since; null otherwise.
+    QUuid openBatch(const QString &label)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_current && m_current->label == label ? m_current->batch : QUuid();
+    }
+
+    // Writes the counted figures of `batch`, which ends it.
+    void counted(const QUuid &batch, qint64 freed, qint64 items)
+    {
+        QMutexLocker lock(&m_mutex);
+        JournalLine line;
+        line.session = m_session;
+        line.batch = batch;
+        line.freed = freed;
+        line.items = items;
+        append(line);
+        if (m_current && m_current->batch == batch)
+            m_current.reset();
     }
 
     // The next move starts a new batch (only when `batch` is the current one, or always
@@ -229,7 +302,9 @@ public:
                 const std::optional<JournalLine> line = decodeLine(text);
                 if (!line || line->session != m_session)
                     continue;
-                const bool needed = line->trashed.isEmpty() ? m_inFlight.contains(line->move) : !held(*line);
+                const bool needed = line->isCount()           ? !held(*line)
+                                    : line->trashed.isEmpty() ? m_inFlight.contains(line->move)
+                                                              : !held(*line);
                 if (needed)
                     kept += text + '\n';
             }
@@ -459,6 +534,9 @@ void TrashUndo::resetShared()
     delete sharedInstance;
     sharedInstance = nullptr;
     journal().reset();
+    QMutexLocker lock(&countedMutex);
+    countedPaths.clear();
+    countedPublished = false;
 }
 
 QString TrashUndo::journalPath() { return Folders::programFile(QStringLiteral("trash-undo.journal")); }
@@ -483,6 +561,9 @@ bool TrashUndo::moveToTrash(const QString &path, const QString &label)
     // Journalled before the move: whenever the program ends, a move that happened is
     // found again at the next start.
     const Journal::Ticket ticket = journal().begin(original, label);
+    // What the disk gets back once the item leaves the Trash, as the cleanup modules
+    // count it.
+    const qint64 bytes = trashAllocatedSize(original);
     QString trashed;
     if (!TrashBin::shared().moveToTrash(original, &trashed)) {
         journal().abandon(ticket);
@@ -492,28 +573,111 @@ bool TrashUndo::moveToTrash(const QString &path, const QString &label)
         journal().abandon(ticket);
         return true;
     }
-    journal().done(ticket, original, trashed);
+    journal().done(ticket, original, trashed, bytes);
     if (QCoreApplication *app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
             app,
-            [ticket, original, trashed] {
-                TrashUndo::shared().recordMove(ticket.batch, ticket.label, ticket.date, TrashUndoEntry{original, trashed});
+            [ticket, original, trashed, bytes] {
+                TrashUndo::shared().recordMove(ticket.batch, ticket.label, ticket.date,
+                                               TrashUndoEntry{original, trashed, bytes});
             },
             Qt::QueuedConnection);
     }
     return true;
 }
 
-void TrashUndo::record(const QString &original, const QString &trashed, const QString &label)
+void TrashUndo::record(const QString &original, const QString &trashed, const QString &label, qint64 bytes)
 {
-    const Journal::Ticket ticket = journal().made(original, trashed, label);
-    recordMove(ticket.batch, ticket.label, ticket.date, TrashUndoEntry{original, trashed});
+    const Journal::Ticket ticket = journal().made(original, trashed, label, bytes);
+    recordMove(ticket.batch, ticket.label, ticket.date, TrashUndoEntry{original, trashed, bytes});
+}
+
+void TrashUndo::countBatch(const QString &label, qint64 freed, qint64 items)
+{
+    freed = std::max<qint64>(0, freed);
+    items = std::max<qint64>(0, items);
+    QUuid batch = journal().openBatch(label);
+    if (batch.isNull() && m_pending && m_pending->label == label && !m_pending->entries.isEmpty())
+        batch = m_pending->id;
+    if (batch.isNull())
+        return;
+    journal().counted(batch, freed, items);
+    applyCount(batch, freed, items);
+}
+
+void TrashUndo::applyCount(const QUuid &batch, qint64 freed, qint64 items)
+{
+    if (m_pending && m_pending->id == batch) {
+        m_pending->freed = freed;
+        m_pending->items = items;
+        // The clean is over: its batch is one operation now.
+        commitPending();
+        return;
+    }
+    for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
+        if (m_operations.at(i).id == batch) {
+            m_operations[i].freed = freed;
+            m_operations[i].items = items;
+            save();
+            return;
+        }
+    }
+    // The moves are still on their way to the main thread.
+    m_unplacedCounts.insert(batch, {freed, items});
+}
+
+void TrashUndo::publishCounted()
+{
+    QSet<QString> paths;
+    for (const TrashUndoOperation &op : std::as_const(m_operations)) {
+        if (!op.counted())
+            continue;
+        for (const TrashUndoEntry &entry : op.entries)
+            paths.insert(entry.trashed);
+    }
+    if (m_pending && m_pending->freed >= 0) {
+        for (const TrashUndoEntry &entry : std::as_const(m_pending->entries))
+            paths.insert(entry.trashed);
+    }
+    QMutexLocker lock(&countedMutex);
+    countedPaths = std::move(paths);
+    countedPublished = true;
+}
+
+QSet<QString> TrashUndo::countedTrashItems()
+{
+    {
+        QMutexLocker lock(&countedMutex);
+        if (countedPublished)
+            return countedPaths;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        shared(); // its start publishes them
+        QMutexLocker lock(&countedMutex);
+        return countedPaths;
+    }
+    // No store yet and not on its thread: the log as it lies.
+    QSet<QString> paths;
+    const PrivateFile::ReadResult file =
+        PrivateFile::read(Folders::programFile(QStringLiteral("trash-undo.json")), maximumLogBytes);
+    if (file.ok()) {
+        for (const TrashUndoOperation &op : decode(file.data).value_or(QList<TrashUndoOperation>{})) {
+            if (!op.counted())
+                continue;
+            for (const TrashUndoEntry &entry : op.entries)
+                paths.insert(entry.trashed);
+        }
+    }
+    return paths;
 }
 
 void TrashUndo::recordMove(const QUuid &batch, const QString &label, const QDateTime &date, const TrashUndoEntry &entry)
 {
     if (m_pending && m_pending->id == batch) {
         m_pending->entries.append(entry);
+        if (m_pending->freed >= 0)
+            publishCounted();
     } else {
         // A move that reaches the main thread after its batch was committed joins it.
         auto committed = std::find_if(m_operations.begin(), m_operations.end(),
@@ -524,6 +688,12 @@ void TrashUndo::recordMove(const QUuid &batch, const QString &label, const QDate
         } else {
             commitPending();
             m_pending = Pending{batch, label, date, {entry}};
+            if (const auto count = m_unplacedCounts.constFind(batch); count != m_unplacedCounts.constEnd()) {
+                m_pending->freed = count->first;
+                m_pending->items = count->second;
+                m_unplacedCounts.erase(count);
+                publishCounted();
+            }
         }
     }
     scheduleCommit();
@@ -567,7 +737,8 @@ void TrashUndo::commitPending()
         return;
     if (added) {
         journal().endBatch(batch->id);
-        m_operations.append(TrashUndoOperation{batch->id, batch->label, batch->date, batch->entries});
+        m_operations.append(
+            TrashUndoOperation{batch->id, batch->label, batch->date, batch->entries, batch->freed, batch->items});
         trimOperations();
     }
     m_dirty = false;
@@ -610,7 +781,7 @@ QString TrashUndo::undoLast()
     const TrashUndoOperation operation = m_operations.last();
     const QStringList folders = userTrashFolders();
     if (operation.entries.size() <= maximumEntriesOnCallingThread)
-        return finishUndo(operation.id, operation.label, restoreAll(operation.entries, folders));
+        return finishUndo(operation, restoreAll(operation.entries, folders));
 
     // A large batch is put back on a worker thread, so that the window stays live; the
     // operation stays in the log until it is done, so that an undo cut short by the
@@ -623,12 +794,12 @@ QString TrashUndo::undoLast()
         const Counts counts = restoreAll(operation.entries, folders);
         QMetaObject::invokeMethod(
             self.data(),
-            [self, id = operation.id, label = operation.label, counts] {
+            [self, operation, counts] {
                 if (!self)
                     return;
                 self->m_undoing = false;
                 emit self->undoingChanged();
-                self->finishUndo(id, label, counts);
+                self->finishUndo(operation, counts);
             },
             Qt::QueuedConnection);
     });
@@ -642,6 +813,7 @@ TrashUndo::Counts TrashUndo::restoreAll(const QList<TrashUndoEntry> &entries, co
         switch (restore(*it, folders)) {
         case Restore::restored:
             ++counts.restored;
+            counts.restoredBytes += std::max<qint64>(0, it->bytes);
             break;
         case Restore::failed:
             ++counts.failed;
@@ -654,8 +826,10 @@ TrashUndo::Counts TrashUndo::restoreAll(const QList<TrashUndoEntry> &entries, co
     return counts;
 }
 
-QString TrashUndo::finishUndo(const QUuid &operationId, const QString &label, const Counts &counts)
+QString TrashUndo::finishUndo(const TrashUndoOperation &operation, const Counts &counts)
 {
+    const QUuid &operationId = operation.id;
+    const QString &label = operation.label;
     // The newest operation with this id (ids read from the log need not be unique); it
     // may be gone already when newer moves pushed it out of the log meanwhile.
     for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
@@ -667,6 +841,13 @@ QString TrashUndo::finishUndo(const QUuid &operationId, const QString &label, co
     save();
     emit operationsChanged();
     publishCanUndo();
+
+    // What came back out of the Trash leaves the statistics it was counted in: the
+    // restored items' own sizes, never more than the batch counted.
+    if (operation.counted() && counts.restored > 0) {
+        ProgressTracker::shared().takeBack(std::min(operation.freed, counts.restoredBytes),
+                                           std::min<qint64>(operation.items, counts.restored), operation.date);
+    }
 
     // The text names the operation, so that an undo never acts on another one unsaid;
     // one whose items all left the Trash says so (it is dropped all the same).
@@ -767,12 +948,21 @@ QByteArray TrashUndo::encode(const QList<TrashUndoOperation> &operations)
     QJsonArray array;
     for (const TrashUndoOperation &op : operations) {
         QJsonArray entries;
-        for (const TrashUndoEntry &e : op.entries)
-            entries.append(QJsonObject{{"original", e.original}, {"trashed", e.trashed}});
-        array.append(QJsonObject{{"id", op.id.toString(QUuid::WithoutBraces).toUpper()},
-                                 {"label", op.label},
-                                 {"date", secondsFromReference(op.date)},
-                                 {"entries", entries}});
+        for (const TrashUndoEntry &e : op.entries) {
+            QJsonObject entry{{"original", e.original}, {"trashed", e.trashed}};
+            if (e.bytes >= 0)
+                entry.insert(QStringLiteral("bytes"), double(e.bytes));
+            entries.append(entry);
+        }
+        QJsonObject object{{"id", op.id.toString(QUuid::WithoutBraces).toUpper()},
+                           {"label", op.label},
+                           {"date", secondsFromReference(op.date)},
+                           {"entries", entries}};
+        if (op.counted()) {
+            object.insert(QStringLiteral("freed"), double(op.freed));
+            object.insert(QStringLiteral("items"), double(std::max<qint64>(0, op.items)));
+        }
+        array.append(object);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
@@ -805,6 +995,14 @@ std::optional<QList<TrashUndoOperation>> TrashUndo::decode(const QByteArray &jso
         op.id = uuid;
         op.label = label.toString();
         op.date = QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qRound64(seconds * 1000.0), Qt::UTC);
+        // Counted figures are optional (logs written before they existed have none); a
+        // figure that is no count leaves the batch uncounted.
+        const std::optional<qint64> freed = storedCount(object.value("freed"));
+        const std::optional<qint64> items = storedCount(object.value("items"));
+        if (freed && items) {
+            op.freed = *freed;
+            op.items = *items;
+        }
         for (const QJsonValue &entryValue : entries.toArray()) {
             if (!entryValue.isObject())
                 return std::nullopt;
@@ -813,7 +1011,8 @@ std::optional<QList<TrashUndoOperation>> TrashUndo::decode(const QByteArray &jso
             const QJsonValue trashed = entry.value("trashed");
             if (!original.isString() || !trashed.isString())
                 return std::nullopt;
-            op.entries.append(TrashUndoEntry{original.toString(), trashed.toString()});
+            op.entries.append(TrashUndoEntry{original.toString(), trashed.toString(),
+                                             storedCount(entry.value("bytes")).value_or(-1)});
         }
         result.append(op);
     }
@@ -822,6 +1021,7 @@ std::optional<QList<TrashUndoOperation>> TrashUndo::decode(const QByteArray &jso
 
 void TrashUndo::save()
 {
+    publishCounted();
     // The program's folder is private, whoever creates it.
     if (!Folders::ensureProgramFolder())
         return;
@@ -841,7 +1041,14 @@ void TrashUndo::compactJournal()
         for (const TrashUndoEntry &entry : op.entries)
             paths.insert(entry.trashed);
     }
-    journal().compact([&held](const JournalLine &line) {
+    QSet<QUuid> counted;
+    for (const TrashUndoOperation &op : std::as_const(m_operations)) {
+        if (op.counted())
+            counted.insert(op.id);
+    }
+    journal().compact([&held, &counted](const JournalLine &line) {
+        if (line.isCount())
+            return counted.contains(line.batch);
         const auto it = held.constFind(line.batch);
         return it != held.constEnd() && it->contains(line.trashed);
     });
@@ -859,6 +1066,7 @@ void TrashUndo::load()
         trimOperations();
         save();
     }
+    publishCounted();
     m_publishedCanUndo = canUndo();
 }
 
@@ -873,6 +1081,7 @@ bool TrashUndo::recoverJournal()
     {
         QString original;
         QString trashed;
+        qint64 bytes = -1;
     };
     struct Batch
     {
@@ -884,12 +1093,17 @@ bool TrashUndo::recoverJournal()
     QList<Batch> batches;
     QHash<QUuid, qsizetype> batchIndex;
     QHash<std::pair<QString, qint64>, Move> moves;
+    QHash<QUuid, std::pair<qint64, qint64>> counts;
     bool earlierRun = false;
     for (const QByteArray &lineText : text.split('\n')) {
         const std::optional<JournalLine> line = decodeLine(lineText);
         if (!line || line->session == session)
             continue;
         earlierRun = true;
+        if (line->isCount()) {
+            counts.insert(line->batch, {line->freed, line->items});
+            continue;
+        }
         const std::pair<QString, qint64> key{line->session, line->move};
         auto found = moves.find(key);
         if (found == moves.end()) {
@@ -901,8 +1115,10 @@ bool TrashUndo::recoverJournal()
             batches[*index].order.append(key);
             found = moves.insert(key, Move{line->original, {}});
         }
-        if (!line->trashed.isEmpty() && found->original == line->original)
+        if (!line->trashed.isEmpty() && found->original == line->original) {
             found->trashed = line->trashed;
+            found->bytes = line->bytes;
+        }
     }
 
     QSet<QString> claimed;
@@ -937,7 +1153,7 @@ bool TrashUndo::recoverJournal()
             if (claimed.contains(move.trashed))
                 continue;
             claimed.insert(move.trashed);
-            entries.append(TrashUndoEntry{move.original, move.trashed});
+            entries.append(TrashUndoEntry{move.original, move.trashed, move.bytes});
         }
         if (entries.isEmpty())
             continue;
@@ -948,6 +1164,16 @@ bool TrashUndo::recoverJournal()
             existing->entries.append(entries);
         else
             m_operations.append(TrashUndoOperation{batch.id, batch.label, batch.date, entries});
+    }
+    // The counted figures of a batch whose count did not reach the log.
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        for (TrashUndoOperation &op : m_operations) {
+            if (op.id == count.key() && !op.counted()) {
+                op.freed = count->first;
+                op.items = count->second;
+                changed = true;
+            }
+        }
     }
     if (!changed && earlierRun)
         compactJournal(); // nothing to add: the earlier run's lines go

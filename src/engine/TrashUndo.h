@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QSet>
+#include <QHash>
 #include <QTimer>
 #include <QUuid>
 #include <QVariantList>
@@ -15,6 +17,8 @@ struct TrashUndoEntry
 {
     QString original;
     QString trashed;
+    // The allocated bytes the item held when it was moved; -1 when not known.
+    qint64 bytes = -1;
 
     bool operator==(const TrashUndoEntry &) const = default;
 };
@@ -26,7 +30,12 @@ struct TrashUndoOperation
     QString label;
     QDateTime date;
     QList<TrashUndoEntry> entries;
+    // What the cleanup statistics counted for this batch (see TrashUndo::countBatch);
+    // -1 when the batch was not counted.
+    qint64 freed = -1;
+    qint64 items = -1;
 
+    bool counted() const { return freed >= 0; }
     bool operator==(const TrashUndoOperation &) const = default;
 };
 
@@ -36,6 +45,11 @@ struct TrashUndoOperation
 // operation, kept (the newest ten) in "trash-undo.json" in the program's folder.
 // undoLast() puts the items of the newest operation back where they were and says
 // which operation it was.
+//
+// A cleanup module that counts its clean in the statistics tells the store so
+// (countBatch): the batch keeps the counted figures, an undo takes back out of the
+// statistics what it restored, and emptying or shredding the Trash does not count the
+// batch's items a second time (countedTrashItems).
 //
 // Each move is written to a journal ("trash-undo.journal" beside the log) before it is
 // made and again once it is done, so that a move survives the end of the program even
@@ -66,6 +80,8 @@ public:
         QString label;
         QDateTime date;
         QList<TrashUndoEntry> entries;
+        qint64 freed = -1;
+        qint64 items = -1;
     };
 
     static constexpr int maximumOperations = 10;
@@ -91,8 +107,19 @@ public:
 
     // Moves the item to the Trash; callable from any thread. True when it moved. The
     // move is journalled before it is made and recorded on the main thread under
-    // `label` once it runs its events. Protected locations are refused (false).
+    // `label` once it runs its events. Protected locations are refused (false). The
+    // entry keeps the item's allocated size (trashAllocatedSize), measured
+    // right before the move.
     static bool moveToTrash(const QString &path, const QString &label);
+
+    // The newest batch of moves under `label` was counted in the cleanup statistics
+    // as `freed` bytes and `items` items (main thread; ProgressTracker::record with a
+    // label calls it). The batch ends here: the next move starts a new one. Nothing
+    // happens when no batch of that label is open.
+    void countBatch(const QString &label, qint64 freed, qint64 items);
+    // The Trash paths of the items whose bytes the statistics counted when they were
+    // moved there; callable from any thread (without a store yet, read from the log).
+    static QSet<QString> countedTrashItems();
 
     // Puts back the items of the newest operation (a pending batch is committed and
     // undone first) and returns the result text, also published as `message`. An
@@ -115,7 +142,7 @@ public:
     static QString journalPath();
 
     // Records one move made without moveToTrash (main thread); it is journalled first.
-    void record(const QString &original, const QString &trashed, const QString &label);
+    void record(const QString &original, const QString &trashed, const QString &label, qint64 bytes = -1);
     // Turns the pending batch into an operation and saves the log.
     void commitPending();
     // Commits the pending batch when its commit time has come (by Clock::now()). The
@@ -168,10 +195,15 @@ private:
         int restored = 0;
         int failed = 0;
         int gone = 0; // no longer in the Trash
+        qint64 restoredBytes = 0; // the known sizes of the restored entries
     };
     // Restores newest first.
     static Counts restoreAll(const QList<TrashUndoEntry> &entries, const QStringList &trashFolders);
-    QString finishUndo(const QUuid &operationId, const QString &label, const Counts &counts);
+    QString finishUndo(const TrashUndoOperation &operation, const Counts &counts);
+    // Gives a batch its counted figures, wherever it is now.
+    void applyCount(const QUuid &batch, qint64 freed, qint64 items);
+    // Publishes the Trash paths of the counted operations to countedTrashItems().
+    void publishCounted();
     static void removeTrashRecord(const TrashUndoEntry &entry);
 
     QList<TrashUndoOperation> m_operations;
@@ -184,4 +216,6 @@ private:
     bool m_undoing = false;
     // A committed operation got entries that are not saved yet.
     bool m_dirty = false;
+    // Counts of batches whose moves have not reached the main thread yet.
+    QHash<QUuid, std::pair<qint64, qint64>> m_unplacedCounts;
 };
