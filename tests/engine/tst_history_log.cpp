@@ -219,9 +219,10 @@ private Q_SLOTS:
                   R"({"date":"2025-03-08T01:00:00+02:00","event":"cleanup"})" "\n"
                   R"({"date":"2025-03-09T00:00:00Z","freed":70,"items":7})" "\n"
                   R"({"date":"2025-03-10T00:00:00Z","event":"onboarding","freed":0,"items":0})" "\n"
-                  R"({"date":"2025-03-11T00:00:00Z","event":"cleanup","freed":50,"items":2})" "\n");
+                  R"({"date":"2025-03-11T00:00:00Z","event":"cleanup","freed":50,"items":2})" "\n"
+                  R"({"date":"2025-03-12T00:00:00Z","event":"undo","freed":30,"items":1})" "\n");
         const QList<HistoryLog::Entry> entries = HistoryLog::read();
-        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries.size(), 6);
         QCOMPARE(entries[0].date, QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC));
         QCOMPARE(entries[0].freed, qint64(100));
         QCOMPARE(entries[1].date, QDateTime(QDate(2025, 3, 7), QTime(23, 0), Qt::UTC));
@@ -229,8 +230,9 @@ private Q_SLOTS:
         QCOMPARE(entries[1].items, qint64(0));
         QCOMPARE(entries[2].event, QString());
         QCOMPARE(entries[3].event, QStringLiteral("onboarding"));
-        // Cleanup lines only: not the nameless one, not onboarding.
-        QCOMPARE(HistoryLog::cleanupTotals(), std::make_pair(qint64(150), qint64(3)));
+        // Cleanup lines only, not the nameless one, not onboarding; less what an undo
+        // took back.
+        QCOMPARE(HistoryLog::cleanupTotals(), std::make_pair(qint64(120), qint64(2)));
     }
 
     void missingLogReadsEmpty()

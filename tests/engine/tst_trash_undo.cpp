@@ -4,6 +4,7 @@
 #include "RemovalFakes.h"
 #include "TestMain.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "engine/TrashUsage.h"
 #include "platform/Folders.h"
@@ -80,12 +81,17 @@ private Q_SLOTS:
     void init()
     {
         TrashUndo::resetShared();
+        ProgressTracker::resetShared();
         TestSandbox::current()->reset();
         m_bin = &installFakeTrashBin();
         sandboxTrash();
     }
 
-    void cleanupTestCase() { TrashUndo::resetShared(); }
+    void cleanupTestCase()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+    }
 
     // --- batching, on a fake clock ---------------------------------------------------
 
@@ -327,6 +333,117 @@ private Q_SLOTS:
         QCOMPARE(readAll(store().operations().last().entries.first().trashed), QByteArray("new"));
         QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QCOMPARE(readAll(file), QByteArray("new"));
+    }
+
+    // --- the statistics: what a clean counted, an undo takes back -----------------------
+
+    // A counted clean keeps its figures (in the log too); an undo takes back out what it
+    // restored, by the restored items' own sizes and never more than the clean counted.
+    // A clean that was not counted (or a log from before the figures) takes nothing out.
+    void anUndoTakesBackWhatItRestored_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<bool>("oneLeft"); // one item left the Trash before the undo
+        QTest::newRow("all restored") << true << false;
+        QTest::newRow("one item no longer in the Trash") << true << true;
+        QTest::newRow("not counted") << false << false;
+    }
+    void anUndoTakesBackWhatItRestored()
+    {
+        QFETCH(bool, counted);
+        QFETCH(bool, oneLeft);
+        FixtureTree work(TestSandbox::current()->path("work"));
+        ProgressTracker &stats = ProgressTracker::shared();
+        stats.record(777, 1); // an earlier clean, not undone
+        QList<qint64> sizes;
+        for (int i = 0; i < 3; ++i) {
+            const QString file = work.sizedFile(QStringLiteral("f%1.bin").arg(i), 5000 * (i + 1));
+            sizes.append(FixtureTree::allocated(file));
+            QVERIFY(TrashUndo::moveToTrash(file, "Smart Scan"));
+        }
+        const qint64 freed = sizes[0] + sizes[1] + sizes[2];
+        if (counted)
+            stats.record(freed, 3, "Smart Scan");
+        else
+            stats.record(freed, 3);
+        runQueued();
+        store().commitPending();
+        QCOMPARE(store().operations().size(), 1);
+        const TrashUndoOperation op = store().operations().first();
+        QCOMPARE(op.freed, counted ? freed : -1);
+        QCOMPARE(op.items, counted ? 3 : -1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(op.entries.at(i).bytes, sizes.at(i));
+        QCOMPARE(logOnDisk(), store().operations());
+        QCOMPARE(stats.totalFreed(), 777 + freed);
+        if (oneLeft)
+            QVERIFY(QFile::remove(op.entries.at(1).trashed));
+
+        store().undoLast();
+        const qint64 back = !counted ? 0 : oneLeft ? sizes[0] + sizes[2] : freed;
+        const qint64 itemsBack = !counted ? 0 : oneLeft ? 2 : 3;
+        QCOMPARE(stats.totalFreed(), 777 + freed - back);
+        QCOMPARE(stats.itemsRemoved(), 1 + 3 - itemsBack);
+        QCOMPARE(stats.dailyFreed().value(ProgressTracker::dayKey(op.date)), 777 + freed - back);
+        QCOMPARE(stats.sessions(), 2);
+    }
+
+    // The program ends after a clean was counted but before its batch was committed:
+    // the next start finds the figures in the journal, and the undo takes them back.
+    void aCountCutShortIsRecovered()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString file = work.sizedFile("big.bin", 9000);
+        const qint64 bytes = FixtureTree::allocated(file);
+        QVERIFY(TrashUndo::moveToTrash(file, "Duplicates"));
+        ProgressTracker::shared().record(bytes, 1, "Duplicates"); // the move is still queued
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        TrashUndo::resetShared();
+
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().freed, bytes);
+        QCOMPARE(store().operations().first().items, 1);
+        QCOMPARE(store().operations().first().entries.first().bytes, bytes);
+        QVERIFY(TrashUndo::countedTrashItems().contains(store().operations().first().entries.first().trashed));
+        QCOMPARE(readAll(TrashUndo::journalPath()), QByteArray()); // the log holds it all now
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Duplicates”."));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
+        QVERIFY(TrashUndo::countedTrashItems().isEmpty());
+    }
+
+    // Figures read from the log are outside input: one that is no count leaves the batch
+    // uncounted, an entry size that is no count is unknown; the rest of the log stands.
+    void storedFiguresAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("figures");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("freed");
+        QTest::addColumn<qint64>("entryBytes");
+        QTest::newRow("none (an older log)") << QByteArray() << QByteArray() << qint64(-1) << qint64(-1);
+        QTest::newRow("counted") << QByteArray(R"("freed":8192,"items":2,)") << QByteArray(R"(,"bytes":4096)")
+                                 << qint64(8192) << qint64(4096);
+        QTest::newRow("negative") << QByteArray(R"("freed":-5,"items":2,)") << QByteArray(R"(,"bytes":-1)")
+                                  << qint64(-1) << qint64(-1);
+        QTest::newRow("fractions and text") << QByteArray(R"("freed":1.5,"items":"2",)")
+                                            << QByteArray(R"(,"bytes":"4096")") << qint64(-1) << qint64(-1);
+        QTest::newRow("items missing") << QByteArray(R"("freed":100,)") << QByteArray(R"(,"bytes":1e300)")
+                                       << qint64(-1) << qint64(-1);
+    }
+    void storedFiguresAreChecked()
+    {
+        QFETCH(QByteArray, figures);
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, freed);
+        QFETCH(qint64, entryBytes);
+        const QByteArray log = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","label":"Smart Scan","date":1,)" + figures
+                               + R"("entries":[{"original":"/a/b","trashed":"/t/files/b")" + bytes + "}]}]";
+        const auto decoded = TrashUndo::decode(log);
+        QVERIFY(decoded.has_value());
+        QCOMPARE(decoded->size(), 1);
+        QCOMPARE(decoded->first().freed, freed);
+        QCOMPARE(decoded->first().entries.first().bytes, entryBytes);
+        QCOMPARE(TrashUndo::decode(TrashUndo::encode(*decoded)), decoded);
     }
 
     // --- the log format ----------------------------------------------------------------
