@@ -685,6 +685,8 @@ void TrashUndo::recordMove(const QUuid &batch, const QString &label, const QDate
         if (committed != m_operations.end()) {
             committed->entries.append(entry);
             m_dirty = true;
+            if (committed->counted())
+                publishCounted();
         } else {
             commitPending();
             m_pending = Pending{batch, label, date, {entry}};
