@@ -100,23 +100,42 @@ void append(const QString &event, qint64 freed, qint64 items)
     const QByteArray encoded = QFile::encodeName(path);
     int fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
-        // Only a log that is really not there is started anew; any other failure
-        // (permissions, a link planted in its place, a full disk) loses this line and
-        // leaves the existing log alone.
         fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     }
-    if (fd < 0)
-        return;
+    const int openError = fd < 0 ? errno : 0;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
         ::close(fd);
         return;
     }
-    writeAll(fd, line);
-    ::fchmod(fd, 0600);
-    ::close(fd);
+    if (fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1) {
+        writeAll(fd, line);
+        ::fchmod(fd, 0600);
+        ::close(fd);
+        trimIfNeeded(path);
+        return;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    // Nothing else that has the log's name is written through: a link (the open refuses
+    // it), a FIFO, or a file with a second name elsewhere. The name gets a log of its
+    // own; a second name's lines are kept, a link's or a FIFO's target is never read.
+    // Any other failure (permissions, a folder, a full disk) loses this line and leaves
+    // what is there alone.
+    if (fd < 0 && openError != ELOOP && openError != ENXIO)
+        return;
+    QByteArray kept;
+    if (fd >= 0 && S_ISREG(st.st_mode)) {
+        const PrivateFile::ReadResult old = PrivateFile::readTail(path, HistoryLog::readCap);
+        if (old.ok() && old.size == old.data.size()) {
+            kept = old.data;
+            if (!kept.isEmpty() && !kept.endsWith('\n'))
+                kept += '\n';
+        }
+    }
+    PrivateFile::replace(path, kept + line, 0600);
     trimIfNeeded(path);
 }
 
@@ -188,19 +207,26 @@ std::pair<qint64, qint64> cleanupTotals()
 {
     qint64 freed = 0;
     qint64 items = 0;
+    qint64 undoneFreed = 0;
+    qint64 undoneItems = 0;
     for (const Entry &e : read()) {
         if (e.event == QLatin1String("cleanup")) {
             freed = saturatingAdd(freed, e.freed);
             items = saturatingAdd(items, e.items);
+        } else if (e.event == QLatin1String("undo")) {
+            undoneFreed = saturatingAdd(undoneFreed, e.freed);
+            undoneItems = saturatingAdd(undoneItems, e.items);
         }
     }
-    return {freed, items};
+    // What an undo put back is no longer freed.
+    return {freed - std::min(freed, undoneFreed), items - std::min(items, undoneItems)};
 }
 
 qint64 fileSize()
 {
+    // The log's own size: a link in its place is not the log.
     struct stat st {};
-    if (::stat(QFile::encodeName(filePath()).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(filePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     return qint64(st.st_size);
 }

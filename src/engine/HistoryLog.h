@@ -19,15 +19,18 @@ struct Entry
     qint64 items = 0;
 };
 
-// Appends one event line (when "app.saveHistory" is on), then trims the file.
+// Appends one event line (when "app.saveHistory" is on), then trims the file. A link,
+// a FIFO or a second name planted at the log's name is replaced by a log of its own,
+// never written through.
 void append(const QString &event, qint64 freed, qint64 items);
 // The entries in file order; lines that do not parse (not UTF-8, not an entry, a
 // negative or out-of-range figure) are skipped one by one. Only the newest readCap
 // bytes of the file are read.
 QList<Entry> read();
-// Sum of freed bytes and items over the "cleanup" entries; the sums saturate.
+// Sum of freed bytes and items over the "cleanup" entries, less what the "undo" entries
+// took back (never below 0); the sums saturate.
 std::pair<qint64, qint64> cleanupTotals();
-// The file's size in bytes; 0 when it is missing.
+// The log's own size in bytes; 0 when it is missing or something else has its name.
 qint64 fileSize();
 // A file above 200,000 bytes is cut to its last 1,000 lines.
 void trimIfNeeded(const QString &path);

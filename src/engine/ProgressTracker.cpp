@@ -1,6 +1,7 @@
 #include "engine/ProgressTracker.h"
 
 #include "engine/HistoryLog.h"
+#include "engine/TrashUndo.h"
 #include "engine/VolumeInfo.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -204,6 +205,37 @@ void ProgressTracker::record(qint64 freed, qint64 items)
     Q_EMIT monthFreedChanged();
 
     HistoryLog::append(QStringLiteral("cleanup"), freed, items);
+}
+
+void ProgressTracker::record(qint64 freed, qint64 items, const QString &trashLabel)
+{
+    record(freed, items);
+    if (freed >= 1 || items >= 1)
+        TrashUndo::shared().countBatch(trashLabel, freed, items);
+}
+
+void ProgressTracker::takeBack(qint64 freed, qint64 items, const QDateTime &counted)
+{
+    freed = std::max<qint64>(0, freed);
+    items = std::max<qint64>(0, items);
+    if (freed < 1 && items < 1)
+        return;
+    m_totalFreed = std::max<qint64>(0, m_totalFreed - std::min(freed, m_totalFreed));
+    m_itemsRemoved = std::max<qint64>(0, m_itemsRemoved - std::min(items, m_itemsRemoved));
+    // The day the clean was counted gives back what it can; a day never goes below 0.
+    const QString key = dayKey(counted.isValid() ? counted : Clock::now());
+    if (auto day = m_dailyFreed.find(key); day != m_dailyFreed.end())
+        *day -= std::min(freed, *day);
+    save();
+
+    Q_EMIT totalFreedChanged();
+    Q_EMIT itemsRemovedChanged();
+    Q_EMIT dailyFreedChanged();
+    m_shownMonth = monthKey(Clock::now());
+    m_shownMonthFreed = monthSum(m_shownMonth);
+    Q_EMIT monthFreedChanged();
+
+    HistoryLog::append(QStringLiteral("undo"), freed, items);
 }
 
 void ProgressTracker::save()

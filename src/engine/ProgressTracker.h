@@ -52,8 +52,19 @@ public:
     const QMap<QString, qint64> &dailyFreed() const { return m_dailyFreed; }
     QVariantMap dailyFreedMap() const;
 
-    // One finished cleanup; nothing happens when both figures are below 1.
+    // One finished cleanup; nothing happens when both figures are below 1. `freed` is
+    // what the disk gets back: allocated sizes (st_blocks, trashAllocatedSize), counted
+    // once, so an item counted when it went to the Trash is not counted again when the
+    // Trash is emptied.
     Q_INVOKABLE void record(qint64 freed, qint64 items);
+    // The same for a clean that moved its items to the Trash under `trashLabel`: the
+    // undo store keeps the figures with the clean's batch, so that an undo takes back
+    // out what it restored and emptying the Trash does not count those items again.
+    void record(qint64 freed, qint64 items, const QString &trashLabel);
+    // An undo put back `items` items of `freed` bytes of a clean counted at `counted`:
+    // they leave the totals and that day's figure (none goes below 0); the cleanup
+    // count and the time of the last cleanup stay.
+    void takeBack(qint64 freed, qint64 items, const QDateTime &counted);
     // One memory action; nothing happens below 1 byte.
     Q_INVOKABLE void recordRAM(qint64 freed);
     // Free bytes of the home volume now minus the baseline; negative when fuller.

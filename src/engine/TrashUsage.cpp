@@ -4,6 +4,7 @@
 #include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
+#include "engine/TrashUndo.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/TrashBin.h"
 #include "settings/ByteCount.h"
@@ -60,13 +61,16 @@ QStringList volumeTrashFolders(const QString &root, uint uid)
 
 qint64 allocatedOf(const struct stat &st) { return qint64(st.st_blocks) * 512; }
 
-EmptyTrashResult successResult(qint64 freed, int removed, bool toolEmptied)
+// `uncounted` is the part of `freed` that the statistics did not count when the items
+// went to the Trash.
+EmptyTrashResult successResult(qint64 freed, qint64 uncounted, int removed, bool toolEmptied)
 {
     if (freed >= 1) {
         // The statistics live on the main thread; emptying runs anywhere.
-        if (QCoreApplication *app = QCoreApplication::instance()) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && uncounted >= 1) {
             QMetaObject::invokeMethod(
-                app, [freed] { ProgressTracker::shared().record(freed, 0); }, Qt::QueuedConnection);
+                app, [uncounted] { ProgressTracker::shared().record(uncounted, 0); }, Qt::QueuedConnection);
         }
         return {true, localized(QStringLiteral("trash.emptiedBytes"), {byteCountText(freed)}), freed};
     }
@@ -138,8 +142,10 @@ void removeOrphanRecords(int filesFd, int infoFd)
 }
 
 // Empties one Trash folder's "files", entry by entry, and drops the records in "info"
-// of what is gone.
-void emptyFolder(const QString &trashFolder, qint64 *freed, int *removed)
+// of what is gone. What was counted when it went to the Trash (`counted`) adds to
+// `freed` but not to `uncounted`.
+void emptyFolder(const QString &trashFolder, const QSet<QString> &counted, qint64 *freed, qint64 *uncounted,
+                 int *removed)
 {
     const QString filesPath = trashFolder + QStringLiteral("/files");
     const int filesFd =
@@ -166,6 +172,8 @@ void emptyFolder(const QString &trashFolder, qint64 *freed, int *removed)
         if (!FileRemoval::removeTree(filesFd, name))
             continue;
         *freed += size;
+        if (!counted.contains(entryPath))
+            *uncounted += size;
         *removed += 1;
         if (infoFd >= 0) {
             const QByteArray info = name + ".trashinfo";
@@ -237,20 +245,26 @@ TrashUsage trashUsage()
 EmptyTrashResult emptyTrash()
 {
     qint64 freed = 0;
+    qint64 uncounted = 0;
     int removed = 0;
+    const QSet<QString> counted = TrashUndo::countedTrashItems();
     for (const QString &folder : trashFolders(TrashFolderUse::emptying))
-        emptyFolder(folder, &freed, &removed);
+        emptyFolder(folder, counted, &freed, &uncounted, &removed);
 
     if (trashUsage().isEmpty())
-        return successResult(freed, removed, false);
+        return successResult(freed, uncounted, removed, false);
 
     if (TrashBin::shared().emptyWithDesktopTool() != TrashBin::ToolResult::succeeded)
         return failureResult(freed);
     if (trashUsage().isEmpty())
-        return successResult(freed, removed, true);
+        return successResult(freed, uncounted, removed, true);
     return failureResult(freed);
 }
 
 QFuture<TrashUsage> trashUsageInBackground() { return QtConcurrent::run(trashUsage); }
 
-QFuture<EmptyTrashResult> emptyTrashInBackground() { return QtConcurrent::run(emptyTrash); }
+QFuture<EmptyTrashResult> emptyTrashInBackground()
+{
+    TrashUndo::countedTrashItems(); // the undo store starts here, on its own thread
+    return QtConcurrent::run(emptyTrash);
+}

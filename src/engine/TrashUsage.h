@@ -44,8 +44,9 @@ enum class TrashFolderUse {
 // (only when it is a real folder of this user). No path is listed twice.
 QStringList trashFolders(TrashFolderUse use);
 
-// The allocated bytes of one entry of a Trash: a file's own, a folder's whole content
-// (hidden entries included); symbolic links are not followed.
+// The allocated bytes of one entry of a Trash, or of any item about to be removed: what
+// the disk gets back once it is gone. A file's own, a folder's whole content (hidden
+// entries included); symbolic links are not followed.
 qint64 trashAllocatedSize(const QString &path);
 
 // A record in a Trash's "info" whose item is gone is removed by trashUsage() and
@@ -58,7 +59,8 @@ TrashUsage trashUsage();
 
 // Deletes what lies in the Trash folders (protected locations are refused), checks the
 // result and, when items remain, lets the desktop's tool empty the Trash. What the
-// program freed itself goes to the cleanup statistics (0 items), on the main thread.
+// program freed itself goes to the cleanup statistics (0 items), on the main thread,
+// but for the items counted when a clean moved them there (TrashUndo::countedTrashItems).
 // Blocking and never on the main thread: use emptyTrashInBackground() from there.
 EmptyTrashResult emptyTrash();
 

@@ -21,6 +21,8 @@ public:
     bool moveToTrash(const QString &path, QString *pathInTrash) override
     {
         ++moveCalls;
+        if (duringMove)
+            duringMove();
         if (move == Move::fail)
             return false;
         if (move == Move::noLocation)
@@ -40,6 +42,8 @@ public:
     QList<Volume> fakeVolumes;
     ToolResult toolResult = ToolResult::missing;
     std::function<void()> toolAction;
+    // Runs as each move starts (a test moves its fake clock here).
+    std::function<void()> duringMove;
     int moveCalls = 0;
     int toolCalls = 0;
 };

@@ -1,6 +1,7 @@
 // A child process for the interruption tests: moves the files below a folder to the
-// Trash one by one, or undoes the newest operation, under the HOME it inherits, saying
-// on standard output how far it got. The test kills it wherever it likes.
+// Trash one by one on a worker thread, or undoes the newest operation, under the HOME
+// it inherits, saying on standard output how far it got. The test kills it wherever
+// it likes.
 #include "HomeOnlyTrashBin.h"
 #include "engine/TrashUndo.h"
 #include "platform/TrashBin.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,12 +42,25 @@ int main(int argc, char *argv[])
         std::sort(files.begin(), files.end());
         TrashUndo::shared();
         say("ready");
-        for (const QString &file : files) {
-            if (!TrashUndo::moveToTrash(file, QStringLiteral("Interrupted")))
-                return 3;
-            QCoreApplication::processEvents(); // the move is recorded
-            say("moved");
-        }
+        // The moves run on a worker thread, as a clean does; the main thread records them.
+        bool failed = false;
+        QThread *worker = QThread::create([&files, &failed] {
+            for (const QString &file : files) {
+                if (!TrashUndo::moveToTrash(file, QStringLiteral("Interrupted"))) {
+                    failed = true;
+                    return;
+                }
+                say("moved");
+            }
+        });
+        QObject::connect(worker, &QThread::finished, &app, &QCoreApplication::quit);
+        worker->start();
+        app.exec();
+        worker->wait();
+        delete worker;
+        if (failed)
+            return 3;
+        QCoreApplication::sendPostedEvents();
         TrashUndo::shared().commitPending();
         say("done");
         return 0;

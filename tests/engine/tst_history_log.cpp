@@ -89,40 +89,55 @@ private Q_SLOTS:
         QCOMPARE(HistoryLog::fileSize(), qint64(readFile(logPath()).size()));
     }
 
-    // Only a missing log is started anew; a log that cannot be opened for another
-    // reason is never replaced, and whatever it points at is not written.
-    void appendNeverReplacesALogItCannotOpen_data()
+    // Whatever has the log's name and is not a log of its own is replaced by one, never
+    // written through; what it points at keeps its content, and the size reported is the
+    // log's. A folder cannot be replaced: it stays, and the line is lost.
+    void appendReplacesWhatIsNotItsOwnLog_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("symbolic link") << "link";
         QTest::newRow("FIFO without reader") << "fifo";
+        QTest::newRow("second name of another file") << "hardlink";
         QTest::newRow("folder") << "folder";
     }
-    void appendNeverReplacesALogItCannotOpen()
+    void appendReplacesWhatIsNotItsOwnLog()
     {
         QFETCH(QString, kind);
+        FakeClock clock;
         Folders::ensureProgramFolder();
         const QString target = TestSandbox::current()->path("elsewhere.txt");
-        writeFile(target, "precious\n");
+        const QByteArray precious = QByteArray("precious\n").repeated(50);
+        writeFile(target, precious);
         const QByteArray encoded = QFile::encodeName(logPath());
         if (kind == "link")
             QCOMPARE(::symlink(QFile::encodeName(target).constData(), encoded.constData()), 0);
         else if (kind == "fifo")
             QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+        else if (kind == "hardlink")
+            QCOMPARE(::link(QFile::encodeName(target).constData(), encoded.constData()), 0);
         else
             QVERIFY(QDir().mkpath(logPath()));
+        if (kind != "hardlink")
+            QCOMPARE(HistoryLog::fileSize(), qint64(0)); // not the target's size
 
-        HistoryLog::append("cleanup", 5, 1);
-        QCOMPARE(readFile(target), QByteArray("precious\n"));
+        HistoryLog::append("cleanup", 1, 1);
+        HistoryLog::append("cleanup", 1, 1);
+        QCOMPARE(readFile(target), precious);
         struct stat st {};
         QCOMPARE(::lstat(encoded.constData(), &st), 0);
-        if (kind == "link")
-            QVERIFY(S_ISLNK(st.st_mode));
-        else if (kind == "fifo")
-            QVERIFY(S_ISFIFO(st.st_mode));
-        else
+        if (kind == "folder") {
             QVERIFY(S_ISDIR(st.st_mode));
-        QVERIFY(HistoryLog::read().isEmpty());
+            QVERIFY(HistoryLog::read().isEmpty());
+            return;
+        }
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_nlink, nlink_t(1));
+        QCOMPARE(modeOf(logPath()), 0600u);
+        // A second name held the log's own lines: they are kept; nothing else is.
+        const QByteArray expected = (kind == "hardlink" ? precious : QByteArray()) + cleanupLine() + cleanupLine();
+        QCOMPARE(readFile(logPath()), expected);
+        QCOMPARE(HistoryLog::fileSize(), qint64(expected.size()));
+        QCOMPARE(HistoryLog::read().size(), 2);
     }
 
     void existingLogIsAppendedTo()
@@ -204,9 +219,10 @@ private Q_SLOTS:
                   R"({"date":"2025-03-08T01:00:00+02:00","event":"cleanup"})" "\n"
                   R"({"date":"2025-03-09T00:00:00Z","freed":70,"items":7})" "\n"
                   R"({"date":"2025-03-10T00:00:00Z","event":"onboarding","freed":0,"items":0})" "\n"
-                  R"({"date":"2025-03-11T00:00:00Z","event":"cleanup","freed":50,"items":2})" "\n");
+                  R"({"date":"2025-03-11T00:00:00Z","event":"cleanup","freed":50,"items":2})" "\n"
+                  R"({"date":"2025-03-12T00:00:00Z","event":"undo","freed":30,"items":1})" "\n");
         const QList<HistoryLog::Entry> entries = HistoryLog::read();
-        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries.size(), 6);
         QCOMPARE(entries[0].date, QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC));
         QCOMPARE(entries[0].freed, qint64(100));
         QCOMPARE(entries[1].date, QDateTime(QDate(2025, 3, 7), QTime(23, 0), Qt::UTC));
@@ -214,8 +230,9 @@ private Q_SLOTS:
         QCOMPARE(entries[1].items, qint64(0));
         QCOMPARE(entries[2].event, QString());
         QCOMPARE(entries[3].event, QStringLiteral("onboarding"));
-        // Cleanup lines only: not the nameless one, not onboarding.
-        QCOMPARE(HistoryLog::cleanupTotals(), std::make_pair(qint64(150), qint64(3)));
+        // Cleanup lines only, not the nameless one, not onboarding; less what an undo
+        // took back.
+        QCOMPARE(HistoryLog::cleanupTotals(), std::make_pair(qint64(120), qint64(2)));
     }
 
     void missingLogReadsEmpty()

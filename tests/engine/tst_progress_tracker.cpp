@@ -272,6 +272,40 @@ private Q_SLOTS:
         QCOMPARE(defaults().contains("stats.sessions"), statsStored);
     }
 
+    // An undo takes its batch back out of the totals and of the day it was counted on;
+    // the cleanup count stays, the history says so, and nothing goes below 0.
+    void takeBack()
+    {
+        FakeClock clock(local(2026, 3, 31, 10));
+        ProgressTracker &t = ProgressTracker::shared();
+        const QDateTime counted = clock.now();
+        t.record(1000, 3);
+        t.record(500, 2);
+        clock.set(local(2026, 4, 1, 9)); // undone the next day, in the next month
+        QSignalSpy total(&t, &ProgressTracker::totalFreedChanged);
+        t.takeBack(1000, 3, counted);
+        QCOMPARE(total.size(), 1);
+        QCOMPARE(t.totalFreed(), qint64(500));
+        QCOMPARE(t.itemsRemoved(), qint64(2));
+        QCOMPARE(t.sessions(), qint64(2));
+        QCOMPARE(t.dailyFreed().value("2026-03-31"), qint64(500));
+        QCOMPARE(t.monthFreed(), qint64(0));
+        QCOMPARE(defaults().doubleValue("stats.totalFreed"), std::optional<double>(500));
+        QCOMPARE(HistoryLog::read().last().event, QStringLiteral("undo"));
+        QCOMPARE(HistoryLog::cleanupTotals(), std::make_pair(qint64(500), qint64(2)));
+
+        t.takeBack(5000, 9, counted);
+        QCOMPARE(t.totalFreed(), qint64(0));
+        QCOMPARE(t.itemsRemoved(), qint64(0));
+        QCOMPARE(t.dailyFreed().value("2026-03-31"), qint64(0));
+        QCOMPARE(HistoryLog::cleanupTotals(), std::make_pair(qint64(0), qint64(0)));
+        // Statistics lost, history kept: the undone cleans are not recovered.
+        ProgressTracker::resetShared();
+        defaults().remove("stats.totalFreed");
+        defaults().remove("stats.sessions");
+        QCOMPARE(ProgressTracker::shared().totalFreed(), qint64(0));
+    }
+
     void recordRAM()
     {
         ProgressTracker &t = ProgressTracker::shared();

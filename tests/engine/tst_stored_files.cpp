@@ -78,8 +78,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("which");
         QTest::newRow("undo log") << "undo";
+        QTest::newRow("undo journal") << "journal";
         QTest::newRow("defaults") << "defaults";
-        QTest::newRow("history, cut to size") << "history";
+        QTest::newRow("history") << "history";
     }
     void linkInPlaceIsReplacedNeverFollowed()
     {
@@ -89,39 +90,44 @@ private Q_SLOTS:
         QString path;
         if (which == "undo") {
             path = Folders::programFile("trash-undo.json");
+        } else if (which == "journal") {
+            path = TrashUndo::journalPath();
         } else if (which == "defaults") {
             path = UserDefaults::standardFilePath();
         } else {
             path = HistoryLog::filePath();
-            // Large enough to be cut: the cut reads the target through the link.
+            // Large enough to be cut, were it read through the link.
             for (int i = 0; precious.size() <= HistoryLog::trimThreshold; ++i)
                 precious += historyLine("2026-12-01T10:00:00Z", QByteArray::number(i));
+            AppSettings::shared().setSaveHistory(true);
         }
         writeFile(target, precious);
         QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
         QVERIFY(Folders::makePrivateFolder(QFileInfo(path).absolutePath()));
         QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
 
-        if (which == "undo") {
+        if (which == "undo" || which == "journal") {
             TrashUndo::shared().record("/tmp/original", Folders::appSupport() + "/Trash/files/original", "Clean");
-            TrashUndo::shared().commitPending();
+            if (which == "undo")
+                TrashUndo::shared().commitPending();
         } else if (which == "defaults") {
             UserDefaults::standard().setBool("app.planted", true);
             QVERIFY(UserDefaults::standard().synchronize());
         } else {
-            HistoryLog::trimIfNeeded(path);
+            QCOMPARE(HistoryLog::fileSize(), qint64(0)); // the link is not the log
+            HistoryLog::append("cleanup", 7, 1);
         }
 
         QCOMPARE(readAll(target), precious);
         QCOMPARE(statOf(target).st_mode & 07777, mode_t(0644));
-        if (which == "history") {
-            QVERIFY(S_ISLNK(statOf(path).st_mode)); // a link is no log to cut
-            return;
-        }
         QVERIFY(S_ISREG(statOf(path).st_mode));
         QCOMPARE(statOf(path).st_mode & 07777, mode_t(0600));
-        if (which == "undo") {
+        if (which == "undo" || which == "journal") {
             QVERIFY(readAll(path).contains("/tmp/original"));
+        } else if (which == "history") {
+            QCOMPARE(HistoryLog::read().size(), 1);
+            QCOMPARE(HistoryLog::read().first().freed, qint64(7));
+            QCOMPARE(HistoryLog::fileSize(), qint64(readAll(path).size()));
         } else {
             UserDefaults::resetStandard();
             QCOMPARE(UserDefaults::standard().boolValue("app.planted"), std::optional<bool>(true));

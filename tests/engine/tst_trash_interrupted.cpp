@@ -223,7 +223,7 @@ private Q_SLOTS:
         const QString record = trashFolder() + "/info/" + QFileInfo(back.trashed).fileName() + ".trashinfo";
         QVERIFY(existsNoFollow(record));
 
-        QCOMPARE(undoAndWait(freshStore()), localized(QStringLiteral("undo.result"), {3, 0}));
+        QCOMPARE(undoAndWait(freshStore()), localized(QStringLiteral("undo.result"), {3, "Clean", 0}));
         QVERIFY(!existsNoFollow(record));
         QVERIFY(namesIn(trashFolder() + "/info").isEmpty());
         QCOMPARE(checkEverythingAccountedFor(), 0);
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         store.commitPending();
         QVERIFY(QFile::remove(store.operations().last().entries.first().trashed));
-        QCOMPARE(undoAndWait(store), localized(QStringLiteral("undo.result"), {1, 1}));
+        QCOMPARE(undoAndWait(store), localized(QStringLiteral("undo.result"), {1, "Clean", 1}));
     }
 
     // A record left without its item goes when the Trash is listed or emptied, once it
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(store.operations().size(), 1); // kept until done, for a rerun after a crash
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.size(), 1);
-        const QString expected = localized(QStringLiteral("undo.result"), {int(m_files.size()), 0});
+        const QString expected = localized(QStringLiteral("undo.result"), {int(m_files.size()), "Clean", 0});
         QCOMPARE(finished.first().first().toString(), expected);
         QCOMPARE(store.message(), expected);
         QCOMPARE(undoing.size(), 2);
@@ -311,10 +311,13 @@ private Q_SLOTS:
 
     // --- a real child, killed -------------------------------------------------------
 
+    // Killed while a clean moves items on a worker thread: at the next start the undo
+    // log holds every item that went to the Trash, in one operation, and one undo puts
+    // them all back.
     void killedWhileMovingToTheTrash_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed : {11u, 23u, 37u, 41u, 59u})
+        for (quint32 seed : {11u, 23u, 37u, 41u, 59u, 67u, 71u, 83u, 97u, 101u, 113u, 127u})
             QTest::addRow("seed %u", seed) << seed;
     }
     void killedWhileMovingToTheTrash()
@@ -322,11 +325,28 @@ private Q_SLOTS:
         QFETCH(quint32, seed);
         QRandomGenerator random(seed);
         makeFiles(fileCount);
-        const int killAfter = int(random.bounded(fileCount));
+        const int killAfter = 1 + int(random.bounded(fileCount - 2));
         const qint64 delayNs = qint64(random.bounded(400)) * 1000;
         runMover("trash", killAfter, delayNs);
         QVERIFY(checkEverythingAccountedFor() >= 0);
+        const qsizetype inTrash = namesIn(trashFolder() + "/files").size();
+        QVERIFY(inTrash >= killAfter);
+
+        // The next start: nothing hidden, nothing lost.
+        TrashUndo &store = freshStore();
+        QCOMPARE(store.operations().size(), 1);
+        QCOMPARE(store.operations().first().label, QStringLiteral("Interrupted"));
+        QCOMPARE(store.operations().first().entries.size(), inTrash);
+        const QString expected = inTrash == 1
+                                     ? localized(QStringLiteral("undo.result.one"), {"Interrupted"})
+                                     : localized(QStringLiteral("undo.result"), {int(inTrash), "Interrupted", 0});
+        QCOMPARE(undoAndWait(store), expected);
+        QVERIFY(namesIn(trashFolder() + "/files").isEmpty());
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+            QCOMPARE(readAll(it.key()), it.value());
         checkOrphansGoWhenOld();
+        // …and the start after that has nothing left to add.
+        QVERIFY(freshStore().operations().isEmpty());
     }
 
     void killedWhileUndoing_data()
@@ -354,7 +374,7 @@ private Q_SLOTS:
         QVERIFY(logged || finished);
         const QString text = undoAndWait(store);
         if (logged)
-            QCOMPARE(text, localized(QStringLiteral("undo.result"), {fileCount, 0}));
+            QCOMPARE(text, localized(QStringLiteral("undo.result"), {fileCount, "Interrupted", 0}));
         else
             QCOMPARE(text, localized(QStringLiteral("undo.none")));
         QVERIFY(namesIn(trashFolder() + "/files").isEmpty());

@@ -4,7 +4,9 @@
 #include "RemovalFakes.h"
 #include "TestMain.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
@@ -58,6 +60,13 @@ class TestTrashUndo : public QObject
         return op;
     }
 
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
     void writeLog(const QByteArray &bytes)
     {
         QVERIFY(Folders::ensureProgramFolder());
@@ -72,12 +81,17 @@ private Q_SLOTS:
     void init()
     {
         TrashUndo::resetShared();
+        ProgressTracker::resetShared();
         TestSandbox::current()->reset();
         m_bin = &installFakeTrashBin();
         sandboxTrash();
     }
 
-    void cleanupTestCase() { TrashUndo::resetShared(); }
+    void cleanupTestCase()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+    }
 
     // --- batching, on a fake clock ---------------------------------------------------
 
@@ -108,20 +122,23 @@ private Q_SLOTS:
         QCOMPARE(logOnDisk(), store().operations());
     }
 
-    void movesEveryOneAndAHalfSecondsSplitAtTwentySeconds()
+    // A long clean is one operation however long it runs, as long as its moves keep
+    // coming; a pause of the commit delay between two moves starts a new batch, also
+    // when the main thread had no turn to commit in between.
+    void aSteadyCleanIsOneOperationHoweverLong()
     {
         FakeClock clock;
-        for (int i = 1; i <= 15; ++i) {
+        for (int i = 1; i <= 30; ++i) {
             record(i);
-            if (i < 15) {
-                clock.advanceMs(1500);
-                store().commitIfDue(); // a gap of 1.5 s never commits
-                QVERIFY(store().operations().isEmpty());
-            }
+            clock.advanceMs(1500);
+            store().commitIfDue(); // a gap of 1.5 s never commits
         }
+        QVERIFY(store().operations().isEmpty());
+        QCOMPARE(store().pending()->entries.size(), 30);
+        clock.advanceMs(TrashUndo::commitDelayMs);
+        record(31); // no commit ran during the pause
         QCOMPARE(store().operations().size(), 1);
-        QCOMPARE(store().operations().first().entries.size(), 14);
-        QVERIFY(store().pending());
+        QCOMPARE(store().operations().first().entries.size(), 30);
         QCOMPARE(store().pending()->entries.size(), 1);
         QCOMPARE(store().pending()->date, clock.now());
     }
@@ -138,15 +155,41 @@ private Q_SLOTS:
         QCOMPARE(logOnDisk().size(), 1);
     }
 
-    void theEntryAfterFiveThousandStartsANewOperation()
+    // One clean is one operation whatever its size, and is stored whole; older ones are
+    // dropped while the kept entries exceed the cap.
+    // The pause that starts a new batch counts from the end of a move: moves that each
+    // take longer than the commit delay (large items copied to another volume) stay one
+    // clean.
+    void slowMovesStayOneOperation()
     {
         FakeClock clock;
-        for (int i = 0; i < TrashUndo::maximumEntries + 1; ++i)
-            record(i);
+        FixtureTree work(TestSandbox::current()->path("work"));
+        m_bin->duringMove = [&clock] { clock.advanceMs(3 * TrashUndo::commitDelayMs); };
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(TrashUndo::moveToTrash(work.file(QStringLiteral("big%1.iso").arg(i), "iso"), "Large & Old Files"));
+            runQueued();
+            store().commitIfDue();
+        }
+        store().commitPending();
         QCOMPARE(store().operations().size(), 1);
-        QCOMPARE(store().operations().first().entries.size(), TrashUndo::maximumEntries);
-        QCOMPARE(store().pending()->entries.size(), 1);
-        QCOMPARE(store().pending()->label, QStringLiteral("Smart Scan"));
+        QCOMPARE(store().operations().first().entries.size(), 3);
+    }
+
+    void aCleanOfAnySizeIsOneOperation()
+    {
+        FakeClock clock;
+        QList<TrashUndoOperation> older{operation(QStringLiteral("Privacy"), 3),
+                                        operation(QStringLiteral("Duplicates"), TrashUndo::maximumStoredEntries - 5000)};
+        writeLog(TrashUndo::encode(older));
+        QCOMPARE(store().operations(), older);
+        for (int i = 0; i < 6000; ++i)
+            record(i);
+        QVERIFY(store().operations() == older);
+        store().commitPending();
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().label, QStringLiteral("Smart Scan"));
+        QCOMPARE(store().operations().first().entries.size(), 6000);
+        QCOMPARE(logOnDisk(), store().operations());
     }
 
     void theEleventhOperationDropsTheOldest()
@@ -193,6 +236,214 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
         QCOMPARE(store().operations().size(), 1);
         QCOMPARE(logOnDisk().size(), 1);
+    }
+
+    // --- the journal: moves that the program's end cut short ---------------------------
+
+    // Whatever point the program ended at, the next start holds every moved item in one
+    // operation, and one undo puts them all back.
+    void aCleanCutShortIsRecoveredAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<int>("recovered");
+        QTest::newRow("moved, not yet recorded") << "queued" << 3;
+        QTest::newRow("recorded, not yet committed") << "recorded" << 3;
+        QTest::newRow("the last move made, its second line not written") << "moving" << 3;
+        QTest::newRow("the last move about to be made") << "before" << 2;
+        QTest::newRow("committed, journal not yet cleared") << "committed" << 3;
+        QTest::newRow("damaged and foreign lines around") << "damaged" << 3;
+    }
+    void aCleanCutShortIsRecoveredAtTheNextStart()
+    {
+        QFETCH(QString, cut);
+        QFETCH(int, recovered);
+        FixtureTree work(TestSandbox::current()->path("work"));
+        QStringList files;
+        for (int i = 0; i < 3; ++i)
+            files.append(work.file(QStringLiteral("d/f%1.txt").arg(i), QByteArray::number(i)));
+        for (const QString &file : files)
+            QVERIFY(TrashUndo::moveToTrash(file, "Smart Scan"));
+        const QString journal = TrashUndo::journalPath();
+        QByteArray lines = readAll(journal);
+        QCOMPARE(lines.count('\n'), 6); // before and after each move
+        if (cut == "recorded") {
+            runQueued();
+            QCOMPARE(store().pending()->entries.size(), 3);
+        } else if (cut == "committed") {
+            runQueued();
+            store().commitPending();
+            QCOMPARE(readAll(journal), QByteArray());
+            writeFile(journal, lines);
+        } else if (cut == "moving" || cut == "before") {
+            lines.chop(1);
+            lines.truncate(lines.lastIndexOf('\n') + 1); // without the last "moved" line
+            if (cut == "before") {
+                // The move had not happened: the item is still in its place.
+                const QString trashed = sandboxTrash() + "/files/f2.txt";
+                QVERIFY(QFile::rename(trashed, files.last()));
+                QVERIFY(QFile::remove(sandboxTrash() + "/info/f2.txt.trashinfo"));
+            }
+            writeFile(journal, lines);
+        } else if (cut == "damaged") {
+            lines.replace(lines.indexOf("\"original\""), 10, "\"0riginal\"");
+            lines += "{\"not\":\"a line\n[]\nnot json\n";
+            lines += R"({"session":"x","move":1,"batch":"6F9619FF-8B86-D011-B42D-00C04FC964FF","label":"y",)"
+                     R"("date":1,"original":"relative/path","trashed":"/t/files/a"})" "\n";
+            writeFile(journal, lines);
+        }
+        // The program ends: queued records never run.
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        TrashUndo::resetShared();
+
+        QCOMPARE(store().operations().size(), 1);
+        const TrashUndoOperation op = store().operations().first();
+        QCOMPARE(op.label, QStringLiteral("Smart Scan"));
+        QCOMPARE(op.entries.size(), recovered);
+        for (int i = 0; i < recovered; ++i)
+            QCOMPARE(op.entries.at(i).original, files.at(i));
+        QCOMPARE(logOnDisk(), store().operations());
+        QCOMPARE(readAll(journal), QByteArray()); // what the log holds left the journal
+        QCOMPARE(modeOf(journal), 0600u);
+        const QString expected = QStringLiteral("Restored %1 items of “Smart Scan”. 0 could not be restored.").arg(recovered);
+        QCOMPARE(store().undoLast(), expected);
+        for (int i = 0; i < files.size(); ++i)
+            QCOMPARE(readAll(files.at(i)), QByteArray::number(i));
+        QVERIFY(QDir(sandboxTrash() + "/files").isEmpty());
+    }
+
+    // A move whose second line is missing takes the newest Trash record of its place
+    // that no entry holds, never one that an entry holds.
+    void aCutMoveTakesOnlyAnUnheldRecordOfItsPlace()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString file = work.file("report.txt", "old");
+        QVERIFY(!trash(file, "Duplicates").isEmpty());
+        store().commitPending();
+        work.file("report.txt", "new");
+        QVERIFY(TrashUndo::moveToTrash(file, "Smart Scan"));
+        QByteArray lines = readAll(TrashUndo::journalPath());
+        lines.chop(1);
+        lines.truncate(lines.lastIndexOf('\n') + 1);
+        writeFile(TrashUndo::journalPath(), lines);
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        TrashUndo::resetShared();
+
+        QCOMPARE(store().operations().size(), 2);
+        QCOMPARE(store().operations().last().entries.size(), 1);
+        QCOMPARE(readAll(store().operations().last().entries.first().trashed), QByteArray("new"));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
+        QCOMPARE(readAll(file), QByteArray("new"));
+    }
+
+    // --- the statistics: what a clean counted, an undo takes back -----------------------
+
+    // A counted clean keeps its figures (in the log too); an undo takes back out what it
+    // restored, by the restored items' own sizes and never more than the clean counted.
+    // A clean that was not counted (or a log from before the figures) takes nothing out.
+    void anUndoTakesBackWhatItRestored_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<bool>("oneLeft"); // one item left the Trash before the undo
+        QTest::newRow("all restored") << true << false;
+        QTest::newRow("one item no longer in the Trash") << true << true;
+        QTest::newRow("not counted") << false << false;
+    }
+    void anUndoTakesBackWhatItRestored()
+    {
+        QFETCH(bool, counted);
+        QFETCH(bool, oneLeft);
+        FixtureTree work(TestSandbox::current()->path("work"));
+        ProgressTracker &stats = ProgressTracker::shared();
+        stats.record(777, 1); // an earlier clean, not undone
+        QList<qint64> sizes;
+        for (int i = 0; i < 3; ++i) {
+            const QString file = work.sizedFile(QStringLiteral("f%1.bin").arg(i), 5000 * (i + 1));
+            sizes.append(FixtureTree::allocated(file));
+            QVERIFY(TrashUndo::moveToTrash(file, "Smart Scan"));
+        }
+        const qint64 freed = sizes[0] + sizes[1] + sizes[2];
+        if (counted)
+            stats.record(freed, 3, "Smart Scan");
+        else
+            stats.record(freed, 3);
+        runQueued();
+        store().commitPending();
+        QCOMPARE(store().operations().size(), 1);
+        const TrashUndoOperation op = store().operations().first();
+        QCOMPARE(op.freed, counted ? freed : -1);
+        QCOMPARE(op.items, counted ? 3 : -1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(op.entries.at(i).bytes, sizes.at(i));
+        QCOMPARE(logOnDisk(), store().operations());
+        QCOMPARE(stats.totalFreed(), 777 + freed);
+        if (oneLeft)
+            QVERIFY(QFile::remove(op.entries.at(1).trashed));
+
+        store().undoLast();
+        const qint64 back = !counted ? 0 : oneLeft ? sizes[0] + sizes[2] : freed;
+        const qint64 itemsBack = !counted ? 0 : oneLeft ? 2 : 3;
+        QCOMPARE(stats.totalFreed(), 777 + freed - back);
+        QCOMPARE(stats.itemsRemoved(), 1 + 3 - itemsBack);
+        QCOMPARE(stats.dailyFreed().value(ProgressTracker::dayKey(op.date)), 777 + freed - back);
+        QCOMPARE(stats.sessions(), 2);
+    }
+
+    // The program ends after a clean was counted but before its batch was committed:
+    // the next start finds the figures in the journal, and the undo takes them back.
+    void aCountCutShortIsRecovered()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString file = work.sizedFile("big.bin", 9000);
+        const qint64 bytes = FixtureTree::allocated(file);
+        QVERIFY(TrashUndo::moveToTrash(file, "Duplicates"));
+        ProgressTracker::shared().record(bytes, 1, "Duplicates"); // the move is still queued
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        TrashUndo::resetShared();
+
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().freed, bytes);
+        QCOMPARE(store().operations().first().items, 1);
+        QCOMPARE(store().operations().first().entries.first().bytes, bytes);
+        QVERIFY(TrashUndo::countedTrashItems().contains(store().operations().first().entries.first().trashed));
+        QCOMPARE(readAll(TrashUndo::journalPath()), QByteArray()); // the log holds it all now
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Duplicates”."));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
+        QVERIFY(TrashUndo::countedTrashItems().isEmpty());
+    }
+
+    // Figures read from the log are outside input: one that is no count leaves the batch
+    // uncounted, an entry size that is no count is unknown; the rest of the log stands.
+    void storedFiguresAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("figures");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("freed");
+        QTest::addColumn<qint64>("entryBytes");
+        QTest::newRow("none (an older log)") << QByteArray() << QByteArray() << qint64(-1) << qint64(-1);
+        QTest::newRow("counted") << QByteArray(R"("freed":8192,"items":2,)") << QByteArray(R"(,"bytes":4096)")
+                                 << qint64(8192) << qint64(4096);
+        QTest::newRow("negative") << QByteArray(R"("freed":-5,"items":2,)") << QByteArray(R"(,"bytes":-1)")
+                                  << qint64(-1) << qint64(-1);
+        QTest::newRow("fractions and text") << QByteArray(R"("freed":1.5,"items":"2",)")
+                                            << QByteArray(R"(,"bytes":"4096")") << qint64(-1) << qint64(-1);
+        QTest::newRow("items missing") << QByteArray(R"("freed":100,)") << QByteArray(R"(,"bytes":1e300)")
+                                       << qint64(-1) << qint64(-1);
+    }
+    void storedFiguresAreChecked()
+    {
+        QFETCH(QByteArray, figures);
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, freed);
+        QFETCH(qint64, entryBytes);
+        const QByteArray log = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","label":"Smart Scan","date":1,)" + figures
+                               + R"("entries":[{"original":"/a/b","trashed":"/t/files/b")" + bytes + "}]}]";
+        const auto decoded = TrashUndo::decode(log);
+        QVERIFY(decoded.has_value());
+        QCOMPARE(decoded->size(), 1);
+        QCOMPARE(decoded->first().freed, freed);
+        QCOMPARE(decoded->first().entries.first().bytes, entryBytes);
+        QCOMPARE(TrashUndo::decode(TrashUndo::encode(*decoded)), decoded);
     }
 
     // --- the log format ----------------------------------------------------------------
@@ -355,8 +606,8 @@ private Q_SLOTS:
         const QString trashed = trash(file);
         QVERIFY(!trashed.isEmpty());
         QSignalSpy message(&store(), &TrashUndo::messageChanged);
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
-        QCOMPARE(store().message(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
+        QCOMPARE(store().message(), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QCOMPARE(message.count(), 1);
         QCOMPARE(readAll(file), QByteArray("a"));
         QVERIFY(!existsNoFollow(trashed));
@@ -374,7 +625,7 @@ private Q_SLOTS:
         QVERIFY(!trash(a).isEmpty());
         QVERIFY(!trash(b).isEmpty());
         QVERIFY(QDir(work.path("gone")).removeRecursively());
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 2 items. 0 could not be restored."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 2 items of “Smart Scan”. 0 could not be restored."));
         QCOMPARE(readAll(a), QByteArray("a"));
         QCOMPARE(readAll(b), QByteArray("b"));
     }
@@ -385,7 +636,7 @@ private Q_SLOTS:
         work.file("project/src/main.c", "int main;");
         work.symlink("project/link", "/nonexistent");
         QVERIFY(!trash(work.path("project")).isEmpty());
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QCOMPARE(readAll(work.path("project/src/main.c")), QByteArray("int main;"));
         QVERIFY(QFileInfo(work.path("project/link")).isSymLink());
     }
@@ -410,7 +661,7 @@ private Q_SLOTS:
             work.symlink("report.txt", "/nonexistent");
         else
             work.folder("report.txt");
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 1 could not be restored."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items of “Smart Scan”. 1 could not be restored."));
         if (newcomer == "file")
             QCOMPARE(readAll(file), QByteArray("new"));
         else if (newcomer == "link")
@@ -421,17 +672,49 @@ private Q_SLOTS:
         QVERIFY(store().operations().isEmpty());
     }
 
-    void itemsEmptiedFromTheTrashCountAsNotRestored()
+    // An operation whose items left the Trash says so, by its label, and is dropped; the
+    // next undo names the older operation it acts on.
+    void anOperationWhoseItemsLeftTheTrashSaysSoAndGoes_data()
     {
+        QTest::addColumn<bool>("emptied"); // the whole Trash, else the newest clean's items
+        QTest::addColumn<QString>("secondUndo");
+        QTest::newRow("Trash emptied") << true
+                                       << "Nothing of “Privacy” could be restored: its items are no longer in the "
+                                          "Trash. The entry was removed.";
+        QTest::newRow("items shredded from the Trash") << false << "Restored 1 item of “Privacy”.";
+    }
+    void anOperationWhoseItemsLeftTheTrashSaysSoAndGoes()
+    {
+        QFETCH(bool, emptied);
+        QFETCH(QString, secondUndo);
         FixtureTree work(TestSandbox::current()->path("work"));
+        const QString privacy = work.file("cookies.db", "p");
+        QVERIFY(!trash(privacy, QStringLiteral("Privacy")).isEmpty());
+        store().commitPending();
         const QString t1 = trash(work.file("1.txt", "1"));
         const QString t2 = trash(work.file("2.txt", "2"));
         store().commitPending();
-        QVERIFY(QFile::remove(t1));
-        QVERIFY(QFile::remove(t2));
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 2 could not be restored."));
+        QCOMPARE(store().operationsForView().size(), 2);
+        if (emptied) {
+            QVERIFY(emptyTrash().success);
+        } else {
+            QVERIFY(QFile::remove(t1));
+            QVERIFY(QFile::remove(t2));
+        }
+
+        QSignalSpy changed(&store(), &TrashUndo::operationsChanged);
+        QCOMPARE(store().undoLast(), QStringLiteral("Nothing of “Smart Scan” could be restored: its items are no "
+                                                    "longer in the Trash. The entry was removed."));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(store().operationsForView().size(), 1);
+        QCOMPARE(store().lastOperationForView().value("label").toString(), QStringLiteral("Privacy"));
+        QCOMPARE(logOnDisk().size(), 1);
+        QVERIFY(!existsNoFollow(privacy)); // the older operation was not touched
+
+        QCOMPARE(store().undoLast(), secondUndo);
+        QCOMPARE(existsNoFollow(privacy), !emptied);
         QVERIFY(store().operations().isEmpty());
-        QVERIFY(logOnDisk().isEmpty());
+        QCOMPARE(store().undoLast(), QStringLiteral("Nothing to undo yet."));
     }
 
     void theResultTextsFollowTheLanguage()
@@ -482,7 +765,7 @@ private Q_SLOTS:
                               {{originalPath, trashedPath}}};
         writeLog(TrashUndo::encode({op}));
         QCOMPARE(store().operations().size(), 1);
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items. 1 could not be restored."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 0 items of “Smart Scan”. 1 could not be restored."));
         QCOMPARE(readAll(QDir::cleanPath(trashedPath)), QByteArray("payload"));
         QVERIFY(!existsNoFollow(home.path("work/back.txt")));
         QVERIFY(!existsNoFollow(home.path("Documents/back.txt")));
@@ -499,7 +782,7 @@ private Q_SLOTS:
         TrashUndoOperation op{QUuid::createUuid(), "Smart Scan", QDateTime::currentDateTimeUtc(),
                               {{home.path("work/back.txt"), home.path(trashRelative + "/files/item")}}};
         writeLog(TrashUndo::encode({op}));
-        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item."));
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QCOMPARE(readAll(home.path("work/back.txt")), QByteArray("payload"));
         QVERIFY(!existsNoFollow(home.path(trashRelative + "/info/item.trashinfo")));
     }

@@ -289,7 +289,7 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         qml.settle();
         QVERIFY(shownNamed(view, "undoBanner"));
-        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 items · Dec 16, 2026 at ")));
+        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("Smart Scan · 1 items · Dec 16, 2026 at ")));
 
         m_clock->advance(3600);
         QVERIFY(TrashUndo::moveToTrash(first, QStringLiteral("Large & Old Files")));
@@ -297,8 +297,8 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         TrashUndo::shared().commitPending();
         qml.settle();
-        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("2 items · ")));
-        QVERIFY(findNamed(view, "undoSummary")->property("text").toString().startsWith(QStringLiteral("2 items")));
+        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("Large & Old Files · 2 items · ")));
+        QVERIFY(findNamed(view, "undoSummary")->property("text").toString().startsWith(QStringLiteral("Large & Old Files")));
         qml.screenshot(view, QStringLiteral("progress-undo-two"));
 
         clickCentre(findNamed(view, "undoButton"));
@@ -307,12 +307,20 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(second));
         QVERIFY(!QFile::exists(older));
         QVERIFY(shownNamed(view, "undoBanner"));
-        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 items · ")));
+        // The banner now offers the older operation by its name, and the sheet says
+        // which one the undo acted on.
+        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("Smart Scan · 1 items · ")));
+        QCOMPARE(findNamed(view, "undoMessage")->property("text").toString(),
+                 QStringLiteral("Restored 2 items of “Large & Old Files”. 0 could not be restored."));
+        QVERIFY(shownNamed(view, "undoMessage"));
+        qml.screenshot(view, QStringLiteral("progress-undo-message"));
 
         clickCentre(findNamed(view, "undoButton"));
         qml.settle();
         QVERIFY(QFile::exists(older));
         QVERIFY(!shownNamed(view, "undoBanner"));
+        QCOMPARE(findNamed(view, "undoMessage")->property("text").toString(),
+                 QStringLiteral("Restored 1 item of “Smart Scan”."));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 

@@ -494,7 +494,7 @@ private Q_SLOTS:
         QVERIFY(s.press("undoButton"));
         QTRY_VERIFY(QFile::exists(file));
         s.qml.settle();
-        QCOMPARE(s.text("undoMessage"), QStringLiteral("Restored 1 item."));
+        QCOMPARE(s.text("undoMessage"), QStringLiteral("Restored 1 item of “Smart Scan”."));
         QVERIFY(s.shown("undoMessage"));
         QVERIFY(s.shown("undoNone"));
     }

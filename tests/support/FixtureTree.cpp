@@ -80,3 +80,11 @@ bool FixtureTree::chmod(const QString &relative, unsigned mode)
 {
     return ::chmod(QFile::encodeName(path(relative)).constData(), mode) == 0;
 }
+
+qint64 FixtureTree::allocated(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return qint64(st.st_blocks) * 512;
+}

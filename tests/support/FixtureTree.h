@@ -29,6 +29,10 @@ public:
     bool touch(const QString &relative, const QDateTime &when);
     bool chmod(const QString &relative, unsigned mode);
 
+    // The bytes a path's blocks take on disk (st_blocks * 512, the link itself when it
+    // is one); 0 when it cannot be read. A sparse file takes less than its length.
+    static qint64 allocated(const QString &path);
+
 private:
     QTemporaryDir m_temp;
     QString m_root;

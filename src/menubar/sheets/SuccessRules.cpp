@@ -73,8 +73,8 @@ Chart dailyChart(const QList<DayBytes> &days)
 
 QString undoSummary(const TrashUndoOperation &operation)
 {
-    return localized(QStringLiteral("undo.summary"),
-                     {qint64(operation.entries.size()), abbreviatedDateTimeText(operation.date)});
+    return localized(QStringLiteral("undo.summary.named"),
+                     {operation.label, qint64(operation.entries.size()), abbreviatedDateTimeText(operation.date)});
 }
 
 double diskUsedFraction(qint64 diskFree, qint64 diskTotal, std::optional<qint64> diskUsed)

@@ -143,6 +143,19 @@ Item {
                 }
             }
 
+            // What the last undo did, naming the operation it acted on.
+            Text {
+                objectName: "undoMessage"
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: root.vm.undoMessage
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.family: Theme.uiFontFamily
+                font.pixelSize: Theme.fontCaption
+                color: Theme.textSecondary
+            }
+
             // Statistics: two rows of three tiles sharing the width.
             GridLayout {
                 objectName: "statTiles"

@@ -45,6 +45,10 @@ SuccessViewModel::SuccessViewModel(Services services, QObject *parent)
                         &ProgressTracker::baselineFreeChanged, &ProgressTracker::dailyFreedChanged})
         connect(&tracker, signal, this, &SuccessViewModel::refresh);
     connect(&TrashUndo::shared(), &TrashUndo::operationsChanged, this, &SuccessViewModel::refresh);
+    connect(&TrashUndo::shared(), &TrashUndo::undoFinished, this, [this](const QString &message) {
+        m_undoMessage = message;
+        emit undoMessageChanged();
+    });
     connect(Texts::shared(), &Texts::languageChanged, this, &SuccessViewModel::refresh);
     refresh();
 }

@@ -26,6 +26,8 @@ class SuccessViewModel : public QObject
     Q_PROPERTY(KeyedRowModel *bars READ bars CONSTANT)
     Q_PROPERTY(bool hasUndo READ hasUndo NOTIFY figuresChanged)
     Q_PROPERTY(QString undoSummary READ undoSummary NOTIFY figuresChanged)
+    // The result of the last undo, naming the operation it acted on; "" before any.
+    Q_PROPERTY(QString undoMessage READ undoMessage NOTIFY undoMessageChanged)
     Q_PROPERTY(KeyedRowModel *recommendations READ recommendations CONSTANT)
     // The result of the last Free RAM run, shown under the suggestions; "" for none.
     Q_PROPERTY(QString memoryResult READ memoryResult NOTIFY memoryResultChanged)
@@ -56,6 +58,7 @@ public:
     KeyedRowModel *bars() { return &m_bars; }
     bool hasUndo() const { return !m_undoSummary.isEmpty(); }
     QString undoSummary() const { return m_undoSummary; }
+    QString undoMessage() const { return m_undoMessage; }
     KeyedRowModel *recommendations() { return &m_recommendations; }
     const QList<SuccessRules::Recommendation> &recommendationList() const { return m_recommendationList; }
     QString memoryResult() const { return m_memoryResult; }
@@ -74,6 +77,7 @@ public:
 Q_SIGNALS:
     void figuresChanged();
     void memoryResultChanged();
+    void undoMessageChanged();
     void dismissRequested();
 
 private:
@@ -84,6 +88,7 @@ private:
     QString m_subtitle;
     SuccessRules::Chart m_chart;
     QString m_undoSummary;
+    QString m_undoMessage;
     QList<SuccessRules::Recommendation> m_recommendationList;
     QString m_memoryResult;
     KeyedRowModel m_tiles;

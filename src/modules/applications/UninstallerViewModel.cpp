@@ -5,6 +5,7 @@
 #include "engine/Reveal.h"
 #include "engine/Shredder.h"
 #include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "modules/applications/AppEnumerator.h"
 #include "modules/applications/DesktopEntries.h"
 #include "modules/applications/LeftoverFinder.h"
@@ -208,11 +209,13 @@ RemovalOutcome removeOnWorker(const QList<RemovalTarget> &targets, bool shred, c
 {
     RemovalOutcome outcome;
     for (const RemovalTarget &target : targets) {
+        // What the disk gets back: the allocated size, measured before the item goes.
+        const qint64 allocated = trashAllocatedSize(target.path);
         const bool ok = shred ? secureShred(target.path).ok() : TrashUndo::moveToTrash(target.path, label);
         if (!ok)
             continue;
         outcome.removedIDs.insert(target.id);
-        outcome.freed += std::max<qint64>(0, target.size);
+        outcome.freed += std::max<qint64>(0, allocated);
     }
     return outcome;
 }
@@ -1077,7 +1080,7 @@ void UninstallerViewModel::deleteOrphans(const QList<LeftoverItem> &items, bool 
     for (const LeftoverItem &item : items)
         targets.append({item.id, item.path, item.sizeBytes});
     const QString label = localized(QStringLiteral("module.Applications"));
-    whenDone(this, QtConcurrent::run([targets, shred, label] { return removeOnWorker(targets, shred, label); }), [this](const RemovalOutcome &outcome) {
+    whenDone(this, QtConcurrent::run([targets, shred, label] { return removeOnWorker(targets, shred, label); }), [this, shred, label](const RemovalOutcome &outcome) {
             if (!outcome.removedIDs.isEmpty()) {
                 QList<LeftoverItem> left;
                 for (const LeftoverItem &item : std::as_const(m_orphans)) {
@@ -1086,7 +1089,10 @@ void UninstallerViewModel::deleteOrphans(const QList<LeftoverItem> &items, bool 
                 }
                 setOrphans(std::move(left));
             }
-            ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size());
+            if (shred)
+                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size());
+            else
+                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size(), label);
             Q_EMIT orphansDeleted();
         });
 }
@@ -1138,7 +1144,7 @@ void UninstallerViewModel::deleteInstallerList(const QList<InstallerItem> &items
     for (const InstallerItem &item : items)
         targets.append({item.id.toString(QUuid::WithoutBraces), item.path, item.sizeBytes});
     const QString label = localized(QStringLiteral("module.Applications"));
-    whenDone(this, QtConcurrent::run([targets, shred, label] { return removeOnWorker(targets, shred, label); }), [this](const RemovalOutcome &outcome) {
+    whenDone(this, QtConcurrent::run([targets, shred, label] { return removeOnWorker(targets, shred, label); }), [this, shred, label](const RemovalOutcome &outcome) {
             if (!outcome.removedIDs.isEmpty()) {
                 QList<InstallerItem> left;
                 for (const InstallerItem &item : std::as_const(m_installers)) {
@@ -1148,7 +1154,10 @@ void UninstallerViewModel::deleteInstallerList(const QList<InstallerItem> &items
                 m_installers = std::move(left);
                 Q_EMIT installersChanged();
             }
-            ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size());
+            if (shred)
+                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size());
+            else
+                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size(), label);
             Q_EMIT installersDeleted();
         });
 }

@@ -2,6 +2,8 @@
 
 #include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
+#include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/FolderChooser.h"
 #include "platform/TrashBin.h"
@@ -480,15 +482,23 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     if (chosen.isEmpty())
         return;
 
+    // The moves go through the undo store: the clean can be undone as one, and the
+    // Trash knows its items were counted when it is emptied.
+    const QString label = localized(QStringLiteral("module.Clean Folders"));
     QSet<QString> moved;
     qint64 total = 0;
+    qint64 allocated = 0; // what the statistics count: the disk's own figure
     for (const FolderCleanItem &item : std::as_const(chosen)) {
         const QString path = item.path();
-        const bool ok = !isProtectedPath(path) && stillListedFile(item)
-            && TrashBin::shared().moveToTrash(path, nullptr);
-        if (ok) {
+        if (isProtectedPath(path) || !stillListedFile(item)) {
+            setMessage(localized(QStringLiteral("folders.trashFailed"), {item.name}));
+            continue;
+        }
+        const qint64 bytes = trashAllocatedSize(path);
+        if (TrashUndo::moveToTrash(path, label)) {
             moved.insert(item.id);
             total += item.size;
+            allocated += bytes;
         } else {
             setMessage(localized(QStringLiteral("folders.trashFailed"), {item.name}));
         }
@@ -504,7 +514,7 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
         setSelectedIDs(m_selected - moved);
     }
     if (total > 0) {
-        ProgressTracker::shared().record(total, moved.size());
+        ProgressTracker::shared().record(allocated, moved.size(), label);
         setMessage(localized(QStringLiteral("folders.trashed"), {int(moved.size()), sizeText(total)}));
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/ProgressTracker.h"
 #include "engine/ShredQueue.h"
 #include "engine/Shredder.h"
+#include "engine/TrashUndo.h"
 #include "engine/TrashUsage.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/DirectoryWalker.h"
@@ -110,6 +111,7 @@ void inBackground(QObject *context, std::function<T()> work, std::function<void(
 MacBinResult shredMacBinContents()
 {
     MacBinResult result;
+    const QSet<QString> counted = TrashUndo::countedTrashItems();
     for (const QString &bin : trashFolders(TrashFolderUse::emptying)) {
         const QString files = bin + QStringLiteral("/files");
         QList<QByteArray> names;
@@ -126,12 +128,14 @@ MacBinResult shredMacBinContents()
                 continue;
             }
             const QString path = files + QLatin1Char('/') + *text;
-            const qint64 size = entrySize(path, measureFolder);
+            const qint64 size = trashAllocatedSize(path);
             if (!secureShred(path).ok()) {
                 ++result.failures;
                 continue;
             }
             result.freed += size;
+            if (counted.contains(path))
+                result.counted += size;
             if (hasInfo)
                 ::unlink(QFile::encodeName(info + QLatin1Char('/') + *text + QStringLiteral(".trashinfo")).constData());
         }
@@ -257,6 +261,7 @@ void ShredderViewModel::shred()
     struct Outcome
     {
         qint64 freed = 0;
+        qint64 allocated = 0; // what the statistics count: the disk's own figure
         QList<ShredItem> shredded;
         // Items refused because their content lives on under other names, and why.
         QStringList otherNames;
@@ -268,9 +273,11 @@ void ShredderViewModel::shred()
         [snapshot, shredOne] {
             Outcome outcome;
             for (const ShredItem &item : snapshot) {
+                const qint64 allocated = trashAllocatedSize(item.path);
                 const ShredResult result = shredOne(item.path);
                 if (result.ok()) {
                     outcome.freed += item.sizeBytes;
+                    outcome.allocated += allocated;
                     outcome.shredded.append(item);
                 } else if (result.error->code == ShredError::otherNames) {
                     outcome.otherNames.append(item.name);
@@ -282,7 +289,7 @@ void ShredderViewModel::shred()
         [this](Outcome outcome) {
             for (const ShredItem &item : std::as_const(outcome.shredded))
                 ShredQueue::shared().remove(item.id);
-            ProgressTracker::shared().record(outcome.freed, outcome.shredded.size());
+            ProgressTracker::shared().record(outcome.allocated, outcome.shredded.size());
             setShredding(false);
             QString text = outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText;
             // A file left alone for its other names is named, with the reason: "shredded"
@@ -304,12 +311,13 @@ void ShredderViewModel::emptyMacBin()
         return;
     setShredding(true);
     setFeedback(shreddingBinText);
+    TrashUndo::countedTrashItems(); // the undo store starts here, on its own thread
     inBackground<MacBinResult>(this, m_services.shredMacBin, [this](MacBinResult result) { finishMacBin(result); });
 }
 
 void ShredderViewModel::finishMacBin(const MacBinResult &result)
 {
-    ProgressTracker::shared().record(result.freed, 0);
+    ProgressTracker::shared().record(result.freed - std::clamp<qint64>(result.counted, 0, result.freed), 0);
     setShredding(false);
     if (result.failures == 0 && result.foundItems) {
         setFeedback(result.freed >= 1 ? shreddedText(result.freed) : alreadyEmptyText);

@@ -20,12 +20,15 @@ struct MacBinResult
     qint64 freed = 0;
     int failures = 0;
     bool foundItems = false;
+    // The part of `freed` that the statistics counted when a clean moved those items
+    // to the Trash: it is not counted again.
+    qint64 counted = 0;
 };
 
 // Shreds every entry of the user's Trash folders (the home Trash first, then this
 // user's Trash on each volume, hidden volumes and "/" left out): each entry listed in a
-// Trash's "files" folder, hidden ones included, is measured (a folder by the allocated
-// size of its files, anything else by its logical size), shredded, and its record in
+// Trash's "files" folder, hidden ones included, is measured by its allocated size (what
+// the disk gets back, hidden files included), shredded, and its record in
 // "info" removed. Only the listed entries are touched, never a path a record names.
 // Blocking: never on the main thread.
 MacBinResult shredMacBinContents();

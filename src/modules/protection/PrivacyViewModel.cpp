@@ -4,6 +4,7 @@
 #include "settings/DemoMode.h"
 #include "engine/Reveal.h"
 #include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "modules/protection/MalwareFindingListModel.h"
 #include "modules/protection/PrivacyItemListModel.h"
 #include "modules/protection/QuarantineListModel.h"
@@ -43,7 +44,9 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
     services.ruleCount = [] { return int(XProtect::rules().size()); };
     services.moveFindingToTrash = [](const QString &path) { return TrashUndo::moveToTrash(path, trashLabel()); };
     services.moveTraceToTrash = [](const QStringList &paths) { return TraceTrash::moveToTrash(paths, trashLabel()); };
-    services.recordRemoval = [](qint64 freed, qint64 items) { ProgressTracker::shared().record(freed, items); };
+    services.recordRemoval = [](qint64 freed, qint64 items) {
+        ProgressTracker::shared().record(freed, items, trashLabel());
+    };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     services.loadQuarantine = [] { return QuarantineStore::items(); };
     services.restoreQuarantined = [](const QuarantineItem &item) { return QuarantineStore::restore(item); };
@@ -421,12 +424,15 @@ bool PrivacyViewModel::removeMalware(const QString &findingId)
     // Demo mode shows samples: nothing on this disk is touched or recorded.
     if (DemoMode::isOn())
         return false;
-    if (!m_malware->find(findingId))
+    const MalwareFinding *finding = m_malware->find(findingId);
+    if (!finding)
         return false;
+    // What the disk gets back once the item leaves the Trash, measured before it goes.
+    const qint64 bytes = trashAllocatedSize(finding->path);
     const bool moved = m_malware->removeAfterMove(findingId, m_services.moveFindingToTrash);
     // Only what really went to the Trash counts as removed.
     if (moved && m_services.recordRemoval)
-        m_services.recordRemoval(0, 1);
+        m_services.recordRemoval(bytes, 1);
     return moved;
 }
 

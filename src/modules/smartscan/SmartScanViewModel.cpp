@@ -81,6 +81,11 @@ struct SmartScanViewModel::CleanRun
     int index = 0;
     QSet<QString> removedIds;
     QSet<QString> goneIds; // failed, and the path no longer exists
+    // Trash items whose bytes the statistics counted when a clean moved them there, and
+    // what of this run's figures they make: it is not counted again.
+    QSet<QString> countedInTrash;
+    qint64 countedBytes = 0;
+    int countedItems = 0;
     QString label;
     std::shared_ptr<ShredProgress> progress;
 };
@@ -450,6 +455,7 @@ bool SmartScanViewModel::startClean(CleanMode mode)
     setLastCleanMode(mode);
     auto run = std::make_shared<CleanRun>();
     run->mode = mode;
+    run->countedInTrash = TrashUndo::countedTrashItems();
     for (const ScanItem &item : std::as_const(m_items))
         if (m_selected.contains(item.id) && !isProtectedPath(item.path))
             run->targets.append(item);
@@ -541,6 +547,10 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
         if (result == Removal::removed) {
             run->freed += item.sizeBytes;
             run->removed += 1;
+            if (item.category == ScanCategory::trash && run->countedInTrash.contains(QDir::cleanPath(item.path))) {
+                run->countedBytes += item.sizeBytes;
+                run->countedItems += 1;
+            }
             run->removedIds.insert(item.id);
             // What lay in the Trash already was deleted, not moved.
             if (run->mode == CleanMode::trash && item.category == ScanCategory::trash) {
@@ -560,7 +570,12 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
 
 void SmartScanViewModel::finishClean(std::shared_ptr<CleanRun> run, std::optional<qint64> freeAfter)
 {
-    ProgressTracker::shared().record(run->freed, run->removed);
+    const qint64 freed = run->freed - std::clamp<qint64>(run->countedBytes, 0, run->freed);
+    const int removed = run->removed - std::clamp(run->countedItems, 0, run->removed);
+    if (run->mode == CleanMode::trash)
+        ProgressTracker::shared().record(freed, removed, run->label);
+    else
+        ProgressTracker::shared().record(freed, removed);
     setCleanNote(summaryNote(run->freed, run->removed, run->failed, run->freeBefore, freeAfter));
     // What could not be removed stays listed, so the user sees it and can try again;
     // what is no longer there leaves the list with what was removed.

@@ -1,3 +1,4 @@
+#include "FixtureTree.h"
 #include "TestMain.h"
 
 #include "AppFixtures.h"
@@ -379,17 +380,21 @@ private slots:
         QVERIFY(QFile::exists(protectedOne));
         QCOMPARE(ProgressTracker::shared().sessions(), 0);
 
-        // To the Trash under the module's label, counted once.
+        // To the Trash under the module's label, counted once by its blocks.
+        const qint64 onDisk = FixtureTree::allocated(movable);
         vm.deleteOrphans(vm.filteredOrphans(), /*shred=*/false);
         QTRY_COMPARE(done.count(), 3);
         QCOMPARE(vm.orphanedLeftovers().size(), 1);
         QCOMPARE(vm.orphanedLeftovers()[0].path, protectedOne);
         QVERIFY(!there(movable));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().sessions(), 1);
-        QTRY_VERIFY(TrashUndo::shared().pending().has_value());
-        QCOMPARE(TrashUndo::shared().pending()->label, QString("Apps"));
+        // The counted clean is one undo operation that knows its figures.
+        QTRY_VERIFY(TrashUndo::shared().lastOperation().has_value());
+        QCOMPARE(TrashUndo::shared().lastOperation()->label, QString("Apps"));
+        QCOMPARE(TrashUndo::shared().lastOperation()->freed, onDisk);
+        QCOMPARE(TrashUndo::shared().lastOperation()->items, 1);
     }
 
     void installersWithAnUnmovableSecond()
@@ -404,12 +409,13 @@ private slots:
         vm.scanInstallers();
         QTRY_COMPARE(vm.installers().size(), 3);
         QSignalSpy done(&vm, &UninstallerViewModel::installersDeleted);
+        const qint64 onDisk = FixtureTree::allocated(paths[0]) + FixtureTree::allocated(paths[2]);
         vm.deleteInstallers(/*shred=*/false);
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(vm.installers().size(), 1);
         QCOMPARE(vm.installers()[0].path, paths[1]);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 3000 + 1000);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().sessions(), 1);
         QVERIFY(!there(paths[0]) && there(paths[1]) && !there(paths[2]));
     }

@@ -458,6 +458,7 @@ private Q_SLOTS:
         const DuplicateFile target = vm.groups().first().files.first();
         if (fails)
             script.failing.insert(target.path);
+        const qint64 onDisk = FixtureTree::allocated(target.path);
         vm.requestDelete(target.id.toString(QUuid::WithoutBraces), false);
         QCOMPARE(vm.pendingDelete()->id, target.id);
         QCOMPARE(vm.pendingDeleteForView().value("name").toString(), QStringLiteral("data.bin"));
@@ -470,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE((shred ? script.trashed : script.shredded), QStringList{});
         if (!shred)
             QCOMPARE(script.labels, QStringList{"Duplicates"});
-        QCOMPARE(ProgressTracker::shared().totalFreed(), fails ? 0 : 1000);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), fails ? 0 : onDisk); // its blocks, not its length
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), fails ? 0 : 1);
         if (groupsLeft == 1)
             QCOMPARE(vm.groups().first().files.size(), fails ? copies : copies - 1);
@@ -498,7 +499,7 @@ private Q_SLOTS:
     }
 
     // Three exact copies of 1,000 bytes, and a similar pair of 300 and 500 bytes whose
-    // second image is kept: 2,300 bytes and three items, recorded once.
+    // second image is kept: 2,300 bytes shown, their blocks counted, three items, recorded once.
     void removeAllExample()
     {
         FixtureTree tree(home());
@@ -513,13 +514,15 @@ private Q_SLOTS:
         vm.setSimilarKeeper(vm.similarGroups().first().id, large.id);
         QSignalSpy sessions(&ProgressTracker::shared(), &ProgressTracker::sessionsChanged);
         QSignalSpy finished(&vm, &VM::removalFinished);
+        const qint64 onDisk =
+            FixtureTree::allocated(exact[1].path) + FixtureTree::allocated(exact[2].path) + FixtureTree::allocated(small.path);
         vm.trashAllDuplicates();
         QVERIFY(finished.wait());
         QCOMPARE(finished.first().at(0).toInt(), 3);
         QCOMPARE(finished.first().at(1).toLongLong(), 2300);
         QCOMPARE(script.trashed, (QStringList{exact[1].path, exact[2].path, small.path}));
         QVERIFY(QFile::exists(exact[0].path) && QFile::exists(large.path));
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 2300);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 3);
         QCOMPARE(sessions.size(), 1);
         QVERIFY(vm.groups().isEmpty() && vm.similarGroups().isEmpty());
@@ -569,6 +572,9 @@ private Q_SLOTS:
             QFile::remove(tree.path(target));
             tree.symlink(target, tree.path("a1"));
         }
+        QHash<QString, qint64> blocks; // what each copy takes on disk, before it goes
+        for (const char *name : {"a2", "b2", "b3"})
+            blocks.insert(QString::fromLatin1(name), FixtureTree::allocated(tree.path(name)));
         QSignalSpy finished(&vm, &VM::removalFinished);
         vm.trashAllDuplicates();
         QVERIFY(finished.wait());
@@ -578,7 +584,10 @@ private Q_SLOTS:
                 movedB << p.section('/', -1);
         QCOMPARE(movedB, moved);
         QVERIFY(script.trashed.contains(tree.path("a2")));
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 700 + 900 * moved.size());
+        qint64 onDisk = blocks.value("a2"); // the blocks of what went
+        for (const QString &name : std::as_const(moved))
+            onDisk += blocks.value(name);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1 + moved.size());
         const QList<DuplicateGroup> left = vm.groups();
         QCOMPARE(left.size(), bMembersLeft ? 1 : 0);

@@ -325,6 +325,9 @@ private Q_SLOTS:
         vm.toggleSelection(idOf(vm, "setup.dmg"));
         vm.setTypeFilter(FileTypeFilter::images); // hides both ticked files
         QCOMPARE(names(vm.sortedResults()), QStringList{"sea.jpg"});
+        // Sparse files: 500,000 bytes long, far less on disk, and only that is freed.
+        const qint64 onDisk = FixtureTree::allocated(movie) + FixtureTree::allocated(image);
+        QVERIFY(onDisk < 500'000);
         vm.trashSelected();
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!vm.isTrashing());
@@ -337,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(names(vm.results()), QStringList{"sea.jpg"});
         QCOMPARE(vm.selectedCount(), 0);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 500'000);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
 
         QCoreApplication::sendPostedEvents(); // the moves are recorded on the next turn
         TrashUndo::shared().commitPending();
@@ -348,6 +351,9 @@ private Q_SLOTS:
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFileInfo::exists(movie) && QFileInfo::exists(image));
         QCOMPARE(QFileInfo(movie).size(), 300'000);
+        // The undo took its own batch back out of the statistics.
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
     }
 
     // One file: it leaves, its tick stays, nothing is recorded; a later trashSelected

@@ -4,7 +4,11 @@
 #include "TestSandbox.h"
 
 #include "engine/ProgressTracker.h"
+#include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "modules/folders/FolderCleanerViewModel.h"
+#include "modules/folders/ShredderViewModel.h"
+#include "platform/Clock.h"
 #include "platform/TrashBin.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -108,6 +112,7 @@ private Q_SLOTS:
     {
         FolderAccessStore::resetShared();
         ProgressTracker::resetShared();
+        TrashUndo::resetShared();
         TestSandbox::current()->reset();
         Service<TrashBin>::set(std::make_unique<CountingTrashBin>());
         AppSettings::shared().setLanguage(QStringLiteral("en"));
@@ -116,6 +121,74 @@ private Q_SLOTS:
     {
         FolderAccessStore::resetShared();
         ProgressTracker::resetShared();
+        TrashUndo::resetShared();
+    }
+
+    // What a clean freed is counted once, by its blocks: an undo takes its own batch
+    // back out, and emptying or shredding the Trash afterwards adds only what lay in
+    // the Trash before the clean.
+    void freedIsCountedOnce_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("undone") << "undo";
+        QTest::newRow("Trash emptied") << "empty";
+        QTest::newRow("Trash shredded") << "shred";
+    }
+    void freedIsCountedOnce()
+    {
+        QFETCH(QString, after);
+        FixtureTree tree(home());
+        const QString a = tree.sizedFile("D/a.zip", 20000);
+        const QString b = tree.sizedFile("D/b.deb", 9000);
+        // An item put in the Trash by someone else: freed when the Trash goes.
+        const QString foreign = tree.sizedFile(".local/share/Trash/files/old.iso", 12000);
+        tree.file(".local/share/Trash/info/old.iso.trashinfo",
+                  "[Trash Info]\nPath=/x/old.iso\nDeletionDate=2026-01-01T00:00:00\n");
+        const qint64 foreignBytes = FixtureTree::allocated(foreign);
+        const qint64 cleaned = FixtureTree::allocated(a) + FixtureTree::allocated(b);
+        QVERIFY(foreignBytes >= 12000 && cleaned >= 29000);
+        const QString today = ProgressTracker::dayKey(Clock::now());
+
+        FolderCleanerViewModel vm;
+        scanNow(vm, {granted(tree.path("D"))});
+        QCOMPARE(vm.itemCount(), 2);
+        vm.trashSelected(QList<GrantedFolder>{granted(tree.path("D"))});
+        QCOMPARE(ProgressTracker::shared().totalFreed(), cleaned);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
+        QCOMPARE(ProgressTracker::shared().dailyFreed().value(today), cleaned);
+        QCoreApplication::sendPostedEvents(); // the moves reach the undo store
+
+        if (after == "undo") {
+            QCOMPARE(TrashUndo::shared().undoLast(),
+                     QStringLiteral("Restored 2 items of \u201cClean Folders\u201d. 0 could not be restored."));
+            QVERIFY(QFile::exists(a) && QFile::exists(b));
+            QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+            QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
+            QCOMPARE(ProgressTracker::shared().dailyFreed().value(today), 0);
+            QCOMPARE(ProgressTracker::shared().monthFreed(), 0);
+            QCOMPARE(ProgressTracker::shared().sessions(), 1);
+            return;
+        }
+        if (after == "empty") {
+            const EmptyTrashResult emptied = emptyTrash();
+            QVERIFY(emptied.success);
+            QCOMPARE(emptied.freed, cleaned + foreignBytes); // the message names all it removed
+            QCoreApplication::sendPostedEvents(); // the statistics hear of it on the main thread
+        } else {
+            ShredderViewModel shredder;
+            QSignalSpy done(&shredder, &ShredderViewModel::jobFinished);
+            shredder.emptyMacBin();
+            QTRY_COMPARE(done.count(), 1);
+        }
+        QVERIFY(!QFile::exists(foreign));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), cleaned + foreignBytes);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
+        QCOMPARE(ProgressTracker::shared().dailyFreed().value(today), cleaned + foreignBytes);
+        // The clean's items left the Trash: its undo says so and takes nothing out.
+        QCOMPARE(TrashUndo::shared().undoLast(),
+                 QStringLiteral("Nothing of \u201cClean Folders\u201d could be restored: its items are no longer in "
+                                "the Trash. The entry was removed."));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), cleaned + foreignBytes);
     }
 
     void scanSelectsEverythingFound()
@@ -224,12 +297,14 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(tree.path("D/b.dmg")));
         tree.symlink("D/b.dmg", outside);
 
+        const qint64 onDisk = FixtureTree::allocated(tree.path("D/a.zip"));
         vm.trashSelected(QList<GrantedFolder>{granted(tree.path("D"))});
         QCOMPARE(vm.itemCount(), 1);
         QCOMPARE(vm.items().first().name, QStringLiteral("b.dmg"));
         QCOMPARE(vm.selectedIDs(), QSet<QString>{tree.path("D/b.dmg")});
         QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Moved 2 items (%1) to Trash.").arg(byteCountText(5))));
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 5);
+        // The message names the listed sizes; the statistics count the blocks.
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
         QVERIFY(inHomeTrash("a.zip"));
         QVERIFY(inHomeTrash("empty.7z"));

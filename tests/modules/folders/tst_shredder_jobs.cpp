@@ -135,26 +135,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("sizes"); // recorded sizes; a negative one: its file is missing
         QTest::addColumn<int>("left");
-        QTest::addColumn<qint64>("freed");
         QTest::addColumn<qint64>("items");
         QTest::addColumn<QString>("feedback");
-        QTest::newRow("every item fails") << QList<int>{-100, -200} << 2 << qint64(0) << qint64(0)
+        QTest::newRow("every item fails") << QList<int>{-100, -200} << 2 << qint64(0)
                                           << "Nothing was shredded";
-        QTest::newRow("second of two fails") << QList<int>{1000, -2000} << 1 << qint64(1000) << qint64(1)
+        QTest::newRow("second of two fails") << QList<int>{1000, -2000} << 1 << qint64(1)
                                              << QStringLiteral("Shredded ") + byteCountText(1000);
-        QTest::newRow("empty files only") << QList<int>{0, 0} << 0 << qint64(0) << qint64(2) << "Nothing was shredded";
+        QTest::newRow("empty files only") << QList<int>{0, 0} << 0 << qint64(2) << "Nothing was shredded";
     }
     void queueJob()
     {
         QFETCH(QList<int>, sizes);
         QFETCH(int, left);
-        QFETCH(qint64, freed);
         QFETCH(qint64, items);
         QFETCH(QString, feedback);
         FixtureTree tree(home());
+        qint64 onDisk = 0; // what the statistics count: the blocks of the files shredded
         for (int i = 0; i < sizes.size(); ++i) {
             const QString name = QStringLiteral("f%1.bin").arg(i);
             const QString path = sizes.at(i) >= 0 ? tree.sizedFile(name, sizes.at(i)) : tree.path(name);
+            onDisk += FixtureTree::allocated(path);
             ShredQueue::shared().add(path, name, std::abs(sizes.at(i)));
         }
         const QList<ShredItem> before = ShredQueue::shared().items();
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(!vm.isShredding());
         QCOMPARE(ShredQueue::shared().count(), left);
         QCOMPARE(ShredQueue::shared().items(), before.mid(before.size() - left)); // the failed ones, unchanged
-        QCOMPARE(ProgressTracker::shared().totalFreed(), freed);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), items);
         QCOMPARE(vm.feedback(), std::optional<QString>(feedback));
         for (int i = 0; i < sizes.size(); ++i)
@@ -310,6 +310,12 @@ private Q_SLOTS:
 
         const qint64 folderSize = FileScanner::allocatedSize(folder);
         QVERIFY(folderSize >= 3000);
+        // What the disk gets back: every entry's blocks, hidden ones included.
+        qint64 onDisk = 0;
+        for (const QString &entry : {a, hidden, tree.path(homeTrash + "/files/Old Project/src/main.c"), onVolume,
+                                     tree.path(homeTrash + "/files/link")})
+            onDisk += FixtureTree::allocated(entry);
+        QVERIFY(onDisk >= folderSize + 1500 + 25 + 700);
 
         ShredderViewModel vm;
         runJob(vm, [&] { vm.emptyMacBin(); });
@@ -326,8 +332,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(outside).size(), 7);
         QCOMPARE(QFileInfo(privateFile).size(), 4);
         QVERIFY(QFileInfo::exists(onHidden));
-        // Files count their logical size, the folder its allocated size; 0 items.
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 1500 + 25 + 700 + folderSize);
+        // Every entry counts its allocated size; 0 items.
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
     }
 };

@@ -315,12 +315,13 @@ private Q_SLOTS:
         QVERIFY(!vm.hasPendingMalware());
         QCOMPARE(vm.malwareCount(), 1);
         vm.setPendingMalware(idOf(vm.malware().first()));
+        const qint64 onDisk = FixtureTree::allocated(path);
         vm.confirmPendingMalware();
         QVERIFY(!vm.hasPendingMalware());
         QCOMPARE(vm.malwareCount(), rowLeaves ? 0 : 1);
         QCOMPARE(fakes.recorded.size(), counted);
         if (counted)
-            QCOMPARE(fakes.recorded.first(), (std::pair<qint64, qint64>(0, 1)));
+            QCOMPARE(fakes.recorded.first(), (std::pair<qint64, qint64>(onDisk, 1))); // its blocks
     }
 
     // A trace that is a live database goes to the Trash with its companions under the

@@ -106,6 +106,40 @@ private Q_SLOTS:
         QCOMPARE(op->entries.size(), 2);
         TrashUndo::shared().undoLast();
         QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
+        // …and takes them back out of the statistics; the deleted Trash item stays freed.
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);
+    }
+
+    // Items a clean moved to the Trash were counted then: a later clean that deletes
+    // them from the Trash does not count them again; what else lay there counts.
+    void trashItemsAreCountedOnce()
+    {
+        FixtureTree tree(home());
+        tree.sizedFile(".cache/app/a.bin", 4096);
+        const QString foreign = tree.sizedFile(".local/share/Trash/files/old.txt", 4096);
+        tree.file(".local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/x/old.txt\n");
+        ScriptedSmartScan script;
+        script.found = {scanItem(tree.path(".cache/app"), ScanCategory::userCache, 4096)};
+        {
+            SmartScanViewModel first(script.services());
+            prepare(first, {tree.path(".cache/app")});
+            first.clean(false);
+            waitDone(first);
+        }
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);
+        const QString inTrash = tree.path(".local/share/Trash/files/app");
+        QTRY_VERIFY(TrashUndo::countedTrashItems().contains(inTrash));
+
+        script.found = {scanItem(inTrash, ScanCategory::trash, 4096), scanItem(foreign, ScanCategory::trash, 4096)};
+        SmartScanViewModel vm(script.services());
+        prepare(vm, {inTrash, foreign});
+        vm.clean(false);
+        waitDone(vm);
+        QVERIFY(!QFileInfo::exists(inTrash) && !QFileInfo::exists(foreign));
+        QCOMPARE(vm.removedBytes(), 8192); // the screen names all it removed
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 4096 + 4096);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
     }
 
     void oneItemProgressLine_data()

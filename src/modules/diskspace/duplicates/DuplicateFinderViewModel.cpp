@@ -6,6 +6,7 @@
 #include "engine/VolumeInfo.h"
 #include "engine/Shredder.h"
 #include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/FolderChooser.h"
@@ -267,6 +268,11 @@ struct DuplicateFinderViewModel::RemovalPlan
 struct DuplicateFinderViewModel::RemovalOutcome
 {
     QList<RemovalPlan::Target> removed;
+    // The allocated bytes of the removed copies, measured before they went: what the
+    // statistics count.
+    qint64 allocated = 0;
+    // The Trash batch's label; empty when the copies were shredded.
+    QString trashLabel;
 };
 
 DuplicateFinderViewModel::DuplicateFinderViewModel(QObject *parent)
@@ -823,6 +829,8 @@ void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)
     const Services services = m_services;
     QFuture<RemovalOutcome> future = QtConcurrent::run([services, plan = std::move(plan)] {
         RemovalOutcome outcome;
+        if (!plan.shred)
+            outcome.trashLabel = plan.label;
         for (const auto &group : plan.groups) {
             // The copy that stays must still be the file the scan saw, or the group is
             // left alone: removing the others could leave no copy at all.
@@ -842,10 +850,13 @@ void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)
                 if (std::any_of(group.others.cbegin(), group.others.cend(),
                                 [&](const QByteArray &other) { return sameFileNow(target.native, other); }))
                     continue;
+                const qint64 allocated = trashAllocatedSize(target.path);
                 const bool gone = plan.shred ? (services.shred && services.shred(target.path))
                                              : (services.moveToTrash && services.moveToTrash(target.path, plan.label));
-                if (gone)
+                if (gone) {
                     outcome.removed.append(target);
+                    outcome.allocated += std::max<qint64>(0, allocated);
+                }
             }
         }
         return outcome;
@@ -886,7 +897,10 @@ void DuplicateFinderViewModel::applyRemoval(const RemovalOutcome &outcome)
         prune(m_groups, exactIds);
         prune(m_similarGroups, similarIds);
         Q_EMIT groupsChanged();
-        ProgressTracker::shared().record(freed, items);
+        if (outcome.trashLabel.isEmpty())
+            ProgressTracker::shared().record(outcome.allocated, items);
+        else
+            ProgressTracker::shared().record(outcome.allocated, items, outcome.trashLabel);
     }
     --m_removalsRunning;
     if (m_removalsRunning == 0)

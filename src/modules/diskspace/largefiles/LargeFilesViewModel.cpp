@@ -7,6 +7,7 @@
 #include "engine/Reveal.h"
 #include "engine/TrashUndo.h"
 #include "engine/VolumeInfo.h"
+#include "engine/TrashUsage.h"
 #include "modules/diskspace/largefiles/LargeFilesListModel.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/Clock.h"
@@ -81,6 +82,7 @@ struct LargeFilesViewModel::MoveOutcome
     FoundFile file;
     bool moved = false;
     bool gone = false; // the move failed, but nothing is left at the path (isGone)
+    qint64 allocated = 0; // what the disk gets back, measured before the move
 };
 
 LargeFilesViewModel::LargeFilesViewModel(QObject *parent)
@@ -426,15 +428,16 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
         QList<MoveOutcome> outcomes;
         for (const FoundFile &f : batch) {
             MoveOutcome outcome{f};
+            outcome.allocated = trashAllocatedSize(f.path);
             outcome.moved = move && move(f.path, label);
             if (!outcome.moved)
                 outcome.gone = isGone(f.path);
             outcomes.append(outcome);
         }
         return outcomes;
-    }).then(this, [self, selection](const QList<MoveOutcome> &outcomes) {
+    }).then(this, [self, selection, label](const QList<MoveOutcome> &outcomes) {
         if (self)
-            self->applyMoves(outcomes, selection);
+            self->applyMoves(outcomes, selection, label);
     });
 }
 
@@ -448,10 +451,11 @@ bool LargeFilesViewModel::isGone(const QString &path)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool selection)
+void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool selection, const QString &label)
 {
     const quint64 batch = ++m_batchCount;
     qint64 freed = 0;
+    qint64 allocated = 0; // what the statistics count: the disk's own figure
     int moved = 0;
     QSet<QString> leaving;
     QSet<QUuid> handled;
@@ -461,6 +465,7 @@ void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool se
         if (o.moved) {
             ++moved;
             freed = saturatingAdd(freed, o.file.sizeBytes);
+            allocated = saturatingAdd(allocated, o.allocated);
         }
         if (o.moved || o.gone) {
             leaving.insert(o.file.path);
@@ -480,7 +485,7 @@ void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool se
         for (const QUuid &id : std::as_const(handled))
             ids.remove(id);
         setSelectedFileIDs(ids);
-        ProgressTracker::shared().record(freed, moved);
+        ProgressTracker::shared().record(allocated, moved, label);
     }
     if (!drop.isEmpty())
         emit resultsChanged();

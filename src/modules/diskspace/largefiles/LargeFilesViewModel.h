@@ -168,7 +168,7 @@ private:
     struct MoveOutcome;
     void applyRules();
     void startMoves(const QList<FoundFile> &files, bool selection);
-    void applyMoves(const QList<MoveOutcome> &outcomes, bool selection);
+    void applyMoves(const QList<MoveOutcome> &outcomes, bool selection, const QString &label);
 
     Services m_services;
     LargeFilesListModel *m_results;
