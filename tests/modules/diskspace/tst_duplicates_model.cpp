@@ -690,7 +690,7 @@ private Q_SLOTS:
         for (const QString &p : std::as_const(script.trashed))
             movedNames << p.section('/', -1);
         QCOMPARE(movedNames, moved);
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 1000 * moved.size());
+        QCOMPARE(ProgressTracker::shared().totalFreed(), FixtureTree::allocated(decoy) * moved.size());
         QCOMPARE(::lstat(raw.constData(), &st), 0);
         QVERIFY(QFile::exists(decoy));
         QStringList leftNames;
@@ -767,10 +767,12 @@ private Q_SLOTS:
         QCOMPARE(readBack(twin), c);
 
         vm.setKeeper(vm.groups().first().id, memberAt(keepPhoto ? photo : copy).id);
+        const qint64 blocks = FixtureTree::allocated(copy); // a copy's blocks, as the photo's
         vm.trashAllDuplicates();
         QVERIFY(finished.wait());
         QCOMPARE(finished.last().at(1).toLongLong(), qint64(c.size()));
-        QCOMPARE(ProgressTracker::shared().totalFreed(), qint64(c.size()));
+        // Two names of one file free its blocks once.
+        QCOMPARE(ProgressTracker::shared().totalFreed(), blocks);
         if (keepPhoto) {
             QCOMPARE(script.trashed, QStringList{copy});
             QCOMPARE(readBack(photo), c);

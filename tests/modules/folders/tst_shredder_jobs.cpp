@@ -189,6 +189,7 @@ private Q_SLOTS:
         AppSettings::shared().setLanguage(language);
         FixtureTree tree(home());
         const QString plain = tree.sizedFile("plain.bin", 1000);
+        const qint64 plainBlocks = FixtureTree::allocated(plain);
         const QString photo = tree.sizedFile("photo.jpg", 4000);
         const QString other = tree.path("photo-other-name.jpg");
         QVERIFY(::link(QFile::encodeName(photo).constData(), QFile::encodeName(other).constData()) == 0);
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(plain));
         QCOMPARE(QFileInfo(photo).size(), 4000);
         QCOMPARE(QFileInfo(other).size(), 4000);
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 1000);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), plainBlocks);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
     }
 

@@ -831,6 +831,8 @@ void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)
         RemovalOutcome outcome;
         if (!plan.shred)
             outcome.trashLabel = plan.label;
+        // Two names of one file give the disk its blocks back once.
+        QSet<std::pair<quint64, quint64>> counted;
         for (const auto &group : plan.groups) {
             // The copy that stays must still be the file the scan saw, or the group is
             // left alone: removing the others could leave no copy at all.
@@ -850,12 +852,17 @@ void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)
                 if (std::any_of(group.others.cbegin(), group.others.cend(),
                                 [&](const QByteArray &other) { return sameFileNow(target.native, other); }))
                     continue;
-                const qint64 allocated = trashAllocatedSize(target.path);
+                struct stat st {};
+                const bool known = ::lstat(target.native.constData(), &st) == 0;
+                const bool firstName = !known || !counted.contains({quint64(st.st_dev), quint64(st.st_ino)});
+                const qint64 allocated = firstName ? trashAllocatedSize(target.path) : 0;
                 const bool gone = plan.shred ? (services.shred && services.shred(target.path))
                                              : (services.moveToTrash && services.moveToTrash(target.path, plan.label));
                 if (gone) {
                     outcome.removed.append(target);
                     outcome.allocated += std::max<qint64>(0, allocated);
+                    if (known)
+                        counted.insert({quint64(st.st_dev), quint64(st.st_ino)});
                 }
             }
         }
