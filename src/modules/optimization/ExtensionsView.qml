@@ -80,6 +80,16 @@ Item {
                 padding: 24
                 spacing: 20
 
+                Text {
+                    objectName: "notice"
+                    visible: text !== ""
+                    width: content.width - 48
+                    text: root.vm ? root.vm.notice : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: Theme.fontCallout
+                    color: Theme.systemOrange
+                }
                 BrinmoorCard {
                     id: card
                     objectName: "listCard"

@@ -73,10 +73,19 @@ void ExtensionsViewModel::setScanning(bool scanning)
     emit isScanningChanged();
 }
 
+void ExtensionsViewModel::setNotice(const QString &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
+}
+
 void ExtensionsViewModel::startScan()
 {
     if (m_isScanning)
         return;
+    setNotice({});
     setScanning(true);
     scan();
 }
@@ -95,6 +104,13 @@ bool ExtensionsViewModel::remove(const QString &itemId)
 {
     // Demo mode shows samples: nothing on this disk is touched or recorded.
     if (DemoMode::isOn())
+        return false;
+    const ExtensionItem *item = m_list->find(itemId);
+    if (!item)
+        return false;
+    const QString refusal = m_services.refusal ? m_services.refusal(*item) : extensionRemovalRefusal(*item);
+    setNotice(refusal);
+    if (!refusal.isEmpty())
         return false;
     return m_list->removeAfterMove(itemId, m_services.moveToTrash);
 }

@@ -24,6 +24,8 @@ class ExtensionsViewModel : public QObject
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
     Q_PROPERTY(QVariantList zelvieItems READ zelvieItems NOTIFY itemsChanged)
+    // Why the last removal was refused ("Quit Firefox first…"); empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     // How the parts that reach outside are done; tests replace them.
@@ -32,6 +34,8 @@ public:
         std::function<QList<ExtensionItem>()> scan;          // blocking, run on a worker
         std::function<bool(const QString &path)> moveToTrash;
         std::function<void(const QString &path)> reveal;
+        // Why an entry cannot be moved now (empty: it can). Unset: extensionRemovalRefusal.
+        std::function<QString(const ExtensionItem &item)> refusal = {};
     };
 
     explicit ExtensionsViewModel(QObject *parent = nullptr);
@@ -46,6 +50,7 @@ public:
     bool isScanning() const { return m_isScanning; }
     bool hasScanned() const { return m_hasScanned; }
     QVariantList zelvieItems() const;
+    QString notice() const { return m_notice; }
 
     // The scan button: a scan starts unless one runs.
     Q_INVOKABLE void startScan();
@@ -53,7 +58,9 @@ public:
     // Only the newest scan's result is published.
     QFuture<void> scan();
     // Moves the entry to the Trash (with undo) and drops its row; a failed move keeps
-    // the row unless the entry is gone anyway.
+    // the row unless the entry is gone anyway. A browser extension whose browser runs
+    // (or one the browser must remove itself) is not moved: the row stays and `notice`
+    // says why.
     Q_INVOKABLE bool remove(const QString &itemId);
     Q_INVOKABLE void reveal(const QString &itemId);
 
@@ -61,12 +68,15 @@ Q_SIGNALS:
     void itemsChanged();
     void isScanningChanged();
     void hasScannedChanged();
+    void noticeChanged();
 
 private:
     void setScanning(bool scanning);
+    void setNotice(const QString &notice);
 
     Services m_services;
     ExtensionsListModel *m_list;
     bool m_isScanning = false;
     bool m_hasScanned = false;
+    QString m_notice;
 };
