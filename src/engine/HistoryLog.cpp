@@ -20,20 +20,7 @@
 
 namespace {
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
+using PrivateFile::writeAll;
 
 QList<QByteArray> nonEmptyLines(const QByteArray &text)
 {

@@ -35,6 +35,8 @@
 
 namespace {
 
+using PrivateFile::writeAll;
+
 TrashUndo *sharedInstance = nullptr;
 
 // The Trash paths of the counted operations, for the threads that empty the Trash.
@@ -67,21 +69,6 @@ bool isNormalisedAbsolute(const QString &path)
 {
     return path.startsWith('/') && path != QLatin1String("/") && QDir::cleanPath(path) == path
            && !path.contains(QChar(0));
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 double secondsFromReference(const QDateTime &date) { return double(date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0; }

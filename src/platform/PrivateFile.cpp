@@ -9,22 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool writeAll(int fd, const char *data, qsizetype size)
+bool PrivateFile::writeAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        }
         data += n;
         size -= n;
     }
     return true;
 }
+
+namespace {
+using PrivateFile::writeAll;
 
 PrivateFile::ReadResult readFrom(const QString &path, qint64 maxBytes, bool tail)
 {

@@ -12,6 +12,11 @@
 // never more than a cap.
 namespace PrivateFile {
 
+// Writes all of `data` to `fd`, going on after an interrupted or partial write. False
+// when a write fails.
+bool writeAll(int fd, const char *data, qsizetype size);
+inline bool writeAll(int fd, const QByteArray &data) { return writeAll(fd, data.constData(), data.size()); }
+
 // Writes `data` to a new file beside `path` and renames it over `path` in one step, so
 // that a reader sees the old file or the new one, never a part. The file is flushed
 // to disk before the rename. False when anything failed (the old file is then kept).

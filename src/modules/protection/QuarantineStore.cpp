@@ -27,6 +27,8 @@
 
 namespace {
 
+using PrivateFile::writeAll;
+
 // Seconds of the manifest's dates count from 1 January 2001, 00:00 UTC.
 constexpr qint64 referenceEpochMs = 978307200000LL;
 
@@ -95,20 +97,6 @@ int openQuarantineFolder(bool create)
         Folders::makePrivateFolder(QuarantineStore::folder(), 0700);
     }
     return openFolder(QuarantineStore::folder(), false);
-}
-
-bool writeAll(int fd, const char *data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 void copyTimes(int fd, const struct stat &st)
