@@ -80,6 +80,32 @@ private Q_SLOTS:
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
     }
 
+    // A query that matches nothing says so in the palette instead of an empty box.
+    void paletteSaysWhenNothingMatches_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void paletteSaysWhenNothingMatches()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        registerModuleViewModels();
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        AppRouter::shared().setShowPalette(true);
+        model->palette()->setQuery("scan");
+        qml.settle();
+        QVERIFY(visibleNamed(view, "paletteNoMatch").isEmpty());
+        model->palette()->setQuery("zzzz");
+        qml.settle();
+        const QList<QQuickItem *> note = visibleNamed(view, "paletteNoMatch");
+        QCOMPARE(note.size(), 1);
+        QCOMPARE(note.first()->property("text").toString(),
+                 language == "de" ? QStringLiteral("Kein Befehl gefunden") : QStringLiteral("No command found"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        qml.screenshot(view, QStringLiteral("palette-nomatch-%1").arg(QTest::currentDataTag()));
+    }
+
     // The home page's access warning offers "Grant Access" only where the system has a
     // pane that grants it; there the button opens the pane.
     void accessWarningOffersOnlyWhatTheSystemHas_data()
