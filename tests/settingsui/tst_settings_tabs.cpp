@@ -339,6 +339,9 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
+        // It opens in the home folder, never where the program was started.
+        QVERIFY(QDir::currentPath() != TestSandbox::current()->home());
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(TestSandbox::current()->home()));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
         QMetaObject::invokeMethod(dialog, "accept");
         s.qml.settle();
