@@ -17,6 +17,7 @@
 #include "platform/SystemPower.h"
 #include "platform/SystemSources.h"
 #include "settings/AppSettings.h"
+#include "ui/Theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QPromise>
@@ -475,6 +476,7 @@ private Q_SLOTS:
         QTest::newRow("light-cpu") << "Light" << "cpu";
         QTest::newRow("dark-memory") << "Dark" << "memory";
         QTest::newRow("light-storage") << "Light" << "storage";
+        QTest::newRow("dark-storage") << "Dark" << "storage";
         QTest::newRow("dark-sensors") << "Dark" << "sensors";
     }
     void screenshots()
@@ -509,6 +511,23 @@ private Q_SLOTS:
                                volume("Backup", 2'000'000'000'000, 1'200'000'000'000)});
         QTRY_COMPARE(vm.volumeNames().size(), 2);
         qml.settle(600); // the ring's animation
+        if (monitor == QLatin1String("storage")) {
+            // The volume menu wears the panel's colours in either appearance, its list too.
+            QQuickItem *menu = findItem(root, QStringLiteral("volumeMenu"));
+            QVERIFY(menu);
+            const Theme &look = Theme::shared();
+            QCOMPARE(menu->property("background").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                     look.controlFill().rgba());
+            QCOMPARE(menu->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                     look.textPrimary().rgba());
+            QCOMPARE(menu->property("contentItem").value<QQuickItem *>()->property("text").toString(),
+                     QStringLiteral("Home"));
+            QMetaObject::invokeMethod(menu->property("popup").value<QObject *>(), "open");
+            qml.settle(300);
+            QObject *popup = menu->property("popup").value<QObject *>();
+            QCOMPARE(popup->property("background").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                     look.popupColor().rgba());
+        }
         qml.screenshot(root, QStringLiteral("detail-") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
