@@ -16,6 +16,7 @@
 #include "platform/ProcessControl.h"
 #include "platform/SystemPower.h"
 #include "platform/SystemSources.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "ui/Theme.h"
 
@@ -467,6 +468,29 @@ private Q_SLOTS:
         Q_EMIT SystemMonitor::shared().detailsChanged(); // the next one, at the monitor's pace
         vm.setSample(s, d, {});
         QCOMPARE(names(), (QStringList{QStringLiteral("brinmoor"), QStringLiteral("editor")}));
+    }
+
+    // In German the storage panel's tiles keep their whole titles: none is cut short.
+    void germanTitlesFit()
+    {
+        QmlHarness::applyThemeAndLanguage(QStringLiteral("Dark"), QStringLiteral("de"));
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        vm.setMonitorRaw(QStringLiteral("storage"));
+        vm.setSample(sampleOf(512'000'000'000, 96'000'000'000, 11'200'000'000, 16'000'000'000, 0.37), MenuDetails(), {});
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        fake.finishVolumes(0, {volume("Home", 512'000'000'000, 96'000'000'000, 4'000'000'000)});
+        qml.settle(300);
+        QList<QQuickItem *> titles = allNamed(root, QStringLiteral("tileTitle"));
+        QVERIFY(!titles.isEmpty());
+        QVERIFY(textsOf(titles).contains(QStringLiteral("Laufwerkszustand")));
+        for (QQuickItem *title : std::as_const(titles))
+            QVERIFY2(!title->property("truncated").toBool(), qPrintable(title->property("text").toString()));
+        qml.screenshot(root, QStringLiteral("detail-dark-storage-de"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        UserDefaults::standard().remove("app.language");
     }
 
     void screenshots_data()
