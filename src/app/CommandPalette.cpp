@@ -9,7 +9,7 @@ CommandPalette::CommandPalette(QObject *parent)
     rebuild();
 }
 
-QList<CommandPalette::Item> CommandPalette::allItems(bool dark)
+QList<CommandPalette::Item> CommandPalette::allItems(bool dark, bool sidebarExpanded)
 {
     QList<Item> items;
     for (Module m : Modules::allCases())
@@ -18,7 +18,9 @@ QList<CommandPalette::Item> CommandPalette::allItems(bool dark)
                   Settings, QString()});
     items.append({localized(QStringLiteral("palette.emptyTrash")), QStringLiteral("trash"),
                   dark ? QColor(255, 69, 58) : QColor(255, 59, 48), EmptyTrash, QString()});
-    items.append({localized(QStringLiteral("palette.expandSidebar")), QStringLiteral("sidebar.right"),
+    items.append({localized(sidebarExpanded ? QStringLiteral("palette.collapseSidebar")
+                                            : QStringLiteral("palette.expandSidebar")),
+                  QStringLiteral("sidebar.right"),
                   dark ? QColor(10, 132, 255) : QColor(0, 122, 255), ToggleSidebar, QString()});
     return items;
 }
@@ -57,11 +59,19 @@ void CommandPalette::setDark(bool dark)
     rebuild();
 }
 
+void CommandPalette::setSidebarExpanded(bool expanded)
+{
+    if (m_sidebarExpanded == expanded)
+        return;
+    m_sidebarExpanded = expanded;
+    rebuild();
+}
+
 void CommandPalette::rebuild()
 {
     const int before = m_items.size();
     beginResetModel();
-    m_items = filter(allItems(m_dark), m_query);
+    m_items = filter(allItems(m_dark, m_sidebarExpanded), m_query);
     endResetModel();
     if (before != m_items.size())
         Q_EMIT countChanged();

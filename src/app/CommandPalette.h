@@ -6,8 +6,9 @@
 #include <functional>
 
 // The entries of the command palette: one per module in catalogue order, then
-// Settings, Empty Trash and Expand Sidebar, narrowed by the query. Rebuilt on every
-// change of the query or the language.
+// Settings, Empty Trash and the sidebar command that applies (Collapse Sidebar while the
+// sidebar is expanded, else Expand Sidebar), narrowed by the query. Rebuilt on every
+// change of the query, the language or the sidebar.
 class CommandPalette : public QAbstractListModel
 {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     void setQuery(const QString &query);
 
     // The full list in order, before filtering.
-    static QList<Item> allItems(bool dark);
+    static QList<Item> allItems(bool dark, bool sidebarExpanded = false);
     // The entries whose title contains the trimmed, lowercased query.
     static QList<Item> filter(const QList<Item> &items, const QString &query);
 
@@ -48,6 +49,7 @@ public:
     // Rebuilds the entries (after a change of language or appearance).
     Q_INVOKABLE void rebuild();
     void setDark(bool dark);
+    void setSidebarExpanded(bool expanded);
 
 Q_SIGNALS:
     void queryChanged();
@@ -56,5 +58,6 @@ Q_SIGNALS:
 private:
     QString m_query;
     bool m_dark = true;
+    bool m_sidebarExpanded = false;
     QList<Item> m_items;
 };

@@ -92,8 +92,22 @@ Item {
                 height: 0.5
                 color: Theme.withOpacity(Theme.textPrimary, 0.08)
             }
+            // Nothing matches: say so instead of an empty box.
+            Text {
+                objectName: "paletteNoMatch"
+                visible: root.palette.count === 0
+                width: parent.width
+                topPadding: 14
+                bottomPadding: 14
+                horizontalAlignment: Text.AlignHCenter
+                text: Texts.language === "" ? "" : Texts.t("palette.noMatch")
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: Theme.textSecondary
+            }
             ListView {
                 id: list
+                visible: root.palette.count > 0
                 width: parent.width
                 height: Math.min(contentHeight + 16, 340)
                 topMargin: 8

@@ -120,6 +120,7 @@ Item {
             }
             AbstractButton {
                 id: assistantCard
+                objectName: "assistantCard"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(580, stack.width - 48)
                 height: cardRow.implicitHeight + 28
@@ -150,7 +151,7 @@ Item {
                                 width: parent.width
                                 text: Texts.t("home.zelvie.title", ["Zelvie"])
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap // the card grows; nothing is cut
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
                                 color: Theme.textPrimary
@@ -159,9 +160,7 @@ Item {
                                 width: parent.width
                                 text: Texts.t("home.zelvie.body")
                                 textFormat: Text.PlainText
-                                wrapMode: Text.WordWrap
-                                maximumLineCount: 2
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 font.pixelSize: 11
                                 color: Theme.textSecondary
                             }

@@ -39,6 +39,7 @@ MainWindowModel::MainWindowModel(QObject *parent)
     };
     m_emptyConfirmation = new EmptyTrashConfirmation(std::move(trash), this);
     m_sidebarExpanded = UserDefaults::standard().boolValue(sidebarKey).value_or(true);
+    m_palette.setSidebarExpanded(m_sidebarExpanded);
     AppRouter &router = AppRouter::shared();
     connect(&router, &AppRouter::requestedModuleChanged, this, &MainWindowModel::onRequestedModule);
     connect(&router, &AppRouter::showPaletteChanged, this, &MainWindowModel::onShowPalette);
@@ -112,6 +113,7 @@ void MainWindowModel::setSidebarExpanded(bool expanded)
     if (m_sidebarExpanded == expanded)
         return;
     m_sidebarExpanded = expanded;
+    m_palette.setSidebarExpanded(expanded);
     Q_EMIT sidebarExpandedChanged();
 }
 

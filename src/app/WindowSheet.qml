@@ -29,6 +29,7 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
 
     contentItem: Loader {
+        focus: true // the view takes the keys while the sheet is open
         active: root.opened && root.available
         onActiveChanged: if (active) setSource(root.source, root.viewProperties)
         onLoaded: if (item.dismissRequested) item.dismissRequested.connect(root.close)

@@ -1,4 +1,5 @@
 #include "platform/FolderChooser.h"
+#include "platform/Folders.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -178,7 +179,10 @@ void DesktopFolderChooser::chooseWithPortal(const Request &request, QPointer<QOb
 
 void DesktopFolderChooser::chooseWithDialog(const Request &request, QPointer<QObject> context, Answer answer)
 {
-    auto *dialog = new QFileDialog(nullptr, request.title, request.startFolder);
+    // Qt's dialog would open in the working directory; the home folder is where a user
+    // expects to start.
+    const QString start = request.startFolder.isEmpty() ? Folders::home() : request.startFolder;
+    auto *dialog = new QFileDialog(nullptr, request.title, start);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     if (request.mode == Mode::Folders) {

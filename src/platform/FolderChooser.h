@@ -25,7 +25,7 @@ public:
         bool multiple = true;
         QString acceptLabel;   // the confirming button, e.g. "Scan" or "Add"
         QString title;
-        QString startFolder;   // empty: the dialog's own choice
+        QString startFolder;   // empty: the portal's own choice, else the home folder
         QWindow *parent = nullptr;
     };
 

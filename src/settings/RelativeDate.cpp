@@ -105,7 +105,9 @@ QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDa
 
 QString relativeDateOrDash(const QDateTime &date, RelativeDateStyle style)
 {
-    if (!date.isValid())
+    // Some file systems report a birth time of 0 where they keep none: the epoch itself
+    // (or anything before it) is as unknown as no date.
+    if (!date.isValid() || date.toMSecsSinceEpoch() <= 0)
         return QStringLiteral("\u2014");
     return relativeDateText(date, Clock::now(), style);
 }

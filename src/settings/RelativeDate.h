@@ -20,7 +20,8 @@ enum class RelativeDateStyle {
 QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDateStyle style);
 // The same for another language than the current one.
 QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDateStyle style, const QString &language);
-// "—" for an invalid date, else the numeric style relative to Clock::now().
+// "—" for an invalid date or one not after the epoch (a birth time of 0), else the
+// numeric style relative to Clock::now().
 QString relativeDateOrDash(const QDateTime &date, RelativeDateStyle style = RelativeDateStyle::numeric);
 // An abbreviated date without time ("Dec 17, 2026", "17.12.2026") in localizationLocale().
 QString abbreviatedDateText(const QDateTime &date);

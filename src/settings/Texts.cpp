@@ -62,3 +62,22 @@ QString Texts::relativeDate(const QVariant &date, const QString &style) const
 }
 
 QString Texts::shortDate(const QVariant &date) const { return abbreviatedDateText(date.toDateTime()); }
+
+QString Texts::oneLine(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) && !text.contains(QChar(0x2028))
+        && !text.contains(QChar(0x2029)))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue; // CR LF is one break
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029))
+            out.append(QChar(0x23CE));
+        else
+            out.append(c);
+    }
+    return out;
+}

@@ -29,6 +29,9 @@ public:
     Q_INVOKABLE QString relativeDate(const QVariant &date, const QString &style = QStringLiteral("numeric")) const;
     // An abbreviated date without time; empty for no date.
     Q_INVOKABLE QString shortDate(const QVariant &date) const;
+    // A file name or path on one line: each line break (LF, CR, CR LF) shows as "⏎", so
+    // a name with a newline is shown whole instead of its first line only.
+    Q_INVOKABLE static QString oneLine(const QString &text);
 
 Q_SIGNALS:
     void languageChanged();

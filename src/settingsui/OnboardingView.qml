@@ -23,9 +23,16 @@ Item {
     implicitHeight: 460
     ModuleTint.color: Theme.brandAccent
 
+    // Return (or Enter) runs the primary button, also from the name field; a step that
+    // hides the focused field hands the keys back to the sheet.
+    focus: true
+    Keys.onReturnPressed: root.vm.advance()
+    Keys.onEnterPressed: root.vm.advance()
+
     Connections {
         target: root.vm
         function onDismissRequested() { root.dismissRequested() }
+        function onStepChanged() { root.forceActiveFocus() }
     }
     Component.onCompleted: vm.appeared()
 
@@ -315,7 +322,7 @@ Item {
                 color: Theme.textTertiary
             }
 
-            // Neither button has a keyboard shortcut.
+            // Return presses the primary button (see above); Escape presses neither.
             Item {
                 id: buttons
                 anchors.bottom: parent.bottom

@@ -137,6 +137,8 @@ SettingsForm {
         id: saveDialog
         objectName: "saveDialog"
         fileMode: FileDialog.SaveFile
+        // Qt's own dialog keeps "Open" on its button in every mode unless told otherwise.
+        acceptLabel: Texts.language === "" ? "" : Texts.t("settings.data.save")
         nameFilters: ["JSON (*.json)"]
         defaultSuffix: "json"
         selectedFile: root.vm.proposedExportFile()

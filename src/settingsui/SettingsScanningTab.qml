@@ -215,6 +215,8 @@ SettingsForm {
         id: folderDialog
         objectName: "folderDialog"
         acceptLabel: Texts.t("settings.exclusions.add")
+        // Without a folder of its own it would open where the program was started.
+        currentFolder: root.vm.homeFolder()
         onAccepted: root.vm.addExcludedFolders([selectedFolder])
     }
 }

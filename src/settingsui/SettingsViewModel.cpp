@@ -428,6 +428,8 @@ QJsonObject SettingsViewModel::exportDocument(const QDateTime &now)
     };
 }
 
+QUrl SettingsViewModel::homeFolder() { return QUrl::fromLocalFile(Folders::home()); }
+
 QUrl SettingsViewModel::proposedExportFile()
 {
     return QUrl::fromLocalFile(Folders::home() + QStringLiteral("/Brinmoor-Export.json"));

@@ -169,6 +169,8 @@ public:
     QString exportError() const { return m_exportError; }
     // The file the save dialog proposes.
     Q_INVOKABLE static QUrl proposedExportFile();
+    // Where the folder dialog of the exclusions opens: the home folder.
+    Q_INVOKABLE static QUrl homeFolder();
     Q_INVOKABLE void deleteHistory();
     // Removes the keyring's keys, then the program's folder, then the settings; quits
     // when all of it went, else shows what is left in `resetFailure`.

@@ -47,6 +47,7 @@ private Q_SLOTS:
                  (QStringList{"Home", "Clean Folders", "Smart Scan", "Apps", "Darud Orod", "Large & Old Files",
                               "Shredder", "Duplicates", "AI Data", "AI Scanner", "Privacy", "Extensions",
                               "Optimization", "Mail & Photos", "Zelvie", "Settings", "Empty Trash", "Expand Sidebar"}));
+        QCOMPARE(titles(CommandPalette::allItems(true, true)).last(), QStringLiteral("Collapse Sidebar"));
     }
 
     void paletteFilter_data()
@@ -121,11 +122,23 @@ private Q_SLOTS:
         QCOMPARE(emptied, 1);
         QVERIFY(!question->shown());
 
-        const bool expanded = window.sidebarExpanded();
+        // Only the sidebar command that applies is offered, and it follows the sidebar.
+        QVERIFY(window.sidebarExpanded());
         window.openPalette();
         window.palette()->setQuery("expand");
-        window.submitPalette();
-        QCOMPARE(window.sidebarExpanded(), !expanded); // always flips
+        QCOMPARE(window.palette()->rowCount(), 0);
+        window.palette()->setQuery("sidebar");
+        QCOMPARE(titles(window.palette()->items()), QStringList{"Collapse Sidebar"});
+        QVERIFY(window.submitPalette());
+        QVERIFY(!window.sidebarExpanded());
+        window.openPalette();
+        window.palette()->setQuery("sidebar");
+        QCOMPARE(titles(window.palette()->items()), QStringList{"Expand Sidebar"});
+        window.runPaletteItem(0);
+        QVERIFY(window.sidebarExpanded());
+        window.openPalette();
+        window.palette()->setQuery("collapse");
+        QCOMPARE(window.palette()->rowCount(), 1);
     }
 
     // The palette's entry tints are those of the current appearance, and follow a change.

@@ -80,6 +80,81 @@ private Q_SLOTS:
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
     }
 
+    // At the window's smallest size, in German, no label of the home page or Smart Scan is
+    // cut short: every text wraps or fits, and the assistant card holds its whole content.
+    void germanLabelsFitAtTheMinimumSize_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("selection");
+        for (const char *theme : {"Light", "Dark"})
+            for (const char *selection : {"Home", "Smart Scan"})
+                QTest::addRow("%s-%s", theme, selection) << QString::fromLatin1(theme) << QString::fromLatin1(selection);
+    }
+    void germanLabelsFitAtTheMinimumSize()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, selection);
+        QmlHarness::applyThemeAndLanguage(theme, QStringLiteral("de"));
+        registerModuleViewModels();
+        QmlHarness qml;
+        const QSize smallest(1024, 560);
+        QQuickItem *view = qml.create("ContentView", {}, smallest);
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(smallest);
+        auto *model = view->property("model").value<MainWindowModel *>();
+        model->setVolume(true, 994.7e9, 412.4e9);
+        model->setSelectionRaw(selection);
+        qml.settle(450);
+        QList<QQuickItem *> all;
+        visualTree(view, all);
+        QStringList cut;
+        for (QQuickItem *item : std::as_const(all)) {
+            bool shown = item->isVisible();
+            for (QQuickItem *p = item; shown && p; p = p->parentItem())
+                shown = p->isVisible() && p->opacity() > 0;
+            if (shown && item->inherits("QQuickText") && item->property("truncated").toBool())
+                cut << item->property("text").toString();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+        if (selection == "Home") {
+            QQuickItem *card = findNamed(view, "assistantCard");
+            QVERIFY(card);
+            QQuickItem *content = card->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *child : content->childItems())
+                QVERIFY2(child->y() >= 0 && child->y() + child->height() <= content->height() + 0.5,
+                         qPrintable(QStringLiteral("%1 + %2 > %3").arg(child->y()).arg(child->height()).arg(content->height())));
+        }
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        qml.screenshot(view, QStringLiteral("german-minimum-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        UserDefaults::standard().remove("app.language");
+    }
+
+    // A query that matches nothing says so in the palette instead of an empty box.
+    void paletteSaysWhenNothingMatches_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void paletteSaysWhenNothingMatches()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        registerModuleViewModels();
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        AppRouter::shared().setShowPalette(true);
+        model->palette()->setQuery("scan");
+        qml.settle();
+        QVERIFY(visibleNamed(view, "paletteNoMatch").isEmpty());
+        model->palette()->setQuery("zzzz");
+        qml.settle();
+        const QList<QQuickItem *> note = visibleNamed(view, "paletteNoMatch");
+        QCOMPARE(note.size(), 1);
+        QCOMPARE(note.first()->property("text").toString(),
+                 language == "de" ? QStringLiteral("Kein Befehl gefunden") : QStringLiteral("No command found"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        qml.screenshot(view, QStringLiteral("palette-nomatch-%1").arg(QTest::currentDataTag()));
+    }
+
     // The home page's access warning offers "Grant Access" only where the system has a
     // pane that grants it; there the button opens the pane.
     void accessWarningOffersOnlyWhatTheSystemHas_data()

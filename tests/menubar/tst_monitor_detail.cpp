@@ -16,7 +16,9 @@
 #include "platform/ProcessControl.h"
 #include "platform/SystemPower.h"
 #include "platform/SystemSources.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "ui/Theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QPromise>
@@ -468,6 +470,29 @@ private Q_SLOTS:
         QCOMPARE(names(), (QStringList{QStringLiteral("brinmoor"), QStringLiteral("editor")}));
     }
 
+    // In German the storage panel's tiles keep their whole titles: none is cut short.
+    void germanTitlesFit()
+    {
+        QmlHarness::applyThemeAndLanguage(QStringLiteral("Dark"), QStringLiteral("de"));
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        vm.setMonitorRaw(QStringLiteral("storage"));
+        vm.setSample(sampleOf(512'000'000'000, 96'000'000'000, 11'200'000'000, 16'000'000'000, 0.37), MenuDetails(), {});
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(monitorDetailSource, {{"model", QVariant::fromValue(&vm)}}, QSize(396, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        fake.finishVolumes(0, {volume("Home", 512'000'000'000, 96'000'000'000, 4'000'000'000)});
+        qml.settle(300);
+        QList<QQuickItem *> titles = allNamed(root, QStringLiteral("tileTitle"));
+        QVERIFY(!titles.isEmpty());
+        QVERIFY(textsOf(titles).contains(QStringLiteral("Laufwerkszustand")));
+        for (QQuickItem *title : std::as_const(titles))
+            QVERIFY2(!title->property("truncated").toBool(), qPrintable(title->property("text").toString()));
+        qml.screenshot(root, QStringLiteral("detail-dark-storage-de"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        UserDefaults::standard().remove("app.language");
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QString>("theme");
@@ -475,6 +500,7 @@ private Q_SLOTS:
         QTest::newRow("light-cpu") << "Light" << "cpu";
         QTest::newRow("dark-memory") << "Dark" << "memory";
         QTest::newRow("light-storage") << "Light" << "storage";
+        QTest::newRow("dark-storage") << "Dark" << "storage";
         QTest::newRow("dark-sensors") << "Dark" << "sensors";
     }
     void screenshots()
@@ -509,6 +535,23 @@ private Q_SLOTS:
                                volume("Backup", 2'000'000'000'000, 1'200'000'000'000)});
         QTRY_COMPARE(vm.volumeNames().size(), 2);
         qml.settle(600); // the ring's animation
+        if (monitor == QLatin1String("storage")) {
+            // The volume menu wears the panel's colours in either appearance, its list too.
+            QQuickItem *menu = findItem(root, QStringLiteral("volumeMenu"));
+            QVERIFY(menu);
+            const Theme &look = Theme::shared();
+            QCOMPARE(menu->property("background").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                     look.controlFill().rgba());
+            QCOMPARE(menu->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                     look.textPrimary().rgba());
+            QCOMPARE(menu->property("contentItem").value<QQuickItem *>()->property("text").toString(),
+                     QStringLiteral("Home"));
+            QMetaObject::invokeMethod(menu->property("popup").value<QObject *>(), "open");
+            qml.settle(300);
+            QObject *popup = menu->property("popup").value<QObject *>();
+            QCOMPARE(popup->property("background").value<QQuickItem *>()->property("color").value<QColor>().rgba(),
+                     look.popupColor().rgba());
+        }
         qml.screenshot(root, QStringLiteral("detail-") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }

@@ -1,10 +1,12 @@
 #include "TestMain.h"
 #include "platform/FolderChooser.h"
+#include "platform/Folders.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -184,23 +186,30 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("multiple");
         QTest::addColumn<int>("fileMode");
-        QTest::newRow("folders: one at a time") << int(FolderChooser::Mode::Folders) << true << int(QFileDialog::Directory);
-        QTest::newRow("several files") << int(FolderChooser::Mode::Files) << true << int(QFileDialog::ExistingFiles);
-        QTest::newRow("one file") << int(FolderChooser::Mode::Files) << false << int(QFileDialog::ExistingFile);
+        QTest::addColumn<bool>("startGiven");
+        QTest::newRow("folders: one at a time") << int(FolderChooser::Mode::Folders) << true << int(QFileDialog::Directory) << true;
+        QTest::newRow("several files") << int(FolderChooser::Mode::Files) << true << int(QFileDialog::ExistingFiles) << true;
+        QTest::newRow("one file") << int(FolderChooser::Mode::Files) << false << int(QFileDialog::ExistingFile) << true;
+        // No starting folder: the home folder, never the working directory.
+        QTest::newRow("folders, no start") << int(FolderChooser::Mode::Folders) << true << int(QFileDialog::Directory) << false;
     }
     void dialogWithoutPortal()
     {
         QFETCH(int, mode);
         QFETCH(bool, multiple);
         QFETCH(int, fileMode);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        QFETCH(bool, startGiven);
+        QTemporaryDir dir, home;
+        QVERIFY(dir.isValid() && home.isValid());
+        Folders::setHomeOverride(home.path());
+        auto restore = qScopeGuard([] { Folders::setHomeOverride(QString()); });
         DesktopFolderChooser chooser(DesktopFolderChooser::Backend::Dialog);
         FolderChooser::Request request;
         request.mode = FolderChooser::Mode(mode);
         request.multiple = multiple;
         request.acceptLabel = QStringLiteral("Add");
-        request.startFolder = dir.path();
+        if (startGiven)
+            request.startFolder = dir.path();
         QObject context;
         QList<QStringList> answers;
         chooser.choose(request, &context, [&](const QStringList &paths) { answers.append(paths); });
@@ -212,7 +221,8 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(int(dialog->fileMode()), fileMode);
         QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Add"));
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        QVERIFY(QDir::currentPath() != home.path());
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(startGiven ? dir.path() : home.path()).canonicalPath());
 
         // Dismissing answers with nothing.
         dialog->reject();

@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "TestMain.h"
+#include "settings/Texts.h"
 
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
@@ -182,6 +183,24 @@ private Q_SLOTS:
         TextTable::parseInto("key\ten\tde\na.b\tOne\tEins\na.b\tTwo\tZwei\nlonely\n", "test.tsv", table, problems);
         QCOMPARE(problems.size(), 3); // en twice, de twice, a row without text
         QCOMPARE(table.value("en").value("a.b"), QStringLiteral("One"));
+    }
+
+    // File names on one line: every kind of line break becomes one visible mark.
+    void oneLineNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "report.pdf" << "report.pdf";
+        QTest::newRow("newline") << "a\nb" << QString::fromUtf8("a\u23CEb");
+        QTest::newRow("cr lf is one break") << "a\r\nb" << QString::fromUtf8("a\u23CEb");
+        QTest::newRow("lone cr, trailing lf") << "a\rb\n" << QString::fromUtf8("a\u23CEb\u23CE");
+        QTest::newRow("two breaks") << "\n\n" << QString::fromUtf8("\u23CE\u23CE");
+    }
+    void oneLineNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(Texts::oneLine(name), shown);
     }
 
     void byteCountText_data()

@@ -61,6 +61,8 @@ private slots:
     void dashAndShortDate()
     {
         QCOMPARE(relativeDateOrDash(QDateTime()), QString::fromUtf8("\u2014"));
+        // A birth time of 0 (a file system that keeps none) is no date, not "56 years ago".
+        QCOMPARE(relativeDateOrDash(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)), QString::fromUtf8("\u2014"));
         UserDefaults::standard().setString("app.language", "en");
         QCOMPARE(abbreviatedDateText(QDateTime(QDate(2026, 12, 17), QTime(12, 0))), QString("Dec 17, 2026"));
         QCOMPARE(abbreviatedDateTimeText(QDateTime(QDate(2026, 12, 17), QTime(9, 41))), QString("Dec 17, 2026 at 9:41 AM"));

@@ -105,8 +105,8 @@ private Q_SLOTS:
         QCOMPARE(vm.name(), typed);
     }
 
-    // The step table: Back only from step 1 on, "Finish" only on the last step, and no
-    // key presses the buttons.
+    // The step table: Back only from step 1 on, "Finish" only on the last step. Return
+    // runs the primary button (also while typing the name), Escape presses nothing.
     void buttonsPerStep()
     {
         QmlHarness qml;
@@ -126,15 +126,20 @@ private Q_SLOTS:
                 const QColor dot = child(view, qPrintable(QStringLiteral("dot%1").arg(s)))->property("color").value<QColor>();
                 QCOMPARE(dot == Theme::brandAccent(), s == step);
             }
-            // Return and Escape press neither button.
-            child(view, "nameField")->forceActiveFocus();
-            QTest::keyClick(qml.window(), Qt::Key_Return);
             QTest::keyClick(qml.window(), Qt::Key_Escape);
             QCOMPARE(vm->step(), step);
-            if (step < 2)
-                press(view, "primaryButton");
+            if (step == 0) {
+                child(view, "nameField")->forceActiveFocus();
+                for (char c : {'A', 'n', 'a'})
+                    QTest::keyClick(qml.window(), c);
+                QCOMPARE(vm->name(), QStringLiteral("Ana"));
+            }
+            QVERIFY(!AppSettings::shared().onboarded());
+            QTest::keyClick(qml.window(), step == 1 ? Qt::Key_Enter : Qt::Key_Return);
+            QCOMPARE(vm->step(), std::min(step + 1, 2));
         }
-        QVERIFY(!AppSettings::shared().onboarded());
+        QCOMPARE(AppSettings::shared().userName(), QStringLiteral("Ana"));
+        QVERIFY(AppSettings::shared().onboarded());
         qml.settle(250);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
@@ -374,7 +379,8 @@ private Q_SLOTS:
             if (step < 2)
                 press(view, "primaryButton");
         }
-        press(view, "primaryButton");
+        // Return in the sheet finishes as the button does.
+        QTest::keyClick(qml.window(), Qt::Key_Return);
         qml.settle(300);
         QVERIFY(!sheet->property("visible").toBool());
         QVERIFY(!model->showOnboarding());

@@ -339,6 +339,9 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
+        // It opens in the home folder, never where the program was started.
+        QVERIFY(QDir::currentPath() != TestSandbox::current()->home());
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(TestSandbox::current()->home()));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
         QMetaObject::invokeMethod(dialog, "accept");
         s.qml.settle();
@@ -445,6 +448,14 @@ private Q_SLOTS:
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
         const QUrl proposed = dialog->property("selectedFile").toUrl();
         QCOMPARE(proposed.fileName(), QStringLiteral("Brinmoor-Export.json"));
+        // It is a save dialog: its confirming button says so, never "Open".
+        QStringList buttons;
+        QList<QQuickItem *> all;
+        visualTree(s.view->window()->contentItem(), all);
+        for (QQuickItem *item : std::as_const(all))
+            if (item->isVisible() && item->inherits("QQuickAbstractButton"))
+                buttons << item->property("text").toString();
+        QVERIFY2(buttons.contains("Save") && !buttons.contains("Open"), qPrintable(buttons.join(", ")));
         QMetaObject::invokeMethod(dialog, "accept");
         s.qml.settle();
         QTRY_VERIFY(QFile::exists(proposed.toLocalFile()));

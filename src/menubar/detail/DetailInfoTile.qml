@@ -54,7 +54,11 @@ Rectangle {
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 color: Theme.textSecondary
-                elide: Text.ElideRight
+                // A long title (German) wraps at its words and, where one word is wider
+                // than the tile, takes a smaller size: it never loses its end.
+                wrapMode: Text.WordWrap
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
             }
         }
         Text {

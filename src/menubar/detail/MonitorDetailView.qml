@@ -66,14 +66,65 @@ Item {
                         elide: Text.ElideRight
                     }
                 }
+                // The volume menu, drawn in the panel's own colours (the style's default
+                // is a light box in either appearance).
                 ComboBox {
+                    id: volumeMenu
                     objectName: "volumeMenu"
                     visible: root.vm.monitor === "storage"
                     Layout.preferredWidth: 160
+                    implicitHeight: 26
                     font.pixelSize: 11
+                    font.family: Theme.uiFontFamily
                     model: root.vm.volumeNames
                     currentIndex: root.vm.volumeNames.indexOf(root.vm.storageVolume)
                     onActivated: index => root.vm.storageVolume = root.vm.volumeNames[index]
+                    contentItem: Text {
+                        leftPadding: 8
+                        rightPadding: volumeMenu.indicator.width + 6
+                        text: volumeMenu.displayText
+                        textFormat: Text.PlainText
+                        font: volumeMenu.font
+                        color: Theme.textPrimary
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    indicator: SymbolIcon {
+                        x: volumeMenu.width - width - 8
+                        y: (volumeMenu.height - height) / 2
+                        name: "chevron.down"
+                        size: 12
+                        color: Theme.textSecondary
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: Theme.controlFill
+                        border.width: 1
+                        border.color: Theme.controlBorder
+                    }
+                    delegate: ItemDelegate {
+                        id: volumeRow
+                        required property int index
+                        required property var modelData
+                        width: volumeMenu.width
+                        highlighted: volumeMenu.highlightedIndex === index
+                        contentItem: Text {
+                            text: volumeRow.modelData
+                            textFormat: Text.PlainText
+                            font: volumeMenu.font
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                        }
+                        background: Rectangle {
+                            color: volumeRow.highlighted ? Theme.withOpacity(Theme.brandAccent, 0.25) : "transparent"
+                        }
+                    }
+                    popup.background: Rectangle {
+                        radius: 6
+                        color: Theme.popupColor
+                        border.width: 1
+                        border.color: Theme.controlBorder
+                    }
                 }
             }
 

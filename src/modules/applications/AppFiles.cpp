@@ -30,7 +30,8 @@ std::optional<Dates> dates(const QString &path)
                 STATX_BTIME | STATX_MTIME, &st) != 0)
         return std::nullopt;
     Dates d;
-    if (st.stx_mask & STATX_BTIME)
+    // A birth time of 0 is a file system that keeps none.
+    if ((st.stx_mask & STATX_BTIME) && (st.stx_btime.tv_sec != 0 || st.stx_btime.tv_nsec != 0))
         d.created = fromTimestamp(st.stx_btime);
     if (st.stx_mask & STATX_MTIME)
         d.modified = fromTimestamp(st.stx_mtime);

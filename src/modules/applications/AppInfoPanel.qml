@@ -123,14 +123,26 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     width: parent.width - leftoverSize.width - 8
-                    SymbolIcon { visible: modelData.isAI; name: "sparkles"; size: 11; color: Theme.brandAccent }
+                    SymbolIcon { id: aiMark; visible: modelData.isAI; name: "sparkles"; size: 11; color: Theme.brandAccent }
+                    // The name, then the folder it lies in (several leftovers share a name).
                     Text {
-                        width: parent.width - 20
-                        text: modelData.name
+                        id: leftoverName
+                        objectName: "leftoverName"
+                        width: Math.min(implicitWidth, (parent.width - (aiMark.visible ? 17 : 0)) / 2)
+                        text: Texts.oneLine(modelData.name)
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         font.pixelSize: Theme.fontCaption
                         color: Theme.textPrimary
+                    }
+                    Text {
+                        objectName: "leftoverFolder"
+                        width: parent.width - leftoverName.width - (aiMark.visible ? 17 : 0) - 6
+                        text: Texts.oneLine(modelData.folder || "")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        font.pixelSize: Theme.fontCaption
+                        color: Theme.textTertiary
                     }
                 }
                 Text {

@@ -83,7 +83,7 @@ Item {
                 spacing: 2
                 Text {
                     width: parent.width
-                    text: row.modelData.name
+                    text: Texts.oneLine(row.modelData.name)
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: Theme.fontBody
@@ -91,7 +91,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: row.modelData.path
+                    text: Texts.oneLine(row.modelData.path)
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     font.pixelSize: Theme.fontCaption

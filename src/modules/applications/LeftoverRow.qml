@@ -35,7 +35,7 @@ Item {
             Text {
                 objectName: "leftoverName"
                 width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
-                text: root.item.name || ""
+                text: Texts.oneLine(root.item.name || "")
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.pixelSize: Theme.fontBody
@@ -62,7 +62,7 @@ Item {
         }
         Text {
             width: parent.width
-            text: root.item.path || ""
+            text: Texts.oneLine(root.item.path || "")
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font.pixelSize: Theme.fontCaption

@@ -12,6 +12,7 @@
 #include "navigation/ViewModelRegistry.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
+#include "platform/Folders.h"
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
@@ -234,6 +235,24 @@ void whenDone(QObject *context, QFuture<T> future, F fn)
 }
 
 QVariant dateOrNull(const std::optional<QDateTime> &date) { return date ? QVariant(*date) : QVariant(); }
+
+// The folder a leftover lies in, the home folder written "~": leftovers of one program
+// often share a name ("~/.config", "~/.cache", "~/.local/share").
+QString leftoverFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString home = Folders::home();
+    if (!home.isEmpty() && home != QLatin1String("/")) {
+        if (folder == home)
+            return QStringLiteral("~");
+        if (folder.startsWith(home + QLatin1Char('/')))
+            return QStringLiteral("~") + folder.mid(home.size());
+    }
+    return folder;
+}
 
 } // namespace
 
@@ -754,6 +773,7 @@ QVariantMap UninstallerViewModel::leftoverForView(const LeftoverItem &item)
         {QStringLiteral("id"), item.id},
         {QStringLiteral("path"), item.path},
         {QStringLiteral("name"), item.name},
+        {QStringLiteral("folder"), leftoverFolder(item.path)},
         {QStringLiteral("sizeBytes"), item.sizeBytes},
         {QStringLiteral("sizeText"), sizeText(item.sizeBytes)},
         {QStringLiteral("isAI"), item.isAI},

@@ -52,7 +52,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: row.path
+                    text: Texts.oneLine(row.path)
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     maximumLineCount: 1

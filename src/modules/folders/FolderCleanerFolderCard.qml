@@ -117,7 +117,7 @@ Column {
                 }
                 Text {
                     width: parent.width
-                    text: folderRow.modelData.path
+                    text: Texts.oneLine(folderRow.modelData.path)
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     maximumLineCount: 1

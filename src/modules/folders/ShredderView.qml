@@ -249,7 +249,7 @@ Item {
                                         spacing: 2
                                         Text {
                                             width: parent.width
-                                            text: queueRow.modelData.name
+                                            text: Texts.oneLine(queueRow.modelData.name)
                                             textFormat: Text.PlainText
                                             elide: Text.ElideMiddle
                                             maximumLineCount: 1
@@ -258,7 +258,7 @@ Item {
                                         }
                                         Text {
                                             width: parent.width
-                                            text: queueRow.modelData.path
+                                            text: Texts.oneLine(queueRow.modelData.path)
                                             textFormat: Text.PlainText
                                             elide: Text.ElideMiddle
                                             maximumLineCount: 1

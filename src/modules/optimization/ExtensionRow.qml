@@ -35,7 +35,7 @@ Item {
             spacing: 2
             Text {
                 width: parent.width
-                text: row.name
+                text: Texts.oneLine(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -55,7 +55,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: row.path
+                text: Texts.oneLine(row.path)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

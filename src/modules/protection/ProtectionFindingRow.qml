@@ -37,7 +37,7 @@ Item {
             Text {
                 objectName: "findingName"
                 width: parent.width
-                text: row.name
+                text: Texts.oneLine(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -66,7 +66,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: row.path
+                text: Texts.oneLine(row.path)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

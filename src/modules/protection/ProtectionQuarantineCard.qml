@@ -70,7 +70,7 @@ BrinmoorCard {
                         spacing: 2
                         Text {
                             width: parent.width
-                            text: quarantineRow.name
+                            text: Texts.oneLine(quarantineRow.name)
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             maximumLineCount: 1

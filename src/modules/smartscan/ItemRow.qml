@@ -65,7 +65,7 @@ Item {
             spacing: 2
             Text {
                 width: parent.width
-                text: root.name
+                text: Texts.oneLine(root.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -74,7 +74,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: root.path
+                text: Texts.oneLine(root.path)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

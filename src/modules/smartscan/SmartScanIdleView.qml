@@ -81,11 +81,12 @@ Flickable {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - tile.width - 12
                                 spacing: 3
+                                // Long names (German) wrap rather than lose their end.
                                 Text {
                                     width: parent.width
                                     text: modelData.name
                                     textFormat: Text.PlainText
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
                                     font.pixelSize: Theme.fontHeadline
                                     font.weight: Font.DemiBold
                                     color: Theme.textPrimary
@@ -94,9 +95,7 @@ Flickable {
                                     width: parent.width
                                     text: modelData.description
                                     textFormat: Text.PlainText
-                                    wrapMode: Text.WordWrap
-                                    maximumLineCount: 2
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
                                     font.pixelSize: Theme.fontCaption
                                     color: Theme.textSecondary
                                 }

@@ -634,6 +634,49 @@ private slots:
         QVERIFY(!shown(view, "leftoverSection"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
+
+    // Leftovers of one name tell their folders apart; a name with a line break is shown
+    // whole on one line; a birth time of 0 is an unknown date.
+    void leftoverNamesAndFolders()
+    {
+        ScriptedApps fx;
+        script(fx);
+        fx.records[0].installDate = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+        QList<LeftoverItem> found;
+        for (const QString folder : {"/.config", "/.cache", "/.local/share"}) {
+            LeftoverItem l = leftover("mytool", 4096, false);
+            l.id = l.path = home() + folder + "/mytool";
+            found.append(l);
+        }
+        LeftoverItem odd = leftover("two\nlines", 4096, false);
+        odd.id = odd.path = home() + "/.config/two\nlines";
+        found.append(odd);
+        fx.leftovers[fx.records[0].id] = found;
+        fx.orphans = {odd};
+        UninstallerViewModel vm(fx.services());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        waitReady(vm);
+        vm.setModeName("apps");
+        vm.selectApp(fx.records[0].id);
+        QTRY_VERIFY(!vm.isLoadingLeftovers());
+        qml.settle(50);
+        const QString oneLine = QString::fromUtf8("two\u23CElines");
+        QCOMPARE(textsOf(visibleNamed(view, "leftoverName")), (QStringList{"mytool", "mytool", "mytool", oneLine}));
+        QCOMPARE(textsOf(visibleNamed(view, "leftoverFolder")),
+                 (QStringList{"~/.config", "~/.cache", "~/.local/share", "~/.config"}));
+        QCOMPARE(visibleNamed(view, "leftoverName").last()->property("lineCount").toInt(), 1);
+        QCOMPARE(allNamed(view, "factValue").value(1)->property("text").toString(), QString::fromUtf8("\u2014"));
+        qml.screenshot(root, "applications-leftover-folders");
+        // The leftovers tab's rows show the name and its path on one line each.
+        vm.setModeName("leftovers");
+        qml.settle(50);
+        QCOMPARE(textsOf(visibleNamed(view, "leftoverName")), QStringList{oneLine});
+        QVERIFY(shownTexts(view).contains(home() + QString::fromUtf8("/.config/two\u23CElines")));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
 };
 
 BRINMOOR_TEST_MAIN(TestApplicationsView)

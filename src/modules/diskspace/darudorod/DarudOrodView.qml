@@ -241,7 +241,7 @@ Item {
                     Text {
                         objectName: "crumb"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: crumb.modelData.name
+                        text: Texts.oneLine(crumb.modelData.name)
                         textFormat: Text.PlainText
                         maximumLineCount: 1
                         font.family: Theme.uiFontFamily

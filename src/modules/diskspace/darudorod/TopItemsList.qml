@@ -116,7 +116,7 @@ BrinmoorCard {
                                 Text {
                                     objectName: "rowName"
                                     width: parent.width
-                                    text: row.modelData.name
+                                    text: Texts.oneLine(row.modelData.name)
                                     textFormat: Text.PlainText
                                     maximumLineCount: 1
                                     elide: Text.ElideMiddle

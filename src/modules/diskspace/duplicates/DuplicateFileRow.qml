@@ -48,7 +48,7 @@ Item {
             Text {
                 objectName: "fileName"
                 width: parent.width
-                text: root.file.name
+                text: Texts.oneLine(root.file.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -58,7 +58,7 @@ Item {
             Text {
                 objectName: "filePath"
                 width: parent.width
-                text: root.file.path
+                text: Texts.oneLine(root.file.path)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

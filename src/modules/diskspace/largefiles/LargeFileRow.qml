@@ -55,7 +55,7 @@ Item {
             Text {
                 objectName: "fileName"
                 width: parent.width
-                text: root.name
+                text: Texts.oneLine(root.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -65,7 +65,7 @@ Item {
             Text {
                 objectName: "filePath"
                 width: parent.width
-                text: root.path
+                text: Texts.oneLine(root.path)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
