@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 
 #include <QMutex>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -191,6 +192,47 @@ private slots:
                                                {"Local Tool", "own"},      {"Mine", "own"},
                                                {"Paint", "flatpak"},       {"Chat", "snap"}};
         QCOMPARE(sources, expected);
+    }
+
+    // The data of a removed Flatpak application and of a removed snap, found by the
+    // Leftovers scan, go to the Trash and come back with undo, byte for byte.
+    void packageDataToTrashAndBack()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        writeFile(locs.userFlatpakApps + "/org.example.Kept/current/active/files/bin/kept", QByteArray(10, 'k'));
+        const QByteArray settings(5000, 's');
+        writeFile(home() + "/.var/app/org.gone.Editor/config/editor/settings.ini", settings);
+        writeFile(home() + "/.var/app/org.example.Kept/config/kept.ini", QByteArray(5000, 'k'));
+        writeFile(home() + "/snap/gone/common/data.db", QByteArray(9000, 'd'));
+        const QString editor = home() + "/.var/app/org.gone.Editor";
+        const QString snap = home() + "/snap/gone";
+
+        UninstallerViewModel vm;
+        QSignalSpy scanned(&vm, &UninstallerViewModel::orphanScanChanged);
+        vm.scanOrphans();
+        QTRY_VERIFY(scanned.count() > 0 && !vm.isScanningLeftovers());
+        QStringList found;
+        for (const LeftoverItem &i : vm.orphanedLeftovers())
+            found.append(i.path);
+        found.sort();
+        QCOMPARE(found, (QStringList{editor, snap}));
+
+        QSignalSpy done(&vm, &UninstallerViewModel::orphansDeleted);
+        vm.deleteOrphanIDs(found, /*shred=*/false);
+        QTRY_COMPARE(done.count(), 1);
+        QVERIFY(!there(editor) && !there(snap));
+        QVERIFY(vm.orphanedLeftovers().isEmpty());
+        QVERIFY(there(home() + "/.var/app/org.example.Kept"));
+
+        QCoreApplication::sendPostedEvents();
+        TrashUndo::shared().commitPending();
+        TrashUndo::shared().undoLast();
+        QTRY_VERIFY(there(editor) && there(snap));
+        QFile back(editor + "/config/editor/settings.ini");
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), settings);
+        TrashUndo::resetShared();
     }
 
     void listing()
