@@ -7,6 +7,7 @@
 #include "engine/TrashUndo.h"
 #include "platform/CommandRunner.h"
 #include "platform/Folders.h"
+#include "platform/UserDefaults.h"
 #include "settings/Localization.h"
 
 #include <QDir>
@@ -402,8 +403,16 @@ QString localizedValue(const QByteArray &text, const QString &key, const QString
 
 QString programLocale()
 {
-    const QString language = currentLanguage();
+    // Read on worker threads: the stored choice (thread-safe), else the system locale's
+    // language where the program speaks it, as the program's texts choose.
     const QLocale system = QLocale::system();
+    QString language = UserDefaults::standard().stringValue(QStringLiteral("app.language")).value_or(QString());
+    if (language.isEmpty() || language == QLatin1String("system")) {
+        const QStringList ui = system.uiLanguages();
+        language = ui.isEmpty() ? QString() : ui.first().left(2);
+        if (!TextTable::languages().contains(language))
+            language = QStringLiteral("en");
+    }
     const QString systemName = system.name(); // "de_DE"
     if (systemName.section(QLatin1Char('_'), 0, 0) == language)
         return systemName;
