@@ -607,6 +607,17 @@ QStringList leftoverCandidates(const InstalledApp &app)
         addComponent(*app.bundleID);
     addComponent(app.name);
     addComponent(app.name.toLower());
+    // A name read from the entry in the program's language: programs name their folders
+    // by the untranslated one.
+    if (kindOf(app.path) == Kind::desktopFile) {
+        if (const auto bytes = readCapped(app.path, maximumEntryBytes)) {
+            const QString plain = parseGroup(*bytes).value(QStringLiteral("Name"));
+            if (localizedValue(*bytes, QStringLiteral("Name"), programLocale()) == app.name) {
+                addComponent(plain);
+                addComponent(plain.toLower());
+            }
+        }
+    }
 
     QStringList paths;
     for (const QString &base : {Folders::configHome(), Folders::appSupport(), Folders::cacheHome()}) {

@@ -132,7 +132,7 @@ std::optional<InstalledApp> appInfo(const QString &path);
 
 // Where such an application keeps its own files in the home folder: ~/.config,
 // ~/.local/share and ~/.cache under its identifier and its name (as written and in lower
-// case), ~/.var/app/<id> for Flatpak, ~/snap/<name> for Snap. Shared folders of the
+// case; a desktop file's untranslated name too), ~/.var/app/<id> for Flatpak, ~/snap/<name> for Snap. Shared folders of the
 // desktop (applications, icons, Trash…) are never among them. A launcher of the user's
 // for a program installed elsewhere (its own copy of a system entry included) keeps no
 // files: what matches its name belongs to that program, so it has none.

@@ -7,6 +7,7 @@
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "platform/CommandRunner.h"
+#include "platform/Folders.h"
 #include "settings/AppSettings.h"
 
 #include <QMutex>
@@ -144,7 +145,7 @@ private slots:
     // The listing names each entry in the program's language, and again after a change.
     void entriesInProgramLanguage()
     {
-        writeFile(userApps() + "/viewer.desktop",
+        writeFile(systemApps() + "/viewer.desktop",
                   "[Desktop Entry]\nType=Application\nName=Image Viewer\nName[de_DE]=Bildbetrachter\n");
         writeFile(userApps() + "/plain.desktop", "[Desktop Entry]\nType=Application\nName=Plain\nName[fr]=Simple\n");
         auto names = [] {
@@ -155,6 +156,13 @@ private slots:
         };
         AppSettings::shared().setLanguage("de");
         QCOMPARE(names(), (QStringList{"Plain", "Bildbetrachter"}));
+        // Its leftovers are still looked for under the untranslated name too.
+        const auto viewer = DesktopEntries::appInfo(systemApps() + "/viewer.desktop");
+        QVERIFY(viewer);
+        QCOMPARE(viewer->name, QString("Bildbetrachter"));
+        const QStringList candidates = DesktopEntries::leftoverCandidates(*viewer);
+        for (const QString &c : {QString("Bildbetrachter"), QString("Image Viewer"), QString("image viewer")})
+            QVERIFY2(candidates.contains(Folders::configHome() + "/" + c), qPrintable(candidates.join(", ")));
         AppSettings::shared().setLanguage("en");
         QCOMPARE(names(), (QStringList{"Plain", "Image Viewer"}));
     }
