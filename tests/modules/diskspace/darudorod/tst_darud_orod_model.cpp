@@ -241,8 +241,17 @@ private Q_SLOTS:
         for (const QString &p : protectedFolders)
             QVERIFY2(isProtectedPath(tree.path(p)), qPrintable(p));
 
+        // The sandbox's settings store writes its file into this home at the end of an
+        // event-loop turn: let it land first, so that du and the map see the same home.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(UserDefaults::standard().synchronize());
+        QCoreApplication::processEvents();
         DarudOrodViewModel vm;
         vm.scanHome();
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QVERIFY(UserDefaults::standard().synchronize());
+        QCoreApplication::processEvents();
+        vm.refresh();
         QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
         const QStringList shown = names(vm.entries());
         for (const char *name : {".cache", ".config", ".local", ".var", ".ollama", ".bashrc", ".ssh", "Projects"})
