@@ -9,11 +9,10 @@
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
-
-#include <algorithm>
 
 namespace {
 
