@@ -3,12 +3,12 @@
 //   build/bench/bench_darud_orod [folder] [--files N] [--runs R]
 //
 // Uses (or generates once) the tree of bench_scan_walk, then times the listing and
-// measuring of the tree's root as Darud Orod does it (every child of the root, each
-// folder by the allocated size of the regular files below it) beside
-// `du -sB1 -l --exclude='.*'` on the same path, in the same run, and prints the median
-// times and their ratio (below 1: ours is faster). It checks that the level's total
-// equals du's once the folders' own blocks, which du counts and the level does not,
-// are taken off (hidden entries left out, links not followed, hard links per name).
+// measuring of the tree's root as Darud Orod does it (every child of the root, hidden
+// ones included, each measured as du counts it) beside `du -sB1` on the same path, in
+// the same run, and prints the median times and their ratio (below 1: ours is faster).
+// It checks that the level's total equals du's less the root folder's own blocks, which
+// du counts and the level, made of the root's children, does not (the tree holds no
+// protected location).
 #include "BenchTree.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 
@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
         generate(root, files);
     }
 
-    const QStringList duArgs = {"-sB1", "-l", "--exclude=.*", root};
+    const QStringList duArgs = {"-sB1", root};
     // Warm both once.
     DarudOrodViewModel::children(root);
     const qint64 duBytes = output("du", duArgs).split('\t').value(0).trimmed().toLongLong();
@@ -82,19 +82,15 @@ int main(int argc, char *argv[])
         du.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    // The folders' own blocks (the root's included), which du adds and the level leaves out.
-    qint64 folderBytes = 0;
-    const QByteArray dirs =
-        output("find", {root, "-name", ".*", "-prune", "-o", "-type", "d", "-printf", "%b\\n"});
-    for (const QByteArray &line : dirs.split('\n'))
-        folderBytes += line.toLongLong() * 512;
+    // The root's own blocks, which du adds and the level leaves out.
+    const qint64 folderBytes = output("stat", {"-c", "%b", root}).trimmed().toLongLong() * 512;
 
     const double oursMs = medianOf(ours), duMs = medianOf(du);
     std::printf("level of %s: %lld bytes\n", qPrintable(root), static_cast<long long>(level));
     std::printf("Darud Orod top level   %9.1f ms\n", oursMs);
-    std::printf("du -sB1 -l --exclude   %9.1f ms   ratio %.2f\n", duMs, oursMs / duMs);
+    std::printf("du -sB1                %9.1f ms   ratio %.2f\n", duMs, oursMs / duMs);
     const qint64 duFiles = duBytes - folderBytes;
-    std::printf("du total %lld, less folders %lld: %lld — %s\n", static_cast<long long>(duBytes),
+    std::printf("du total %lld, less the root %lld: %lld — %s\n", static_cast<long long>(duBytes),
                 static_cast<long long>(folderBytes), static_cast<long long>(duFiles),
                 duFiles == level ? "equal" : "DIFFERENT");
     return duFiles == level ? 0 : 1;

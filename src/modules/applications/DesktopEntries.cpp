@@ -7,9 +7,12 @@
 #include "engine/TrashUndo.h"
 #include "platform/CommandRunner.h"
 #include "platform/Folders.h"
+#include "platform/UserDefaults.h"
+#include "settings/Localization.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
@@ -27,6 +30,7 @@ namespace {
 
 constexpr qint64 maximumEntryBytes = 512 * 1024;
 constexpr qint64 maximumMetadataBytes = 4 * 1024 * 1024;
+constexpr qint64 maximumPackageListBytes = 16 * 1024 * 1024;
 // How long Flatpak may take to uninstall one application.
 constexpr double flatpakTimeoutSeconds = 300;
 
@@ -287,6 +291,32 @@ Locations locations()
     return l;
 }
 
+bool isDistributionEntry(const QString &desktopFile)
+{
+    QString root = locations().systemRoot;
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    const QString path = QDir::cleanPath(desktopFile);
+    if (!path.startsWith(root + QLatin1Char('/')))
+        return false;
+    if (path.startsWith(root + QStringLiteral("/usr/share/")))
+        return true;
+    // dpkg lists each package's files, one absolute path a line.
+    const QByteArray owned = QFile::encodeName(path.mid(root.size()));
+    const QString info = root + QStringLiteral("/var/lib/dpkg/info");
+    for (const QString &name : QDir(info).entryList({QStringLiteral("*.list")}, QDir::Files, QDir::Name)) {
+        const auto bytes = readCapped(info + QLatin1Char('/') + name, maximumPackageListBytes);
+        if (!bytes)
+            continue;
+        for (qsizetype at = bytes->indexOf(owned); at >= 0; at = bytes->indexOf(owned, at + 1)) {
+            const qsizetype end = at + owned.size();
+            if ((at == 0 || bytes->at(at - 1) == '\n') && (end == bytes->size() || bytes->at(end) == '\n'))
+                return true;
+        }
+    }
+    return false;
+}
+
 void setLocationsForTesting(const std::optional<Locations> &l)
 {
     QMutexLocker lock(&locationsMutex);
@@ -321,6 +351,74 @@ QHash<QString, QString> parseGroup(const QByteArray &text)
     return keys;
 }
 
+QString localizedValue(const QByteArray &text, const QString &key, const QString &locale)
+{
+    // "de_DE.UTF-8@euro" -> language "de", country "DE", modifier dropped.
+    QString wanted = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    const QString language = wanted.section(QLatin1Char('_'), 0, 0).toLower();
+    const QString country = wanted.section(QLatin1Char('_'), 1, 1);
+    if (language.isEmpty())
+        return {};
+    const QString prefix = key + QLatin1Char('[');
+    QString exact, bare, other;
+    bool inGroup = false;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inGroup)
+                break;
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inGroup || !line.startsWith(prefix))
+            continue;
+        const qsizetype close = line.indexOf(QLatin1Char(']'), prefix.size());
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (close < 0 || eq < close)
+            continue;
+        if (!line.mid(close + 1, eq - close - 1).trimmed().isEmpty())
+            continue;
+        const QString tag = line.mid(prefix.size(), close - prefix.size()).section(QLatin1Char('.'), 0, 0);
+        const QString value = line.mid(eq + 1).trimmed();
+        const QString tagLanguage = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        if (value.isEmpty() || tagLanguage.compare(language, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString tagCountry = tag.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('_'), 1, 1);
+        if (tag.contains(QLatin1Char('@')))
+            continue; // a variant ("sr@latin") stands for a script, not for the language as a whole
+        if (tagCountry.isEmpty()) {
+            if (bare.isEmpty())
+                bare = value;
+        } else if (!country.isEmpty() && tagCountry.compare(country, Qt::CaseInsensitive) == 0) {
+            if (exact.isEmpty())
+                exact = value;
+        } else if (other.isEmpty()) {
+            other = value;
+        }
+    }
+    return !exact.isEmpty() ? exact : !bare.isEmpty() ? bare : other;
+}
+
+QString programLocale()
+{
+    // Read on worker threads: the stored choice (thread-safe), else the system locale's
+    // language where the program speaks it, as the program's texts choose.
+    const QLocale system = QLocale::system();
+    QString language = UserDefaults::standard().stringValue(QStringLiteral("app.language")).value_or(QString());
+    if (language.isEmpty() || language == QLatin1String("system")) {
+        const QStringList ui = system.uiLanguages();
+        language = ui.isEmpty() ? QString() : ui.first().left(2);
+        if (!TextTable::languages().contains(language))
+            language = QStringLiteral("en");
+    }
+    const QString systemName = system.name(); // "de_DE"
+    if (systemName.section(QLatin1Char('_'), 0, 0) == language)
+        return systemName;
+    return language;
+}
+
 std::optional<Entry> readEntry(const QString &desktopFile)
 {
     const auto bytes = readCapped(desktopFile, maximumEntryBytes);
@@ -337,6 +435,8 @@ std::optional<Entry> readEntry(const QString &desktopFile)
     e.name = keys.value(QStringLiteral("Name"));
     if (e.name.isEmpty())
         return std::nullopt;
+    if (const QString local = localizedValue(*bytes, QStringLiteral("Name"), programLocale()); !local.isEmpty())
+        e.name = local;
     if (keys.contains(QStringLiteral("Exec")))
         e.exec = programOf(keys.value(QStringLiteral("Exec")));
     if (const QString v = keys.value(QStringLiteral("X-Flatpak")); AppFiles::isPlainComponent(v))
@@ -507,6 +607,17 @@ QStringList leftoverCandidates(const InstalledApp &app)
         addComponent(*app.bundleID);
     addComponent(app.name);
     addComponent(app.name.toLower());
+    // A name read from the entry in the program's language: programs name their folders
+    // by the untranslated one.
+    if (kindOf(app.path) == Kind::desktopFile) {
+        if (const auto bytes = readCapped(app.path, maximumEntryBytes)) {
+            const QString plain = parseGroup(*bytes).value(QStringLiteral("Name"));
+            if (localizedValue(*bytes, QStringLiteral("Name"), programLocale()) == app.name) {
+                addComponent(plain);
+                addComponent(plain.toLower());
+            }
+        }
+    }
 
     QStringList paths;
     for (const QString &base : {Folders::configHome(), Folders::appSupport(), Folders::cacheHome()}) {

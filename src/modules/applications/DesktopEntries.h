@@ -45,6 +45,8 @@ struct Locations
     // "/snap" and the folder where snapd exports the snaps' desktop files.
     QString snapRoot;
     QString snapDesktopFolder;
+    // Where the system's own files lie ("" for "/"): its /usr/share and dpkg's lists.
+    QString systemRoot;
 };
 Locations locations();
 // Tests: other locations (nothing: the built ones again).
@@ -55,6 +57,13 @@ void setLocationsForTesting(const std::optional<Locations> &locations);
 std::optional<Entry> readEntry(const QString &desktopFile);
 // The keys of the [Desktop Entry] group, unlocalized values only.
 QHash<QString, QString> parseGroup(const QByteArray &text);
+// The localized value of a key of the [Desktop Entry] group for a locale ("de_DE",
+// "de"): key[de_DE], else key[de], else the first key[de_XX] of another country;
+// empty when the group has none for the language.
+QString localizedValue(const QByteArray &text, const QString &key, const QString &locale);
+// The program's language, with the desktop's country when the desktop speaks it
+// ("de_DE" for a German desktop, "de" otherwise). readEntry() names entries in it.
+QString programLocale();
 
 // Every shown application entry of the folders (sub-folders too, as "vendor-name" IDs),
 // one per desktop ID, in folder order, each folder's entries by file name.
@@ -93,6 +102,9 @@ struct RemovalPlan
 };
 // Reads the entry again: call it right before acting. Blocking.
 RemovalPlan removalPlan(const QString &path);
+// Whether a desktop file of the system's folders came with the distribution: it lies
+// below /usr/share, or a package of dpkg's lists owns it. Blocking.
+bool isDistributionEntry(const QString &desktopFile);
 // Whether the program a desktop file runs can be found, and where (resolved through
 // PATH when the entry names it bare).
 std::optional<QString> programPath(const QString &desktopFile);
@@ -120,7 +132,7 @@ std::optional<InstalledApp> appInfo(const QString &path);
 
 // Where such an application keeps its own files in the home folder: ~/.config,
 // ~/.local/share and ~/.cache under its identifier and its name (as written and in lower
-// case), ~/.var/app/<id> for Flatpak, ~/snap/<name> for Snap. Shared folders of the
+// case; a desktop file's untranslated name too), ~/.var/app/<id> for Flatpak, ~/snap/<name> for Snap. Shared folders of the
 // desktop (applications, icons, Trash…) are never among them. A launcher of the user's
 // for a program installed elsewhere (its own copy of a system entry included) keeps no
 // files: what matches its name belongs to that program, so it has none.

@@ -6,9 +6,13 @@
 #include "engine/AIData.h"
 #include "engine/FileScanner.h"
 #include "engine/PropertyList.h"
+#include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 
 #include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +88,43 @@ void scanFolder(const QString &library, const QString &folderName, Rule rule, co
         const bool isAI = (rule == Rule::launchAgent && AIData::isAIRelated(key)) || AIData::isAIRelated(path);
         into.append(makeItem(path, name, size, isAI, parentName, false));
     }
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return FileSystem::linkStatus(path, &st) && S_ISDIR(st.st_mode);
+}
+
+// The data folders of Flatpak applications (~/.var/app/<id>) whose application is in
+// neither the user's nor the system's installation, and the folders of snaps
+// (~/snap/<name>) that are no longer in the snap folder.
+void scanPackageData(QList<LeftoverItem> &into)
+{
+    const DesktopEntries::Locations where = DesktopEntries::locations();
+    const QString home = Folders::home();
+    auto scan = [&](const QString &folder, const std::function<bool(const QString &)> &installed) {
+        for (const QString &name : AppFiles::entryNames(folder, /*includeHidden=*/false)) {
+            if (!AppFiles::isPlainComponent(name))
+                continue;
+            const QString path = AppFiles::join(folder, name);
+            if (!isFolder(path) || installed(name))
+                continue;
+            const qint64 size = measure(path);
+            if (size <= 0)
+                continue;
+            into.append(makeItem(path, name, size, AIData::isAIRelated(path), name, false));
+        }
+    };
+    // Without a known installation nothing can be told removed.
+    scan(AppFiles::join(home, QStringLiteral(".var/app")), [&](const QString &id) {
+        return (where.userFlatpakApps.isEmpty() && where.systemFlatpakApps.isEmpty())
+               || (!where.userFlatpakApps.isEmpty() && isFolder(AppFiles::join(where.userFlatpakApps, id)))
+               || (!where.systemFlatpakApps.isEmpty() && isFolder(AppFiles::join(where.systemFlatpakApps, id)));
+    });
+    scan(AppFiles::join(home, QStringLiteral("snap")), [&](const QString &snap) {
+        return where.snapRoot.isEmpty() || isFolder(AppFiles::join(where.snapRoot, snap));
+    });
 }
 
 } // namespace
@@ -174,6 +215,7 @@ QList<LeftoverItem> findOrphanedLeftovers()
     scanFolder(library, QStringLiteral("Containers"), Rule::folder, installed, items);
     scanFolder(library, QStringLiteral("Saved Application State"), Rule::file, installed, items);
     scanFolder(library, QStringLiteral("LaunchAgents"), Rule::launchAgent, installed, items);
+    scanPackageData(items);
     sortBySize(items);
     return items;
 }

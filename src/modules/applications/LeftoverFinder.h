@@ -33,7 +33,9 @@ bool isAIApp(const InstalledApp &app);
 QSet<QString> installedNames();
 
 // Entries of Preferences, Containers, Saved Application State and LaunchAgents that
-// belong to no installed application (and are not the system's own "com.apple." ones).
+// belong to no installed application (and are not the system's own "com.apple." ones),
+// and the data a removed Flatpak application (~/.var/app/<id>) or snap (~/snap/<name>)
+// left in the home folder (the installations are those of DesktopEntries::locations()).
 QList<LeftoverItem> findOrphanedLeftovers();
 
 } // namespace LeftoverFinder

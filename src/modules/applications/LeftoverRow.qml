@@ -94,7 +94,10 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
-                    text: (root.item.parentName || "") + (root.item.parentInstalled ? " installed" : " not installed")
+                    objectName: "parentState"
+                    text: Texts.language === "" ? "" : Texts.t(root.item.parentInstalled ? "apps.leftover.parentInstalled"
+                                                                            : "apps.leftover.parentMissing",
+                                                                            [root.item.parentName || ""])
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.fontCaption2
                     color: Theme.textTertiary

@@ -764,7 +764,24 @@ QVariantMap UninstallerViewModel::appForView(const InstalledApp &app) const
         {QStringLiteral("lastUsedDate"), dateOrNull(app.lastUsedDate)},
         {QStringLiteral("isFromAppStore"), app.isFromAppStore},
         {QStringLiteral("isSystemApp"), isSystemApp(app)},
+        {QStringLiteral("source"), sourceOf(app)},
     };
+}
+
+QString UninstallerViewModel::sourceOf(const InstalledApp &app) const
+{
+    switch (removalOf(app)) {
+    case Removal::flatpak: return QStringLiteral("flatpak");
+    case Removal::snap: return QStringLiteral("snap");
+    case Removal::system: return QStringLiteral("distribution");
+    case Removal::packaged:
+        return m_distributed.contains(app.id) ? QStringLiteral("distribution") : QStringLiteral("own");
+    case Removal::ownCopy:
+    case Removal::launcher:
+    case Removal::program: return QStringLiteral("own");
+    case Removal::bundle: break;
+    }
+    return app.isFromAppStore ? QStringLiteral("appStore") : QStringLiteral("downloaded");
 }
 
 QVariantMap UninstallerViewModel::leftoverForView(const LeftoverItem &item)
@@ -867,6 +884,11 @@ void UninstallerViewModel::loadApps()
     if (demoMode()) {
         QList<InstalledApp> demo = m_services.demoApps ? m_services.demoApps() : QList<InstalledApp>();
         QHash<QString, Removal> removals = removalsOf(demo, m_services.removal);
+        // The samples are not on this disk: what the system packaged is the distribution's.
+        m_distributed.clear();
+        for (auto it = removals.cbegin(); it != removals.cend(); ++it)
+            if (it.value() == Removal::packaged)
+                m_distributed.insert(it.key());
         setApps(std::move(demo), std::move(removals));
         setState(State::ready);
         return;
@@ -886,12 +908,18 @@ void UninstallerViewModel::loadApps()
         std::stable_sort(apps.begin(), apps.end(),
                          [&](const InstalledApp &a, const InstalledApp &b) { return collator.compare(a.name, b.name) < 0; });
         QHash<QString, Removal> removals = removalsOf(apps, removal);
-        return std::make_pair(apps, removals);
+        QSet<QString> distributed;
+        for (const InstalledApp &app : std::as_const(apps))
+            if (removals.value(app.id) == Removal::packaged && DesktopEntries::isDesktopApplication(app.path)
+                && DesktopEntries::isDistributionEntry(app.path))
+                distributed.insert(app.id);
+        return std::make_tuple(apps, removals, distributed);
     });
-    whenDone(this, listing, [this, generation](std::pair<QList<InstalledApp>, QHash<QString, Removal>> listed) {
+    whenDone(this, listing, [this, generation](std::tuple<QList<InstalledApp>, QHash<QString, Removal>, QSet<QString>> listed) {
         if (generation != m_appsGeneration)
             return;
-        setApps(std::move(listed.first), std::move(listed.second));
+        m_distributed = std::move(std::get<2>(listed));
+        setApps(std::move(std::get<0>(listed)), std::move(std::get<1>(listed)));
         QSet<QString> kept;
         for (const InstalledApp &app : std::as_const(m_apps)) {
             if (m_selectedAppIDs.contains(app.id))

@@ -249,6 +249,9 @@ public:
     // The summary's size text: "0 KB" for nothing.
     static QString sizeText(qint64 bytes);
     QVariantMap appForView(const InstalledApp &app) const;
+    // Where an app came from, for its panel: "flatpak", "snap", "distribution", "own",
+    // or for a bundle "appStore" / "downloaded".
+    QString sourceOf(const InstalledApp &app) const;
     static QVariantMap leftoverForView(const LeftoverItem &item);
 
 Q_SIGNALS:
@@ -301,6 +304,8 @@ private:
     bool m_hasScannedLeftovers = false;
     QList<InstalledApp> m_apps;
     QHash<QString, Removal> m_removals; // by app id, for the apps listed
+    // The listed apps of the system's folders that came with the distribution, by id.
+    QSet<QString> m_distributed;
     QString m_searchText;
     std::optional<InstalledApp> m_selectedApp;
     QList<LeftoverItem> m_leftovers;

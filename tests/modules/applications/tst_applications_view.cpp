@@ -199,6 +199,89 @@ private slots:
         UserDefaults::standard().remove("app.language");
     }
 
+    // A Linux machine: the panel names where each app came from, and the Leftovers tab
+    // lists the data of a removed Flatpak application and of a removed snap.
+    void linuxSourcesAndPackageData_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void linuxSourcesAndPackageData()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        DesktopEntries::Locations where;
+        where.systemRoot = home() + "/sysroot";
+        where.userFlatpakApps = home() + "/.local/share/flatpak/app";
+        where.snapRoot = home() + "/sysroot/snap";
+        DesktopEntries::setLocationsForTesting(where);
+
+        ScriptedApps fx;
+        auto add = [&](const QString &name, const QString &path) {
+            InstalledApp a = app(name, 90'000'000);
+            a.id = a.path = path;
+            fx.records.append(a);
+        };
+        add("Paint", where.userFlatpakApps + "/org.example.Paint");
+        add("Chat", where.snapRoot + "/chat");
+        add("Viewer", where.systemRoot + "/usr/share/applications/org.distro.Viewer.desktop");
+        add("Local Tool", where.systemRoot + "/usr/local/share/applications/local-tool.desktop");
+        add("Mine", home() + "/.local/share/applications/mine.desktop");
+        LeftoverItem editor = leftover("org.gone.Editor", 310'000'000, false, "org.gone.Editor");
+        editor.id = editor.path = home() + "/.var/app/org.gone.Editor";
+        LeftoverItem snap = leftover("gone", 42'000'000, false, "gone");
+        snap.id = snap.path = home() + "/snap/gone";
+        fx.orphans = {editor, snap};
+        auto services = fx.services();
+        const QHash<QString, UninstallerViewModel::Removal> removals{
+            {"Paint", UninstallerViewModel::Removal::flatpak},    {"Chat", UninstallerViewModel::Removal::snap},
+            {"Viewer", UninstallerViewModel::Removal::packaged},  {"Local Tool", UninstallerViewModel::Removal::packaged},
+            {"Mine", UninstallerViewModel::Removal::program}};
+        services.removal = [removals](const InstalledApp &a) { return removals.value(a.name); };
+        UninstallerViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningLeftovers() && !vm.isLoadingLeftovers(), 10000);
+
+        const bool de = language == "de";
+        const QHash<QString, QString> sources{
+            {"Paint", "Flatpak"}, {"Chat", "Snap"},
+            {"Viewer", de ? "Paket der Distribution" : "Distribution package"},
+            {"Local Tool", de ? "Von dir installiert" : "Installed by you"},
+            {"Mine", de ? "Von dir installiert" : "Installed by you"}};
+        for (const InstalledApp &a : vm.apps()) {
+            vm.selectApp(a.id);
+            QTRY_VERIFY(!vm.isLoadingLeftovers());
+            qml.settle(50);
+            QVERIFY(shown(view, "infoPanel"));
+            QStringList facts;
+            for (QQuickItem *f : allNamed(view, "factValue"))
+                if (shownItem(f))
+                    facts.append(f->property("text").toString());
+            QVERIFY2(facts.contains(sources.value(a.name)), qPrintable(a.name + ": " + facts.join(" | ")));
+            if (a.name == "Paint" || a.name == "Viewer")
+                QVERIFY(!qml.screenshot(root, "applications-source-" + a.name.toLower() + "-" + QString(QTest::currentDataTag())).isNull());
+        }
+
+        vm.setModeName("leftovers");
+        qml.settle(150);
+        QCOMPARE(vm.orphanedLeftovers().size(), 2);
+        QList<QQuickItem *> all;
+        visualTree(view, all);
+        QStringList texts;
+        for (QQuickItem *i : std::as_const(all))
+            if (shownItem(i))
+                texts.append(i->property("text").toString());
+        QVERIFY2(texts.contains("org.gone.Editor") && texts.contains("gone"), qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.contains(de ? "org.gone.Editor nicht installiert" : "org.gone.Editor not installed"),
+                 qPrintable(texts.join(" | ")));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QVERIFY(!qml.screenshot(root, "applications-package-data-" + QString(QTest::currentDataTag())).isNull());
+        DesktopEntries::setLocationsForTesting(std::nullopt);
+        UserDefaults::standard().remove("app.language");
+    }
+
     void states_data()
     {
         QTest::addColumn<QString>("theme");

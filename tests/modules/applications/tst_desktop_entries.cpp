@@ -7,8 +7,11 @@
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "platform/CommandRunner.h"
+#include "platform/Folders.h"
+#include "settings/AppSettings.h"
 
 #include <QMutex>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -82,6 +85,7 @@ private slots:
     void init()
     {
         TestSandbox::current()->reset();
+        AppSettings::shared().setLanguage("en");
         roots = std::make_unique<AppRootsFixture>(home() + "/none", home() + "/Applications");
         // The system's folders lie in a protected place (Documents), as /usr does.
         locs.applicationFolders = {home() + "/.local/share/applications", home() + "/Documents/usr/applications",
@@ -107,6 +111,136 @@ private slots:
         QVERIFY(!keys.contains("Name[de]"));
         QCOMPARE(keys.value("NoDisplay"), QString("false"));
         QVERIFY(!DesktopEntries::parseGroup("[Other]\nName=x\n").contains("Name"));
+    }
+
+    // Localized names: the program's language with the desktop's country first, then
+    // the language alone, then the language of another country; else the plain name.
+    void localizedName_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("language") << "Name[de]=Textbearbeitung\nName[fr]=Éditeur" << "de" << "Textbearbeitung";
+        QTest::newRow("language and country")
+            << "Name[de_AT]=Österreich\nName[de]=Deutsch\nName[de_CH]=Schweiz" << "de_CH" << "Schweiz";
+        QTest::newRow("language before another country")
+            << "Name[de_AT]=Österreich\nName[de]=Deutsch" << "de_DE" << "Deutsch";
+        QTest::newRow("only another country") << "Name[de_DE]=Bildbetrachter" << "de" << "Bildbetrachter";
+        QTest::newRow("encoding and modifier of the locale")
+            << "Name[de_DE]=Bildbetrachter" << "de_DE.UTF-8@euro" << "Bildbetrachter";
+        QTest::newRow("another language only") << "Name[fr]=Éditeur\nName[sr@latin]=Urednik" << "de" << "";
+        QTest::newRow("a script variant is not the language") << "Name[sr@latin]=Urednik" << "sr" << "";
+        QTest::newRow("other keys and groups")
+            << "GenericName[de]=Editor\n[Desktop Action New]\nName[de]=Neues Fenster" << "de" << "";
+    }
+    void localizedName()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const QByteArray text = ("[Desktop Entry]\nType=Application\nName=Editor\n" + keys + "\n").toUtf8();
+        QCOMPARE(DesktopEntries::localizedValue(text, "Name", locale), expected);
+    }
+
+    // The listing names each entry in the program's language, and again after a change.
+    void entriesInProgramLanguage()
+    {
+        writeFile(systemApps() + "/viewer.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Image Viewer\nName[de_DE]=Bildbetrachter\n");
+        writeFile(userApps() + "/plain.desktop", "[Desktop Entry]\nType=Application\nName=Plain\nName[fr]=Simple\n");
+        auto names = [] {
+            QStringList out;
+            for (const auto &e : DesktopEntries::entries())
+                out.append(e.name);
+            return out;
+        };
+        AppSettings::shared().setLanguage("de");
+        QCOMPARE(names(), (QStringList{"Plain", "Bildbetrachter"}));
+        // Its leftovers are still looked for under the untranslated name too.
+        const auto viewer = DesktopEntries::appInfo(systemApps() + "/viewer.desktop");
+        QVERIFY(viewer);
+        QCOMPARE(viewer->name, QString("Bildbetrachter"));
+        const QStringList candidates = DesktopEntries::leftoverCandidates(*viewer);
+        for (const QString &c : {QString("Bildbetrachter"), QString("Image Viewer"), QString("image viewer")})
+            QVERIFY2(candidates.contains(Folders::configHome() + "/" + c), qPrintable(candidates.join(", ")));
+        AppSettings::shared().setLanguage("en");
+        QCOMPARE(names(), (QStringList{"Plain", "Image Viewer"}));
+    }
+
+    // The panel's "Source": Flatpak, Snap, the distribution's package (an entry below the
+    // system's /usr/share, or one a dpkg package lists) or the user's own.
+    void source()
+    {
+        const QString root = home() + "/Documents/root";
+        locs.systemRoot = root;
+        locs.applicationFolders = {home() + "/.local/share/applications", root + "/usr/local/share/applications",
+                                   root + "/usr/share/applications",
+                                   home() + "/.local/share/flatpak/exports/share/applications",
+                                   home() + "/snapd/applications"};
+        DesktopEntries::setLocationsForTesting(locs);
+        writeFile(root + "/usr/share/applications/org.distro.Viewer.desktop", entry("Viewer"));
+        writeFile(root + "/usr/local/share/applications/local-tool.desktop", entry("Local Tool"));
+        writeFile(root + "/usr/local/share/applications/owned.desktop", entry("Owned"));
+        writeFile(root + "/var/lib/dpkg/info/other.list", "/usr/bin/other\n/usr/local/share/applications/owned.desktop.bak\n");
+        writeFile(root + "/var/lib/dpkg/info/owned.list", "/.\n/usr/local/share/applications/owned.desktop\n/usr/bin/owned\n");
+        writeFile(home() + "/bin/mine", QByteArray(100, 'x'));
+        writeFile(userApps() + "/mine.desktop", entry("Mine", "Exec=" + home() + "/bin/mine"));
+        writeFile(locs.userFlatpakApps + "/org.example.Paint/current/active/files/bin/paint", QByteArray(100, 'x'));
+        writeFile(locs.applicationFolders[3] + "/org.example.Paint.desktop", entry("Paint", "X-Flatpak=org.example.Paint"));
+        writeFile(locs.snapRoot + "/chat/current/meta/snap.yaml", "name: chat\nversion: '1.4'\n");
+        writeFile(locs.snapDesktopFolder + "/chat_chat.desktop", entry("Chat"));
+
+        UninstallerViewModel vm;
+        vm.loadApps();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QHash<QString, QString> sources;
+        for (const InstalledApp &a : vm.apps())
+            sources.insert(a.name, vm.appForView(a).value("source").toString());
+        const QHash<QString, QString> expected{{"Viewer", "distribution"}, {"Owned", "distribution"},
+                                               {"Local Tool", "own"},      {"Mine", "own"},
+                                               {"Paint", "flatpak"},       {"Chat", "snap"}};
+        QCOMPARE(sources, expected);
+    }
+
+    // The data of a removed Flatpak application and of a removed snap, found by the
+    // Leftovers scan, go to the Trash and come back with undo, byte for byte.
+    void packageDataToTrashAndBack()
+    {
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        writeFile(locs.userFlatpakApps + "/org.example.Kept/current/active/files/bin/kept", QByteArray(10, 'k'));
+        const QByteArray settings(5000, 's');
+        writeFile(home() + "/.var/app/org.gone.Editor/config/editor/settings.ini", settings);
+        writeFile(home() + "/.var/app/org.example.Kept/config/kept.ini", QByteArray(5000, 'k'));
+        writeFile(home() + "/snap/gone/common/data.db", QByteArray(9000, 'd'));
+        const QString editor = home() + "/.var/app/org.gone.Editor";
+        const QString snap = home() + "/snap/gone";
+
+        UninstallerViewModel vm;
+        QSignalSpy scanned(&vm, &UninstallerViewModel::orphanScanChanged);
+        vm.scanOrphans();
+        QTRY_VERIFY(scanned.count() > 0 && !vm.isScanningLeftovers());
+        QStringList found;
+        for (const LeftoverItem &i : vm.orphanedLeftovers())
+            found.append(i.path);
+        found.sort();
+        QCOMPARE(found, (QStringList{editor, snap}));
+
+        QSignalSpy done(&vm, &UninstallerViewModel::orphansDeleted);
+        vm.deleteOrphanIDs(found, /*shred=*/false);
+        QTRY_COMPARE(done.count(), 1);
+        QVERIFY(!there(editor) && !there(snap));
+        QVERIFY(vm.orphanedLeftovers().isEmpty());
+        QVERIFY(there(home() + "/.var/app/org.example.Kept"));
+
+        QCoreApplication::sendPostedEvents();
+        TrashUndo::shared().commitPending();
+        TrashUndo::shared().undoLast();
+        QTRY_VERIFY(there(editor) && there(snap));
+        QFile back(editor + "/config/editor/settings.ini");
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), settings);
+        TrashUndo::resetShared();
     }
 
     void listing()

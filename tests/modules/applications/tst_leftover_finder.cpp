@@ -3,6 +3,7 @@
 #include "AppFixtures.h"
 #include "FixtureTree.h"
 #include "modules/applications/LeftoverFinder.h"
+#include "platform/Folders.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -297,6 +298,54 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 4);
         QCOMPARE(items[0].sizeBytes, items[3].sizeBytes);
         QCOMPARE(pathsOf(items), (QStringList{prefs, QFileInfo(container).path(), QFileInfo(state).path(), agent}));
+    }
+
+    // The data of Flatpak applications and snaps no longer installed, in the user's or
+    // the system's installation (a fixture root stands for the system's).
+    void packageDataOfRemovedApps()
+    {
+        FixtureTree roots;
+        AppRootsFixture fixture(roots.path("sys"), roots.path("home"));
+        FixtureTree system;
+        DesktopEntries::Locations where;
+        where.userFlatpakApps = Folders::home() + "/.local/share/flatpak/app";
+        where.systemFlatpakApps = system.path("var/lib/flatpak/app");
+        where.snapRoot = system.path("snap");
+        DesktopEntries::setLocationsForTesting(where);
+        FixtureTree home(Folders::home());
+
+        home.folder(".local/share/flatpak/app/org.user.Kept/current");
+        system.folder("var/lib/flatpak/app/org.system.Kept/current");
+        system.folder("snap/kept/12");
+        home.sizedFile(".var/app/org.user.Kept/data/x", 9000);
+        home.sizedFile(".var/app/org.system.Kept/config/x", 9000);
+        const QString goneFlatpak = home.sizedFile(".var/app/org.gone.Editor/data/files/big", 50000);
+        home.sizedFile(".var/app/org.gone.Editor/cache/c", 8000);
+        home.folder(".var/app/org.gone.Empty");
+        home.sizedFile(".var/app/stray-file", 9000); // a file is no application's data
+        home.sizedFile("snap/kept/12/x", 9000);
+        const QString goneSnap = home.sizedFile("snap/gone/common/data", 20000);
+        home.symlink("snap/linked", system.path("snap")); // a link is never followed
+        home.sizedFile("snap/ollama/common/models/m", 7000);
+
+        const QList<LeftoverItem> items = LeftoverFinder::findOrphanedLeftovers();
+        QHash<QString, LeftoverItem> byPath;
+        for (const LeftoverItem &i : items)
+            byPath.insert(i.path, i);
+        const QString editor = home.path(".var/app/org.gone.Editor");
+        const QString snap = home.path("snap/gone");
+        const QString ai = home.path("snap/ollama");
+        QCOMPARE(QSet<QString>(byPath.keyBegin(), byPath.keyEnd()), (QSet<QString>{editor, snap, ai}));
+        QCOMPARE(byPath[editor].parentName, std::optional<QString>("org.gone.Editor"));
+        QCOMPARE(byPath[editor].sizeBytes, allocated(goneFlatpak) + allocated(home.path(".var/app/org.gone.Editor/cache/c")));
+        QCOMPARE(byPath[snap].sizeBytes, allocated(goneSnap));
+        QVERIFY(!byPath[editor].parentInstalled);
+        QVERIFY(byPath[ai].isAI);
+        QCOMPARE(pathsOf(items), (QStringList{editor, snap, ai}));
+
+        // Installed again: no longer a leftover.
+        system.folder("snap/gone");
+        QVERIFY(!pathsOf(LeftoverFinder::findOrphanedLeftovers()).contains(snap));
     }
 
     void noLibraryNoResults()

@@ -2,6 +2,7 @@
 
 #include "engine/FileScanner.h"
 #include "engine/ProtectedPaths.h"
+#include "engine/ProtectionGuard.h"
 #include "engine/Reveal.h"
 #include "engine/ScanActivity.h"
 #include "engine/TrashUndo.h"
@@ -28,6 +29,8 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -621,6 +624,12 @@ void DarudOrodViewModel::sortBySize(QList<DiskEntry> &entries)
 
 std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QString &path)
 {
+    LinkedFiles linked;
+    return makeEntry(path, linked);
+}
+
+std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QString &path, LinkedFiles &linked)
+{
     ScanActivity::report(path);
     struct stat st;
     if (!FileSystem::linkStatus(path, &st) || S_ISLNK(st.st_mode))
@@ -630,8 +639,59 @@ std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QString &path)
     e.id = path;
     e.name = path.section(QLatin1Char('/'), -1);
     e.isDirectory = S_ISDIR(st.st_mode);
-    e.sizeBytes = e.isDirectory ? FileScanner::allocatedSize(path, false, nullptr, 0) : qint64(st.st_blocks) * 512;
+    e.sizeBytes = diskUsage(path, st, linked);
     return e;
+}
+
+bool DarudOrodViewModel::LinkedFiles::firstSight(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode) || st.st_nlink < 2)
+        return true;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
+    if (m_seen.contains(key))
+        return false;
+    m_seen.insert(key);
+    return true;
+}
+
+// What the disk holds for an item, counted as the disk-usage tool counts it: the blocks
+// of every entry below a folder (hidden ones, package contents, the folders' own blocks,
+// links' own blocks), a hard-linked file once. A protected location counts nothing,
+// everything below it included.
+qint64 DarudOrodViewModel::diskUsage(const QString &path, const struct stat &st, LinkedFiles &linked)
+{
+    if (isProtectedPath(path))
+        return 0;
+    const qint64 own = linked.firstSight(st) ? qint64(st.st_blocks) * 512 : 0;
+    if (!S_ISDIR(st.st_mode))
+        return own;
+
+    std::atomic<qint64> total{own};
+    ProtectionGuard guard(path);
+    DirectoryWalker::Options options;
+    options.skipHidden = false;
+    options.enterPackages = true;
+    options.statRegularFiles = true;
+    options.rootTag = guard.rootTag();
+    DirectoryWalker::walkParallel(path, options, 0, [&](const DirectoryWalker::Entry &e) {
+        if (guard.judge(e))
+            return DirectoryWalker::Action::skip;
+        struct stat local;
+        const struct stat *status = e.status;
+        if (!status) {
+            // Folders, links and special files come without a status from the listing.
+            if (::lstat(e.path().c_str(), &local) != 0)
+                return DirectoryWalker::Action::skip;
+            status = &local;
+        }
+        if (linked.firstSight(*status))
+            total.fetch_add(qint64(status->st_blocks) * 512, std::memory_order_relaxed);
+        if (e.kind == DirectoryWalker::Kind::regular && ScanActivity::admit())
+            ScanActivity::publish(e.filePath());
+        return DirectoryWalker::Action::descend;
+    });
+    return total.load();
 }
 
 QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
@@ -651,13 +711,14 @@ QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
     struct Child
     {
         QString path;
-        bool isDirectory;
-        qint64 ownBytes;
+        struct stat status;
     };
     QList<Child> listed;
     while (const dirent *d = ::readdir(dir)) {
-        if (d->d_name[0] == '.')
-            continue; // hidden entries, "." and ".." included
+        // Hidden entries are listed: below the home folder they hold the settings, caches
+        // and data of the programs, often the bulk of it.
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
         // A name that does not come back to the same bytes could stand for another file.
         const std::optional<QString> name = FileSystem::decodeExactly(d->d_name, std::strlen(d->d_name));
         if (!name)
@@ -665,15 +726,17 @@ QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
         struct stat st;
         if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
             continue;
-        listed.append(Child{base + *name, S_ISDIR(st.st_mode), qint64(st.st_blocks) * 512});
+        listed.append(Child{base + *name, st});
     }
     ::closedir(dir);
 
-    // Files are measured at once; folders on the pool, each walk free to spread out.
+    // Files are measured at once; folders on the pool, each walk free to spread out. A
+    // file hard-linked in several places of this level counts once.
+    LinkedFiles linked;
     QList<DiskEntry> out;
     QList<QString> folders;
     for (const Child &c : std::as_const(listed)) {
-        if (c.isDirectory) {
+        if (S_ISDIR(c.status.st_mode)) {
             folders.append(c.path);
             continue;
         }
@@ -682,12 +745,12 @@ QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
         e.url = QUrl::fromLocalFile(c.path);
         e.id = c.path;
         e.name = c.path.section(QLatin1Char('/'), -1);
-        e.sizeBytes = c.ownBytes;
+        e.sizeBytes = diskUsage(c.path, c.status, linked);
         out.append(e);
     }
     if (!folders.isEmpty()) {
-        const QList<std::optional<DiskEntry>> measured =
-            QtConcurrent::blockingMapped(&measurePool(), folders, [](const QString &path) { return makeEntry(path); });
+        const QList<std::optional<DiskEntry>> measured = QtConcurrent::blockingMapped(
+            &measurePool(), folders, [&linked](const QString &path) { return makeEntry(path, linked); });
         for (const auto &m : measured)
             if (m)
                 out.append(*m);

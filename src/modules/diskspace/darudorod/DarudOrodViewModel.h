@@ -7,10 +7,15 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QQmlEngine>
 #include <QUrl>
 #include <QVariantList>
 #include <functional>
+#include <mutex>
+
+#include <sys/stat.h>
 
 // Darud Orod: how much disk space each child of the folders in scope takes, one level
 // at a time. The top level mixes the children of every root; opening a folder entry
@@ -143,13 +148,33 @@ public:
 
     bool demoMode() const;
 
+    // The files met by the measuring of one level: a file hard-linked in several places
+    // counts at the first place measured. Safe from several threads at once.
+    class LinkedFiles
+    {
+    public:
+        // True the first time a file is met (always for a file with one link).
+        bool firstSight(const struct stat &st);
+
+    private:
+        std::mutex m_mutex;
+        QSet<QPair<quint64, quint64>> m_seen;
+    };
+
     // The children of one folder, measured: blocking, worker threads only. Hidden
-    // entries, links and children that cannot be read are left out; a folder counts
-    // the allocated size of the regular files below it (protected locations nothing),
-    // anything else its own. Largest first. A folder that cannot be listed gives none.
+    // entries are listed like any other; links and children that cannot be read are
+    // left out. Each child measures what the disk holds for it as the disk-usage tool
+    // counts it (see diskUsage()), so a level adds up to that tool's figure for its
+    // folder, less the protected locations and the folder's own blocks. Largest first.
+    // A folder that cannot be listed gives none.
     static QList<DiskEntry> children(const QString &folder);
     // The entry of one child, or nothing when it is a link or cannot be read.
     static std::optional<DiskEntry> makeEntry(const QString &path);
+    static std::optional<DiskEntry> makeEntry(const QString &path, LinkedFiles &linked);
+    // The allocated bytes of an item whose status is `st`: its own blocks and, for a
+    // folder, those of every entry below it (hidden ones, package contents, folders and
+    // links included), each hard-linked file once. Protected locations count nothing.
+    static qint64 diskUsage(const QString &path, const struct stat &st, LinkedFiles &linked);
     static void sortBySize(QList<DiskEntry> &entries);
 
     // An entry as the screen draws it: id, path, name, isDirectory, sizeBytes,

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/ProtectedPaths.h"
 #include "engine/ScanActivity.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "platform/UserDefaults.h"
@@ -12,7 +13,9 @@
 #include "settingsui/DemoData.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,12 +128,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("layout");
         QTest::addColumn<QStringList>("roots");
-        // "name|isDirectory|files whose allocated sizes make the size (comma separated)"
+        // "name|isDirectory|items whose allocated sizes make the size (comma separated): the
+        // folder itself and everything below it, as the disk-usage tool counts"
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("empty folder") << QStringList{"d top"} << QStringList{"top"} << QStringList{};
-        QTest::newRow("hidden only") << QStringList{"f top/.hidden 5000", "f top/.cache/x 9000"}
-                                     << QStringList{"top"} << QStringList{};
+        QTest::newRow("hidden entries listed")
+            << QStringList{"f top/.hidden 5000", "f top/.cache/x 9000", "f top/.cache/.deeper/y 7000"}
+            << QStringList{"top"}
+            << QStringList{".hidden|0|top/.hidden", ".cache|1|top/.cache,top/.cache/x,top/.cache/.deeper,top/.cache/.deeper/y"};
         QTest::newRow("missing folder") << QStringList{} << QStringList{"nowhere"} << QStringList{};
         QTest::newRow("a file is no folder") << QStringList{"f top 5000"} << QStringList{"top"} << QStringList{};
         QTest::newRow("links left out")
@@ -143,17 +149,18 @@ private Q_SLOTS:
         QTest::newRow("a folder sums what lies below it")
             << QStringList{"f top/a/one 30000", "f top/a/b/two 12000", "f top/a/.hidden 80000",
                            "l top/a/link ../../elsewhere", "f elsewhere/x 70000"}
-            << QStringList{"top"} << QStringList{"a|1|top/a/one,top/a/b/two"};
+            << QStringList{"top"} << QStringList{"a|1|top/a,top/a/one,top/a/b,top/a/b/two,top/a/.hidden,top/a/link"};
         QTest::newRow("protected home folders at 0 bytes")
             << QStringList{"f Documents/report.pdf 40000", "f Desktop/note.txt 8000", "f Music/song.mp3 30000",
                            "f Pictures/p.jpg 30000", "f Videos/v.mp4 30000", "f Projects/code.c 6000"}
             << QStringList{""}
             << QStringList{"Documents|1|", "Desktop|1|", "Music|1|", "Pictures|1|", "Videos|1|",
-                           "Projects|1|Projects/code.c"};
+                           "Projects|1|Projects,Projects/code.c"};
         QTest::newRow("an application bundle is a folder")
             << QStringList{"f top/Tool.app/Contents/MacOS/tool 50000", "f top/Tool.app/Contents/Info.plist 3000"}
             << QStringList{"top"}
-            << QStringList{"Tool.app|1|top/Tool.app/Contents/MacOS/tool,top/Tool.app/Contents/Info.plist"};
+            << QStringList{"Tool.app|1|top/Tool.app,top/Tool.app/Contents,top/Tool.app/Contents/MacOS,"
+                           "top/Tool.app/Contents/MacOS/tool,top/Tool.app/Contents/Info.plist"};
         QTest::newRow("two roots, equal names")
             << QStringList{"f one/same.txt 5000", "f two/same.txt 9000"} << QStringList{"one", "two"}
             << QStringList{"same.txt|0|two/same.txt", "same.txt|0|one/same.txt"};
@@ -179,6 +186,12 @@ private Q_SLOTS:
         QVERIFY(vm.errorMessage().isEmpty());
 
         QList<DiskEntry> got = vm.entries();
+        // The home folder also holds what the sandbox's own stores wrote there (their
+        // hidden folders); they are not this row's business.
+        if (roots == QStringList{""})
+            got.removeIf([&](const DiskEntry &e) {
+                return e.name.startsWith('.') && !layout.join(' ').contains(" " + e.name + "/");
+            });
         QCOMPARE(got.size(), expected.size());
         for (qsizetype i = 1; i < got.size(); ++i)
             QVERIFY(got[i - 1].sizeBytes >= got[i].sizeBytes);
@@ -204,6 +217,83 @@ private Q_SLOTS:
             QCOMPARE(match->sizeBytes, size);
             got.erase(match);
         }
+    }
+
+    // A Linux home: its hidden folders hold the programs' data and are shown, measured
+    // like any other; the level adds up to what `du` says of the home, less the protected
+    // folders (hidden ones and those below a hidden folder too) and the home's own block.
+    void homeAddsUpToDiskUsage()
+    {
+        FixtureTree tree(home());
+        build(tree, {"f .cache/thumbnails/large/a.png 40000", "f .cache/fontconfig/cache-1 9000",
+                     "f .config/app/settings.ini 3000", "f .config/.hidden-inside/state 5000",
+                     "f .local/share/app/db.sqlite 70000", "f .local/share/keyrings/login.keyring 6000",
+                     "f .local/state/app/log 2000", "f .var/app/org.example.Tool/data/big.bin 120000",
+                     "f .ollama/models/blobs/sha256-1 200000", "d .ollama/models/manifests",
+                     "f .ssh/id_ed25519 4000", "f .bashrc 3000", "f Documents/report.pdf 40000",
+                     "f Pictures/p.jpg 30000", "f Projects/Tool.app/Contents/bin 25000", "f Projects/code.c 6000",
+                     "l .local/bin/tool ../../Projects/code.c", "s .cache/sparse.img 10485760"});
+        // The same model file hard-linked in two places: on disk once.
+        QVERIFY(::link(QFile::encodeName(tree.path(".ollama/models/blobs/sha256-1")).constData(),
+                       QFile::encodeName(tree.path("Projects/model.bin")).constData())
+                == 0);
+        const QStringList protectedFolders{"Documents", "Pictures", ".ssh", ".local/share/keyrings"};
+        for (const QString &p : protectedFolders)
+            QVERIFY2(isProtectedPath(tree.path(p)), qPrintable(p));
+
+        // The sandbox's settings store writes its file into this home at the end of an
+        // event-loop turn: let it land first, so that du and the map see the same home.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(UserDefaults::standard().synchronize());
+        QCoreApplication::processEvents();
+        DarudOrodViewModel vm;
+        vm.scanHome();
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QVERIFY(UserDefaults::standard().synchronize());
+        QCoreApplication::processEvents();
+        vm.refresh();
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        const QStringList shown = names(vm.entries());
+        for (const char *name : {".cache", ".config", ".local", ".var", ".ollama", ".bashrc", ".ssh", "Projects"})
+            QVERIFY2(shown.contains(name), qPrintable(name));
+        // Protected folders stay at 0 bytes, the hidden ones too.
+        for (const DiskEntry &e : vm.entries())
+            if (e.name == ".ssh" || e.name == "Documents" || e.name == "Pictures")
+                QCOMPARE(e.sizeBytes, 0);
+
+        // The disk-usage tool's figures, or the same rule computed here where it is missing.
+        const QString du = QStandardPaths::findExecutable(QStringLiteral("du"));
+        auto usage = [&](const QString &path) -> qint64 {
+            if (!du.isEmpty()) {
+                QProcess p;
+                p.start(du, {"-s", "--block-size=1", path});
+                if (!p.waitForFinished(30000) || p.exitCode() != 0)
+                    return -1;
+                return QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0).toLongLong();
+            }
+            qint64 total = 0;
+            QSet<QPair<quint64, quint64>> seen;
+            QStringList pending{path};
+            while (!pending.isEmpty()) {
+                const QString at = pending.takeLast();
+                struct stat st;
+                if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
+                    continue;
+                const QPair<quint64, quint64> key(st.st_dev, st.st_ino);
+                if (st.st_nlink < 2 || S_ISDIR(st.st_mode) || !seen.contains(key))
+                    total += qint64(st.st_blocks) * 512;
+                seen.insert(key);
+                if (S_ISDIR(st.st_mode))
+                    for (const QString &n : QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                        pending.append(at + QLatin1Char('/') + n);
+            }
+            return total;
+        };
+        qint64 expected = usage(home()) - allocated(home());
+        for (const QString &p : protectedFolders)
+            expected -= usage(tree.path(p));
+        QVERIFY(expected > 500000);
+        QCOMPARE(vm.totalBytes(), expected);
     }
 
     // Root reads everything, so the unreadable folder is listed as an unprivileged user.

@@ -252,6 +252,45 @@ private Q_SLOTS:
         delete root;
     }
 
+    // A Linux home measured for real: its hidden folders are among the rows and bubbles,
+    // largest first, and the summary adds them up.
+    void linuxHome_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void linuxHome()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        FixtureTree tree(home());
+        tree.sizedFile(".var/app/org.example.Tool/data/big.bin", 900000);
+        tree.sizedFile(".ollama/models/blobs/sha256-1", 600000);
+        tree.sizedFile(".cache/thumbnails/a.png", 300000);
+        tree.sizedFile(".local/share/app/db.sqlite", 200000);
+        tree.sizedFile(".config/app/settings.ini", 80000);
+        tree.sizedFile("Projects/code.c", 120000);
+        tree.sizedFile("Documents/report.pdf", 400000);
+        tree.sizedFile(".bashrc", 4000);
+
+        DarudOrodViewModel vm;
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1100, 720));
+        QVERIFY2(root, qPrintable(qml.report()));
+        vm.scanHome();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QStringLiteral("ready"), 10000);
+        qml.settle(200);
+        QStringList rows;
+        for (QQuickItem *r : visibleNamed(root, "rowName"))
+            rows.append(r->property("text").toString());
+        for (const QString name : {".var", ".ollama", ".cache", ".local", ".config", "Projects"})
+            QVERIFY2(rows.contains(name), qPrintable(rows.join(", ")));
+        QCOMPARE(rows.first(), QStringLiteral(".var"));
+        QVERIFY(visibleNamed(root, "bubble").size() >= 5);
+        QCOMPARE(child(root, "summary")->property("text").toString(), vm.summaryText(QString()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QVERIFY(!qml.screenshot(root, QStringLiteral("darudorod-linux-home-%1").arg(QTest::currentDataTag())).isNull());
+        delete root;
+        UserDefaults::standard().remove("app.language");
+    }
+
     // The search: trimmed, by name or extension, case ignored.
     void search_data()
     {
