@@ -494,7 +494,7 @@ private slots:
                  de ? QString::fromUtf8("Legt 1 eigene Kopie(n) eines System-Starters (4 KB) in den Papierkorb, "
                                         "wiederherstellbar, bis du ihn leerst. Der Starter des Systems kehrt zurück; das "
                                         "Programm bleibt samt seinen Dateien installiert.")
-                    : QString("Moves 1 copy(ies) you made of a system launcher (4 KB) to the Trash, recoverable until you "
+                    : QString("Moves 1 copy you made of a system launcher (4 KB) to the Trash, recoverable until you "
                               "empty it. The system's launcher returns; the program stays installed, with its files."));
         QVERIFY(!qml.screenshot(root, "applications-confirm-copy-" + QString(QTest::currentDataTag())).isNull());
         QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "cancel"));

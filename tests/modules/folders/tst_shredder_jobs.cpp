@@ -247,11 +247,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("feedback");
-        QTest::newRow("emptied") << int(TrashBin::ToolResult::succeeded) << "Emptied the Mac Bin";
+        QTest::newRow("emptied") << int(TrashBin::ToolResult::succeeded) << "Emptied the Trash";
         QTest::newRow("tool missing") << int(TrashBin::ToolResult::missing)
-                                      << QString::fromUtf8("Couldn't empty the Mac Bin \u2014 grant Full Disk Access");
+                                      << QString::fromUtf8("Couldn't empty the Trash \u2014 check that Brinmoor may change its files");
         QTest::newRow("tool failed") << int(TrashBin::ToolResult::failed)
-                                     << QString::fromUtf8("Couldn't empty the Mac Bin \u2014 grant Full Disk Access");
+                                     << QString::fromUtf8("Couldn't empty the Trash \u2014 check that Brinmoor may change its files");
     }
     void emptyTrashAsksTheTool()
     {
@@ -314,7 +314,7 @@ private Q_SLOTS:
         ShredderViewModel vm;
         runJob(vm, [&] { vm.emptyMacBin(); });
         QCOMPARE(trashBin().toolCalls.load(), 1);
-        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("Emptied the Mac Bin")));
+        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("Emptied the Trash")));
         for (const QString &gone : {a, hidden, folder, onVolume, tree.path(homeTrash + "/files/link")})
             QVERIFY2(!QFileInfo::exists(gone) && !QFileInfo(gone).isSymLink(), qPrintable(gone));
         for (const char *record : {"a.bin", ".dotfile", "Old Project", "link"})

@@ -392,7 +392,7 @@ private Q_SLOTS:
         const QList<OptimizationItem> items = launchAgents();
         QCOMPARE(namesOf(items), (QStringList{".hidden", "a-plain", "broken", "foo-sync", "linked"}));
         QCOMPARE(detailsOf(items),
-                 (QStringList{"From Hidden", "Launch Agent", "Launch Agent", "From Foo", "Launch Agent"}));
+                 (QStringList{"From Hidden", "Startup item", "Startup item", "From Foo", "Startup item"}));
         QCOMPARE(items[0].path, std::optional<QString>(hidden));
         QCOMPARE(items[1].path, std::optional<QString>(plain));
         QCOMPARE(items[2].path, std::optional<QString>(broken));

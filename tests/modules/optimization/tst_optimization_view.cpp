@@ -208,7 +208,7 @@ private Q_SLOTS:
             QCOMPARE(one(view, "inlineBar")->implicitHeight(), 0.0);
             QQuickItem *intro = one(view, "intro");
             const QList<QQuickItem *> names = inside(intro, "taskName");
-            QCOMPARE(textsOf(names), (QStringList{"Flush DNS Cache", "Reclaim Purgeable Space", "Reindex Spotlight",
+            QCOMPARE(textsOf(names), (QStringList{"Flush DNS Cache", "Reclaim Purgeable Space", "Rebuild the File Index",
                                                   "Repair Disk Permissions", "Speed Up Mail", "Free Up RAM",
                                                   "Rebuild Launch Services", "Run Maintenance Scripts"}));
             const QList<QQuickItem *> locks = inside(intro, "lock");
