@@ -169,10 +169,12 @@ private Q_SLOTS:
         static const QRegularExpression hedge(QStringLiteral("\\w\\((s|e|en|n|ies)\\)"));
         QStringList found;
         const auto &table = TextTable::table();
-        for (const QString code : {"en", "de"})
-            for (auto it = table.value(code).begin(); it != table.value(code).end(); ++it)
+        for (const QString code : {"en", "de"}) {
+            const TextTable::Language texts = table.value(code);
+            for (auto it = texts.begin(); it != texts.end(); ++it)
                 if (it.value().contains(hedge))
                     found << code + " " + it.key() + ": " + it.value();
+        }
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 

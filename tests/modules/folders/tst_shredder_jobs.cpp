@@ -196,7 +196,10 @@ private Q_SLOTS:
         ShredQueue::shared().add(photo, QStringLiteral("photo.jpg"), 4000);
         ShredderViewModel vm;
         runJob(vm, [&] { vm.shred(); });
-        const QString expected = QStringLiteral("Shredded ") + byteCountText(1000) + QStringLiteral(" \u2014 photo.jpg: ") + reason;
+        // The whole line is in the language in use, its first part too.
+        const QString shredded = language == "de" ? byteCountText(1000) + QStringLiteral(" geschreddert")
+                                                  : QStringLiteral("Shredded ") + byteCountText(1000);
+        const QString expected = shredded + QStringLiteral(" \u2014 photo.jpg: ") + reason;
         AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(vm.feedbackText(), expected);
         QCOMPARE(queuedPaths(), QStringList{photo});
@@ -276,7 +279,7 @@ private Q_SLOTS:
         const QString b = trashed(tree, ".local/share/Trash", ".hidden", {});
         ShredderViewModel vm;
         runJob(vm, [&] { vm.emptyMacBin(); });
-        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("The Mac Bin is already empty")));
+        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("The Trash is already empty")));
         QCOMPARE(trashBin().toolCalls.load(), 0);
         QVERIFY(!QFileInfo::exists(a));
         QVERIFY(!QFileInfo::exists(b));
