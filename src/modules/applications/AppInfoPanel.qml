@@ -52,7 +52,7 @@ Column {
             { "label": Texts.t("apps.info.size"), "value": root.app.sizeText || "" },
             { "label": Texts.t("apps.info.installed"), "value": Texts.relativeDate(root.app.installDate) },
             { "label": Texts.t("apps.info.lastUsed"), "value": Texts.relativeDate(root.app.lastUsedDate) },
-            { "label": Texts.t("apps.info.source"), "value": Texts.t(root.app.isFromAppStore ? "apps.info.appStore" : "apps.info.downloaded") }
+            { "label": Texts.t("apps.info.source"), "value": Texts.t(root.app.sourceKey || "apps.info.downloaded") }
         ]
         delegate: Item {
             required property var modelData

@@ -248,6 +248,36 @@ private slots:
         QCOMPARE(vm.selectedAppIDList(), QStringList{"/fixture/Alpha.app"});
     }
 
+    // The info panel names where an app came from by what installed it: a distribution
+    // package is no download.
+    void sourceFollowsWhatInstalledTheApp_data()
+    {
+        QTest::addColumn<QString>("removal");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("package") << "packaged" << "System package";
+        QTest::newRow("system") << "system" << "System package";
+        QTest::newRow("snap") << "snap" << "Snap";
+        QTest::newRow("flatpak") << "flatpak" << "Flatpak";
+        QTest::newRow("own program") << "program" << "In your home folder";
+        QTest::newRow("own launcher") << "launcher" << "In your home folder";
+        QTest::newRow("bundle") << "bundle" << "Downloaded";
+    }
+    void sourceFollowsWhatInstalledTheApp()
+    {
+        QFETCH(QString, removal);
+        QFETCH(QString, source);
+        const QStringList all{"system", "packaged", "snap", "bundle", "flatpak", "program", "launcher", "ownCopy"};
+        ScriptedApps fx;
+        fx.records.append(record(removal, 1000));
+        auto services = fx.services();
+        services.removal = [all](const InstalledApp &app) { return UninstallerViewModel::Removal(all.indexOf(app.name)); };
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        waitReady(vm);
+        QCOMPARE(vm.apps().size(), 1);
+        QCOMPARE(localized(vm.appForView(vm.apps().first()).value("sourceKey").toString()), source);
+    }
+
     // What cannot be uninstalled here is not offered, and the confirmation says what
     // happens to each kind of application it removes.
     void uninstallPlan_data()
