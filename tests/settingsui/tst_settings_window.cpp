@@ -332,7 +332,7 @@ private Q_SLOTS:
         QStringList labels;
         for (QQuickItem *label : visibleNamed(s.view, "tabLabel"))
             labels << label->property("text").toString();
-        QCOMPARE(labels, (QStringList{"Allgemein", "Zelvie", "Scannen", "Daten", "Vollzugriff", "Über"}));
+        QCOMPARE(labels, (QStringList{"Allgemein", "Zelvie", "Scannen", "Daten", "Dateizugriff", "Über"}));
         QCOMPARE(s.vm.selectedTab(), QStringLiteral("general"));
         QVERIFY(s.shown("generalTab"));
         QCOMPARE(s.item("privacySection")->property("title").toString(), QStringLiteral("Datenschutz"));

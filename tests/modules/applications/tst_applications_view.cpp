@@ -256,7 +256,7 @@ private slots:
             const QHash<QString, QStringList> expected{
                 {"apps", {"Browse and uninstall apps.", "Want to know which apps are safe to uninstall?", "Rescan"}},
                 {"updates", {"Apps with a newer version available.", "Want to know which updates are safe to install?", "Check for Updates"}},
-                {"installers", {"DMG/PKG installers left in Downloads.", "Want to know which installers are safe to delete?", "Scan Installers"}},
+                {"installers", {"Installers (.deb, .rpm, .AppImage, disk images) left in Downloads.", "Want to know which installers are safe to delete?", "Scan Installers"}},
                 {"leftovers", {"Files left behind by removed apps.", "Want to know which leftovers are safe to delete?", "Scan Leftovers"}},
             };
             QCOMPARE(textOf(view, "subtitle"), expected[mode][0]);
@@ -317,7 +317,7 @@ private slots:
             QVERIFY(shown(view, "confirmUninstall"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"), QString("Delete apps permanently?"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
-                     QString("Deletes 1 app(s) (0 KB) permanently. This cannot be undone.\n\n"
+                     QString("Deletes 1 app (0 KB) permanently. This cannot be undone.\n\n"
                              "Their leftover files, found by name, go to the Trash, recoverable until you empty it."));
         }
         if (form == "confirm-leftovers") {

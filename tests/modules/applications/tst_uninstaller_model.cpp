@@ -512,7 +512,7 @@ private slots:
         QTest::addColumn<bool>("store");
         QTest::addColumn<QString>("message"); // null: none stored
         QTest::newRow("nothing to open") << "" << "" << true << QString();
-        QTest::newRow("store page") << "https://store.example/a" << "" << true << "Opened the App Store — press Update there";
+        QTest::newRow("store page") << "https://store.example/a" << "" << true << "Opened the software center — press Update there";
         QTest::newRow("download page") << "http://example.org/a.zip" << "" << false << "Opened the download page";
         QTest::newRow("other scheme never opened") << "file:///etc/passwd" << "" << false << QString();
         QTest::newRow("app path without link") << "" << "/nowhere/X.app" << false << QString();

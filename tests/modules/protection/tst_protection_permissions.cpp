@@ -347,7 +347,10 @@ private Q_SLOTS:
                       scriptedServices());
         screen.scan();
         QCOMPARE(screen.state.permEngine()->system(), ProtectionViewState::systemPrompt);
-        QCOMPARE(ProtectionViewState::systemPrompt.size(), 386);
+        // The prompt speaks of this computer and asks for the line the review reads.
+        QVERIFY(!ProtectionViewState::systemPrompt.contains(QStringLiteral("macOS")));
+        QVERIFY(!ProtectionViewState::systemPrompt.contains(QStringLiteral("Full Disk Access")));
+        QVERIFY(ProtectionViewState::systemPrompt.contains(QStringLiteral("'REVOKE:'")));
 
         screen.state.openGroup(QStringLiteral("camera"));
         QVERIFY(screen.state.detailShown());

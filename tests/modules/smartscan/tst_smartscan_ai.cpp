@@ -117,7 +117,7 @@ private Q_SLOTS:
             << "DELETE: User Caches, **Log Files**, Device Backups"
             << ids({"/h/.cache/a", "/h/.cache/b", "/h/app.log"}) << QStringList{"Log Files", "User Caches"};
         QTest::newRow("raw value") << "DELETE: dmgInstallers" << ids({"/h/Downloads/x.deb"})
-                                   << QStringList{"DMG & PKG Installers"};
+                                   << QStringList{"Installers (.deb, .AppImage, disk images)"};
         QTest::newRow("line in the middle") << "Intro\nDELETE: Log Files\nOutro" << ids({"/h/app.log"})
                                             << QStringList{"Log Files"};
         QTest::newRow("first of several lines") << "DELETE: Log Files\nDELETE: User Caches" << ids({"/h/app.log"})

@@ -124,9 +124,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("en") << "en"
-                            << QStringList{"AI & App Data", "Log Files", "User Caches", "Device Backups"};
+                            << QStringList{"AI & App Data", "Device Backups", "Log Files", "User Caches"};
         QTest::newRow("de") << "de"
-                            << QStringList{"Benutzer-Caches", "KI- & App-Daten", "Protokolldateien", "iOS-Backups"};
+                            << QStringList{"Benutzer-Caches", "Geräte-Backups", "KI- & App-Daten", "Protokolldateien"};
     }
     void groupsAreOrderedByNameOrdinally()
     {
@@ -159,15 +159,15 @@ private Q_SLOTS:
         vm.scan();
         QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
         QCOMPARE(groupNames(vm),
-                 (QStringList{"AI & App Data", "Browser Cache", "Cloud Drive Caches", "DMG & PKG Installers",
-                              "Log Files", "Saved App State", "Tool Caches", "Trash", "User Caches",
-                              "Developer Caches", "Device Backups"}));
+                 (QStringList{"AI & App Data", "Browser Cache", "Cloud Drive Caches", "Developer Caches",
+                              "Device Backups", "Installers (.deb, .AppImage, disk images)", "Log Files",
+                              "Saved App State", "Tool Caches", "Trash", "User Caches"}));
         // Regrouped when the language changes.
         QSignalSpy changed(&vm, &SmartScanViewModel::itemsChanged);
         AppSettings::shared().setLanguage("de");
         QVERIFY(changed.count() >= 1);
         QCOMPARE(groupNames(vm).first(), QStringLiteral("Benutzer-Caches"));
-        QCOMPARE(groupNames(vm).last(), QStringLiteral("iOS-Backups"));
+        QCOMPARE(groupNames(vm).last(), QStringLiteral("Tool-Caches"));
         AppSettings::shared().setLanguage("en");
     }
 
