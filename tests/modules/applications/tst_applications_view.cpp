@@ -491,7 +491,7 @@ private slots:
         QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"),
                  de ? QString("In den Papierkorb legen?") : QString("Move to the Trash?"));
         QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
-                 de ? QString::fromUtf8("Legt 1 eigene Kopie(n) eines System-Starters (4 KB) in den Papierkorb, "
+                 de ? QString::fromUtf8("Legt 1 eigene Kopie eines System-Starters (4 KB) in den Papierkorb, "
                                         "wiederherstellbar, bis du ihn leerst. Der Starter des Systems kehrt zurück; das "
                                         "Programm bleibt samt seinen Dateien installiert.")
                     : QString("Moves 1 copy you made of a system launcher (4 KB) to the Trash, recoverable until you "
@@ -614,7 +614,7 @@ private slots:
         // The button counts ticked apps that the filter hides.
         vm.setFilterName("appStore");
         qml.settle(30);
-        QCOMPARE(textOf(view, "uninstallButton"), QString("Uninstall 1 Apps"));
+        QCOMPARE(textOf(view, "uninstallButton"), QString("Uninstall 1 App"));
         // A search without match.
         vm.setFilterName("all");
         vm.setSearchText("zzz");

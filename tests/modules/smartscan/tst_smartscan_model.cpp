@@ -292,9 +292,9 @@ private Q_SLOTS:
                         scanItem("/h/l", ScanCategory::logs, 0)};
         vm.scan();
         QTRY_COMPARE(vm.items().size(), 4);
-        QCOMPARE(vm.scanSummary(), QStringLiteral("Log Files: 1 item, 0 KB — safe to clean\n"
-                                                  "User Caches: 2 items, 1.2 MB — safe to clean\n"
-                                                  "Device Backups: 1 item, 2 MB — keep, user data"));
+        QCOMPARE(vm.scanSummary(), QStringLiteral("Device Backups: 1 item, 2 MB — keep, user data\n"
+                                                  "Log Files: 1 item, 0 KB — safe to clean\n"
+                                                  "User Caches: 2 items, 1.2 MB — safe to clean"));
     }
 
     void summaryNote_data()
