@@ -87,6 +87,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        AppSettings::shared().setThemeRaw(QStringLiteral("System"));
         UserDefaults::standard().setValue(QStringLiteral("demo.mode"), false);
         AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
@@ -102,6 +103,7 @@ private Q_SLOTS:
 
     void everyModule()
     {
+        AppSettings::shared().setThemeRaw(QStringLiteral("Dark"));
         QmlHarness qml;
         QQuickItem *view = qml.create(QStringLiteral("ContentView"), {}, QSize(1380, 860));
         QVERIFY2(view, qPrintable(qml.report()));
@@ -126,6 +128,7 @@ private Q_SLOTS:
                     found << englishShown(view, raw + QStringLiteral(" (results)"));
                 }
             }
+            qml.screenshot(view, QStringLiteral("german-dark-") + QString(raw).replace(' ', '-').replace('&', QStringLiteral("and")));
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
