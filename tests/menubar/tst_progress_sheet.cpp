@@ -289,7 +289,7 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         qml.settle();
         QVERIFY(shownNamed(view, "undoBanner"));
-        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 items · Dec 16, 2026 at ")));
+        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 item · Dec 16, 2026 at ")));
 
         m_clock->advance(3600);
         QVERIFY(TrashUndo::moveToTrash(first, QStringLiteral("Large & Old Files")));
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(second));
         QVERIFY(!QFile::exists(older));
         QVERIFY(shownNamed(view, "undoBanner"));
-        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 items · ")));
+        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("1 item · ")));
 
         clickCentre(findNamed(view, "undoButton"));
         qml.settle();
