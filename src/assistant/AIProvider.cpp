@@ -25,7 +25,7 @@ const Row rows[] = {
     {AIProviderType::deepSeek,   "deepSeek",   "DeepSeek",                       "https://api.deepseek.com/v1",                      "deepseek-chat",           true,  {0.15, 0.003, 0.6}},
     {AIProviderType::ollama,     "ollama",     "Ollama (local)",                 "http://127.0.0.1:11434/v1",                        "llama3.1",                false, {0, 0, 0}},
     {AIProviderType::lmStudio,   "lmStudio",   "LM Studio (local)",              "http://127.0.0.1:1234/v1",                         "local-model",             false, {0, 0, 0}},
-    {AIProviderType::apple,      "apple",      "Apple Intelligence (on-device)", "",                                                 "on-device",               false, {0, 0, 0}},
+    {AIProviderType::apple,      "apple",      "On-device model", "",                                                 "on-device",               false, {0, 0, 0}},
     {AIProviderType::custom,     "custom",     "Custom (OpenAI-compatible)",     "",                                                 "",                        true,  {0, 0, 0}},
 };
 // clang-format on

@@ -423,7 +423,7 @@ Item {
                             Text {
                                 id: onDeviceName
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: qsTr("Apple Intelligence (on-device)")
+                                text: Texts.language === "" ? "" : Texts.t("ai.tiers.onDevice.title")
                                 textFormat: Text.PlainText
                                 font.pixelSize: Theme.fontCallout
                                 font.weight: Font.DemiBold

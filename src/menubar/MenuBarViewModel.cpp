@@ -201,7 +201,7 @@ void MenuBarViewModel::recompute()
     m_healthTitle = localized(QStringLiteral("mb.health"), {localized(healthWordKey(m_healthScore))});
     m_subtitle = QStringLiteral("Brinmoor Korvi · ")
                  + (m_processorName ? *m_processorName : localized(QStringLiteral("mb.thisMac")));
-    m_storageTitle = m_volumeName && !m_volumeName->isEmpty() ? *m_volumeName : QStringLiteral("Disk");
+    m_storageTitle = m_volumeName && !m_volumeName->isEmpty() ? *m_volumeName : localized(QStringLiteral("mb.disk"));
     m_storageValue = storageValueText(m_stats);
     m_memoryValue = localized(QStringLiteral("mb.memory.value"), {memoryPercent(m_stats)});
     m_batteryValue = MenuBarRules::batteryText(m_stats);

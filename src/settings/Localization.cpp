@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace TextTable {
 
@@ -202,9 +203,21 @@ QString formatPrintf(const QString &format, const QVariantList &args)
     QString out;
     out.reserve(format.size() + 16);
     qsizetype next = 0; // the next argument to use
+    std::optional<qint64> count; // the last whole number filled in, for "{one|many}"
     const qsizetype n = format.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = format.at(i);
+        if (c == '{' && count) {
+            // "{item|items}" after a count: the first word for one, the second otherwise.
+            const qsizetype close = format.indexOf('}', i + 1);
+            const qsizetype bar = format.indexOf('|', i + 1);
+            const qsizetype inner = format.indexOf('{', i + 1);
+            if (close > 0 && bar > i && bar < close && (inner < 0 || inner > close)) {
+                out += (*count == 1 || *count == -1) ? format.mid(i + 1, bar - i - 1) : format.mid(bar + 1, close - bar - 1);
+                i = close;
+                continue;
+            }
+        }
         if (c != '%' || i + 1 >= n) {
             out += c;
             continue;
@@ -268,6 +281,8 @@ QString formatPrintf(const QString &format, const QVariantList &args)
                 out += placeholder;
         } else {
             qint64 whole = 0;
+            if (isWholeNumber(arg, &whole))
+                count = whole;
             if (isWholeNumber(arg, &whole))
                 out += (plus && whole >= 0 ? QStringLiteral("+") : QString()) + QString::number(whole);
             else

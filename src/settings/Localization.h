@@ -12,6 +12,8 @@
 // The text for a dotted key in the current language, else English, else the key
 // itself. With arguments, printf-style placeholders (%@ %d %% %.Nf %+.Nf) are filled
 // without a locale; without arguments the text is returned exactly as stored.
+// A "{one|many}" group after a whole-number placeholder picks its first word when that
+// number is 1 and its second otherwise ("%d {item|items}").
 QString localized(const QString &key, const QVariantList &args = {});
 
 // The language in use: "app.language" when set to anything but "system", else the

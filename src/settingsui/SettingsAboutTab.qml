@@ -49,6 +49,7 @@ Item {
                 }
                 Text {
                     objectName: "requires"
+                    visible: root.vm.minimumSystemVersion !== ""
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Texts.t("settings.about.requires", [root.vm.minimumSystemVersion])
                     textFormat: Text.PlainText

@@ -1,7 +1,8 @@
 import QtQuick
 import Brinmoor
 
-// The Updates section of the General tab: automatic checks, store lookups, the feed
+// The Updates section of the General tab: automatic checks, store lookups (where the
+// system has a store), the feed
 // address, Check now with the status line (and Install or copying a failure), then the
 // security note. The check and the install belong to the updater and run to their end
 // even when the window closes.
@@ -20,11 +21,16 @@ AIFormSection {
     SettingsNote { text: Texts.t("settings.updates.autoCaption") }
     SettingsSwitchRow {
         objectName: "storeLookupsSwitch"
+        visible: root.vm.showsStoreLookups
         label: Texts.t("settings.updates.storeLookups")
         checked: AppSettings.storeLookupsEnabled
         onToggled: (on) => AppSettings.storeLookupsEnabled = on
     }
-    SettingsNote { text: Texts.t("settings.updates.storeCaption") }
+    SettingsNote {
+        objectName: "storeLookupsCaption"
+        visible: root.vm.showsStoreLookups
+        text: Texts.t("settings.updates.storeCaption")
+    }
     AIFormRow {
         label: Texts.t("settings.updates.feed")
         controlWidth: 260

@@ -12,6 +12,7 @@
 #include "modules/protection/MalwareMonitor.h"
 #include "modules/protection/XProtect.h"
 #include "platform/Folders.h"
+#include "platform/SystemFeatures.h"
 #include "platform/TrashBin.h"
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
@@ -515,6 +516,8 @@ void SettingsViewModel::openFullDiskAccessSettings() { ::openFullDiskAccessSetti
 
 bool SettingsViewModel::showsDockSetting() { return ::hasDock(); }
 
+bool SettingsViewModel::showsStoreLookups() { return SystemFeatures::shared().hasAppStoreLookups(); }
+
 bool SettingsViewModel::canOpenAccessSettings() { return ::canOpenFullDiskAccessSettings(); }
 
 QString SettingsViewModel::appVersion()
@@ -530,5 +533,5 @@ QString SettingsViewModel::minimumSystemVersion()
     if (!declared.isEmpty())
         return declared;
 #endif
-    return QStringLiteral("14.0");
+    return SystemFeatures::shared().minimumSystemVersion();
 }

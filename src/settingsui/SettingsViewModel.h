@@ -37,6 +37,7 @@ class SettingsViewModel : public QObject
     // What the system offers: a dock to show the program in, a settings pane that grants
     // access to private files. A row or button without its place is not shown.
     Q_PROPERTY(bool showsDockSetting READ showsDockSetting NOTIFY probesChanged)
+    Q_PROPERTY(bool showsStoreLookups READ showsStoreLookups CONSTANT)
     Q_PROPERTY(bool canOpenAccessSettings READ canOpenAccessSettings NOTIFY probesChanged)
 
     // General.
@@ -98,6 +99,8 @@ public:
     bool trashReadable() const { return m_trashReadable; }
     bool fullDiskAccess() const { return m_fullDiskAccess; }
     static bool showsDockSetting();
+    // Only where the system has an app store whose versions can be looked up.
+    static bool showsStoreLookups();
     static bool canOpenAccessSettings();
     // Takes both probes again (and re-reads what the tabs show from files).
     Q_INVOKABLE void refresh();

@@ -164,7 +164,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warning");
         QTest::newRow("none") << false << "en" << "Some private files cannot be read, so scans leave them out.";
         QTest::newRow("none-de") << false << "de" << "Einige private Dateien sind nicht lesbar, daher lassen Scans sie aus.";
-        QTest::newRow("pane") << true << "en" << "Full Disk Access is off — grant it to scan all junk.";
+        QTest::newRow("pane") << true << "en" << "Read access to private files is off — allow it to scan all junk.";
     }
     void accessWarningOffersOnlyWhatTheSystemHas()
     {

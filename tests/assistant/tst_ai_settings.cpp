@@ -44,7 +44,7 @@ private Q_SLOTS:
         QTest::addColumn<Availability>("availability");
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QList<double>>("prices");
-        QTest::newRow("on-device model available") << Availability::available << "Apple Intelligence (on-device)"
+        QTest::newRow("on-device model available") << Availability::available << "On-device model"
                                                    << QList<double>{0, 0, 0};
         QTest::newRow("not ready") << Availability::modelNotReady << "OpenAI" << QList<double>{0.15, 0.075, 0.6};
         QTest::newRow("no model on this system") << Availability::otherReason << "OpenAI"
@@ -77,9 +77,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("provider");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("Groq") << QVariant("Groq") << QVariant(false) << "Groq" << false;
-        QTest::newRow("other case") << QVariant("groq") << QVariant() << "Apple Intelligence (on-device)" << true;
-        QTest::newRow("part of a name") << QVariant("Claude") << QVariant() << "Apple Intelligence (on-device)" << true;
-        QTest::newRow("not a text, not a Boolean") << QVariant(3) << QVariant("no") << "Apple Intelligence (on-device)"
+        QTest::newRow("other case") << QVariant("groq") << QVariant() << "On-device model" << true;
+        QTest::newRow("part of a name") << QVariant("Claude") << QVariant() << "On-device model" << true;
+        QTest::newRow("not a text, not a Boolean") << QVariant(3) << QVariant("no") << "On-device model"
                                                    << true;
         QTest::newRow("full name with parentheses") << QVariant("xAI (Grok)") << QVariant(true) << "xAI (Grok)" << true;
     }

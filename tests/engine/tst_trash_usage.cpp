@@ -254,17 +254,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // %1: the byte text of what was freed
         using T = TrashBin::ToolResult;
         QTest::newRow("no tool, some freed") << true << int(T::missing) << false << false
-                                             << "Removed %1 — some items remain. Allow Full Disk Access and try again.";
+                                             << "Removed %1 — some items remain. Check that Brinmoor may change them and try again.";
         QTest::newRow("tool fails, some freed") << true << int(T::failed) << false << false
-                                                << "Removed %1 — some items remain. Allow Full Disk Access and try again.";
+                                                << "Removed %1 — some items remain. Check that Brinmoor may change them and try again.";
         QTest::newRow("no tool, nothing freed")
             << false << int(T::missing) << false << false
-            << "Couldn't empty Trash. Allow Full Disk Access for this exact copy — an app update can reset the grant.";
+            << "Couldn't empty the Trash. Check that Brinmoor may read and change the Trash folder.";
         QTest::newRow("tool empties the rest, nothing freed") << false << int(T::succeeded) << true << true
                                                               << "Trash emptied";
         QTest::newRow("tool empties the rest, some freed") << true << int(T::succeeded) << true << true << "Emptied %1";
         QTest::newRow("tool says yes but items remain") << true << int(T::succeeded) << false << false
-                                                        << "Removed %1 — some items remain. Allow Full Disk Access and try again.";
+                                                        << "Removed %1 — some items remain. Check that Brinmoor may change them and try again.";
     }
     void whenItemsRemain()
     {

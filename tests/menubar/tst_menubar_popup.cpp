@@ -186,7 +186,7 @@ private Q_SLOTS:
         QTRY_VERIFY(question->isVisible());
         QCOMPARE(fake.emptyRuns.size(), 0);
         QCOMPARE(question->property("message").toString(),
-                 QStringLiteral("4 item(s) in the Trash, 2.5 MB in all, will be deleted for good. This can't be undone."));
+                 QStringLiteral("4 items in the Trash, 2.5 MB in all, will be deleted for good. This can't be undone."));
         qml.settle();
         clickCentre(findNamed(root, "choice_cancel"));
         QVERIFY(!question->isVisible());

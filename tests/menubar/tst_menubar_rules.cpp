@@ -1,3 +1,4 @@
+#include "FakeServices.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
 #include "SystemFixture.h"
@@ -328,6 +329,34 @@ private Q_SLOTS:
         QTest::newRow("below the line") << qint64(830) << qint64(120) << "88%" << false;
         QTest::newRow("past the line") << qint64(840) << qint64(110) << "89%" << true;
         QTest::newRow("nothing left for the user") << qint64(950) << qint64(0) << "100%" << true;
+    }
+
+    // The storage legend has a purgeable row only where the file system keeps purgeable
+    // space; on Linux it has none, so no "Purgeable 0 KB" row.
+    void purgeableRowOnlyWhereTheSystemHasIt_data()
+    {
+        QTest::addColumn<bool>("purgeable");
+        QTest::newRow("Linux") << false;
+        QTest::newRow("with purgeable space") << true;
+    }
+    void purgeableRowOnlyWhereTheSystemHasIt()
+    {
+        QFETCH(bool, purgeable);
+        FakeSystemFeatures &system = fake<FakeSystemFeatures>();
+        system.purgeable = purgeable;
+        VolumeInfo volume;
+        volume.name = QStringLiteral("Data");
+        volume.totalBytes = 1000;
+        volume.freeBytes = 400;
+        volume.usedBytes = 600;
+        const auto legend = MonitorDetailRules::legend(MonitorDetailState::Monitor::storage, SystemStats(),
+                                                       MenuDetails{}, volume, 4);
+        system = FakeSystemFeatures();
+        QStringList keys;
+        for (const auto &row : legend)
+            keys << row.key;
+        QCOMPARE(keys.contains(QStringLiteral("md.legend.purgeable")), purgeable);
+        QVERIFY(keys.contains(QStringLiteral("md.legend.used")) && keys.contains(QStringLiteral("md.legend.free")));
     }
 
     void storageFiguresFollowDf()

@@ -289,7 +289,7 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         qml.settle();
         QVERIFY(shownNamed(view, "undoBanner"));
-        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("Smart Scan · 1 items · Dec 16, 2026 at ")));
+        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("Smart Scan · 1 item · Dec 16, 2026 at ")));
 
         m_clock->advance(3600);
         QVERIFY(TrashUndo::moveToTrash(first, QStringLiteral("Large & Old Files")));
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(shownNamed(view, "undoBanner"));
         // The banner now offers the older operation by its name, and the sheet says
         // which one the undo acted on.
-        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("Smart Scan · 1 items · ")));
+        QVERIFY(vm.undoSummary().startsWith(QStringLiteral("Smart Scan · 1 item · ")));
         QCOMPARE(findNamed(view, "undoMessage")->property("text").toString(),
                  QStringLiteral("Restored 2 items of “Large & Old Files”. 0 could not be restored."));
         QVERIFY(shownNamed(view, "undoMessage"));

@@ -7,6 +7,7 @@
 #include "settings/Localization.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 class TestLocalization : public QObject
 {
@@ -116,6 +117,10 @@ private Q_SLOTS:
         QTest::newRow("huge precision") << "%.99f" << QVariantList{1.0} << "1.00000000000000000000";
         QTest::newRow("nan") << "%.1f" << QVariantList{qQNaN()} << "nan";
         QTest::newRow("extra arguments") << "%@" << QVariantList{"a", "b", 3} << "a";
+        QTest::newRow("braces without a count stay") << "{a|b} %@" << QVariantList{"x"} << "{a|b} x";
+        QTest::newRow("braces without a bar stay") << "%d {x}" << QVariantList{2} << "2 {x}";
+        QTest::newRow("text for the count leaves the braces") << "%d {a|b}" << QVariantList{"x"} << "%d {a|b}";
+        QTest::newRow("unclosed brace") << "%d {a|b" << QVariantList{1} << "1 {a|b";
     }
     void fillingNeverTrustsTheArguments()
     {
@@ -123,6 +128,55 @@ private Q_SLOTS:
         QFETCH(QVariantList, args);
         QFETCH(QString, expected);
         QCOMPARE(formatPrintf(format, args), expected);
+    }
+
+    // A count picks the singular or the plural word that follows it, in English and German,
+    // also for the second count of a text.
+    void countsReadRightForOneAndMany_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one across one") << "en" << "smart.items.summary" << QVariantList{1, 1} << "1 item found across 1 category";
+        QTest::newRow("many across one") << "en" << "smart.items.summary" << QVariantList{5, 1} << "5 items found across 1 category";
+        QTest::newRow("one across many") << "en" << "smart.items.summary" << QVariantList{1, 3} << "1 item found across 3 categories";
+        QTest::newRow("none") << "en" << "smart.items.summary" << QVariantList{0, 0} << "0 items found across 0 categories";
+        QTest::newRow("de one") << "de" << "smart.items.summary" << QVariantList{1, 1} << "1 Element in 1 Kategorie gefunden";
+        QTest::newRow("de many") << "de" << "smart.items.summary" << QVariantList{4, 2} << "4 Elemente in 2 Kategorien gefunden";
+        QTest::newRow("uninstall one") << "en" << "apps.uninstallSelected" << QVariantList{1} << "Uninstall 1 App";
+        QTest::newRow("uninstall many") << "de" << "apps.uninstallSelected" << QVariantList{3} << "3 Apps deinstallieren";
+        QTest::newRow("shred one") << "en" << "shredder.action.shredCount" << QVariantList{1} << "Shred 1 item";
+        QTest::newRow("shred one de") << "de" << "shredder.action.shredCount" << QVariantList{1} << "1 Objekt schreddern";
+        QTest::newRow("shred many") << "en" << "shredder.action.shredCount" << QVariantList{2} << "Shred 2 items";
+        QTest::newRow("verb follows the count") << "de" << "trash.confirm.body" << QVariantList{1, "2 MB"}
+                                                << "1 Element im Papierkorb, insgesamt 2 MB, wird endgültig gelöscht. "
+                                                   "Das kann nicht rückgängig gemacht werden.";
+    }
+    void countsReadRightForOneAndMany()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, expected);
+        setLanguage(language, {});
+        QCOMPARE(localized(key, args), expected);
+    }
+
+    // No count text of the table writes its plural as "item(s)" or "Element(e)": each
+    // says one and many through a "{one|many}" group.
+    void noCountTextHedgesItsPlural()
+    {
+        static const QRegularExpression hedge(QStringLiteral("\\w\\((s|e|en|n|ies)\\)"));
+        QStringList found;
+        const auto &table = TextTable::table();
+        for (const QString code : {"en", "de"}) {
+            const TextTable::Language texts = table.value(code);
+            for (auto it = texts.begin(); it != texts.end(); ++it)
+                if (it.value().contains(hedge))
+                    found << code + " " + it.key() + ": " + it.value();
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 
     // Guards the table data: English and German hold the same keys, each pair of texts
@@ -160,18 +214,25 @@ private Q_SLOTS:
                 QVERIFY2(key.startsWith("module."), qPrintable(code + ": " + key));
     }
 
-    // The program runs on a Linux computer: no text calls it a Mac or macOS, in any
-    // language; the names of the modules that carry the word keep it.
+    // The program runs on a Linux computer: no text names a thing of the other system
+    // (its name, its services, its settings) in any language. Only the texts that describe
+    // the other system's places the program also scans keep their names.
     void noTextNamesTheOtherPlatform()
     {
-        static const QRegularExpression mac(QStringLiteral("\\bmac(os)?\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression moduleNames(QStringLiteral("Mac[ -](Vitals|Vitalwerte|Bin)"));
+        static const QRegularExpression words(
+            QStringLiteral("\\b(mac(os)?|apple|dock|finder|spotlight|xprotect|app store|full disk access|ios|"
+                           "festplattenvollzugriff|vollzugriff|voller festplattenzugriff|dmg|launch agents?)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        // Keys whose texts describe scanned places by their own names (device support
+        // folders of the other system's developer tools, the assistant's demo answers
+        // about them).
+        static const QSet<QString> scannedPlaces{QStringLiteral("assistant.demo.delete"),
+                                                 QStringLiteral("assistant.demo.keep")};
         QStringList found;
         const auto &table = TextTable::table();
         for (auto lang = table.begin(); lang != table.end(); ++lang)
             for (auto it = lang->begin(); it != lang->end(); ++it)
-                if (QString(it.value()).remove(moduleNames).contains(mac))
+                if (!scannedPlaces.contains(it.key()) && it.value().contains(words))
                     found << lang.key() + " " + it.key() + ": " + it.value();
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }

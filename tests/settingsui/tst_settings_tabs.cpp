@@ -501,7 +501,7 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         s.qml.settle();
         QVERIFY(s.shown("undoOperation"));
-        QVERIFY(s.text("undoSummary").startsWith("1 items · "));
+        QVERIFY(s.text("undoSummary").startsWith("1 item · "));
         QVERIFY(s.press("undoButton"));
         QTRY_VERIFY(QFile::exists(file));
         s.qml.settle();
@@ -575,7 +575,7 @@ private Q_SLOTS:
         s.select("fda");
         QVERIFY(s.vm.fullDiskAccess());
         QVERIFY(!s.vm.trashReadable());
-        QCOMPARE(s.text("statusText"), QStringLiteral("Full Disk Access is granted."));
+        QCOMPARE(s.text("statusText"), QStringLiteral("Read access to private files is granted."));
         QCOMPARE(s.item("statusSymbol")->property("name").toString(), QStringLiteral("checkmark.circle.fill"));
         QCOMPARE(s.text("trashText"), QStringLiteral("Trash is not readable by this copy."));
         QCOMPARE(s.item("trashSymbol")->property("name").toString(), QStringLiteral("xmark.circle.fill"));
@@ -595,7 +595,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(home.path("elsewhere/chat.db"), home.path("Library/Messages/chat.db")));
         s.vm.refresh();
         s.qml.settle();
-        QCOMPARE(s.text("statusText"), QStringLiteral("Full Disk Access is not granted."));
+        QCOMPARE(s.text("statusText"), QStringLiteral("Read access to private files is not granted."));
         QCOMPARE(s.item("statusSymbol")->property("name").toString(), QStringLiteral("exclamationmark.triangle.fill"));
     }
 

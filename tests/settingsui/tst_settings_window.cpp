@@ -109,32 +109,37 @@ private Q_SLOTS:
             limits << label->property("text").toString();
         QCOMPARE(limits, (QStringList{"95°C", "10GB", "85%", "15%"}));
         QVERIFY(s.isOn("autoUpdateSwitch"));
-        QVERIFY(s.isOn("storeLookupsSwitch"));
+        QVERIFY(AppSettings::shared().storeLookupsEnabled());
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
     }
 
-    // The dock switch and the button to the system's access pane are there only where
-    // the system has a dock and such a pane (none on Linux); the button opens the pane.
+    // The dock switch, the button to the system's access pane, the store lookups and the
+    // system version the program needs are there only where the system has a dock, such
+    // a pane, a store and a version number (none on Linux); the button opens the pane.
     void controlsFollowTheSystem_data()
     {
         QTest::addColumn<bool>("dock");
         QTest::addColumn<bool>("pane");
+        QTest::addColumn<bool>("store");
         QTest::addColumn<QString>("language");
-        QTest::newRow("neither") << false << false << "en";
-        QTest::newRow("neither-de") << false << false << "de";
-        QTest::newRow("dock only") << true << false << "en";
-        QTest::newRow("dock and pane") << true << true << "en";
+        QTest::newRow("neither") << false << false << false << "en";
+        QTest::newRow("neither-de") << false << false << false << "de";
+        QTest::newRow("dock only") << true << false << false << "en";
+        QTest::newRow("dock and pane") << true << true << true << "en";
     }
     void controlsFollowTheSystem()
     {
         QFETCH(bool, dock);
         QFETCH(bool, pane);
+        QFETCH(bool, store);
         QFETCH(QString, language);
         AppSettings::shared().setLanguage(language);
         FakeSystemFeatures &system = fake<FakeSystemFeatures>();
         system = FakeSystemFeatures();
         system.dock = dock;
         system.privacySettings = pane;
+        system.appStore = store;
+        system.minimumVersion = store ? QStringLiteral("14.0") : QString();
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
         QCOMPARE(s.shown("dockSwitch") != nullptr, dock);
@@ -152,6 +157,13 @@ private Q_SLOTS:
         QCOMPARE(system.privacySettingsOpened, pane ? 1 : 0);
         s.scrollTo("statusSection");
         s.screenshot(QStringLiteral("settings-fda-status-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        s.select("general");
+        QCOMPARE(s.shown("storeLookupsSwitch") != nullptr, store);
+        QCOMPARE(s.shown("storeLookupsCaption") != nullptr, store);
+        s.select("about");
+        QCOMPARE(s.shown("requires") != nullptr, store);
+        if (store)
+            QCOMPARE(s.text("requires"), QStringLiteral("Requires system version 14.0 or later."));
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));
         system = FakeSystemFeatures();
     }
@@ -320,7 +332,7 @@ private Q_SLOTS:
         QStringList labels;
         for (QQuickItem *label : visibleNamed(s.view, "tabLabel"))
             labels << label->property("text").toString();
-        QCOMPARE(labels, (QStringList{"Allgemein", "Zelvie", "Scannen", "Daten", "Vollzugriff", "Über"}));
+        QCOMPARE(labels, (QStringList{"Allgemein", "Zelvie", "Scannen", "Daten", "Dateizugriff", "Über"}));
         QCOMPARE(s.vm.selectedTab(), QStringLiteral("general"));
         QVERIFY(s.shown("generalTab"));
         QCOMPARE(s.item("privacySection")->property("title").toString(), QStringLiteral("Datenschutz"));
@@ -419,8 +431,7 @@ private Q_SLOTS:
         s.screenshot("settings-updates-" + suffix);
         s.select("about");
         QCOMPARE(s.text("appName"), QStringLiteral("Brinmoor"));
-        QCOMPARE(s.text("requires"), language == "en" ? QStringLiteral("Requires system version 14.0 or later.")
-                                                     : QStringLiteral("Erfordert Systemversion 14.0 oder neuer."));
+        QVERIFY(!s.shown("requires")); // Linux names no system version to require
         QCOMPARE(s.text("version"), QStringLiteral("Version ") + SettingsViewModel::appVersion());
         s.screenshot("settings-about-" + suffix);
         QVERIFY2(s.qml.clean(), qPrintable(s.qml.report()));

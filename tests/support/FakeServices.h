@@ -59,8 +59,8 @@ public:
     QStringList languages{QStringLiteral("en-US")};
 };
 
-// A system with or without a dock and a privacy settings pane (both missing at first,
-// as on Linux); counts how often the pane was asked to open.
+// A system with or without a dock, a privacy settings pane, purgeable space, store
+// lookups and a minimum version (all missing at first, as on Linux); counts how often the pane was asked to open.
 class FakeSystemFeatures : public SystemFeatures
 {
 public:
@@ -71,8 +71,14 @@ public:
         ++privacySettingsOpened;
         return privacySettings;
     }
+    bool hasPurgeableSpace() override { return purgeable; }
+    bool hasAppStoreLookups() override { return appStore; }
+    QString minimumSystemVersion() override { return minimumVersion; }
     bool dock = false;
     bool privacySettings = false;
+    bool purgeable = false;
+    bool appStore = false;
+    QString minimumVersion;
     int privacySettingsOpened = 0;
 };
 

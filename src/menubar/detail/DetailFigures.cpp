@@ -25,7 +25,7 @@ QString subtitle(Monitor monitor, const SystemStats &stats, const MenuDetails &d
     switch (monitor) {
     case Monitor::storage:
         // The pop-up's storage tile names an unreadable home volume the same way.
-        return volume ? volume->name : QStringLiteral("Disk");
+        return volume ? volume->name : localized(QStringLiteral("mb.disk"));
     case Monitor::memory:
         return localized(QStringLiteral("md.subtitle.memory"),
                          {Rules::bytesText(stats.memoryUsed), Rules::bytesText(stats.memoryTotal)});

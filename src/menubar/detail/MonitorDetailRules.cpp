@@ -1,6 +1,7 @@
 #include "menubar/detail/MonitorDetailRules.h"
 
 #include "menubar/MenuBarRules.h"
+#include "platform/SystemFeatures.h"
 #include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
@@ -213,7 +214,8 @@ QList<LegendRow> legend(Monitor monitor, const SystemStats &stats, const MenuDet
         if (!volume)
             break;
         add("md.legend.used", bytesText(volume->used()), "accent");
-        add("md.legend.purgeable", bytesText(volume->purgeableBytes), "pink");
+        if (SystemFeatures::shared().hasPurgeableSpace())
+            add("md.legend.purgeable", bytesText(volume->purgeableBytes), "pink");
         add("md.legend.free", bytesText(volume->freeBytes), "faint");
         if (t && t->ssd)
             add("md.legend.ssdTemp", temperatureText(*t->ssd), "teal");

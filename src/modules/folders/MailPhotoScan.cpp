@@ -38,19 +38,25 @@ QList<MailPhotoLocation> mailPhotoCacheLocations(const QString &home, const QStr
         {join(library, QStringLiteral("Caches/com.apple.Photos")), legacy, rebuildsNote, cache},
         {join(library, QStringLiteral("Caches/com.apple.PhotoApps")), legacy, rebuildsNote, cache},
     };
-    // The desktop's mail programs keep their caches apart from their mail stores.
-    for (const QString &folder : {join(cacheHome, QStringLiteral("thunderbird")),
-                                  join(cacheHome, QStringLiteral("evolution")),
-                                  join(home, QStringLiteral(".var/app/org.mozilla.Thunderbird/cache")),
-                                  join(home, QStringLiteral("snap/thunderbird/common/.cache")),
-                                  join(home, QStringLiteral(".var/app/org.gnome.Evolution/cache"))})
-        rows.append({folder, mail, rebuildsNote, cache});
-    // The photo managers' thumbnails and previews.
-    for (const QString &folder : {join(cacheHome, QStringLiteral("shotwell")),
-                                  join(cacheHome, QStringLiteral("digikam")),
-                                  join(home, QStringLiteral(".var/app/org.gnome.Shotwell/cache")),
-                                  join(home, QStringLiteral(".var/app/org.kde.digikam/cache"))})
-        rows.append({folder, photos, rebuildsNote, cache});
+    // The desktop's mail programs keep their caches apart from their mail stores; the
+    // photo managers keep thumbnails and previews. Each row is named by its program.
+    const QString thunderbird = QStringLiteral("Thunderbird Cache");
+    const QString evolution = QStringLiteral("Evolution Cache");
+    const QString shotwell = QStringLiteral("Shotwell Cache");
+    const QString digikam = QStringLiteral("digiKam Cache");
+    const QList<std::pair<QString, QString>> desktop{
+        {join(cacheHome, QStringLiteral("thunderbird")), thunderbird},
+        {join(cacheHome, QStringLiteral("evolution")), evolution},
+        {join(home, QStringLiteral(".var/app/org.mozilla.Thunderbird/cache")), thunderbird},
+        {join(home, QStringLiteral("snap/thunderbird/common/.cache")), thunderbird},
+        {join(home, QStringLiteral(".var/app/org.gnome.Evolution/cache")), evolution},
+        {join(cacheHome, QStringLiteral("shotwell")), shotwell},
+        {join(cacheHome, QStringLiteral("digikam")), digikam},
+        {join(home, QStringLiteral(".var/app/org.gnome.Shotwell/cache")), shotwell},
+        {join(home, QStringLiteral(".var/app/org.kde.digikam/cache")), digikam},
+    };
+    for (const auto &[folder, name] : desktop)
+        rows.append({folder, name, rebuildsNote, cache});
     return rows;
 }
 

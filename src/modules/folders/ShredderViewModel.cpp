@@ -12,6 +12,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/TrashBin.h"
 #include "settings/ByteCount.h"
+#include "settings/Localization.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,17 +28,17 @@
 
 namespace {
 
-// The outcome lines are the module's own fixed English.
-const QString shreddingBinText = QStringLiteral("Shredding Mac Bin\u2026");
-const QString nothingShreddedText = QStringLiteral("Nothing was shredded");
-const QString alreadyEmptyText = QStringLiteral("The Mac Bin is already empty");
-const QString emptiedText = QStringLiteral("Emptied the Mac Bin");
-const QString couldNotEmptyText = QStringLiteral("Couldn't empty the Mac Bin \u2014 grant Full Disk Access");
-const QString addFilesFirstText = QStringLiteral("Add files to shred first.");
+// The outcome lines, in the language in use when the job ends.
+QString shreddingBinText() { return localized(QStringLiteral("shredder.feedback.shreddingBin")); }
+QString nothingShreddedText() { return localized(QStringLiteral("shredder.feedback.nothing")); }
+QString alreadyEmptyText() { return localized(QStringLiteral("shredder.feedback.binEmpty")); }
+QString emptiedText() { return localized(QStringLiteral("shredder.feedback.binEmptied")); }
+QString couldNotEmptyText() { return localized(QStringLiteral("shredder.feedback.binFailed")); }
+QString addFilesFirstText() { return localized(QStringLiteral("shredder.feedback.addFirst")); }
 
 QString shreddedText(qint64 freed)
 {
-    return QStringLiteral("Shredded ") + byteCountText(freed);
+    return localized(QStringLiteral("shredder.feedback.shredded"), {byteCountText(freed)});
 }
 
 // A folder that is itself a folder, not a link to one.
@@ -245,7 +246,7 @@ void ShredderViewModel::setFeedback(const QString &text)
 
 void ShredderViewModel::hintEmptyQueue()
 {
-    setFeedback(addFilesFirstText);
+    setFeedback(addFilesFirstText());
 }
 
 void ShredderViewModel::shred()
@@ -291,7 +292,7 @@ void ShredderViewModel::shred()
                 ShredQueue::shared().remove(item.id);
             ProgressTracker::shared().record(outcome.allocated, outcome.shredded.size());
             setShredding(false);
-            QString text = outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText;
+            QString text = outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText();
             // A file left alone for its other names is named, with the reason: "shredded"
             // must not be read as covering it.
             if (!outcome.otherNames.isEmpty())
@@ -310,7 +311,7 @@ void ShredderViewModel::emptyMacBin()
     if (m_isShredding)
         return;
     setShredding(true);
-    setFeedback(shreddingBinText);
+    setFeedback(shreddingBinText());
     TrashUndo::countedTrashItems(); // the undo store starts here, on its own thread
     inBackground<MacBinResult>(this, m_services.shredMacBin, [this](MacBinResult result) { finishMacBin(result); });
 }
@@ -320,7 +321,7 @@ void ShredderViewModel::finishMacBin(const MacBinResult &result)
     ProgressTracker::shared().record(result.freed - std::clamp<qint64>(result.counted, 0, result.freed), 0);
     setShredding(false);
     if (result.failures == 0 && result.foundItems) {
-        setFeedback(result.freed >= 1 ? shreddedText(result.freed) : alreadyEmptyText);
+        setFeedback(result.freed >= 1 ? shreddedText(result.freed) : alreadyEmptyText());
         Q_EMIT jobFinished();
         return;
     }
@@ -329,7 +330,7 @@ void ShredderViewModel::finishMacBin(const MacBinResult &result)
     inBackground<bool>(
         this, [] { return TrashBin::shared().emptyWithDesktopTool() == TrashBin::ToolResult::succeeded; },
         [this](bool emptied) {
-            setFeedback(emptied ? emptiedText : couldNotEmptyText);
+            setFeedback(emptied ? emptiedText() : couldNotEmptyText());
             Q_EMIT jobFinished();
         });
 }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Brinmoor
 
 // The first card of the results: one row per maintenance task with its Run button (a
-// spinner while it runs) and its last result. The header stays in English.
+// spinner while it runs) and its last result.
 BrinmoorCard {
     id: root
     property OptimizationViewModel vm
@@ -23,7 +23,7 @@ BrinmoorCard {
                 SymbolIcon { name: "wrench.and.screwdriver"; size: Theme.fontHeadline; color: Theme.brandAccent }
                 Text {
                     objectName: "cardTitle"
-                    text: "Maintenance"
+                    text: Texts.language === "" ? "" : Texts.t("opt.maint.title")
                     textFormat: Text.PlainText
                     font.family: Theme.uiFontFamily
                     font.pixelSize: Theme.fontHeadline
@@ -32,7 +32,7 @@ BrinmoorCard {
                 }
             }
             Text {
-                text: "Recommended quick fixes"
+                text: Texts.language === "" ? "" : Texts.t("opt.maint.subtitle")
                 textFormat: Text.PlainText
                 font.family: Theme.uiFontFamily
                 font.pixelSize: Theme.fontCaption

@@ -11,8 +11,8 @@
 #include <QtConcurrent>
 
 const QString ProtectionViewState::systemPrompt = QStringLiteral(
-    "You review macOS privacy permissions. Recommend which permissions an app should lose when they are "
-    "unnecessary or risky, being conservative: never recommend revoking Full Disk Access, Accessibility, or Input "
+    "You review the privacy permissions of apps on this computer. Recommend which permissions an app should lose when they are "
+    "unnecessary or risky, being conservative: never recommend revoking read access to private files, Accessibility, or Input "
     "Monitoring for system utilities the user relies on. End with a line starting 'REVOKE:' followed by "
     "comma-separated pairs of service|bundleID using the exact values from the data.");
 

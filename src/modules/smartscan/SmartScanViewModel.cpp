@@ -356,9 +356,10 @@ QString SmartScanViewModel::scanSummary() const
         const CategoryGroup &group = m_groups[g];
         const bool safe = std::all_of(group.items.cbegin(), group.items.cend(),
                                       [](const ScanItem &i) { return i.isSafeToDelete; });
-        lines.append(QStringLiteral("%1: %2 item(s), %3 — %4")
+        lines.append(QStringLiteral("%1: %2 %3, %4 — %5")
                          .arg(group.category.name())
                          .arg(group.items.size())
+                         .arg(group.items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                          .arg(byteCountText(m_groupTotals[g]),
                               safe ? QStringLiteral("safe to clean") : QStringLiteral("keep, user data")));
     }
@@ -703,8 +704,8 @@ QString SmartScanViewModel::aiSystemPrompt()
     return QStringLiteral(
         "You analyze disk-cleanup scan results and recommend what is safe to delete. For each category you "
         "recommend, briefly explain WHY it's safe \u2014 for example: caches and logs are rebuilt automatically and "
-        "never contain logins, cookies, or documents; DMG installers are safe because the app is already installed; "
-        "browser caches are safe but clearing cookies or history logs you out. Never recommend deleting iOS Backups "
+        "never contain logins, cookies, or documents; old installers (.deb, .AppImage, disk images) are safe because the app is already installed; "
+        "browser caches are safe but clearing cookies or history logs you out. Never recommend deleting Device Backups "
         "or AI & App Data, and when in doubt recommend keeping. End your answer with a line that starts with "
         "'DELETE:' followed by a comma-separated list of the EXACT category names to delete (use only the category "
         "names from the data).");

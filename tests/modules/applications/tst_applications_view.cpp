@@ -339,7 +339,7 @@ private slots:
             const QHash<QString, QStringList> expected{
                 {"apps", {"Browse and uninstall apps.", "Want to know which apps are safe to uninstall?", "Rescan"}},
                 {"updates", {"Apps with a newer version available.", "Want to know which updates are safe to install?", "Check for Updates"}},
-                {"installers", {"DMG/PKG installers left in Downloads.", "Want to know which installers are safe to delete?", "Scan Installers"}},
+                {"installers", {"Installers (.deb, .rpm, .AppImage, disk images) left in Downloads.", "Want to know which installers are safe to delete?", "Scan Installers"}},
                 {"leftovers", {"Files left behind by removed apps.", "Want to know which leftovers are safe to delete?", "Scan Leftovers"}},
             };
             QCOMPARE(textOf(view, "subtitle"), expected[mode][0]);
@@ -400,7 +400,7 @@ private slots:
             QVERIFY(shown(view, "confirmUninstall"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"), QString("Delete apps permanently?"));
             QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
-                     QString("Deletes 1 app(s) (0 KB) permanently. This cannot be undone.\n\n"
+                     QString("Deletes 1 app (0 KB) permanently. This cannot be undone.\n\n"
                              "Their leftover files, found by name, go to the Trash, recoverable until you empty it."));
         }
         if (form == "confirm-leftovers") {
@@ -574,10 +574,10 @@ private slots:
         QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"),
                  de ? QString("In den Papierkorb legen?") : QString("Move to the Trash?"));
         QCOMPARE(dialogText(view, "confirmUninstall", "dialogMessage"),
-                 de ? QString::fromUtf8("Legt 1 eigene Kopie(n) eines System-Starters (4 KB) in den Papierkorb, "
+                 de ? QString::fromUtf8("Legt 1 eigene Kopie eines System-Starters (4 KB) in den Papierkorb, "
                                         "wiederherstellbar, bis du ihn leerst. Der Starter des Systems kehrt zurück; das "
                                         "Programm bleibt samt seinen Dateien installiert.")
-                    : QString("Moves 1 copy(ies) you made of a system launcher (4 KB) to the Trash, recoverable until you "
+                    : QString("Moves 1 copy you made of a system launcher (4 KB) to the Trash, recoverable until you "
                               "empty it. The system's launcher returns; the program stays installed, with its files."));
         QVERIFY(!qml.screenshot(root, "applications-confirm-copy-" + QString(QTest::currentDataTag())).isNull());
         QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "cancel"));
@@ -697,7 +697,7 @@ private slots:
         // The button counts ticked apps that the filter hides.
         vm.setFilterName("appStore");
         qml.settle(30);
-        QCOMPARE(textOf(view, "uninstallButton"), QString("Uninstall 1 Apps"));
+        QCOMPARE(textOf(view, "uninstallButton"), QString("Uninstall 1 App"));
         // A search without match.
         vm.setFilterName("all");
         vm.setSearchText("zzz");

@@ -249,6 +249,36 @@ private slots:
         QCOMPARE(vm.selectedAppIDList(), QStringList{"/fixture/Alpha.app"});
     }
 
+    // The info panel names where an app came from by what installed it: a distribution
+    // package is no download.
+    void sourceFollowsWhatInstalledTheApp_data()
+    {
+        QTest::addColumn<QString>("removal");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("package") << "packaged" << "System package";
+        QTest::newRow("system") << "system" << "System package";
+        QTest::newRow("snap") << "snap" << "Snap";
+        QTest::newRow("flatpak") << "flatpak" << "Flatpak";
+        QTest::newRow("own program") << "program" << "In your home folder";
+        QTest::newRow("own launcher") << "launcher" << "In your home folder";
+        QTest::newRow("bundle") << "bundle" << "Downloaded";
+    }
+    void sourceFollowsWhatInstalledTheApp()
+    {
+        QFETCH(QString, removal);
+        QFETCH(QString, source);
+        const QStringList all{"system", "packaged", "snap", "bundle", "flatpak", "program", "launcher", "ownCopy"};
+        ScriptedApps fx;
+        fx.records.append(record(removal, 1000));
+        auto services = fx.services();
+        services.removal = [all](const InstalledApp &app) { return UninstallerViewModel::Removal(all.indexOf(app.name)); };
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        waitReady(vm);
+        QCOMPARE(vm.apps().size(), 1);
+        QCOMPARE(localized(vm.appForView(vm.apps().first()).value("sourceKey").toString()), source);
+    }
+
     // What cannot be uninstalled here is not offered, and the confirmation says what
     // happens to each kind of application it removes.
     void uninstallPlan_data()
@@ -488,7 +518,7 @@ private slots:
         QTest::addColumn<bool>("store");
         QTest::addColumn<QString>("message"); // null: none stored
         QTest::newRow("nothing to open") << "" << "" << true << QString();
-        QTest::newRow("store page") << "https://store.example/a" << "" << true << "Opened the App Store — press Update there";
+        QTest::newRow("store page") << "https://store.example/a" << "" << true << "Opened the software center — press Update there";
         QTest::newRow("download page") << "http://example.org/a.zip" << "" << false << "Opened the download page";
         QTest::newRow("other scheme never opened") << "file:///etc/passwd" << "" << false << QString();
         QTest::newRow("app path without link") << "" << "/nowhere/X.app" << false << QString();

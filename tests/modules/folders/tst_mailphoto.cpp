@@ -109,8 +109,8 @@ private Q_SLOTS:
                            ".var/app/org.gnome.Evolution/cache/evolution/mail/x:4096",
                            ".thunderbird/abc.default/Mail/Local Folders/Inbox:65536"}
             << QStringList()
-            << QStringList{"Photos Cache|.cache/shotwell", "Mail Cache|.cache/thunderbird",
-                           "Mail Cache|.var/app/org.gnome.Evolution/cache"};
+            << QStringList{"Shotwell Cache|.cache/shotwell", "Thunderbird Cache|.cache/thunderbird",
+                           "Evolution Cache|.var/app/org.gnome.Evolution/cache"};
     }
     void scan()
     {

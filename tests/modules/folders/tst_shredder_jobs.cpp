@@ -197,7 +197,10 @@ private Q_SLOTS:
         ShredQueue::shared().add(photo, QStringLiteral("photo.jpg"), 4000);
         ShredderViewModel vm;
         runJob(vm, [&] { vm.shred(); });
-        const QString expected = QStringLiteral("Shredded ") + byteCountText(1000) + QStringLiteral(" \u2014 photo.jpg: ") + reason;
+        // The whole line is in the language in use, its first part too.
+        const QString shredded = language == "de" ? byteCountText(1000) + QStringLiteral(" geschreddert")
+                                                  : QStringLiteral("Shredded ") + byteCountText(1000);
+        const QString expected = shredded + QStringLiteral(" \u2014 photo.jpg: ") + reason;
         AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(vm.feedbackText(), expected);
         QCOMPARE(queuedPaths(), QStringList{photo});
@@ -248,11 +251,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("feedback");
-        QTest::newRow("emptied") << int(TrashBin::ToolResult::succeeded) << "Emptied the Mac Bin";
+        QTest::newRow("emptied") << int(TrashBin::ToolResult::succeeded) << "Emptied the Trash";
         QTest::newRow("tool missing") << int(TrashBin::ToolResult::missing)
-                                      << QString::fromUtf8("Couldn't empty the Mac Bin \u2014 grant Full Disk Access");
+                                      << QString::fromUtf8("Couldn't empty the Trash \u2014 check that Brinmoor may change its files");
         QTest::newRow("tool failed") << int(TrashBin::ToolResult::failed)
-                                     << QString::fromUtf8("Couldn't empty the Mac Bin \u2014 grant Full Disk Access");
+                                     << QString::fromUtf8("Couldn't empty the Trash \u2014 check that Brinmoor may change its files");
     }
     void emptyTrashAsksTheTool()
     {
@@ -277,7 +280,7 @@ private Q_SLOTS:
         const QString b = trashed(tree, ".local/share/Trash", ".hidden", {});
         ShredderViewModel vm;
         runJob(vm, [&] { vm.emptyMacBin(); });
-        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("The Mac Bin is already empty")));
+        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("The Trash is already empty")));
         QCOMPARE(trashBin().toolCalls.load(), 0);
         QVERIFY(!QFileInfo::exists(a));
         QVERIFY(!QFileInfo::exists(b));
@@ -321,7 +324,7 @@ private Q_SLOTS:
         ShredderViewModel vm;
         runJob(vm, [&] { vm.emptyMacBin(); });
         QCOMPARE(trashBin().toolCalls.load(), 1);
-        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("Emptied the Mac Bin")));
+        QCOMPARE(vm.feedback(), std::optional<QString>(QStringLiteral("Emptied the Trash")));
         for (const QString &gone : {a, hidden, folder, onVolume, tree.path(homeTrash + "/files/link")})
             QVERIFY2(!QFileInfo::exists(gone) && !QFileInfo(gone).isSymLink(), qPrintable(gone));
         for (const char *record : {"a.bin", ".dotfile", "Old Project", "link"})

@@ -392,7 +392,7 @@ private Q_SLOTS:
         const QList<OptimizationItem> items = launchAgents();
         QCOMPARE(namesOf(items), (QStringList{".hidden", "a-plain", "broken", "foo-sync", "linked"}));
         QCOMPARE(detailsOf(items),
-                 (QStringList{"From Hidden", "Launch Agent", "Launch Agent", "From Foo", "Launch Agent"}));
+                 (QStringList{"From Hidden", "Startup item", "Startup item", "From Foo", "Startup item"}));
         QCOMPARE(items[0].path, std::optional<QString>(hidden));
         QCOMPARE(items[1].path, std::optional<QString>(plain));
         QCOMPARE(items[2].path, std::optional<QString>(broken));
@@ -490,15 +490,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failed");
         QTest::newRow("flushDNS") << "flushDNS" << AdminTask::flushDnsCache << "DNS cache flushed."
                                   << "Couldn't flush DNS. If you cancelled the password prompt, try again.";
-        QTest::newRow("spotlight") << "spotlight" << AdminTask::reindexSearch << "Spotlight is rebuilding its index."
-                                   << "Couldn't reindex Spotlight. If you cancelled the password prompt, try again.";
+        QTest::newRow("spotlight") << "spotlight" << AdminTask::reindexSearch << "The file index is being rebuilt."
+                                   << "Couldn't rebuild the file index. If you cancelled the password prompt, try again.";
         QTest::newRow("permissions") << "permissions" << AdminTask::resetHomePermissions
                                      << "Home folder permissions reset."
                                      << "Couldn't repair permissions. If you cancelled the password prompt, try again.";
         QTest::newRow("freeRAM") << "freeRAM" << AdminTask::freeMemory << "Inactive memory purged."
                                  << "Couldn't free RAM. If you cancelled the password prompt, try again.";
         QTest::newRow("launchServices") << "launchServices" << AdminTask::rebuildAppDatabase
-                                        << "Launch Services rebuilt." << "Couldn't rebuild Launch Services.";
+                                        << "App launcher database rebuilt." << "Couldn't rebuild the app launcher database.";
         QTest::newRow("maintenanceScripts") << "maintenanceScripts" << AdminTask::runMaintenanceScripts
                                             << "Maintenance scripts run." << "Couldn't run maintenance scripts.";
     }

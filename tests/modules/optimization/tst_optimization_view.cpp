@@ -208,9 +208,9 @@ private Q_SLOTS:
             QCOMPARE(one(view, "inlineBar")->implicitHeight(), 0.0);
             QQuickItem *intro = one(view, "intro");
             const QList<QQuickItem *> names = inside(intro, "taskName");
-            QCOMPARE(textsOf(names), (QStringList{"Flush DNS Cache", "Reclaim Purgeable Space", "Reindex Spotlight",
+            QCOMPARE(textsOf(names), (QStringList{"Flush DNS Cache", "Reclaim Purgeable Space", "Rebuild the File Index",
                                                   "Repair Disk Permissions", "Speed Up Mail", "Free Up RAM",
-                                                  "Rebuild Launch Services", "Run Maintenance Scripts"}));
+                                                  "Rebuild the App Launcher Database", "Run Maintenance Scripts"}));
             const QList<QQuickItem *> locks = inside(intro, "lock");
             QCOMPARE(locks.size(), 7);
             for (QQuickItem *lock : locks) {
@@ -298,7 +298,7 @@ private Q_SLOTS:
             QCOMPARE(inside(one(view, "row-mail"), "lock").size(), 0);
         }
         if (state == "german") {
-            QCOMPARE(one(view, "cardTitle")->property("text").toString(), QStringLiteral("Maintenance"));
+            QCOMPARE(one(view, "cardTitle")->property("text").toString(), QStringLiteral("Wartung"));
             QCOMPARE(textsOf(inside(one(view, "row-flushDNS"), "taskName")), QStringList{"DNS-Cache leeren"});
             QCOMPARE(button->property("title").toString(), QStringLiteral("Erneut scannen"));
             QCOMPARE(textsOf(inside(one(view, "row-launchServices"), "unavailableReason")),

@@ -197,9 +197,9 @@ private Q_SLOTS:
         QTest::newRow("daemon path") << "/usr/sbin/sshd" << "sshd" << "sshd" << "Remote login over SSH \u00B7 /usr/sbin/sshd";
         QTest::newRow("other path") << "/opt/tool/bin/agent" << "agent" << "agent" << "/opt/tool/bin/agent";
         QTest::newRow("path ending in /") << "/opt/tool/" << "/opt/tool/" << "/opt/tool/" << "/opt/tool/";
-        QTest::newRow("apple, found") << "com.apple.Terminal" << "Terminal" << "Terminal" << "Apple \u00B7 com.apple.Terminal";
+        QTest::newRow("apple, found") << "com.apple.Terminal" << "Terminal" << "Terminal" << "System \u00B7 com.apple.Terminal";
         QTest::newRow("apple, not found") << "com.apple.screensharing" << "com.apple.screensharing"
-                                          << "com.apple.screensharing" << "Apple service";
+                                          << "com.apple.screensharing" << "System service";
         QTest::newRow("brinmoor") << "com.tarvelinstudio.brinmoor.helper" << "Brinmoor" << "Brinmoor"
                                   << "com.tarvelinstudio.brinmoor.helper";
         QTest::newRow("other app, found") << "org.example.Editor" << "Editor Pro" << "Editor Pro" << "org.example.Editor";

@@ -103,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(vm.quarantinedCount(), 2);
         QCOMPARE(fakes.quickChecks.load(), malwareOn ? 1 : 0);
         QCOMPARE(names(vm.malware()), malwareOn ? QStringList{"Genieo.app"} : QStringList());
-        QCOMPARE(vm.malwareStatusText(), malwareOn ? QStringLiteral("1 suspicious item(s) found — review below.")
+        QCOMPARE(vm.malwareStatusText(), malwareOn ? QStringLiteral("1 suspicious item found — review below.")
                                                    : QStringLiteral("Malware scanning is turned off in Settings → Scanning."));
         QCOMPARE(vm.phaseCaption(), malwareOn ? QStringLiteral("1 threats · 1 privacy items")
                                               : QStringLiteral("0 threats · 1 privacy items"));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("clean") << 0 << false << "en" << "Full scan · 42 files · 3.0 s · no findings";
         QTest::newRow("findings") << 2 << false << "en" << "Full scan · 42 files · 3.0 s · 2 findings";
-        QTest::newRow("cancelled") << 1 << true << "en" << "Full scan · 42 files · 3.0 s · 1 findings · cancelled";
+        QTest::newRow("cancelled") << 1 << true << "en" << "Full scan · 42 files · 3.0 s · 1 finding · cancelled";
         QTest::newRow("German") << 0 << true << "de"
                                 << "Vollständige Prüfung · 42 Dateien · 3.0 s · keine Funde · abgebrochen";
     }
@@ -420,7 +420,7 @@ private Q_SLOTS:
         PrivacyViewModel vm(fakes.services());
         QAbstractItemModelTester tester(vm.quarantineList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(vm.quarantinedCount(), 2);
-        QCOMPARE(vm.quarantineCountText(), QStringLiteral("2 file(s) held by Brinmoor — restore or delete them here."));
+        QCOMPARE(vm.quarantineCountText(), QStringLiteral("2 files held by Brinmoor — restore or delete them here."));
         const QList<QuarantineItem> items = vm.quarantined();
 
         auto restore = vm.restoreQuarantined(items.first().id.toString(QUuid::WithoutBraces));

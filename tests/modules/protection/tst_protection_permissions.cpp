@@ -206,19 +206,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("allowed");
         QTest::newRow("three apps") << QStringList{"arc|a|kTCCServiceCamera", "Zoom|z|kTCCServiceCamera",
                                                    "Teams|t|kTCCServiceCamera|denied"}
-                                    << "3 app(s)" << QStringList{"A", "T", "Z"} << 0 << 2;
+                                    << "3 apps" << QStringList{"A", "T", "Z"} << 0 << 2;
         QTest::newRow("two apps and one Apple entry")
             << QStringList{"Arc|a|kTCCServiceCamera", "Zoom|z|kTCCServiceCamera", "FaceTime|com.apple.FaceTime|kTCCServiceCamera"}
-            << "2 app(s) · 1 system" << QStringList{"A", "Z", "F"} << 0 << 3;
+            << "2 apps · 1 system" << QStringList{"A", "Z", "F"} << 0 << 3;
         QTest::newRow("five entries") << QStringList{"a|1|kTCCServiceCamera", "b|2|kTCCServiceCamera",
                                                      "c|3|kTCCServiceCamera", "d|4|kTCCServiceCamera",
                                                      "e|5|kTCCServiceCamera"}
-                                      << "5 app(s)" << QStringList{"A", "B", "C", "D", "E"} << 0 << 5;
+                                      << "5 apps" << QStringList{"A", "B", "C", "D", "E"} << 0 << 5;
         QTest::newRow("seven entries") << QStringList{"a|1|kTCCServiceCamera", "b|2|kTCCServiceCamera",
                                                       "c|3|kTCCServiceCamera", "d|4|kTCCServiceCamera",
                                                       "e|5|kTCCServiceCamera", "f|6|kTCCServiceCamera",
                                                       "g|/usr/bin/g|kTCCServiceCamera|denied"}
-                                       << "6 app(s) · 1 system" << QStringList{"A", "B", "C", "D", "E"} << 2 << 6;
+                                       << "6 apps · 1 system" << QStringList{"A", "B", "C", "D", "E"} << 2 << 6;
     }
     void countsAndLines()
     {
@@ -259,13 +259,13 @@ private Q_SLOTS:
             << false << false;
         QTest::newRow("no access, a pane to grant it")
             << false << true << two
-            << "Grant Full Disk Access to list which apps can use the camera, microphone, screen and files." << false
+            << "Allow read access to private files to list which apps can use the camera, microphone, screen and files." << false
             << true;
         QTest::newRow("no scan yet") << true << false << two << "Run a scan to read the current permissions." << false
                                      << false;
         QTest::newRow("nothing read") << true << true << QStringList() << "No app permissions recorded yet." << false
                                       << false;
-        QTest::newRow("granted") << true << true << two << "1 granted permission(s) across 2 entries." << true << false;
+        QTest::newRow("granted") << true << true << two << "1 granted permission across 2 entries." << true << false;
     }
     void summary()
     {
@@ -347,7 +347,10 @@ private Q_SLOTS:
                       scriptedServices());
         screen.scan();
         QCOMPARE(screen.state.permEngine()->system(), ProtectionViewState::systemPrompt);
-        QCOMPARE(ProtectionViewState::systemPrompt.size(), 386);
+        // The prompt speaks of this computer and asks for the line the review reads.
+        QVERIFY(!ProtectionViewState::systemPrompt.contains(QStringLiteral("macOS")));
+        QVERIFY(!ProtectionViewState::systemPrompt.contains(QStringLiteral("Full Disk Access")));
+        QVERIFY(ProtectionViewState::systemPrompt.contains(QStringLiteral("'REVOKE:'")));
 
         screen.state.openGroup(QStringLiteral("camera"));
         QVERIFY(screen.state.detailShown());
@@ -563,7 +566,7 @@ private Q_SLOTS:
             if (english)
                 QCOMPARE(summary.first(),
                          state == "noAccessPane"
-                             ? QStringLiteral("Grant Full Disk Access to list which apps can use the camera, "
+                             ? QStringLiteral("Allow read access to private files to list which apps can use the camera, "
                                               "microphone, screen and files.")
                              : QStringLiteral("Some private files cannot be read, so the app permissions cannot be listed."));
         }
@@ -579,9 +582,9 @@ private Q_SLOTS:
             for (QQuickItem *t : visibleNamed(view, "tileTitle"))
                 tiles << t->property("text").toString();
             if (english) {
-                QCOMPARE(tiles, (QStringList{"Files & Folders", "Full Disk Access", "Camera", "Microphone",
+                QCOMPARE(tiles, (QStringList{"Files & Folders", "Read access to private files", "Camera", "Microphone",
                                              "Accessibility"}));
-                QCOMPARE(summary.first(), QStringLiteral("12 granted permission(s) across 14 entries."));
+                QCOMPARE(summary.first(), QStringLiteral("12 granted permissions across 14 entries."));
                 QCOMPARE(child(view, "permissionsAction")->property("text").toString(), QStringLiteral("Manage"));
                 // Linux has no privacy settings to manage the permissions in.
                 QCOMPARE(visibleNamed(view, "permissionsAction").size(), 0);

@@ -163,7 +163,7 @@ private Q_SLOTS:
             QCOMPARE(texts(view, "traceSize"), sizes);
             QVERIFY(child(view, "inlineBar")->property("hasContext").toBool());
             if (english)
-                QCOMPARE(texts(view, "malwareStatus"), QStringList{"2 suspicious item(s) found — review below."});
+                QCOMPARE(texts(view, "malwareStatus"), QStringList{"2 suspicious items found — review below."});
         }
         if (state == "malwareRunning") {
             press(visibleNamed(view, "quickScanButton").first());

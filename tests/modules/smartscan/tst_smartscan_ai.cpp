@@ -114,16 +114,16 @@ private Q_SLOTS:
         const QSet<QString> caches = ids({"/h/.cache/a", "/h/.cache/b"});
         QTest::newRow("any letter case") << "delete: user caches" << caches << QStringList{"User Caches"};
         QTest::newRow("bold names, unsafe named too")
-            << "DELETE: User Caches, **Log Files**, iOS Backups"
+            << "DELETE: User Caches, **Log Files**, Device Backups"
             << ids({"/h/.cache/a", "/h/.cache/b", "/h/app.log"}) << QStringList{"Log Files", "User Caches"};
         QTest::newRow("raw value") << "DELETE: dmgInstallers" << ids({"/h/Downloads/x.deb"})
-                                   << QStringList{"DMG & PKG Installers"};
+                                   << QStringList{"Installers (.deb, .AppImage, disk images)"};
         QTest::newRow("line in the middle") << "Intro\nDELETE: Log Files\nOutro" << ids({"/h/app.log"})
                                             << QStringList{"Log Files"};
         QTest::newRow("first of several lines") << "DELETE: Log Files\nDELETE: User Caches" << ids({"/h/app.log"})
                                                 << QStringList{"Log Files"};
         QTest::newRow("bold marker on the line") << "**DELETE:** User Caches" << QSet<QString>() << QStringList();
-        QTest::newRow("only unsafe categories") << "DELETE: iOS Backups, AI & App Data, aiData" << QSet<QString>()
+        QTest::newRow("only unsafe categories") << "DELETE: Device Backups, AI & App Data, aiData" << QSet<QString>()
                                                 << QStringList();
         QTest::newRow("partial names do not match") << "DELETE: Caches, Log" << QSet<QString>() << QStringList();
         QTest::newRow("no delete line") << "Everything looks fine." << QSet<QString>() << QStringList();

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(vm.items().isEmpty());
         QVERIFY(vm.selectedItemIDs().isEmpty());
         QCOMPARE(vm.cleanNote().value_or(QString()),
-                 QStringLiteral("Removed 16 KB across 3 item(s). The system reports 20 KB more free space."));
+                 QStringLiteral("Removed 16 KB across 3 items. The system reports 20 KB more free space."));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 3);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 16384);
         QCOMPARE(fake<RecordingSoundPlayer>().played, QStringList{"Glass"});
@@ -216,8 +216,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(holder + "/keyrings/login.keyring"));
         QVERIFY(vm.selectedItemIDs().isEmpty());
         QCOMPARE(vm.cleanNote().value_or(QString()),
-                 QStringLiteral("Removed 4 KB across 1 item(s). The system reports 0 KB more free space. "
-                                "1 item(s) could not be removed (in use or protected)."));
+                 QStringLiteral("Removed 4 KB across 1 item. The system reports 0 KB more free space. "
+                                "1 item could not be removed (in use or protected)."));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);
     }
@@ -354,7 +354,7 @@ private Q_SLOTS:
                  QStringList());
         QCOMPARE(vm.removedCount(), 0);
         QCOMPARE(vm.items().size(), 1);
-        QVERIFY(vm.cleanNote().value_or(QString()).contains("1 item(s) could not be removed"));
+        QVERIFY(vm.cleanNote().value_or(QString()).contains("1 item could not be removed"));
     }
 
     void shredRemovesAndReportsBytes()

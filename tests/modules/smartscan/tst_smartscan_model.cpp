@@ -124,9 +124,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("en") << "en"
-                            << QStringList{"AI & App Data", "Log Files", "User Caches", "iOS Backups"};
+                            << QStringList{"AI & App Data", "Device Backups", "Log Files", "User Caches"};
         QTest::newRow("de") << "de"
-                            << QStringList{"Benutzer-Caches", "KI- & App-Daten", "Protokolldateien", "iOS-Backups"};
+                            << QStringList{"Benutzer-Caches", "Geräte-Backups", "KI- & App-Daten", "Protokolldateien"};
     }
     void groupsAreOrderedByNameOrdinally()
     {
@@ -159,15 +159,15 @@ private Q_SLOTS:
         vm.scan();
         QTRY_COMPARE(vm.state(), SmartScanViewModel::State::ready);
         QCOMPARE(groupNames(vm),
-                 (QStringList{"AI & App Data", "Browser Cache", "Cloud Drive Caches", "DMG & PKG Installers",
-                              "Log Files", "Saved App State", "Tool Caches", "Trash", "User Caches",
-                              "Xcode & Dev Caches", "iOS Backups"}));
+                 (QStringList{"AI & App Data", "Browser Cache", "Cloud Drive Caches", "Developer Caches",
+                              "Device Backups", "Installers (.deb, .AppImage, disk images)", "Log Files",
+                              "Saved App State", "Tool Caches", "Trash", "User Caches"}));
         // Regrouped when the language changes.
         QSignalSpy changed(&vm, &SmartScanViewModel::itemsChanged);
         AppSettings::shared().setLanguage("de");
         QVERIFY(changed.count() >= 1);
         QCOMPARE(groupNames(vm).first(), QStringLiteral("Benutzer-Caches"));
-        QCOMPARE(groupNames(vm).last(), QStringLiteral("iOS-Backups"));
+        QCOMPARE(groupNames(vm).last(), QStringLiteral("Tool-Caches"));
         AppSettings::shared().setLanguage("en");
     }
 
@@ -292,9 +292,9 @@ private Q_SLOTS:
                         scanItem("/h/l", ScanCategory::logs, 0)};
         vm.scan();
         QTRY_COMPARE(vm.items().size(), 4);
-        QCOMPARE(vm.scanSummary(), QStringLiteral("Log Files: 1 item(s), 0 KB — safe to clean\n"
-                                                  "User Caches: 2 item(s), 1.2 MB — safe to clean\n"
-                                                  "iOS Backups: 1 item(s), 2 MB — keep, user data"));
+        QCOMPARE(vm.scanSummary(), QStringLiteral("Device Backups: 1 item, 2 MB — keep, user data\n"
+                                                  "Log Files: 1 item, 0 KB — safe to clean\n"
+                                                  "User Caches: 2 items, 1.2 MB — safe to clean"));
     }
 
     void summaryNote_data()
@@ -307,22 +307,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note");
         using O = std::optional<qint64>;
         QTest::newRow("plain") << qint64(3'000'000) << 2 << 0 << O(10'000'000) << O(13'000'000)
-                               << "Removed 3 MB across 2 item(s). The system reports 3 MB more free space.";
+                               << "Removed 3 MB across 2 items. The system reports 3 MB more free space.";
         QTest::newRow("skipped before delay")
             << qint64(5'000'000'000) << 3 << 1 << O(10'000'000'000) << O(11'000'000'000)
-            << "Removed 5 GB across 3 item(s). The system reports 1 GB more free space. "
-               "1 item(s) could not be removed (in use or protected). "
+            << "Removed 5 GB across 3 items. The system reports 1 GB more free space. "
+               "1 item could not be removed (in use or protected). "
                "Local snapshots or shared blocks can delay the rest — run “Reclaim Purgeable Space”.";
         QTest::newRow("within the margin") << qint64(1'150'000'000) << 1 << 0 << O(0) << O(1'000'000'000)
-                                           << "Removed 1.15 GB across 1 item(s). The system reports 1 GB more free space.";
+                                           << "Removed 1.15 GB across 1 item. The system reports 1 GB more free space.";
         QTest::newRow("negative gain") << qint64(1000) << 1 << 0 << O(5'000'000) << O(4'000'000)
-                                       << "Removed 1 KB across 1 item(s). The system reports 0 KB more free space.";
+                                       << "Removed 1 KB across 1 item. The system reports 0 KB more free space.";
         // An unreadable volume before the clean says nothing about the free space (not
         // the whole free space as gained), and no delay either.
         QTest::newRow("before unreadable") << qint64(5'000'000'000) << 1 << 0 << O() << O(900'000'000'000)
-                                           << "Removed 5 GB across 1 item(s).";
+                                           << "Removed 5 GB across 1 item.";
         QTest::newRow("after unreadable") << qint64(0) << 0 << 2 << O(5) << O()
-                                          << "Removed 0 KB across 0 item(s). 2 item(s) could not be removed (in use or protected).";
+                                          << "Removed 0 KB across 0 items. 2 items could not be removed (in use or protected).";
     }
     void summaryNote()
     {

@@ -386,10 +386,10 @@ private Q_SLOTS:
         QVERIFY(confirm->property("visible").toBool());
         const QString firstLine = confirm->property("message").toString().section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(firstLine, german ? QString::fromUtf8("• In den Papierkorb — 1,5 MB bleiben wiederherstellbar, bis du den "
-                                                       "Papierkorb leerst. Die 1 Element(e), die schon im Papierkorb "
-                                                       "liegen (2 MB), werden endgültig gelöscht.")
+                                                       "Papierkorb leerst. Was schon im Papierkorb liegt (1 Element, "
+                                                       "2 MB), wird endgültig gelöscht.")
                                    : QString::fromUtf8("• Move to Trash — keeps 1.5 MB recoverable until you empty the "
-                                                       "Trash. The 1 item(s) already in the Trash (2 MB) are deleted for good."));
+                                                       "Trash. The 1 item already in the Trash (2 MB) is deleted for good."));
         qml.settle(100);
         QVERIFY(!qml.screenshot(view, QStringLiteral("smartscan-confirm-with-trash-%1").arg(QTest::currentDataTag())).isNull());
 
@@ -421,11 +421,11 @@ private Q_SLOTS:
         QTRY_COMPARE(vm.state(), SmartScanViewModel::State::done);
         qml.settle(50);
         QCOMPARE(textOf(view, "doneText"),
-                 german ? QString::fromUtf8("1 Element(e) in den Papierkorb verschoben; sie bleiben wiederherstellbar, "
-                                            "bis du ihn leerst. 1 Element(e), die schon im Papierkorb lagen (700 KB), "
-                                            "endgültig gelöscht.")
-                        : QString::fromUtf8("Moved 1 item(s) to Trash; they stay recoverable until you empty it. "
-                                            "Deleted 1 item(s) already in the Trash (700 KB) for good."));
+                 german ? QString::fromUtf8("1 Element in den Papierkorb verschoben; es bleibt wiederherstellbar, "
+                                            "bis du ihn leerst. Aus dem Papierkorb endgültig gelöscht: 1 Element "
+                                            "(700 KB).")
+                        : QString::fromUtf8("Moved 1 item to Trash; it stays recoverable until you empty it. "
+                                            "Deleted 1 item already in the Trash (700 KB) for good."));
 
         // Empty Trash asks with the size; Cancel keeps everything, the destructive
         // choice empties once.
@@ -437,9 +437,9 @@ private Q_SLOTS:
         QCOMPARE(measured, 1);
         QCOMPARE(emptied, 0);
         QCOMPARE(question->property("message").toString(),
-                 german ? QString::fromUtf8("3 Element(e) im Papierkorb, insgesamt 5,3 MB, werden endgültig gelöscht. "
+                 german ? QString::fromUtf8("3 Elemente im Papierkorb, insgesamt 5,3 MB, werden endgültig gelöscht. "
                                             "Das kann nicht rückgängig gemacht werden.")
-                        : QString::fromUtf8("3 item(s) in the Trash, 5.3 MB in all, will be deleted for good. "
+                        : QString::fromUtf8("3 items in the Trash, 5.3 MB in all, will be deleted for good. "
                                             "This can't be undone."));
         qml.settle(100);
         QVERIFY(!qml.screenshot(view, QStringLiteral("smartscan-empty-trash-question-%1").arg(QTest::currentDataTag())).isNull());

@@ -81,7 +81,7 @@ Item {
             SecondaryGlassButton {
                 id: volumesButton
                 objectName: "volumesButton"
-                text: "Volumes"
+                text: Texts.language === "" ? "" : Texts.t("large.volumes")
                 onClicked: {
                     volumesMenu.volumes = root.vm.volumeItems()
                     volumesMenu.popup(volumesButton, 0, volumesButton.height + 2)
