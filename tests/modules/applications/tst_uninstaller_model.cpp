@@ -259,8 +259,8 @@ private slots:
         QTest::newRow("system") << "system" << "System package";
         QTest::newRow("snap") << "snap" << "Snap";
         QTest::newRow("flatpak") << "flatpak" << "Flatpak";
-        QTest::newRow("own program") << "program" << "In your home folder";
-        QTest::newRow("own launcher") << "launcher" << "In your home folder";
+        QTest::newRow("own program") << "program" << "Installed by you";
+        QTest::newRow("own launcher") << "launcher" << "Installed by you";
         QTest::newRow("bundle") << "bundle" << "Downloaded";
     }
     void sourceFollowsWhatInstalledTheApp()
