@@ -2,6 +2,7 @@
 // Trash one by one on a worker thread, or undoes the newest operation, under the HOME
 // it inherits, saying on standard output how far it got. The test kills it wherever
 // it likes.
+#include "ChildProcessSay.h"
 #include "HomeOnlyTrashBin.h"
 #include "engine/TrashUndo.h"
 #include "platform/TrashBin.h"
@@ -13,17 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-void say(const char *text)
-{
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

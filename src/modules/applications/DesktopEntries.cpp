@@ -323,9 +323,11 @@ void setLocationsForTesting(const std::optional<Locations> &l)
     locationsOverride = l;
 }
 
-QHash<QString, QString> parseGroup(const QByteArray &text)
+// Calls `visit` with each key line of the file's "[Desktop Entry]" group, trimmed;
+// comments and blank lines are skipped.
+template<typename Visit>
+void forEachEntryLine(const QByteArray &text, Visit &&visit)
 {
-    QHash<QString, QString> keys;
     bool inGroup = false;
     for (const QByteArray &rawLine : text.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
@@ -337,17 +339,24 @@ QHash<QString, QString> parseGroup(const QByteArray &text)
             inGroup = line == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (!inGroup)
-            continue;
+        if (inGroup)
+            visit(line);
+    }
+}
+
+QHash<QString, QString> parseGroup(const QByteArray &text)
+{
+    QHash<QString, QString> keys;
+    forEachEntryLine(text, [&keys](const QString &line) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            continue;
+            return;
         const QString key = line.left(eq).trimmed();
         // Localized values ("Name[de]") are not read.
         if (key.contains(QLatin1Char('[')) || keys.contains(key))
-            continue;
+            return;
         keys.insert(key, line.mid(eq + 1).trimmed());
-    }
+    });
     return keys;
 }
 
@@ -361,33 +370,23 @@ QString localizedValue(const QByteArray &text, const QString &key, const QString
         return {};
     const QString prefix = key + QLatin1Char('[');
     QString exact, bare, other;
-    bool inGroup = false;
-    for (const QByteArray &rawLine : text.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (inGroup)
-                break;
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inGroup || !line.startsWith(prefix))
-            continue;
+    forEachEntryLine(text, [&](const QString &line) {
+        if (!line.startsWith(prefix))
+            return;
         const qsizetype close = line.indexOf(QLatin1Char(']'), prefix.size());
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (close < 0 || eq < close)
-            continue;
+            return;
         if (!line.mid(close + 1, eq - close - 1).trimmed().isEmpty())
-            continue;
+            return;
         const QString tag = line.mid(prefix.size(), close - prefix.size()).section(QLatin1Char('.'), 0, 0);
         const QString value = line.mid(eq + 1).trimmed();
         const QString tagLanguage = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('@'), 0, 0);
         if (value.isEmpty() || tagLanguage.compare(language, Qt::CaseInsensitive) != 0)
-            continue;
+            return;
         const QString tagCountry = tag.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('_'), 1, 1);
         if (tag.contains(QLatin1Char('@')))
-            continue; // a variant ("sr@latin") stands for a script, not for the language as a whole
+            return; // a variant ("sr@latin") stands for a script, not for the language as a whole
         if (tagCountry.isEmpty()) {
             if (bare.isEmpty())
                 bare = value;
@@ -397,7 +396,7 @@ QString localizedValue(const QByteArray &text, const QString &key, const QString
         } else if (other.isEmpty()) {
             other = value;
         }
-    }
+    });
     return !exact.isEmpty() ? exact : !bare.isEmpty() ? bare : other;
 }
 

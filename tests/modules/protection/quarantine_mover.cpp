@@ -1,6 +1,7 @@
 // A child process for the interruption tests of the quarantine: quarantines one path
 // under the HOME it inherits and, at the named step, says so on standard output and
 // waits for the test to kill it.
+#include "ChildProcessSay.h"
 #include "modules/protection/QuarantineStore.h"
 
 #include <QCoreApplication>
@@ -8,17 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
-
-namespace {
-
-void say(const char *text)
-{
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
