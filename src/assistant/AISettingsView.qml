@@ -366,7 +366,7 @@ Item {
                     title: Texts.t("ai.tiers.section")
                     enabled: root.formEnabled
                     Repeater {
-                        model: ["onDevice", "local", "cloud"]
+                        model: root.vm.onDeviceOffered ? ["onDevice", "local", "cloud"] : ["local", "cloud"]
                         Column {
                             required property string modelData
                             width: parent.width
@@ -413,6 +413,8 @@ Item {
                         color: Theme.textSecondary
                     }
                     Column {
+                        objectName: "freeOnDevice"
+                        visible: root.vm.onDeviceOffered
                         width: parent.width
                         spacing: 3
                         topPadding: 2

@@ -3,6 +3,7 @@
 #include "assistant/AISettings.h"
 #include "assistant/ModelCatalog.h"
 #include "platform/DesktopServices.h"
+#include "platform/OnDeviceModel.h"
 #include "settings/Localization.h"
 #include "settings/Texts.h"
 
@@ -56,16 +57,29 @@ AISettingsViewModel::~AISettingsViewModel()
     }
 }
 
+namespace {
+
+QList<AIProviderType> offeredProviders(bool withOnDevice)
+{
+    QList<AIProviderType> offered = AIProvider::allCases();
+    if (!withOnDevice)
+        offered.removeAll(AIProviderType::apple);
+    return offered;
+}
+
+} // namespace
+
 QStringList AISettingsViewModel::providerNames() const
 {
     QStringList names;
-    for (AIProviderType p : AIProvider::allCases())
+    for (AIProviderType p : offeredProviders(onDeviceOffered()))
         names.append(AIProvider::rawValue(p));
     return names;
 }
 
-int AISettingsViewModel::providerIndex() const { return AIProvider::allCases().indexOf(m_settings.provider()); }
+int AISettingsViewModel::providerIndex() const { return offeredProviders(onDeviceOffered()).indexOf(m_settings.provider()); }
 bool AISettingsViewModel::onDevice() const { return m_settings.provider() == AIProviderType::apple; }
+bool AISettingsViewModel::onDeviceOffered() const { return onDevice() || OnDeviceModel::shared().exists(); }
 bool AISettingsViewModel::keyFieldShown() const { return AIProvider::needsAPIKey(m_settings.provider()); }
 int AISettingsViewModel::modelIndex() const { return m_models.indexOf(m_settings.model()); }
 
@@ -135,7 +149,7 @@ QVariantList AISettingsViewModel::keyPages() const
 
 void AISettingsViewModel::pickProvider(int index)
 {
-    const QList<AIProviderType> all = AIProvider::allCases();
+    const QList<AIProviderType> all = offeredProviders(onDeviceOffered());
     if (index < 0 || index >= all.size() || all.at(index) == m_settings.provider())
         return;
     m_settings.setProvider(all.at(index));
@@ -189,7 +203,7 @@ void AISettingsViewModel::setFetching(bool fetching)
 
 void AISettingsViewModel::useOnDevice()
 {
-    if (onDevice() || !onDeviceReady())
+    if (onDevice() || !onDeviceOffered() || !onDeviceReady())
         return;
     m_settings.setProvider(AIProviderType::apple);
 }

@@ -24,7 +24,10 @@ class AISettingsViewModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the assistant settings window controller")
 
-    Q_PROPERTY(QStringList providerNames READ providerNames CONSTANT)
+    // The providers the picker offers: the on-device model only where the system has one
+    // (or where it is the stored choice, so the user sees why it does not answer).
+    Q_PROPERTY(QStringList providerNames READ providerNames NOTIFY storeChanged)
+    Q_PROPERTY(bool onDeviceOffered READ onDeviceOffered NOTIFY storeChanged)
     Q_PROPERTY(int providerIndex READ providerIndex NOTIFY storeChanged)
     Q_PROPERTY(bool onDevice READ onDevice NOTIFY storeChanged)
     Q_PROPERTY(bool keyFieldShown READ keyFieldShown NOTIFY storeChanged)
@@ -56,6 +59,7 @@ public:
     QStringList providerNames() const;
     int providerIndex() const;
     bool onDevice() const;
+    bool onDeviceOffered() const;
     bool keyFieldShown() const;
     QStringList models() const { return m_models; }
     bool modelPickerShown() const { return m_models.size() >= 2; }

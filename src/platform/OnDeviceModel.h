@@ -60,6 +60,9 @@ public:
     };
 
     virtual ~OnDeviceModel() = default;
+    // Whether this system has such a model at all (even one that is off or still
+    // loading). Where it has none, the screens do not offer it.
+    virtual bool exists() = 0;
     // Asked afresh at every call.
     virtual Availability availability() = 0;
     // A new session whose every answer follows `instructions`.
@@ -74,6 +77,7 @@ BRINMOOR_DECLARE_SERVICE(OnDeviceModel)
 class UnavailableOnDeviceModel : public OnDeviceModel
 {
 public:
+    bool exists() override { return false; }
     Availability availability() override { return Availability::otherReason; }
     std::unique_ptr<LanguageModelSession> makeSession(const QString &instructions) override;
 };

@@ -344,15 +344,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<AIProviderType>("provider");
         QTest::addColumn<Availability>("availability");
+        QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("selectedLabel");
         QTest::addColumn<bool>("useButton");
         const QString unavailable = QStringLiteral("Unavailable: The on-device model is unavailable.");
-        QTest::newRow("apple, unavailable") << AIProviderType::apple << Availability::otherReason << unavailable << true << false;
-        QTest::newRow("other provider, unavailable") << AIProviderType::openAI << Availability::otherReason << unavailable
+        QTest::newRow("apple, unavailable") << AIProviderType::apple << Availability::otherReason << true << unavailable << true
+                                            << false;
+        QTest::newRow("other provider, unavailable") << AIProviderType::openAI << Availability::otherReason << true << unavailable
                                                      << false << false;
-        QTest::newRow("other provider, available") << AIProviderType::openAI << Availability::available
+        QTest::newRow("other provider, available") << AIProviderType::openAI << Availability::available << true
                                                    << QStringLiteral("Ready — runs on this computer") << false << true;
+        // A system with no such model: nothing about it is offered, unless it is the
+        // stored choice (then the user sees why it does not answer).
+        QTest::newRow("no model here") << AIProviderType::openAI << Availability::otherReason << false << QString() << false
+                                       << false;
+        QTest::newRow("no model here, stored choice") << AIProviderType::apple << Availability::otherReason << false << unavailable
+                                                      << true << false;
     }
     void onDevice()
     {
@@ -360,8 +368,9 @@ private Q_SLOTS:
         QFETCH(Availability, availability);
         QFETCH(QString, status);
         QFETCH(bool, selectedLabel);
+        QFETCH(bool, present);
         QFETCH(bool, useButton);
-        installFakeOnDeviceModel(availability);
+        installFakeOnDeviceModel(availability).present = present;
         AISettings::shared().setProvider(provider);
         AISettingsViewModel vm;
         QmlHarness qml;
@@ -374,7 +383,12 @@ private Q_SLOTS:
         QCOMPARE(shown(view, "usageRow"), !apple);
         if (apple)
             QCOMPARE(textOf(view, "onDeviceStatus"), status);
-        QCOMPARE(textOf(view, "freeOnDeviceStatus"), status);
+        const bool offered = present || apple;
+        QCOMPARE(shown(view, "freeOnDevice"), offered);
+        QCOMPARE(vm.providerNames().contains(AIProvider::rawValue(AIProviderType::apple)), offered);
+        QCOMPARE(vm.providerNames().at(vm.providerIndex()), AIProvider::rawValue(provider));
+        if (offered)
+            QCOMPARE(textOf(view, "freeOnDeviceStatus"), status);
         QCOMPARE(shown(view, "onDeviceSelected"), selectedLabel);
         QCOMPARE(shown(view, "useOnDevice"), useButton);
         // No energy line before a metered answer in this run.

@@ -33,6 +33,7 @@ public:
 class FakeOnDeviceModel : public OnDeviceModel
 {
 public:
+    bool exists() override { return present; }
     Availability availability() override { return state; }
     std::unique_ptr<LanguageModelSession> makeSession(const QString &instructions) override
     {
@@ -44,6 +45,7 @@ public:
     ScriptedLanguageSession *lastSession() const { return sessions.isEmpty() ? nullptr : sessions.last().data(); }
 
     Availability state = Availability::available;
+    bool present = true;
     QList<QPointer<ScriptedLanguageSession>> sessions;
 };
 
