@@ -2,6 +2,7 @@
 
 #include "engine/FileRemoval.h"
 #include "platform/DetachedProcess.h"
+#include "platform/FileDescriptor.h"
 #include "settingsui/BrinmoorUpdater.h"
 
 #include <QDir>
@@ -40,27 +41,6 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// An open descriptor, closed when it goes out of scope.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 int openFolder(int dirFd, const char *name)
 {
@@ -84,10 +64,10 @@ bool isCompleteApp(int dirFd, const char *name)
 {
     if (!isOwnFolder(dirFd, name))
         return false;
-    const Fd app(openFolder(dirFd, name));
+    const FileDescriptor app(openFolder(dirFd, name));
     if (!app || !isRegular(app.get(), BrinmoorUpdater::markerFileName))
         return false;
-    const Fd bin(openFolder(app.get(), "bin"));
+    const FileDescriptor bin(openFolder(app.get(), "bin"));
     return bin && isRegular(bin.get(), "brinmoor");
 }
 
@@ -165,16 +145,16 @@ QString exchange(const QString &target, const QString &stagingFolder)
     const QByteArray stagingName = QFile::encodeName(stagingInfo.fileName());
     const char *app = BrinmoorUpdater::appFolderName;
 
-    const Fd parent(::open(QFile::encodeName(targetInfo.absolutePath()).constData(),
+    const FileDescriptor parent(::open(QFile::encodeName(targetInfo.absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent)
         return systemError(errno);
     if (!isOwnFolder(parent.get(), stagingName.constData()))
         return systemError(EPERM);
-    const Fd staging(openFolder(parent.get(), stagingName.constData()));
+    const FileDescriptor staging(openFolder(parent.get(), stagingName.constData()));
     if (!staging)
         return systemError(errno);
-    const Fd expanded(openFolder(staging.get(), expandedName));
+    const FileDescriptor expanded(openFolder(staging.get(), expandedName));
     if (!expanded)
         return systemError(errno);
     if (!isCompleteApp(expanded.get(), app) || !isCompleteApp(parent.get(), targetName.constData()))
@@ -223,7 +203,7 @@ int repair(const QString &target)
     const QByteArray targetName = QFile::encodeName(targetInfo.fileName());
     if (targetName.isEmpty() || targetName == "." || targetName == "..")
         return 0;
-    const Fd parent(::open(QFile::encodeName(targetInfo.absolutePath()).constData(),
+    const FileDescriptor parent(::open(QFile::encodeName(targetInfo.absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat parentStat {};
     if (!parent || ::fstat(parent.get(), &parentStat) != 0 || parentStat.st_uid != ::geteuid())
@@ -243,7 +223,7 @@ int repair(const QString &target)
         // A two-step move cut short: the old copy goes back. An empty folder at the
         // installation's path is a reservation of that move and goes first.
         for (const QByteArray &name : std::as_const(stagings)) {
-            const Fd staging(openFolder(parent.get(), name.constData()));
+            const FileDescriptor staging(openFolder(parent.get(), name.constData()));
             if (!staging || isLockedElsewhere(staging.get()) || !isRegular(staging.get(), markerName)
                 || !isCompleteApp(staging.get(), previousName))
                 continue;
@@ -260,7 +240,7 @@ int repair(const QString &target)
 
     int removed = 0;
     for (const QByteArray &name : std::as_const(stagings)) {
-        const Fd staging(openFolder(parent.get(), name.constData()));
+        const FileDescriptor staging(openFolder(parent.get(), name.constData()));
         if (!staging || isLockedElsewhere(staging.get()))
             continue;
         // The lock is held while the folder goes.

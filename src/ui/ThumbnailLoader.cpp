@@ -1,5 +1,6 @@
 #include "ui/ThumbnailLoader.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
 
 #include <QBuffer>
@@ -18,26 +19,18 @@ namespace {
 
 constexpr qint64 maxCachedThumbnailBytes = 8ll * 1024 * 1024;
 
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Opens a regular file without following a link and without blocking on a FIFO.
-bool openRegular(const QString &path, Descriptor &d, struct stat &st)
+bool openRegular(const QString &path, FileDescriptor &d, struct stat &st)
 {
     const QByteArray native = QFile::encodeName(path);
+    int fd;
     do {
-        d.fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (d.fd < 0 && errno == EINTR);
-    if (d.fd < 0)
+        fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    d.reset(fd);
+    if (!d)
         return false;
-    if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(d.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     return true;
 }
@@ -84,12 +77,12 @@ QImage fromCache(const QString &path, qint64 mtime, const QString &uri, int edge
     const QStringList flavours = edge > 128 ? QStringList{QStringLiteral("large"), QStringLiteral("normal")}
                                             : QStringList{QStringLiteral("normal"), QStringLiteral("large")};
     for (const QString &flavour : flavours) {
-        Descriptor d;
+        FileDescriptor d;
         struct stat st{};
         if (!openRegular(ThumbnailLoader::cachePath(path, flavour), d, st))
             continue;
         QByteArray bytes;
-        if (!readAll(d.fd, st.st_size, maxCachedThumbnailBytes, bytes))
+        if (!readAll(d.get(), st.st_size, maxCachedThumbnailBytes, bytes))
             continue;
         QBuffer buffer;
         buffer.setData(bytes);
@@ -131,7 +124,7 @@ QImage ThumbnailLoader::load(const QString &path, int edge)
     if (path.isEmpty())
         return {};
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    Descriptor d;
+    FileDescriptor d;
     struct stat st{};
     if (!openRegular(absolute, d, st))
         return {};
@@ -143,7 +136,7 @@ QImage ThumbnailLoader::load(const QString &path, int edge)
     if (st.st_size <= 0 || st.st_size > maxPictureBytes)
         return {};
     QFile file;
-    if (!file.open(d.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    if (!file.open(d.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return {};
     return decode(&file, edge);
 }

@@ -4,6 +4,7 @@
 #include "engine/FileScanner.h"
 #include "engine/ProtectedPaths.h"
 #include "platform/Clock.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 #include "platform/TrashBin.h"
@@ -65,23 +66,6 @@ bool existsNoFollow(const QString &path)
     return ::lstat(encodePath(path).constData(), &st) == 0;
 }
 
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 int openFolder(const QString &path, bool followLink)
 {
@@ -135,11 +119,11 @@ bool copyEntry(int fromDir, const QByteArray &name, int toDir, const QByteArray 
         return true;
     }
     if (S_ISREG(st.st_mode)) {
-        Fd in(::openat(fromDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        FileDescriptor in(::openat(fromDir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened;
         if (!in.ok() || ::fstat(in.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
             return false;
-        Fd out(::openat(toDir, toName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor out(::openat(toDir, toName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.ok())
             return false;
         *created = true;
@@ -162,14 +146,14 @@ bool copyEntry(int fromDir, const QByteArray &name, int toDir, const QByteArray 
         return true;
     }
     if (S_ISDIR(st.st_mode)) {
-        Fd in(::openat(fromDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor in(::openat(fromDir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened;
         if (!in.ok() || ::fstat(in.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
             return false;
         if (::mkdirat(toDir, toName.constData(), 0700) != 0)
             return false;
         *created = true;
-        Fd out(::openat(toDir, toName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor out(::openat(toDir, toName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!out.ok())
             return false;
         QList<QByteArray> children;
@@ -337,8 +321,8 @@ std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, c
                                               : 0;
 
     recoverOnce();
-    Fd folderFd(openQuarantineFolder(true));
-    Fd parentFd(openFolder(parentOf(source), true));
+    FileDescriptor folderFd(openQuarantineFolder(true));
+    FileDescriptor parentFd(openFolder(parentOf(source), true));
     if (!folderFd.ok() || !parentFd.ok())
         return std::nullopt;
 
@@ -418,7 +402,7 @@ bool QuarantineStore::restore(const QuarantineItem &item)
     if (!isActionable(item))
         return false;
     const QByteArray stored = encodePath(storedName(item));
-    Fd folderFd(openQuarantineFolder(false));
+    FileDescriptor folderFd(openQuarantineFolder(false));
     struct stat st;
     if (!folderFd.ok() || !lstatAt(folderFd.get(), stored, &st)) {
         if (errno == ENOENT) {
@@ -446,7 +430,7 @@ bool QuarantineStore::restore(const QuarantineItem &item)
         resolvedParent == QLatin1String("/") ? '/' + destinationName : resolvedParent + '/' + destinationName;
     if (isProtectedPath(target))
         return false;
-    Fd parentFd(openFolder(resolvedParent, false));
+    FileDescriptor parentFd(openFolder(resolvedParent, false));
     if (!parentFd.ok())
         return false;
     const QByteArray targetName = encodePath(destinationName);
@@ -463,7 +447,7 @@ bool QuarantineStore::deleteItem(const QuarantineItem &item)
     if (!isActionable(item))
         return false;
     const QByteArray stored = encodePath(storedName(item));
-    Fd folderFd(openQuarantineFolder(false));
+    FileDescriptor folderFd(openQuarantineFolder(false));
     struct stat st;
     if (folderFd.ok() && lstatAt(folderFd.get(), stored, &st)) {
         if (!FileRemoval::removeTree(folderFd.get(), stored) && lstatAt(folderFd.get(), stored, &st))
@@ -510,7 +494,7 @@ void QuarantineStore::recoverOnce()
 void QuarantineStore::recover()
 {
     QMutexLocker locker(&lock());
-    Fd folderFd(openQuarantineFolder(false));
+    FileDescriptor folderFd(openQuarantineFolder(false));
     if (!folderFd.ok())
         return;
     QList<QuarantineItem> list = readManifest();
@@ -595,7 +579,7 @@ void QuarantineStore::recover()
 bool QuarantineStore::writeManifest(const QList<QuarantineItem> &items)
 {
     const QByteArray bytes = encode(items);
-    Fd folderFd(openQuarantineFolder(true));
+    FileDescriptor folderFd(openQuarantineFolder(true));
     if (!folderFd.ok())
         return false;
     struct stat st;
