@@ -2,6 +2,7 @@
 
 #include "modules/applications/AppFiles.h"
 #include "modules/applications/AppSizeCache.h"
+#include "engine/DesktopEntryFormat.h"
 #include "engine/FileRemoval.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/TrashUndo.h"
@@ -75,36 +76,7 @@ QString parentOf(const QString &path) { return path.left(std::max<qsizetype>(0, 
 QString lastComponent(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 // The first word of an "Exec" line, past "env" and its assignments.
-std::optional<QString> programOf(const QString &exec)
-{
-    QStringList words;
-    QString word;
-    bool quoted = false;
-    for (QChar c : exec) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (c.isSpace() && !quoted) {
-            if (!word.isEmpty())
-                words.append(word);
-            word.clear();
-            continue;
-        }
-        word += c;
-    }
-    if (!word.isEmpty())
-        words.append(word);
-    qsizetype i = 0;
-    if (i < words.size() && (words.at(i) == QLatin1String("env") || words.at(i) == QLatin1String("/usr/bin/env"))) {
-        ++i;
-        while (i < words.size() && words.at(i).contains(QLatin1Char('=')) && !words.at(i).startsWith(QLatin1Char('/')))
-            ++i;
-    }
-    if (i >= words.size())
-        return std::nullopt;
-    return words.at(i);
-}
+std::optional<QString> programOf(const QString &exec) { return DesktopEntryFormat::execProgram(exec); }
 
 // Where the program an "Exec" word names lies: as written when absolute, else found
 // through PATH.
@@ -323,42 +295,7 @@ void setLocationsForTesting(const std::optional<Locations> &l)
     locationsOverride = l;
 }
 
-// Calls `visit` with each key line of the file's "[Desktop Entry]" group, trimmed;
-// comments and blank lines are skipped.
-template<typename Visit>
-void forEachEntryLine(const QByteArray &text, Visit &&visit)
-{
-    bool inGroup = false;
-    for (const QByteArray &rawLine : text.split('\n')) {
-        const QString line = QString::fromUtf8(rawLine).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (inGroup)
-                break;
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inGroup)
-            visit(line);
-    }
-}
-
-QHash<QString, QString> parseGroup(const QByteArray &text)
-{
-    QHash<QString, QString> keys;
-    forEachEntryLine(text, [&keys](const QString &line) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return;
-        const QString key = line.left(eq).trimmed();
-        // Localized values ("Name[de]") are not read.
-        if (key.contains(QLatin1Char('[')) || keys.contains(key))
-            return;
-        keys.insert(key, line.mid(eq + 1).trimmed());
-    });
-    return keys;
-}
+QHash<QString, QString> parseGroup(const QByteArray &text) { return DesktopEntryFormat::parseGroup(text); }
 
 QString localizedValue(const QByteArray &text, const QString &key, const QString &locale)
 {
@@ -370,7 +307,7 @@ QString localizedValue(const QByteArray &text, const QString &key, const QString
         return {};
     const QString prefix = key + QLatin1Char('[');
     QString exact, bare, other;
-    forEachEntryLine(text, [&](const QString &line) {
+    DesktopEntryFormat::forEachGroupLine(text, QStringLiteral("Desktop Entry"), [&](const QString &line) {
         if (!line.startsWith(prefix))
             return;
         const qsizetype close = line.indexOf(QLatin1Char(']'), prefix.size());

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The text format of desktop entries ("*.desktop": menu entries, autostart entries):
+// the lines of one group and the command line of "Exec". Only reading; nothing here
+// touches a file or runs what an entry names.
+namespace DesktopEntryFormat {
+
+// Calls `visit` with each key line of the group "[<group>]" (the first one of that
+// name), trimmed; comments and blank lines are skipped.
+void forEachGroupLine(const QByteArray &text, const QString &group, const std::function<void(const QString &)> &visit);
+
+// The keys of the "[Desktop Entry]" group, unlocalized keys only, the first of a
+// repeated key counts; values trimmed and still escaped as the file writes them.
+QHash<QString, QString> parseGroup(const QByteArray &text);
+
+// A string value with its escapes decoded: \s \n \t \r \\ (any other backslash stays).
+QString unescapeString(const QString &value);
+
+// The words of an "Exec" value as the file writes it: escapes decoded, then split at
+// blanks outside double quotes, where \" \` \$ \\ stand for the character itself. A
+// quote left open gives none. Field codes ("%f", "%U"…) stay as they are; "%%" is "%".
+std::optional<QStringList> execArguments(const QString &execValue);
+
+// The program of an "Exec" value: its first word, past "env" and its assignments; none
+// when there is no such word.
+std::optional<QString> execProgram(const QString &execValue);
+// The same, with the arguments that follow the program.
+std::optional<QStringList> execCommand(const QString &execValue);
+
+} // namespace DesktopEntryFormat
