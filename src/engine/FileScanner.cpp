@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <QPair>
+#include <QSet>
+
 #include <algorithm>
+#include <mutex>
 #include <queue>
 #include <vector>
 
@@ -22,6 +26,28 @@ void reportEntry(const Walker::Entry &entry)
     if (ScanActivity::admit())
         ScanActivity::publish(entry.filePath());
 }
+
+// The files of one measured tree that have several names (hard links): each is counted
+// at its first name only, as the disk-usage tool counts it. Safe from several threads.
+class LinkedFiles
+{
+public:
+    bool firstSight(const struct stat &st)
+    {
+        if (st.st_nlink < 2)
+            return true;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
+        if (m_seen.contains(key))
+            return false;
+        m_seen.insert(key);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<QPair<quint64, quint64>> m_seen;
+};
 
 } // namespace
 
@@ -55,17 +81,19 @@ qint64 allocatedSize(const QString &path, bool includeProtected, const std::atom
     }
 
     std::atomic<qint64> total{0};
+    LinkedFiles linked;
     Walker::Options options;
     options.skipHidden = true;
     options.enterPackages = false;
     options.statRegularFiles = true;
 
     if (includeProtected) {
-        Walker::walkParallel(path, options, threads, [&total, stop](const Walker::Entry &e) {
+        Walker::walkParallel(path, options, threads, [&total, &linked, stop](const Walker::Entry &e) {
             if (stop && stop->load(std::memory_order_relaxed))
                 return Walker::Action::stop;
             if (e.kind == Walker::Kind::regular && e.status) {
-                total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
+                if (linked.firstSight(*e.status))
+                    total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
                 reportEntry(e);
             }
             return Walker::Action::descend;
@@ -81,7 +109,8 @@ qint64 allocatedSize(const QString &path, bool includeProtected, const std::atom
         if (guard.judge(e))
             return Walker::Action::skip;
         if (e.kind == Walker::Kind::regular && e.status) {
-            total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
+            if (linked.firstSight(*e.status))
+                total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
             reportEntry(e);
         }
         return Walker::Action::descend;
@@ -94,11 +123,12 @@ qint64 bundleSize(const QString &path)
     if (!path.startsWith(QLatin1Char('/')))
         return 0;
     qint64 total = 0;
+    LinkedFiles linked;
     Walker::Options options;
     options.skipHidden = true;
     options.enterPackages = true;
-    Walker::walk(path, options, [&total](const Walker::Entry &e) {
-        if (e.kind == Walker::Kind::regular && e.status)
+    Walker::walk(path, options, [&total, &linked](const Walker::Entry &e) {
+        if (e.kind == Walker::Kind::regular && e.status && linked.firstSight(*e.status))
             total += qint64(e.status->st_blocks) * 512;
         return Walker::Action::descend;
     });

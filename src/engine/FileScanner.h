@@ -20,7 +20,8 @@ namespace FileScanner {
 
 // The allocated bytes (blocks × 512) of a regular file, or of the regular files below a
 // folder, not entering packages. Protected paths count nothing unless includeProtected.
-// A symbolic link measures 0. Every counted file is reported to the scan activity.
+// A symbolic link measures 0; a file with several names below the folder (hard links)
+// counts once. Every counted file is reported to the scan activity.
 qint64 allocatedSize(const QString &path, bool includeProtected = false);
 // The same walk, given up (returning what it counted so far) once `stop` is set.
 qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop);
@@ -33,7 +34,8 @@ inline qint64 allocatedSize(const QUrl &url, bool includeProtected = false)
 }
 
 // The allocated bytes of the regular files below an application bundle, packages
-// inside it included. A path that is not a folder measures 0.
+// inside it included, a file with several names once. A path that is not a folder
+// measures 0.
 qint64 bundleSize(const QString &path);
 
 // The regular files below a folder that are at least minimumBytes large (logical size)
