@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <queue>
 #include <vector>
@@ -136,7 +137,7 @@ qint64 bundleSize(const QString &path)
 }
 
 QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
-                            const std::optional<QDateTime> &modifiedBefore, int limit)
+                            const std::optional<QDateTime> &modifiedBefore, int limit, int threads)
 {
     if (limit <= 0 || !folder.startsWith(QLatin1Char('/')))
         return {};
@@ -147,17 +148,21 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
     struct Candidate
     {
         qint64 size;
-        quint64 order;
+        std::string native;
         FoundFile file;
     };
-    // Smallest size (latest in walk order among equals) on top: the one to drop first.
-    auto worse = [](const Candidate &a, const Candidate &b) {
+    // The better of two: the larger, or among equal sizes the one met first in walk order.
+    auto better = [](const Candidate &a, const Candidate &b) {
         if (a.size != b.size)
             return a.size > b.size;
-        return a.order < b.order;
+        return walksBefore(a.native, b.native);
     };
-    std::priority_queue<Candidate, std::vector<Candidate>, decltype(worse)> kept(worse);
-    quint64 order = 0;
+    // The worst kept on top: the one to drop first.
+    std::priority_queue<Candidate, std::vector<Candidate>, decltype(better)> kept(better);
+    std::mutex keptMutex;
+    // Once `limit` are kept: the smallest kept size. A smaller file is passed over
+    // without taking the lock.
+    std::atomic<qint64> floor{-1};
 
     ProtectionGuard guard(folder);
     Walker::Options options;
@@ -165,7 +170,7 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
     options.enterPackages = false;
     options.statRegularFiles = true;
     options.rootTag = guard.rootTag();
-    Walker::walk(folder, options, [&](const Walker::Entry &e) {
+    Walker::walkParallel(folder, options, threads, [&](const Walker::Entry &e) {
         reportEntry(e);
         if (guard.judge(e))
             return Walker::Action::skip;
@@ -178,24 +183,28 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
         bool qualifies = size >= minimumBytes;
         if (!qualifies && cutoffMs)
             qualifies = modifiedMs < *cutoffMs;
-        if (!qualifies)
+        if (!qualifies || size < floor.load(std::memory_order_relaxed))
             return Walker::Action::descend;
-        if (int(kept.size()) >= limit && size <= kept.top().size)
-            return Walker::Action::descend; // not larger than the smallest kept
         // A path without an exact text form is never listed: acting on its text would
         // reach another file, or none.
         const std::optional<QString> path = e.exactFilePath();
         if (!path)
             return Walker::Action::descend;
-        if (int(kept.size()) >= limit)
+        Candidate c{size, e.path(), {}};
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        if (int(kept.size()) >= limit) {
+            if (!better(c, kept.top()))
+                return Walker::Action::descend;
             kept.pop();
-        FoundFile file;
-        file.id = QUuid::createUuid();
-        file.path = *path;
-        file.name = path->section(QLatin1Char('/'), -1);
-        file.sizeBytes = size;
-        file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
-        kept.push(Candidate{size, order++, std::move(file)});
+        }
+        c.file.id = QUuid::createUuid();
+        c.file.path = *path;
+        c.file.name = path->section(QLatin1Char('/'), -1);
+        c.file.sizeBytes = size;
+        c.file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
+        kept.push(std::move(c));
+        if (int(kept.size()) >= limit)
+            floor.store(kept.top().size, std::memory_order_relaxed);
         return Walker::Action::descend;
     });
 
@@ -205,16 +214,31 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
         all.push_back(kept.top());
         kept.pop();
     }
-    std::sort(all.begin(), all.end(), [](const Candidate &a, const Candidate &b) {
-        if (a.size != b.size)
-            return a.size > b.size;
-        return a.order < b.order;
-    });
+    std::sort(all.begin(), all.end(), better);
     QList<FoundFile> out;
     out.reserve(qsizetype(all.size()));
     for (auto &c : all)
         out.append(std::move(c.file));
     return out;
+}
+
+bool walksBefore(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    // The component where the two part: from the slash before the difference.
+    const std::size_t slash = i == 0 ? std::string_view::npos : a.rfind('/', i - 1);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view restA = a.substr(start);
+    const std::string_view restB = b.substr(start);
+    const bool fileA = restA.find('/') == std::string_view::npos;
+    const bool fileB = restB.find('/') == std::string_view::npos;
+    if (fileA != fileB)
+        return fileA; // a folder's own entries come before anything below its subfolders
+    const std::string_view nameA = restA.substr(0, restA.find('/'));
+    const std::string_view nameB = restB.substr(0, restB.find('/'));
+    return nameA.compare(nameB) < 0; // bytes, unsigned
 }
 
 } // namespace FileScanner
