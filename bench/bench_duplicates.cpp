@@ -1,6 +1,6 @@
 // The duplicate and similar-image finders over a generated tree.
 //
-//   build/bench/bench_duplicates [folder] [--files N] [--runs R] [--images N] [--exact-only]
+//   build/bench/bench_duplicates [folder] [--files N] [--runs R] [--images N] [--exact-only] [--cold]
 //
 // Generates once (kept between runs) under $TMPDIR/brinmoor-bench-dups, or the folder
 // given, a tree without hidden entries or packages of about N files (2000 by default)
@@ -15,7 +15,8 @@
 // the finder's own memory: its peak less the resident set the process had when main()
 // began (the program's library and Qt, some 30 MiB before any work). A tool that is
 // missing prints "not installed". It checks that our groups, as sets of paths, equal
-// jdupes's. Unless --exact-only, it also prints the SHA-256 throughput on one 1 GB file
+// jdupes's. With --cold, every run of the duplicate search starts with the tree's files
+// dropped from the page cache (theirs only). Unless --exact-only, it also prints the SHA-256 throughput on one 1 GB file
 // beside sha256sum, and times the similar-image search of N JPEGs (2000 by default)
 // beside findimagedupes (time only: its fingerprint differs).
 #include "engine/FileDigest.h"
@@ -24,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -247,17 +249,39 @@ Usage runMeasured(const QString &program, const QStringList &args, const QString
     return u;
 }
 
-// The medians of `runs` measured runs after one untimed one; the first run's output
-// goes to outputPath.
+// With --cold: the folder whose files are dropped from the page cache before each run.
+QString coldTree;
+
+// Drops the files below `root` from the page cache (their pages only: the rest of the
+// machine keeps its cache), so that the next run reads them from the disk.
+void dropFromCache(const QString &root)
+{
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// The medians of `runs` measured runs after one untimed one (warm), or of `runs` runs
+// each after dropping the tree from the cache (--cold); the first run's output goes to
+// outputPath.
 Usage measure(int runs, const QString &program, const QStringList &args, const QString &cwd,
               const QString &outputPath = {})
 {
+    if (!coldTree.isEmpty())
+        dropFromCache(coldTree);
     if (runMeasured(program, args, cwd, outputPath).wall < 0)
         return {};
     std::vector<double> wall, cpu, peak, start;
     const bool ours = args.value(0) == QLatin1String("--exact-child");
     for (int r = 0; r < runs; ++r) {
         const QString startFile = QDir(cwd).filePath(QStringLiteral("start-rss"));
+        if (!coldTree.isEmpty())
+            dropFromCache(coldTree);
         const Usage u = runMeasured(program, ours ? args + QStringList{startFile} : args, cwd);
         if (u.wall < 0)
             return {};
@@ -349,6 +373,7 @@ int main(int argc, char *argv[])
     int runs = 3;
     int images = 2000;
     bool exactOnly = false;
+    bool cold = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--files" && i + 1 < args.size())
@@ -359,6 +384,8 @@ int main(int argc, char *argv[])
             images = args[++i].toInt();
         else if (args[i] == "--exact-only")
             exactOnly = true;
+        else if (args[i] == "--cold")
+            cold = true;
         else if (!args[i].startsWith("--"))
             root = args[i];
     }
@@ -375,15 +402,17 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch;
     const qint64 noCap = std::numeric_limits<qint64>::max();
 
-    // Every tool in a process of its own, warm (one untimed run first).
+    // Every tool in a process of its own, warm (one untimed run first) or cold.
+    if (cold)
+        coldTree = tree;
     const QString self = QCoreApplication::applicationFilePath();
     const QString ourOutput = scratch.filePath("ours.txt");
     const Usage one = measure(runs, self, {"--exact-child", tree, "1"}, scratch.path(), ourOutput);
     const Usage many = measure(runs, self, {"--exact-child", tree, "0"}, scratch.path());
     QFile ourFile(ourOutput);
     const GroupSet mine = ourFile.open(QIODevice::ReadOnly) ? toolGroups(ourFile.readAll()) : GroupSet();
-    std::printf("\nexact duplicates in %s: %lld groups (medians of %d warm runs, whole process)\n",
-                qPrintable(tree), (long long)mine.size(), runs);
+    std::printf("\nexact duplicates in %s: %lld groups (medians of %d %s runs, whole process)\n",
+                qPrintable(tree), (long long)mine.size(), runs, cold ? "cold" : "warm");
     std::printf("  %-22s  %8s  %8s  %9s  %9s\n", "", "wall s", "CPU s", "peak MiB", "finder's");
     printUsage("ours, one thread", one);
     printUsage(qPrintable(QStringLiteral("ours, %1 threads").arg(DuplicateSearch::threadCount(0))), many);
@@ -431,6 +460,7 @@ int main(int argc, char *argv[])
     }
     for (const QString &line : std::as_const(ratios))
         std::printf("%s\n", qPrintable(line));
+    coldTree.clear();
     if (exactOnly)
         return 0;
 
