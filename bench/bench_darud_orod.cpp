@@ -6,9 +6,10 @@
 // measuring of the tree's root as Darud Orod does it (every child of the root, hidden
 // ones included, each measured as du counts it) beside `du -sB1` on the same path, in
 // the same run, and prints the median times and their ratio (below 1: ours is faster).
-// It checks that the level's total equals du's less the root folder's own blocks, which
-// du counts and the level, made of the root's children, does not (the tree holds no
-// protected location).
+// It checks that the level's total equals du's less what du counts and the level does
+// not: the root folder's own blocks, and the blocks of the symbolic links among the
+// root's children (the level lists no links; a link with a long target takes a block)
+// (the tree holds no protected location).
 #include "BenchTree.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -37,6 +40,27 @@ QByteArray output(const QString &program, const QStringList &args)
     p.start(program, args);
     p.waitForFinished(-1);
     return p.readAllStandardOutput();
+}
+
+// The bytes du counts below `root` that the level does not: the root folder's own
+// blocks and those of the symbolic links directly inside it.
+qint64 leftOutOfTheLevel(const QString &root)
+{
+    const QByteArray path = QFile::encodeName(root);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return 0;
+    qint64 bytes = qint64(st.st_blocks) * 512;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return bytes;
+    while (const dirent *d = ::readdir(dir)) {
+        struct stat child;
+        if (::fstatat(::dirfd(dir), d->d_name, &child, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(child.st_mode))
+            bytes += qint64(child.st_blocks) * 512;
+    }
+    ::closedir(dir);
+    return bytes;
 }
 
 } // namespace
@@ -82,15 +106,15 @@ int main(int argc, char *argv[])
         du.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    // The root's own blocks, which du adds and the level leaves out.
-    const qint64 folderBytes = output("stat", {"-c", "%b", root}).trimmed().toLongLong() * 512;
+    // What du adds and the level leaves out: the root's own blocks and its links'.
+    const qint64 folderBytes = leftOutOfTheLevel(root);
 
     const double oursMs = medianOf(ours), duMs = medianOf(du);
     std::printf("level of %s: %lld bytes\n", qPrintable(root), static_cast<long long>(level));
     std::printf("Darud Orod top level   %9.1f ms\n", oursMs);
     std::printf("du -sB1                %9.1f ms   ratio %.2f\n", duMs, oursMs / duMs);
     const qint64 duFiles = duBytes - folderBytes;
-    std::printf("du total %lld, less the root %lld: %lld — %s\n", static_cast<long long>(duBytes),
+    std::printf("du total %lld, less the root and its links %lld: %lld — %s\n", static_cast<long long>(duBytes),
                 static_cast<long long>(folderBytes), static_cast<long long>(duFiles),
                 duFiles == level ? "equal" : "DIFFERENT");
     return duFiles == level ? 0 : 1;

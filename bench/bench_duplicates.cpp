@@ -1,23 +1,31 @@
 // The duplicate and similar-image finders over a generated tree.
 //
-//   build/bench/bench_duplicates [folder] [--files N] [--runs R] [--images N]
+//   build/bench/bench_duplicates [folder] [--files N] [--runs R] [--images N] [--exact-only] [--cold]
 //
 // Generates once (kept between runs) under $TMPDIR/brinmoor-bench-dups, or the folder
 // given, a tree without hidden entries or packages of about N files (2000 by default)
 // of at least 1 MB: groups of 2 to 4 copies, same-size files that differ in their first
-// block or only in their last byte, hard links, and a few files of hundreds of MB. Then,
-// warm (one untimed pass first), it times findDuplicates without a file cap beside
-// jdupes, rdfind and fdupes on the same tree (medians of R runs; a tool that is missing
-// prints "not installed"), prints the ratios (below 1: ours is faster) and checks that
-// our groups, as sets of paths, equal jdupes's. It also prints the SHA-256 throughput on
-// one 1 GB file beside sha256sum, and times the similar-image search of N JPEGs (2000
-// by default) beside findimagedupes (time only: its fingerprint differs).
+// block, only in their last byte or only in the middle, hard links, and a few files of
+// hundreds of MB; beside them about 9 N small files below the 1 MB floor. Then, warm
+// (one untimed pass first), it runs findDuplicates without a file cap on one thread and
+// on its default threads, each in a process of its own, beside jdupes, rdfind and
+// fdupes on the same tree, and prints for each the medians of R runs of the wall time,
+// the CPU time (user + system) and the peak memory (the largest resident set, VmHWM) of
+// the whole process, and our ratios to each (below 1: ours is less). Ours also shows
+// the finder's own memory: its peak less the resident set the process had when main()
+// began (the program's library and Qt, some 30 MiB before any work). A tool that is
+// missing prints "not installed". It checks that our groups, as sets of paths, equal
+// jdupes's. With --cold, every run of the duplicate search starts with the tree's files
+// dropped from the page cache (theirs only). Unless --exact-only, it also prints the SHA-256 throughput on one 1 GB file
+// beside sha256sum, and times the similar-image search of N JPEGs (2000 by default)
+// beside findimagedupes (time only: its fingerprint differs).
 #include "engine/FileDigest.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "modules/diskspace/duplicates/SimilarFileFinder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,23 +39,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 // Writes `size` bytes whose content is fixed by `seed`; `tail` (when set) replaces the
-// last byte and `head` the first.
-void writeFile(const QString &path, qint64 size, quint32 seed, char head = 0, char tail = 0)
+// last byte, `head` the first and `middle` the one halfway.
+void writeFile(const QString &path, qint64 size, quint32 seed, char head = 0, char tail = 0, char middle = 0)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     if (fd < 0)
         return;
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(size_t(std::min<qint64>(size, 1 << 20)));
     quint32 x = seed * 2654435761u + 1;
     for (auto &c : block) {
         x = x * 1103515245u + 12345u;
@@ -63,6 +76,8 @@ void writeFile(const QString &path, qint64 size, quint32 seed, char head = 0, ch
             chunk[size_t(n - 1)] = tail;
         // Each chunk differs from the last, so a file is not one block repeated.
         chunk[size_t(n / 2)] = char(written >> 20);
+        if (middle && written <= size / 2 && size / 2 < written + n)
+            chunk[size_t(size / 2 - written)] = middle;
         if (::write(fd, chunk.data(), size_t(n)) != n)
             break;
         written += n;
@@ -91,9 +106,11 @@ void generate(const QString &root, int files)
             writeFile(QStringLiteral("%1/g%2-a.bin").arg(dir).arg(group), size, quint32(group), 'A');
             writeFile(QStringLiteral("%1/g%2-b.bin").arg(dir).arg(group), size, quint32(group), 'B');
             made += 2;
-        } else if (kind == 4) { // same size, only the last byte differs
-            writeFile(QStringLiteral("%1/g%2-a.bin").arg(dir).arg(group), size, quint32(group), 0, 'y');
-            writeFile(QStringLiteral("%1/g%2-b.bin").arg(dir).arg(group), size, quint32(group), 0, 'z');
+        } else if (kind == 4) { // same size, only the last byte or only a middle one differs
+            const char middle = group % 12 == 4 ? 'm' : 0;
+            writeFile(QStringLiteral("%1/g%2-a.bin").arg(dir).arg(group), size, quint32(group), 0, middle ? 0 : 'y',
+                      middle);
+            writeFile(QStringLiteral("%1/g%2-b.bin").arg(dir).arg(group), size, quint32(group), 0, middle ? 0 : 'z');
             made += 2;
         } else { // a file and a hard link to it, and one unique file
             const QString a = QStringLiteral("%1/g%2-a.bin").arg(dir).arg(group);
@@ -103,6 +120,10 @@ void generate(const QString &root, int files)
             writeFile(QStringLiteral("%1/g%2-u.bin").arg(dir).arg(group), size + 1, quint32(group) + 99999);
             made += 3;
         }
+        // Small files below the floor: walked over, never read.
+        for (int small = 0; small < 24; ++small)
+            writeFile(QStringLiteral("%1/g%2-s%3.txt").arg(dir).arg(group).arg(small), 1000 + qint64(next() % 60'000),
+                      next());
         ++group;
     }
     QDir().mkpath(root + "/big");
@@ -140,7 +161,7 @@ double median(std::vector<double> v)
 bool installed(const QString &tool) { return !QStandardPaths::findExecutable(tool).isEmpty(); }
 
 // Runs a tool to its end; the seconds it took, or a negative number when it failed.
-double timeTool(const QString &tool, const QStringList &args, const QString &cwd, QByteArray *output = nullptr)
+double timeTool(const QString &tool, const QStringList &args, const QString &cwd)
 {
     QProcess p;
     p.setWorkingDirectory(cwd);
@@ -151,8 +172,6 @@ double timeTool(const QString &tool, const QStringList &args, const QString &cwd
     if (!p.waitForFinished(-1))
         return -1;
     const double s = t.nsecsElapsed() / 1e9;
-    if (output)
-        *output = p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit ? s : -1;
 }
 
@@ -164,20 +183,156 @@ double timeOurs(const std::function<void()> &fn)
     return t.nsecsElapsed() / 1e9;
 }
 
-using GroupSet = QSet<QStringList>;
-
-GroupSet ourGroups(const QList<DuplicateGroup> &groups)
+// What one process took: wall seconds, CPU seconds (user + system, getrusage of the
+// child) and its peak resident set in KiB (the kernel's high-water mark, VmHWM).
+struct Usage
 {
-    GroupSet out;
-    for (const auto &g : groups) {
-        QStringList paths;
-        for (const auto &f : g.files)
-            paths << f.path;
-        paths.sort();
-        out.insert(paths);
-    }
-    return out;
+    double wall = -1;
+    double cpu = 0;
+    double peakKiB = 0;
+    double startKiB = 0; // ours: the resident set when main() began (libraries, static data)
+};
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
+
+double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// Runs `program` in `cwd` with its output to `outputPath` (none: thrown away) and waits
+// for it; a negative wall time when it could not run or failed.
+Usage runMeasured(const QString &program, const QStringList &args, const QString &cwd,
+                  const QString &outputPath = {})
+{
+    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString &a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(cwd);
+    const QByteArray out = outputPath.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(outputPath);
+
+    timespec start{}, end{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || null < 0 || ::chdir(dir.constData()) != 0 || ::dup2(fd, 1) < 0 || ::dup2(null, 2) < 0)
+            ::_exit(127);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    if (::wait4(pid, &status, 0, &ru) != pid)
+        return {};
+    ::clock_gettime(CLOCK_MONOTONIC, &end);
+    Usage u;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        u.wall = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    u.cpu = seconds(ru.ru_utime) + seconds(ru.ru_stime);
+    u.peakKiB = double(ru.ru_maxrss);
+    return u;
+}
+
+// With --cold: the folder whose files are dropped from the page cache before each run.
+QString coldTree;
+
+// Drops the files below `root` from the page cache (their pages only: the rest of the
+// machine keeps its cache), so that the next run reads them from the disk.
+void dropFromCache(const QString &root)
+{
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// The medians of `runs` measured runs after one untimed one (warm), or of `runs` runs
+// each after dropping the tree from the cache (--cold); the first run's output goes to
+// outputPath.
+Usage measure(int runs, const QString &program, const QStringList &args, const QString &cwd,
+              const QString &outputPath = {})
+{
+    if (!coldTree.isEmpty())
+        dropFromCache(coldTree);
+    if (runMeasured(program, args, cwd, outputPath).wall < 0)
+        return {};
+    std::vector<double> wall, cpu, peak, start;
+    const bool ours = args.value(0) == QLatin1String("--exact-child");
+    for (int r = 0; r < runs; ++r) {
+        const QString startFile = QDir(cwd).filePath(QStringLiteral("start-rss"));
+        if (!coldTree.isEmpty())
+            dropFromCache(coldTree);
+        const Usage u = runMeasured(program, ours ? args + QStringList{startFile} : args, cwd);
+        if (u.wall < 0)
+            return {};
+        wall.push_back(u.wall);
+        cpu.push_back(u.cpu);
+        peak.push_back(u.peakKiB);
+        QFile f(startFile);
+        if (ours && f.open(QIODevice::ReadOnly))
+            start.push_back(f.readAll().trimmed().toDouble());
+    }
+    return Usage{median(wall), median(cpu), median(peak), median(start)};
+}
+
+void printUsage(const char *name, const Usage &u)
+{
+    if (u.wall < 0)
+        std::printf("  %-22s  failed\n", name);
+    else if (u.startKiB > 0)
+        std::printf("  %-22s  %8.3f  %8.3f  %9.1f  %9.1f\n", name, u.wall, u.cpu, u.peakKiB / 1024.0,
+                    (u.peakKiB - u.startKiB) / 1024.0);
+    else
+        std::printf("  %-22s  %8.3f  %8.3f  %9.1f\n", name, u.wall, u.cpu, u.peakKiB / 1024.0);
+}
+
+// The child process the benchmark measures: findDuplicates on `tree` without a file
+// cap, its groups printed as jdupes prints them. No application object: the process
+// holds what the finder needs and nothing more. With `startFile`, writes there the
+// resident set it had when main() began.
+int exactChild(const QString &tree, int threads, const char *startFile, qint64 startKiB)
+{
+    DuplicateSearchOptions options;
+    options.threads = threads;
+    const QList<DuplicateGroup> groups =
+        findDuplicates(tree, 1'000'000, std::numeric_limits<qint64>::max(), options);
+    for (const DuplicateGroup &g : groups) {
+        for (const DuplicateFile &f : g.files)
+            std::printf("%s\n", (f.hasTextPath() ? QFile::encodeName(f.path) : f.rawPath).constData());
+        std::printf("\n");
+    }
+    if (startFile) {
+        QFile out(QFile::decodeName(startFile));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(QByteArray::number(startKiB));
+    }
+    // Leave without the static teardown of the whole library (some 7 MiB of pages
+    // touched on the way out): it is not the finder's work.
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+using GroupSet = QSet<QStringList>;
 
 // jdupes and fdupes print each group's paths one a line, groups apart by an empty line.
 GroupSet toolGroups(const QByteArray &output)
@@ -206,6 +361,9 @@ GroupSet toolGroups(const QByteArray &output)
 
 int main(int argc, char *argv[])
 {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--exact-child") == 0)
+        return exactChild(QFile::decodeName(argv[2]), std::atoi(argv[3]), argc == 5 ? argv[4] : nullptr,
+                          statusKiB("VmRSS"));
     // Images are drawn and decoded without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -214,6 +372,8 @@ int main(int argc, char *argv[])
     int files = 2000;
     int runs = 3;
     int images = 2000;
+    bool exactOnly = false;
+    bool cold = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--files" && i + 1 < args.size())
@@ -222,6 +382,10 @@ int main(int argc, char *argv[])
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == "--images" && i + 1 < args.size())
             images = args[++i].toInt();
+        else if (args[i] == "--exact-only")
+            exactOnly = true;
+        else if (args[i] == "--cold")
+            cold = true;
         else if (!args[i].startsWith("--"))
             root = args[i];
     }
@@ -231,21 +395,27 @@ int main(int argc, char *argv[])
         std::printf("generating %d files under %s…\n", files, qPrintable(tree));
         generate(tree, files);
     }
-    if (!QFileInfo::exists(pictures)) {
+    if (!exactOnly && !QFileInfo::exists(pictures)) {
         std::printf("generating %d JPEGs under %s…\n", images, qPrintable(pictures));
         generateImages(pictures, images);
     }
     QTemporaryDir scratch;
     const qint64 noCap = std::numeric_limits<qint64>::max();
 
-    // Warm the cache, and keep the groups to compare.
-    const QList<DuplicateGroup> found = findDuplicates(tree, 1'000'000, noCap);
-    std::vector<double> ours;
-    for (int r = 0; r < runs; ++r)
-        ours.push_back(timeOurs([&] { findDuplicates(tree, 1'000'000, noCap); }));
-    const double mine = median(ours);
-    std::printf("\nexact duplicates in %s (median of %d warm runs)\n", qPrintable(tree), runs);
-    std::printf("  findDuplicates            %.3f s  %lld groups\n", mine, (long long)found.size());
+    // Every tool in a process of its own, warm (one untimed run first) or cold.
+    if (cold)
+        coldTree = tree;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString ourOutput = scratch.filePath("ours.txt");
+    const Usage one = measure(runs, self, {"--exact-child", tree, "1"}, scratch.path(), ourOutput);
+    const Usage many = measure(runs, self, {"--exact-child", tree, "0"}, scratch.path());
+    QFile ourFile(ourOutput);
+    const GroupSet mine = ourFile.open(QIODevice::ReadOnly) ? toolGroups(ourFile.readAll()) : GroupSet();
+    std::printf("\nexact duplicates in %s: %lld groups (medians of %d %s runs, whole process)\n",
+                qPrintable(tree), (long long)mine.size(), runs, cold ? "cold" : "warm");
+    std::printf("  %-22s  %8s  %8s  %9s  %9s\n", "", "wall s", "CPU s", "peak MiB", "finder's");
+    printUsage("ours, one thread", one);
+    printUsage(qPrintable(QStringLiteral("ours, %1 threads").arg(DuplicateSearch::threadCount(0))), many);
 
     struct Tool
     {
@@ -255,28 +425,44 @@ int main(int argc, char *argv[])
     };
     const QList<Tool> tools{
         {"jdupes", {"-r", "-q", "-H", "-A", "-X", "size+=:1000000", tree}, true},
-        {"rdfind", {"-minsize", "1000000", "-removeidentinode", "false", "-checksum", "sha256", "-dryrun", "true", tree}, false},
+        {"rdfind", {"-minsize", "1000000", "-removeidentinode", "false", "-dryrun", "true", tree}, false},
         {"fdupes", {"-r", "-q", "-H", "-A", "-G", "1000000", tree}, false},
     };
+    QStringList ratios;
     for (const Tool &tool : tools) {
         if (!installed(tool.name)) {
-            std::printf("  %-24s  not installed\n", qPrintable(tool.name));
+            std::printf("  %-22s  not installed\n", qPrintable(tool.name));
             continue;
         }
-        QByteArray output;
-        timeTool(tool.name, tool.args, scratch.path(), &output); // warm
-        std::vector<double> times;
-        for (int r = 0; r < runs; ++r)
-            times.push_back(timeTool(tool.name, tool.args, scratch.path()));
-        const double m = median(times);
-        std::printf("  %-24s  %.3f s  ratio %.2f\n", qPrintable(tool.name), m, m > 0 ? mine / m : 0.0);
+        const QString output = scratch.filePath(tool.name + ".txt");
+        const Usage theirs = measure(runs, QStandardPaths::findExecutable(tool.name), tool.args, scratch.path(), output);
+        printUsage(qPrintable(tool.name), theirs);
+        if (theirs.wall <= 0)
+            continue;
+        auto ratio = [&](const char *label, const Usage &ours) {
+            ratios << QStringLiteral("  ours (%1) / %2:  wall %3  CPU %4  memory %5, the finder's own %6")
+                          .arg(QLatin1String(label), tool.name)
+                          .arg(ours.wall / theirs.wall, 0, 'f', 2)
+                          .arg(theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0.0, 0, 'f', 2)
+                          .arg(ours.peakKiB / theirs.peakKiB, 0, 'f', 2)
+                          .arg((ours.peakKiB - ours.startKiB) / theirs.peakKiB, 0, 'f', 2);
+        };
+        ratio("one thread", one);
+        ratio("threads", many);
         if (tool.compare) {
-            const GroupSet theirs = toolGroups(output);
-            const GroupSet mineSet = ourGroups(found);
-            std::printf("  groups equal to %s's: %s (%lld and %lld groups)\n", qPrintable(tool.name),
-                        theirs == mineSet ? "yes" : "NO", (long long)mineSet.size(), (long long)theirs.size());
+            QFile file(output);
+            const GroupSet groups = file.open(QIODevice::ReadOnly) ? toolGroups(file.readAll()) : GroupSet();
+            ratios << QStringLiteral("  groups equal to %1's: %2 (%3 and %4 groups)")
+                          .arg(tool.name, groups == mine ? "yes" : "NO")
+                          .arg(mine.size())
+                          .arg(groups.size());
         }
     }
+    for (const QString &line : std::as_const(ratios))
+        std::printf("%s\n", qPrintable(line));
+    coldTree.clear();
+    if (exactOnly)
+        return 0;
 
     // SHA-256 over one 1 GB file.
     const QString gig = root + "/one-gigabyte.bin";

@@ -5,6 +5,10 @@
 // 100,000 rules in each layout of the rule file.
 //
 //   build/bench/bench_rules [folder] [--rules 400] [--runs 3]
+//
+// Everything is written to a folder of its own, "brinmoor-bench-rules", inside the folder
+// given ($TMPDIR by default), and replaced on the next run; a folder of that name that
+// the benchmark did not make is left alone (it refuses to run).
 
 #include "RuleCorpus.h"
 #include "modules/protection/XProtect.h"
@@ -16,6 +20,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -48,14 +55,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int rules = 400, runs = 3;
-    QString folder = QDir::tempPath() + "/brinmoor-bench-rules";
+    QString parent = QDir::tempPath();
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--rules" && i + 1 < args.size())
             rules = args[++i].toInt();
         else if (args[i] == "--runs" && i + 1 < args.size())
             runs = args[++i].toInt();
         else
-            folder = args[i];
+            parent = args[i];
     }
     const QString yara = QStandardPaths::findExecutable("yara");
     if (yara.isEmpty()) {
@@ -63,7 +70,28 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QDir(folder).removeRecursively();
+    // The benchmark's own folder: only one it made (its mark inside, or nothing but what
+    // it writes) is replaced; the folder given is never removed.
+    const QString folder = QDir(parent).absoluteFilePath(QStringLiteral("brinmoor-bench-rules"));
+    const QString mark = QStringLiteral(".made-by-bench_rules");
+    const QStringList own{mark, QStringLiteral("files"), QStringLiteral("rules.yara"), QStringLiteral("many")};
+    const QStringList present = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const bool madeHere = QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()
+                      && (present.contains(mark) || std::all_of(present.cbegin(), present.cend(), [&](const QString &n) {
+                              return own.contains(n);
+                          }));
+    if (QFileInfo(folder).exists() || QFileInfo(folder).isSymLink()) {
+        if (!madeHere) {
+            std::fprintf(stderr, "bench_rules: %s exists and was not made by this benchmark; left alone\n",
+                         qPrintable(folder));
+            return 1;
+        }
+        QDir(folder).removeRecursively();
+    }
+    if (!QDir().mkpath(folder) || !QFile(folder + '/' + mark).open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "bench_rules: cannot write to %s\n", qPrintable(folder));
+        return 1;
+    }
     RuleCorpus::Options options;
     options.rules = rules;
     options.seed = 4242;

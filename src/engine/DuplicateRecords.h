@@ -60,8 +60,9 @@ inline qint64 distinctFileCount(const QList<DuplicateFile> &files)
     return count;
 }
 
-// Files that share one content. `id` is the content's SHA-256 in lower-case hex (demo
-// data uses other unique texts); every member is `sizeBytes` large.
+// Files that share one content. `id` names the group, unique within one search's result
+// (the finder's are 32 lower-case hex digits; demo data uses other texts); every member
+// is `sizeBytes` large.
 struct DuplicateGroup
 {
     QString id;

@@ -9,7 +9,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <QPair>
+#include <QSet>
+
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <queue>
 #include <vector>
 
@@ -22,6 +27,28 @@ void reportEntry(const Walker::Entry &entry)
     if (ScanActivity::admit())
         ScanActivity::publish(entry.filePath());
 }
+
+// The files of one measured tree that have several names (hard links): each is counted
+// at its first name only, as the disk-usage tool counts it. Safe from several threads.
+class LinkedFiles
+{
+public:
+    bool firstSight(const struct stat &st)
+    {
+        if (st.st_nlink < 2)
+            return true;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
+        if (m_seen.contains(key))
+            return false;
+        m_seen.insert(key);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<QPair<quint64, quint64>> m_seen;
+};
 
 } // namespace
 
@@ -55,17 +82,19 @@ qint64 allocatedSize(const QString &path, bool includeProtected, const std::atom
     }
 
     std::atomic<qint64> total{0};
+    LinkedFiles linked;
     Walker::Options options;
     options.skipHidden = true;
     options.enterPackages = false;
     options.statRegularFiles = true;
 
     if (includeProtected) {
-        Walker::walkParallel(path, options, threads, [&total, stop](const Walker::Entry &e) {
+        Walker::walkParallel(path, options, threads, [&total, &linked, stop](const Walker::Entry &e) {
             if (stop && stop->load(std::memory_order_relaxed))
                 return Walker::Action::stop;
             if (e.kind == Walker::Kind::regular && e.status) {
-                total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
+                if (linked.firstSight(*e.status))
+                    total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
                 reportEntry(e);
             }
             return Walker::Action::descend;
@@ -81,7 +110,8 @@ qint64 allocatedSize(const QString &path, bool includeProtected, const std::atom
         if (guard.judge(e))
             return Walker::Action::skip;
         if (e.kind == Walker::Kind::regular && e.status) {
-            total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
+            if (linked.firstSight(*e.status))
+                total.fetch_add(qint64(e.status->st_blocks) * 512, std::memory_order_relaxed);
             reportEntry(e);
         }
         return Walker::Action::descend;
@@ -94,11 +124,12 @@ qint64 bundleSize(const QString &path)
     if (!path.startsWith(QLatin1Char('/')))
         return 0;
     qint64 total = 0;
+    LinkedFiles linked;
     Walker::Options options;
     options.skipHidden = true;
     options.enterPackages = true;
-    Walker::walk(path, options, [&total](const Walker::Entry &e) {
-        if (e.kind == Walker::Kind::regular && e.status)
+    Walker::walk(path, options, [&total, &linked](const Walker::Entry &e) {
+        if (e.kind == Walker::Kind::regular && e.status && linked.firstSight(*e.status))
             total += qint64(e.status->st_blocks) * 512;
         return Walker::Action::descend;
     });
@@ -106,7 +137,7 @@ qint64 bundleSize(const QString &path)
 }
 
 QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
-                            const std::optional<QDateTime> &modifiedBefore, int limit)
+                            const std::optional<QDateTime> &modifiedBefore, int limit, int threads)
 {
     if (limit <= 0 || !folder.startsWith(QLatin1Char('/')))
         return {};
@@ -117,17 +148,21 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
     struct Candidate
     {
         qint64 size;
-        quint64 order;
+        std::string native;
         FoundFile file;
     };
-    // Smallest size (latest in walk order among equals) on top: the one to drop first.
-    auto worse = [](const Candidate &a, const Candidate &b) {
+    // The better of two: the larger, or among equal sizes the one met first in walk order.
+    auto better = [](const Candidate &a, const Candidate &b) {
         if (a.size != b.size)
             return a.size > b.size;
-        return a.order < b.order;
+        return walksBefore(a.native, b.native);
     };
-    std::priority_queue<Candidate, std::vector<Candidate>, decltype(worse)> kept(worse);
-    quint64 order = 0;
+    // The worst kept on top: the one to drop first.
+    std::priority_queue<Candidate, std::vector<Candidate>, decltype(better)> kept(better);
+    std::mutex keptMutex;
+    // Once `limit` are kept: the smallest kept size. A smaller file is passed over
+    // without taking the lock.
+    std::atomic<qint64> floor{-1};
 
     ProtectionGuard guard(folder);
     Walker::Options options;
@@ -135,7 +170,7 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
     options.enterPackages = false;
     options.statRegularFiles = true;
     options.rootTag = guard.rootTag();
-    Walker::walk(folder, options, [&](const Walker::Entry &e) {
+    Walker::walkParallel(folder, options, threads, [&](const Walker::Entry &e) {
         reportEntry(e);
         if (guard.judge(e))
             return Walker::Action::skip;
@@ -148,24 +183,28 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
         bool qualifies = size >= minimumBytes;
         if (!qualifies && cutoffMs)
             qualifies = modifiedMs < *cutoffMs;
-        if (!qualifies)
+        if (!qualifies || size < floor.load(std::memory_order_relaxed))
             return Walker::Action::descend;
-        if (int(kept.size()) >= limit && size <= kept.top().size)
-            return Walker::Action::descend; // not larger than the smallest kept
         // A path without an exact text form is never listed: acting on its text would
         // reach another file, or none.
         const std::optional<QString> path = e.exactFilePath();
         if (!path)
             return Walker::Action::descend;
-        if (int(kept.size()) >= limit)
+        Candidate c{size, e.path(), {}};
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        if (int(kept.size()) >= limit) {
+            if (!better(c, kept.top()))
+                return Walker::Action::descend;
             kept.pop();
-        FoundFile file;
-        file.id = QUuid::createUuid();
-        file.path = *path;
-        file.name = path->section(QLatin1Char('/'), -1);
-        file.sizeBytes = size;
-        file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
-        kept.push(Candidate{size, order++, std::move(file)});
+        }
+        c.file.id = QUuid::createUuid();
+        c.file.path = *path;
+        c.file.name = path->section(QLatin1Char('/'), -1);
+        c.file.sizeBytes = size;
+        c.file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
+        kept.push(std::move(c));
+        if (int(kept.size()) >= limit)
+            floor.store(kept.top().size, std::memory_order_relaxed);
         return Walker::Action::descend;
     });
 
@@ -175,16 +214,31 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
         all.push_back(kept.top());
         kept.pop();
     }
-    std::sort(all.begin(), all.end(), [](const Candidate &a, const Candidate &b) {
-        if (a.size != b.size)
-            return a.size > b.size;
-        return a.order < b.order;
-    });
+    std::sort(all.begin(), all.end(), better);
     QList<FoundFile> out;
     out.reserve(qsizetype(all.size()));
     for (auto &c : all)
         out.append(std::move(c.file));
     return out;
+}
+
+bool walksBefore(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    // The component where the two part: from the slash before the difference.
+    const std::size_t slash = i == 0 ? std::string_view::npos : a.rfind('/', i - 1);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string_view restA = a.substr(start);
+    const std::string_view restB = b.substr(start);
+    const bool fileA = restA.find('/') == std::string_view::npos;
+    const bool fileB = restB.find('/') == std::string_view::npos;
+    if (fileA != fileB)
+        return fileA; // a folder's own entries come before anything below its subfolders
+    const std::string_view nameA = restA.substr(0, restA.find('/'));
+    const std::string_view nameB = restB.substr(0, restB.find('/'));
+    return nameA.compare(nameB) < 0; // bytes, unsigned
 }
 
 } // namespace FileScanner

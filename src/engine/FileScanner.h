@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 // The blocking walks that tell how much space something takes. They never follow a
 // symbolic link, skip hidden entries, pass over what cannot be read and never fail:
@@ -20,7 +21,8 @@ namespace FileScanner {
 
 // The allocated bytes (blocks × 512) of a regular file, or of the regular files below a
 // folder, not entering packages. Protected paths count nothing unless includeProtected.
-// A symbolic link measures 0. Every counted file is reported to the scan activity.
+// A symbolic link measures 0; a file with several names below the folder (hard links)
+// counts once. Every counted file is reported to the scan activity.
 qint64 allocatedSize(const QString &path, bool includeProtected = false);
 // The same walk, given up (returning what it counted so far) once `stop` is set.
 qint64 allocatedSize(const QString &path, bool includeProtected, const std::atomic_bool *stop);
@@ -33,15 +35,23 @@ inline qint64 allocatedSize(const QUrl &url, bool includeProtected = false)
 }
 
 // The allocated bytes of the regular files below an application bundle, packages
-// inside it included. A path that is not a folder measures 0.
+// inside it included, a file with several names once. A path that is not a folder
+// measures 0.
 qint64 bundleSize(const QString &path);
 
 // The regular files below a folder that are at least minimumBytes large (logical size)
 // or, with a cutoff, modified before it; the largest `limit` of them, largest first
-// (equal sizes in walk order). Skips protected paths and the folders excluded under
-// "app.scanExclusions"; every visited item is reported to the scan activity.
+// (equal sizes in walk order, the entries of a folder taken by name: see walksBefore).
+// Skips protected paths and the folders excluded under "app.scanExclusions"; every
+// visited item is reported to the scan activity. Walks on `threads` threads (0: one per
+// core, up to eight; 1: the calling thread alone); the result is the same.
 QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
-                            const std::optional<QDateTime> &modifiedBefore, int limit);
+                            const std::optional<QDateTime> &modifiedBefore, int limit, int threads = 0);
+
+// Whether the file at path `a` comes before the one at `b` in a depth-first walk that
+// takes a folder's entries by name (bytes) and all of them before anything below its
+// subfolders. The order does not depend on how the walk was spread over threads.
+bool walksBefore(std::string_view a, std::string_view b);
 
 // ---- The junk-category scan ----------------------------------------------------------
 

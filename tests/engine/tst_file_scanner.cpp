@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -70,6 +71,38 @@ private Q_SLOTS:
         QCOMPARE(FileScanner::allocatedSize(tree.path("d")), blocks);
         QCOMPARE(FileScanner::allocatedSize(f), blocks);
         QCOMPARE(FileScanner::allocatedSize(QUrl::fromLocalFile(f)), blocks);
+    }
+
+    // A file and its hard links measure once, as du counts them: beside it, in another
+    // folder, inside a bundle, on one thread or several; two separate files count twice.
+    void hardLinkedFileMeasuresOnce_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("eight threads") << 8;
+    }
+    void hardLinkedFileMeasuresOnce()
+    {
+        QFETCH(int, threads);
+        FixtureTree tree;
+        const QString film = tree.sizedFile("h/film.bin", 10'000'000);
+        const QString other = tree.sizedFile("h/other/copy.bin", 10'000'000);
+        for (const char *name : {"h/film-link.bin", "h/other/deeper/film-link.bin", "h/Tool.app/Contents/film.bin"}) {
+            tree.folder(QFileInfo(tree.path(name)).path());
+            QCOMPARE(::link(QFile::encodeName(film).constData(), QFile::encodeName(tree.path(name)).constData()), 0);
+        }
+        const qint64 once = blocksOf(film);
+        QVERIFY(once >= 10'000'000);
+        for (bool includeProtected : {false, true})
+            QCOMPARE(FileScanner::allocatedSize(tree.path("h"), includeProtected, nullptr, threads), once + blocksOf(other));
+        QCOMPARE(FileScanner::allocatedSize(tree.path("h/other"), false, nullptr, threads), once + blocksOf(other));
+        QCOMPARE(FileScanner::allocatedSize(film), once);
+        // The bundle walk too: its own name and the one outside count once.
+        tree.folder("h/Tool.app/Contents/MacOS");
+        QCOMPARE(::link(QFile::encodeName(film).constData(),
+                        QFile::encodeName(tree.path("h/Tool.app/Contents/MacOS/again.bin")).constData()),
+                 0);
+        QCOMPARE(FileScanner::bundleSize(tree.path("h/Tool.app")), once);
     }
 
     void whatTheSizeWalkLeavesOut()

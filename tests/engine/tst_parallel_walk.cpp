@@ -8,6 +8,7 @@
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
 
+#include <QFileInfo>
 #include <QMutex>
 
 #include <atomic>
@@ -63,13 +64,13 @@ class TestParallelWalk : public QObject
     // One tree for the tests that only read it.
     std::unique_ptr<FixtureTree> m_tree;
     qint64 m_treeBytes = 0;
+    QStringList m_counted;
 
 private Q_SLOTS:
     void initTestCase()
     {
         m_tree = std::make_unique<FixtureTree>();
-        QStringList counted;
-        m_treeBytes = buildTree(*m_tree, &counted);
+        m_treeBytes = buildTree(*m_tree, &m_counted);
     }
     void init() { TestSandbox::current()->reset(); }
 
@@ -142,6 +143,69 @@ private Q_SLOTS:
 
         std::atomic_bool stop{true};
         QCOMPARE(FileScanner::allocatedSize(t.root(), true, &stop, 8), qint64(0));
+    }
+
+    // Large & Old Files walks on several threads and finds the same files in the same
+    // order as on one: equal sizes (the tree has many) in walk order, whatever the limit.
+    void largeFilesTheSameOnAnyNumberOfThreads_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("cut among equal sizes at many depths") << 10;
+        QTest::newRow("cut in a run of 300 equal sizes") << 160;
+        QTest::newRow("all") << 100000;
+    }
+    void largeFilesTheSameOnAnyNumberOfThreads()
+    {
+        QFETCH(int, limit);
+        auto paths = [&](int threads) {
+            QStringList out;
+            for (const FoundFile &f : FileScanner::largeFiles(m_tree->root(), 1, std::nullopt, limit, threads))
+                out << f.path;
+            return out;
+        };
+        const QStringList one = paths(1);
+        QCOMPARE(one.size(), std::min<qsizetype>(limit, m_counted.size()));
+        if (limit >= m_counted.size()) {
+            QStringList all = one;
+            all.sort();
+            QStringList counted = m_counted;
+            counted.sort();
+            QCOMPARE(all, counted);
+        }
+        // Largest first; equal sizes in walk order.
+        for (qsizetype i = 1; i < one.size(); ++i) {
+            const qint64 before = QFileInfo(one[i - 1]).size(), after = QFileInfo(one[i]).size();
+            QVERIFY(before >= after);
+            if (before == after)
+                QVERIFY2(FileScanner::walksBefore(QFile::encodeName(one[i - 1]).toStdString(),
+                                                  QFile::encodeName(one[i]).toStdString()),
+                         qPrintable(one[i - 1] + " / " + one[i]));
+        }
+        for (int threads : {2, 8, 0})
+            QCOMPARE(paths(threads), one);
+    }
+
+    void walkOrderOfTwoFiles_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("aFirst");
+        QTest::newRow("same folder, by name") << "/r/a/x" << "/r/a/y" << true;
+        QTest::newRow("a folder's file before its subfolder's") << "/r/a/z" << "/r/a/b/c" << true;
+        QTest::newRow("the root's file before any folder's") << "/r/zz" << "/r/a/x" << true;
+        QTest::newRow("a deeper file after the folder's own") << "/r/a/b/c" << "/r/a/z" << false;
+        QTest::newRow("folders by name") << "/r/b/x" << "/r/a/y/z" << false;
+        QTest::newRow("a common beginning is no common folder") << "/r/ab/x" << "/r/a/x" << false;
+        QTest::newRow("names as bytes") << "/r/a\xc3\xa9" << "/r/az" << false;
+    }
+    void walkOrderOfTwoFiles()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, aFirst);
+        const std::string x = QFile::encodeName(a).toStdString(), y = QFile::encodeName(b).toStdString();
+        QCOMPARE(FileScanner::walksBefore(x, y), aFirst);
+        QCOMPARE(FileScanner::walksBefore(y, x), !aFirst);
     }
 
     void rootsThatAreNoFolder_data()

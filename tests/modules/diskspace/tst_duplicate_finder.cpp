@@ -150,9 +150,11 @@ private Q_SLOTS:
         const QList<DuplicateGroup> found = findDuplicates(root, 1'000'000, maxFiles);
         QCOMPARE(shape(found, root), expected);
         QSet<QUuid> ids;
+        QSet<QString> groupIds;
         for (const auto &g : found) {
             QVERIFY(!g.keeperID);
-            QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(g.id).hasMatch());
+            QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(g.id).hasMatch());
+            groupIds.insert(g.id);
             for (const auto &f : g.files) {
                 QCOMPARE(f.sizeBytes, g.sizeBytes);
                 QCOMPARE(f.name, f.path.section('/', -1));
@@ -165,11 +167,12 @@ private Q_SLOTS:
         for (const auto &g : found)
             members += g.files.size();
         QCOMPARE(ids.size(), members);
+        // Every group has a name of its own.
+        QCOMPARE(groupIds.size(), found.size());
     }
 
-    // The id is the SHA-256 of the content, and the members keep walk order: the
-    // root's own files come before those of its folders.
-    void digestAndWalkOrder()
+    // The members keep walk order: the root's own files come before those of its folders.
+    void walkOrder()
     {
         FixtureTree tree;
         const QByteArray c = content(1'300'000, 13);
@@ -177,9 +180,72 @@ private Q_SLOTS:
         tree.file("top.bin", c);
         const auto found = findDuplicates(tree.root(), 1'000'000, 3000);
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found.first().id, QString::fromLatin1(QCryptographicHash::hash(c, QCryptographicHash::Sha256).toHex()));
         QCOMPARE(found.first().files.first().name, QStringLiteral("top.bin"));
         QCOMPARE(found.first().files.last().path, tree.path("z-last/copy.bin"));
+    }
+
+    // Files alike in size, first and last blocks but not in between never group, on one
+    // thread or several: a few side by side, a large set of look-alikes (split by a
+    // content hash first), and large files compared in parts (differing only in a part
+    // far from both ends).
+    void lookAlikesThatDifferInTheMiddle_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QList<QStringList>>("expected");
+
+        // Same size, same first and last 64 KiB; `middle` (when set) changes one byte halfway.
+        const auto lookAlike = [](char middle) {
+            QByteArray bytes = content(1'500'000, 21);
+            if (middle)
+                bytes[750'000] = middle;
+            return bytes;
+        };
+        QTest::newRow("one byte halfway") << Build([lookAlike](FixtureTree &t) {
+            t.file("Work/a.bin", lookAlike(0));
+            t.file("Work/b.bin", lookAlike('x'));
+            t.file("Work/c.bin", lookAlike(0));
+            t.file("Work/d.bin", lookAlike('y'));
+            return t.path("Work");
+        }) << QList<QStringList>{{"a.bin", "c.bin"}};
+
+        QTest::newRow("a large set of look-alikes") << Build([lookAlike](FixtureTree &t) {
+            for (int i = 0; i < 18; ++i)
+                t.file(QStringLiteral("Work/same%1.bin").arg(i, 2, 10, QLatin1Char('0')), lookAlike(0));
+            t.file("Work/other1.bin", lookAlike('x'));
+            t.file("Work/other2.bin", lookAlike('x'));
+            t.file("Work/odd.bin", lookAlike('z'));
+            const QString first = t.path("Work/same00.bin");
+            ::link(QFile::encodeName(first).constData(), QFile::encodeName(t.path("Work/same00-link.bin")).constData());
+            return t.path("Work");
+        }) << QList<QStringList>{{"same00-link.bin", "same00.bin", "same01.bin", "same02.bin", "same03.bin",
+                                  "same04.bin", "same05.bin", "same06.bin", "same07.bin", "same08.bin",
+                                  "same09.bin", "same10.bin", "same11.bin", "same12.bin", "same13.bin",
+                                  "same14.bin", "same15.bin", "same16.bin", "same17.bin"},
+                                 {"other1.bin", "other2.bin"}};
+
+        QTest::newRow("large files, one byte in a middle part") << Build([](FixtureTree &t) {
+            // Sparse: 100 MB each, all zeros but for one byte 50 MB in.
+            const qint64 size = 100'000'000;
+            t.sparseFile("Work/zeros1.img", size);
+            t.sparseFile("Work/zeros2.img", size);
+            const QString marked = t.sparseFile("Work/marked.img", size);
+            QFile f(marked);
+            if (f.open(QIODevice::ReadWrite) && f.seek(50'000'000))
+                f.write("!");
+            return t.path("Work");
+        }) << QList<QStringList>{{"zeros1.img", "zeros2.img"}};
+    }
+    void lookAlikesThatDifferInTheMiddle()
+    {
+        QFETCH(Build, build);
+        QFETCH(QList<QStringList>, expected);
+        FixtureTree home(Folders::home());
+        const QString root = build(home);
+        for (int threads : {1, 4}) {
+            DuplicateSearchOptions options;
+            options.threads = threads;
+            QCOMPARE(shape(findDuplicates(root, 1'000'000, 3000, options), root), expected);
+        }
     }
 
     // A copy that cannot be read only leaves the group; the others still group.

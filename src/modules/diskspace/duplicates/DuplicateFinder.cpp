@@ -1,6 +1,5 @@
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 
-#include "engine/FileDigest.h"
 #include "engine/ProtectionGuard.h"
 #include "engine/ScanActivity.h"
 #include "engine/ScanExclusions.h"
@@ -8,60 +7,68 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include <xxhash.h>
+
 namespace {
 
 using Walker = DirectoryWalker;
 
-// The first block of same-size files is compared before anything else is read: most
-// files of equal size differ there.
-constexpr qsizetype firstBlockBytes = 4096;
-constexpr qsizetype chunkBytes = 1024 * 1024;
+// How files of one size are told apart, cheapest first: a digest of their first and
+// last blocks (most files of equal size differ there), then their bytes side by side.
+constexpr qint64 edgeBytes = 4096;
+// At most this many files are compared side by side; a larger set of look-alikes is
+// first split by a full-content hash.
+constexpr int sideBySideLimit = 16;
+// The buffers of one comparison, shared among its files.
+constexpr qint64 compareBufferBytes = 256 * 1024;
+// A comparison of large files is cut into parts of this many bytes, compared on
+// several threads at once.
+constexpr qint64 partBytes = 32 * 1024 * 1024;
+constexpr qint64 hashChunkBytes = 128 * 1024;
 
+// A regular file the walk took. Its path's bytes live in one shared buffer.
 struct Candidate
 {
-    QString path;       // as text; only shows a name without an exact text form
-    QByteArray native;  // the path's bytes
+    qsizetype pathOffset = 0;
+    qsizetype pathLength = 0;
     qint64 size = 0;
-    std::optional<QDateTime> modified;
+    qint64 modifiedMs = 0;
     dev_t device = 0;
     ino_t inode = 0;
-    bool textPath = true; // `path` gives back `native` exactly
 };
 
-// A file (one inode) to read, standing for every candidate that is a link to it.
+// One file (inode) of a size bucket, standing for all its names among the candidates.
 struct Unit
 {
-    qsizetype first = 0;          // candidate index of the first link met
-    QList<qsizetype> members;     // all its links, walk order
-    QByteArray firstBlock;        // what the first read gave
-    bool complete = false;        // firstBlock is the whole file
+    qsizetype membersBegin = 0; // into the order by (size, device, inode, walk order)
+    qsizetype links = 0;
     bool failed = false;
-    QString key;                  // full SHA-256 in hex once read
+    XXH128_hash_t edges{};  // digest of the first and last blocks
+    XXH128_hash_t content{}; // full-content hash, only for large sets of look-alikes
 };
 
-std::optional<QDateTime> modifiedOf(const struct stat &st)
-{
-    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-    return QDateTime::fromMSecsSinceEpoch(ms);
-}
+bool sameHash(const XXH128_hash_t &a, const XXH128_hash_t &b) { return XXH128_isEqual(a, b) != 0; }
+bool hashBefore(const XXH128_hash_t &a, const XXH128_hash_t &b) { return XXH128_cmp(&a, &b) < 0; }
 
-bool readFully(int fd, char *into, qsizetype want, qsizetype *got)
+// Reads exactly `want` bytes at `offset` unless the file ends first; false on an error.
+bool readAt(int fd, char *into, qint64 want, qint64 offset, qint64 *got)
 {
     *got = 0;
     while (*got < want) {
-        const ssize_t n = ::read(fd, into + *got, size_t(want - *got));
+        const ssize_t n = ::pread(fd, into + *got, size_t(want - *got), off_t(offset + *got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -74,66 +81,169 @@ bool readFully(int fd, char *into, qsizetype want, qsizetype *got)
     return true;
 }
 
-// Reads the first block (one byte more, to learn whether that is all of it).
-void readFirstBlock(Unit &unit, const Candidate &c)
+// Opens a candidate for reading when it is still the regular file of the walk's size.
+int openCandidate(const QByteArray &path, const Candidate &c)
 {
-    const int fd = DuplicateSearch::openWalkedFile(c.native, c.device, c.inode);
-    if (fd < 0) {
-        unit.failed = true;
-        return;
+    const int fd = DuplicateSearch::openWalkedFile(path, c.device, c.inode);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || qint64(st.st_size) != c.size) {
+        ::close(fd);
+        return -1;
     }
-    QByteArray block(firstBlockBytes + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    if (!readFully(fd, block.data(), block.size(), &got)) {
-        unit.failed = true;
-    } else {
-        block.truncate(got);
-        unit.complete = got <= firstBlockBytes;
-        // A file that is no longer the size the walk saw has changed since: it is not
-        // the content the scan would report.
-        if ((unit.complete && got != c.size) || (!unit.complete && c.size <= firstBlockBytes))
-            unit.failed = true;
-        else
-            unit.firstBlock = block.left(std::min<qsizetype>(got, firstBlockBytes));
-    }
-    ::close(fd);
+    return fd;
 }
 
-void readWhole(Unit &unit, const Candidate &c)
+// The digest of a file's first and last blocks (of all of it when it is that small).
+bool readEdges(int fd, qint64 size, XXH128_hash_t *digest)
 {
-    if (unit.complete) {
-        unit.key = FileDigest::hexOfBytes(FileDigest::Algorithm::sha256, unit.firstBlock);
-        return;
+    char buffer[2 * edgeBytes];
+    qint64 got = 0;
+    if (size <= 2 * edgeBytes) {
+        if (!readAt(fd, buffer, size, 0, &got) || got != size)
+            return false;
+    } else {
+        qint64 tail = 0;
+        if (!readAt(fd, buffer, edgeBytes, 0, &got) || got != edgeBytes
+            || !readAt(fd, buffer + edgeBytes, edgeBytes, size - edgeBytes, &tail) || tail != edgeBytes)
+            return false;
+        got += tail;
     }
-    const int fd = DuplicateSearch::openWalkedFile(c.native, c.device, c.inode);
-    if (fd < 0) {
-        unit.failed = true;
-        return;
-    }
+    *digest = XXH3_128bits(buffer, size_t(got));
+    return true;
+}
+
+// The full-content hash of a file, read as a stream.
+bool readContentHash(int fd, qint64 size, XXH128_hash_t *digest)
+{
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    FileDigest::Hasher hasher(FileDigest::Algorithm::sha256);
-    std::vector<char> buffer(static_cast<size_t>(chunkBytes));
-    qint64 total = 0;
+    XXH3_state_t *state = XXH3_createState();
+    if (!state)
+        return false;
+    XXH3_128bits_reset(state);
+    std::vector<char> buffer(static_cast<size_t>(hashChunkBytes));
+    qint64 offset = 0;
     bool ok = true;
-    for (;;) {
-        qsizetype got = 0;
-        if (!readFully(fd, buffer.data(), chunkBytes, &got)) {
+    while (offset < size) {
+        qint64 got = 0;
+        const qint64 want = std::min(hashChunkBytes, size - offset);
+        if (!readAt(fd, buffer.data(), want, offset, &got) || got != want) {
             ok = false;
             break;
         }
-        if (got == 0)
-            break;
-        hasher.add(QByteArrayView(buffer.data(), got));
-        total += got;
-        if (got < chunkBytes)
-            break;
+        XXH3_128bits_update(state, buffer.data(), size_t(got));
+        offset += got;
     }
-    ::close(fd);
-    if (!ok || total != c.size) {
-        unit.failed = true;
-        return;
+    if (ok)
+        *digest = XXH3_128bits_digest(state);
+    XXH3_freeState(state);
+    return ok;
+}
+
+// Files of one size compared byte for byte, side by side (at most sideBySideLimit).
+struct Comparison
+{
+    std::vector<qsizetype> units; // unit indices, walk order of their first names
+    qint64 size = 0;
+    // Per part, per file: the position (in `units`) of the first file whose bytes in
+    // that part are the same, or -1 when the file could not be read.
+    std::vector<std::vector<int>> labels;
+    // Set once a part finds every file different from every other: nothing groups.
+    std::atomic_bool settled{false};
+};
+
+struct Part
+{
+    Comparison *comparison = nullptr;
+    int index = 0;
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
+// Compares the files of a comparison over one part, refining which files are alike
+// chunk by chunk; stops early once every readable file stands alone.
+void comparePart(const Part &part, const std::vector<Unit> &units, const std::vector<qsizetype> &order,
+                 const std::vector<Candidate> &candidates, const std::vector<char> &paths)
+{
+    Comparison &cmp = *part.comparison;
+    const int n = int(cmp.units.size());
+    std::vector<int> &label = cmp.labels[size_t(part.index)];
+    label.assign(size_t(n), 0);
+    std::vector<int> fds(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const Candidate &c = candidates[size_t(order[size_t(units[size_t(cmp.units[size_t(i)])].membersBegin)])];
+        fds[size_t(i)] = openCandidate(QByteArray(paths.data() + c.pathOffset, c.pathLength), c);
+        if (fds[size_t(i)] < 0)
+            label[size_t(i)] = -1;
+        else
+            ::posix_fadvise(fds[size_t(i)], part.from, part.to - part.from, POSIX_FADV_SEQUENTIAL);
     }
-    unit.key = QString::fromLatin1(hasher.finish().toHex());
+    // Labels start as "all alike": each readable file points at the first readable one.
+    int firstReadable = -1;
+    for (int i = 0; i < n; ++i) {
+        if (label[size_t(i)] < 0)
+            continue;
+        if (firstReadable < 0)
+            firstReadable = i;
+        label[size_t(i)] = firstReadable;
+    }
+
+    const qint64 chunk = std::max<qint64>(compareBufferBytes / n, edgeBytes);
+    std::vector<char> buffer(static_cast<size_t>(chunk * n));
+    std::vector<int> next(static_cast<size_t>(n));
+    for (qint64 offset = part.from; offset < part.to; offset += chunk) {
+        if (cmp.settled.load(std::memory_order_relaxed))
+            break;
+        const qint64 want = std::min(chunk, part.to - offset);
+        for (int i = 0; i < n; ++i) {
+            if (label[size_t(i)] < 0)
+                continue;
+            qint64 got = 0;
+            if (!readAt(fds[size_t(i)], buffer.data() + chunk * i, want, offset, &got) || got != want)
+                label[size_t(i)] = -1; // cut short: changed since the walk
+        }
+        // A file stays with the first file of its class whose chunk it equals; one
+        // that equals none starts a class of its own.
+        bool anyPair = false;
+        for (int i = 0; i < n; ++i) {
+            next[size_t(i)] = -1;
+            if (label[size_t(i)] < 0)
+                continue;
+            next[size_t(i)] = i;
+            for (int j = label[size_t(i)]; j < i; ++j) {
+                if (next[size_t(j)] == j && label[size_t(j)] == label[size_t(i)]
+                    && std::memcmp(buffer.data() + chunk * i, buffer.data() + chunk * j, size_t(want)) == 0) {
+                    next[size_t(i)] = j;
+                    anyPair = true;
+                    break;
+                }
+            }
+        }
+        label = next;
+        if (!anyPair) {
+            cmp.settled.store(true, std::memory_order_relaxed);
+            break;
+        }
+    }
+    // The part that ends the files also checks that none has grown since.
+    for (int i = 0; i < n; ++i) {
+        if (fds[size_t(i)] < 0)
+            continue;
+        if (part.to == cmp.size && label[size_t(i)] >= 0) {
+            struct stat st;
+            if (::fstat(fds[size_t(i)], &st) != 0 || qint64(st.st_size) != cmp.size)
+                label[size_t(i)] = -1;
+        }
+        ::close(fds[size_t(i)]);
+    }
+}
+
+QString hexOf(const XXH128_hash_t &h)
+{
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, h);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(canonical.digest), 16).toHex());
 }
 
 } // namespace
@@ -194,8 +304,9 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     const QString root = QDir::cleanPath(rootIn);
     const QStringList exclusions = ScanExclusions::storedList();
 
-    QList<Candidate> candidates;
-    QHash<qint64, QList<qsizetype>> bySize;
+    // 1. The walk: every regular file of at least minSize bytes, in walk order.
+    std::vector<Candidate> candidates;
+    std::vector<char> paths;
     ProtectionGuard guard(root);
     Walker::Options walk;
     walk.skipHidden = true;
@@ -215,132 +326,282 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
         if (size < minSize)
             return Walker::Action::descend;
         Candidate c;
-        c.native = QByteArray::fromStdString(e.path());
-        // A name without an exact text form is read by its bytes and listed with its
-        // bytes kept; its text only shows it, since acting on the text would reach
-        // another file, or none.
-        std::optional<QString> path = e.exactFilePath();
-        c.path = path ? std::move(*path) : e.filePath();
-        c.textPath = path.has_value();
+        c.pathOffset = qsizetype(paths.size());
+        paths.insert(paths.end(), e.parent.begin(), e.parent.end());
+        if (e.parent.empty() || e.parent.back() != '/')
+            paths.push_back('/');
+        paths.insert(paths.end(), e.name.begin(), e.name.end());
+        c.pathLength = qsizetype(paths.size()) - c.pathOffset;
         c.size = size;
-        c.modified = modifiedOf(*e.status);
+        c.modifiedMs = qint64(e.status->st_mtim.tv_sec) * 1000 + e.status->st_mtim.tv_nsec / 1'000'000;
         c.device = e.status->st_dev;
         c.inode = e.status->st_ino;
-        bySize[size].append(candidates.size());
-        candidates.append(std::move(c));
+        candidates.push_back(c);
         return qint64(candidates.size()) >= maxFiles ? Walker::Action::stop : Walker::Action::descend;
     });
     if (!walked)
         return {};
     if (options.beforeReading)
         options.beforeReading();
+    auto pathOf = [&](const Candidate &c) {
+        return QByteArray(paths.data() + c.pathOffset, c.pathLength);
+    };
 
-    // Same-size candidates, one unit per inode (hard links are read once).
+    // 2. Buckets of one size; within one, the names of one file (hard links) together.
+    std::vector<qsizetype> order(candidates.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const Candidate &x = candidates[size_t(a)];
+        const Candidate &y = candidates[size_t(b)];
+        if (x.size != y.size)
+            return x.size < y.size;
+        if (x.device != y.device)
+            return x.device < y.device;
+        if (x.inode != y.inode)
+            return x.inode < y.inode;
+        return a < b;
+    });
     std::vector<Unit> units;
-    std::vector<std::vector<qsizetype>> bucketUnits; // per bucket: unit indices
-    for (auto it = bySize.cbegin(); it != bySize.cend(); ++it) {
-        if (it->size() < 2)
-            continue;
-        std::vector<qsizetype> mine;
-        QHash<QPair<quint64, quint64>, qsizetype> byInode;
-        for (qsizetype index : *it) {
-            const Candidate &c = candidates[index];
-            const QPair<quint64, quint64> key(quint64(c.device), quint64(c.inode));
-            const auto found = byInode.constFind(key);
-            if (found != byInode.cend()) {
-                units[size_t(*found)].members.append(index);
-                continue;
+    std::vector<std::pair<qsizetype, qsizetype>> buckets; // unit ranges of buckets of two names or more
+    for (size_t begin = 0; begin < order.size();) {
+        const qint64 size = candidates[size_t(order[begin])].size;
+        size_t end = begin + 1;
+        while (end < order.size() && candidates[size_t(order[end])].size == size)
+            ++end;
+        if (end - begin >= 2) {
+            const qsizetype first = qsizetype(units.size());
+            for (size_t i = begin; i < end;) {
+                const Candidate &c = candidates[size_t(order[i])];
+                size_t j = i + 1;
+                while (j < end && candidates[size_t(order[j])].device == c.device
+                       && candidates[size_t(order[j])].inode == c.inode)
+                    ++j;
+                Unit u;
+                u.membersBegin = qsizetype(i);
+                u.links = qsizetype(j - i);
+                units.push_back(u);
+                i = j;
             }
-            Unit u;
-            u.first = index;
-            u.members.append(index);
-            byInode.insert(key, qsizetype(units.size()));
-            mine.push_back(qsizetype(units.size()));
-            units.push_back(std::move(u));
+            buckets.emplace_back(first, qsizetype(units.size()));
         }
-        bucketUnits.push_back(std::move(mine));
+        begin = end;
     }
+    const auto firstOf = [&](const Unit &u) -> const Candidate & {
+        return candidates[size_t(order[size_t(u.membersBegin)])];
+    };
+    const auto walkIndexOf = [&](qsizetype unit) { return order[size_t(units[size_t(unit)].membersBegin)]; };
 
     const int threads = DuplicateSearch::threadCount(options.threads);
 
-    // First blocks of every unit that has a same-size partner on another inode.
-    std::vector<qsizetype> firstReads;
-    for (const auto &bucket : bucketUnits)
-        if (bucket.size() > 1)
-            firstReads.insert(firstReads.end(), bucket.begin(), bucket.end());
-    DuplicateSearch::runOnPool(qsizetype(firstReads.size()), threads, [&](qsizetype i) {
-        Unit &u = units[size_t(firstReads[size_t(i)])];
-        readFirstBlock(u, candidates[u.first]);
+    // 3. The first and last blocks of every file that shares its size.
+    DuplicateSearch::runOnPool(qsizetype(units.size()), threads, [&](qsizetype i) {
+        Unit &u = units[size_t(i)];
+        const Candidate &c = firstOf(u);
+        const int fd = openCandidate(pathOf(c), c);
+        if (fd < 0) {
+            u.failed = true;
+            return;
+        }
+        u.failed = !readEdges(fd, c.size, &u.edges);
+        ::close(fd);
     });
 
-    // Whole reads: units whose first block another unit of the bucket shares, and
-    // units that are several links by themselves.
-    std::vector<qsizetype> wholeReads;
-    for (const auto &bucket : bucketUnits) {
-        QHash<QByteArray, int> linksPerBlock;
-        for (qsizetype ui : bucket) {
-            const Unit &u = units[size_t(ui)];
-            if (!u.failed)
-                linksPerBlock[u.firstBlock] += int(u.members.size());
-        }
-        for (qsizetype ui : bucket) {
-            const Unit &u = units[size_t(ui)];
-            if (!u.failed && linksPerBlock.value(u.firstBlock) > 1)
-                wholeReads.push_back(ui);
+    // 4. Sets of files alike in size and edges. A file alone in its set is a group only
+    // through its own names; sets of several files are compared.
+    std::vector<std::vector<qsizetype>> classes; // the groups' units, before names are added
+    std::vector<std::vector<qsizetype>> lookAlikes;
+    for (const auto &[begin, end] : buckets) {
+        std::vector<qsizetype> readable;
+        for (qsizetype u = begin; u < end; ++u)
+            if (!units[size_t(u)].failed)
+                readable.push_back(u);
+        std::stable_sort(readable.begin(), readable.end(), [&](qsizetype a, qsizetype b) {
+            return hashBefore(units[size_t(a)].edges, units[size_t(b)].edges);
+        });
+        for (size_t i = 0; i < readable.size();) {
+            size_t j = i + 1;
+            while (j < readable.size() && sameHash(units[size_t(readable[j])].edges, units[size_t(readable[i])].edges))
+                ++j;
+            std::vector<qsizetype> set(readable.begin() + qsizetype(i), readable.begin() + qsizetype(j));
+            std::sort(set.begin(), set.end(), [&](qsizetype a, qsizetype b) { return walkIndexOf(a) < walkIndexOf(b); });
+            if (set.size() == 1) {
+                if (units[size_t(set.front())].links >= 2)
+                    classes.push_back(std::move(set));
+            } else {
+                lookAlikes.push_back(std::move(set));
+            }
+            i = j;
         }
     }
-    // Largest first, so one long file does not finish alone at the end.
-    std::stable_sort(wholeReads.begin(), wholeReads.end(), [&](qsizetype a, qsizetype b) {
-        return candidates[units[size_t(a)].first].size > candidates[units[size_t(b)].first].size;
-    });
-    DuplicateSearch::runOnPool(qsizetype(wholeReads.size()), threads, [&](qsizetype i) {
-        Unit &u = units[size_t(wholeReads[size_t(i)])];
-        readWhole(u, candidates[u.first]);
-    });
 
-    // Group by digest within each size, members in walk order.
+    // 5. Too many look-alikes to compare side by side: split them by a full-content
+    // hash first, then compare each part against its first file.
+    std::vector<qsizetype> toHash;
+    for (const auto &set : lookAlikes)
+        if (set.size() > size_t(sideBySideLimit))
+            toHash.insert(toHash.end(), set.begin(), set.end());
+    DuplicateSearch::runOnPool(qsizetype(toHash.size()), threads, [&](qsizetype i) {
+        Unit &u = units[size_t(toHash[size_t(i)])];
+        const Candidate &c = firstOf(u);
+        const int fd = openCandidate(pathOf(c), c);
+        if (fd < 0) {
+            u.failed = true;
+            return;
+        }
+        u.failed = !readContentHash(fd, c.size, &u.content);
+        ::close(fd);
+    });
+    std::vector<std::unique_ptr<Comparison>> comparisons;
+    std::vector<bool> againstFirst; // per comparison: only members alike to its first file count
+    auto addComparison = [&](std::vector<qsizetype> set, bool firstDecides) {
+        auto cmp = std::make_unique<Comparison>();
+        cmp->size = firstOf(units[size_t(set.front())]).size;
+        cmp->units = std::move(set);
+        comparisons.push_back(std::move(cmp));
+        againstFirst.push_back(firstDecides);
+    };
+    for (auto &set : lookAlikes) {
+        if (set.size() <= size_t(sideBySideLimit)) {
+            addComparison(std::move(set), false);
+            continue;
+        }
+        std::vector<qsizetype> readable;
+        for (qsizetype u : set)
+            if (!units[size_t(u)].failed)
+                readable.push_back(u);
+        std::stable_sort(readable.begin(), readable.end(), [&](qsizetype a, qsizetype b) {
+            return hashBefore(units[size_t(a)].content, units[size_t(b)].content);
+        });
+        for (size_t i = 0; i < readable.size();) {
+            size_t j = i + 1;
+            while (j < readable.size()
+                   && sameHash(units[size_t(readable[j])].content, units[size_t(readable[i])].content))
+                ++j;
+            std::vector<qsizetype> same(readable.begin() + qsizetype(i), readable.begin() + qsizetype(j));
+            std::sort(same.begin(), same.end(), [&](qsizetype a, qsizetype b) { return walkIndexOf(a) < walkIndexOf(b); });
+            if (same.size() == 1) {
+                if (units[size_t(same.front())].links >= 2)
+                    classes.push_back(std::move(same));
+            } else if (same.size() <= size_t(sideBySideLimit)) {
+                addComparison(std::move(same), false);
+            } else {
+                // The first file, then up to sideBySideLimit - 1 others at a time.
+                for (size_t k = 1; k < same.size(); k += size_t(sideBySideLimit - 1)) {
+                    std::vector<qsizetype> batch{same.front()};
+                    const size_t stop = std::min(same.size(), k + size_t(sideBySideLimit - 1));
+                    batch.insert(batch.end(), same.begin() + qsizetype(k), same.begin() + qsizetype(stop));
+                    addComparison(std::move(batch), true);
+                }
+            }
+            i = j;
+        }
+    }
+
+    // 6. Byte for byte, large files in parts on several threads; the largest first so
+    // that no long comparison is left alone at the end.
+    std::vector<Part> parts;
+    for (auto &cmp : comparisons) {
+        const qint64 count = std::max<qint64>(1, (cmp->size + partBytes - 1) / partBytes);
+        cmp->labels.resize(size_t(count));
+        for (qint64 p = 0; p < count; ++p)
+            parts.push_back(Part{cmp.get(), int(p), p * partBytes, std::min(cmp->size, (p + 1) * partBytes)});
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) {
+        return (a.to - a.from) * qint64(a.comparison->units.size()) > (b.to - b.from) * qint64(b.comparison->units.size());
+    });
+    DuplicateSearch::runOnPool(qsizetype(parts.size()), threads,
+                               [&](qsizetype i) { comparePart(parts[size_t(i)], units, order, candidates, paths); });
+
+    // Files alike in every part are one class. The batches of one large set share their
+    // first file: what each confirms joins that file's one class.
+    std::vector<std::pair<qsizetype, std::vector<qsizetype>>> confirmedWithFirst;
+    for (size_t k = 0; k < comparisons.size(); ++k) {
+        const Comparison &cmp = *comparisons[k];
+        const int n = int(cmp.units.size());
+        auto readable = [&](int x) {
+            return std::all_of(cmp.labels.begin(), cmp.labels.end(),
+                               [x](const std::vector<int> &l) { return l[size_t(x)] >= 0; });
+        };
+        auto alike = [&](int x, int y) {
+            return std::all_of(cmp.labels.begin(), cmp.labels.end(),
+                               [x, y](const std::vector<int> &l) { return l[size_t(x)] == l[size_t(y)]; });
+        };
+        if (againstFirst[k]) {
+            if (!readable(0))
+                continue;
+            const qsizetype first = cmp.units.front();
+            auto slot = std::find_if(confirmedWithFirst.begin(), confirmedWithFirst.end(),
+                                     [first](const auto &entry) { return entry.first == first; });
+            if (slot == confirmedWithFirst.end())
+                slot = confirmedWithFirst.insert(confirmedWithFirst.end(), {first, {first}});
+            for (int j = 1; j < n; ++j)
+                if (readable(j) && alike(0, j))
+                    slot->second.push_back(cmp.units[size_t(j)]);
+            continue;
+        }
+        std::vector<bool> taken(size_t(n), false);
+        for (int i = 0; i < n; ++i) {
+            if (taken[size_t(i)] || !readable(i))
+                continue;
+            std::vector<qsizetype> same{cmp.units[size_t(i)]};
+            for (int j = i + 1; j < n; ++j) {
+                if (!taken[size_t(j)] && readable(j) && alike(i, j)) {
+                    taken[size_t(j)] = true;
+                    same.push_back(cmp.units[size_t(j)]);
+                }
+            }
+            classes.push_back(std::move(same));
+        }
+    }
+    for (auto &entry : confirmedWithFirst)
+        classes.push_back(std::move(entry.second));
+
+    // 7. The groups: every name of every file of a class, in walk order; a class of
+    // one name is none.
     struct Built
     {
         qsizetype firstSeen;
         DuplicateGroup group;
     };
     std::vector<Built> built;
-    for (const auto &bucket : bucketUnits) {
-        QHash<QString, QList<qsizetype>> byKey;
-        QStringList keyOrder;
-        for (qsizetype ui : bucket) {
-            const Unit &u = units[size_t(ui)];
-            if (u.failed || u.key.isEmpty())
-                continue; // a key of its own: never grouped
-            auto &list = byKey[u.key];
-            if (list.isEmpty())
-                keyOrder.append(u.key);
-            list.append(u.members);
+    built.reserve(classes.size());
+    for (const auto &cls : classes) {
+        std::vector<qsizetype> members;
+        for (qsizetype u : cls)
+            for (qsizetype m = 0; m < units[size_t(u)].links; ++m)
+                members.push_back(order[size_t(units[size_t(u)].membersBegin + m)]);
+        if (members.size() < 2)
+            continue;
+        std::sort(members.begin(), members.end());
+        const Unit &lead = units[size_t(cls.front())];
+        const Candidate &leadFile = firstOf(lead);
+        // A name for the group, unique within the result: its content's edges and the
+        // identity of its first file (no file belongs to two groups).
+        const qint64 key[] = {leadFile.size, qint64(lead.edges.low64), qint64(lead.edges.high64),
+                              qint64(leadFile.device), qint64(leadFile.inode)};
+        DuplicateGroup g;
+        g.id = hexOf(XXH3_128bits(key, sizeof key));
+        g.sizeBytes = leadFile.size;
+        for (qsizetype index : members) {
+            const Candidate &c = candidates[size_t(index)];
+            const QByteArray native = pathOf(c);
+            // A name without an exact text form is read by its bytes and listed with its
+            // bytes kept; its text only shows it, since acting on the text would reach
+            // another file, or none.
+            const std::optional<QString> exact = FileSystem::decodeExactly(native.constData(), size_t(native.size()));
+            DuplicateFile f;
+            f.id = QUuid::createUuid();
+            f.path = exact ? *exact : QFile::decodeName(native);
+            f.name = f.path.section(QLatin1Char('/'), -1);
+            f.sizeBytes = c.size;
+            f.modified = QDateTime::fromMSecsSinceEpoch(c.modifiedMs);
+            f.device = quint64(c.device);
+            f.inode = quint64(c.inode);
+            if (!exact)
+                f.rawPath = native;
+            g.files.append(std::move(f));
         }
-        for (const QString &key : std::as_const(keyOrder)) {
-            QList<qsizetype> members = byKey.value(key);
-            if (members.size() < 2)
-                continue;
-            std::sort(members.begin(), members.end());
-            DuplicateGroup g;
-            g.id = key;
-            g.sizeBytes = candidates[members.first()].size;
-            for (qsizetype index : std::as_const(members)) {
-                const Candidate &c = candidates[index];
-                DuplicateFile f;
-                f.id = QUuid::createUuid();
-                f.path = c.path;
-                f.name = c.path.section(QLatin1Char('/'), -1);
-                f.sizeBytes = c.size;
-                f.modified = c.modified;
-                f.device = quint64(c.device);
-                f.inode = quint64(c.inode);
-                if (!c.textPath)
-                    f.rawPath = c.native;
-                g.files.append(std::move(f));
-            }
-            built.push_back(Built{members.first(), std::move(g)});
-        }
+        built.push_back(Built{members.front(), std::move(g)});
     }
     std::sort(built.begin(), built.end(), [](const Built &a, const Built &b) {
         const qint64 ra = a.group.reclaimableBytes();

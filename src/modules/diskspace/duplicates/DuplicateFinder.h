@@ -25,10 +25,12 @@ struct DuplicateSearchOptions
 // (read once per call); the root itself is not judged. Regular files of at least
 // `minSize` bytes are candidates; the walk ends once `maxFiles` of them were taken.
 // A file whose name has no exact text form is listed too, with its bytes in `rawPath`.
-// Files that share their size with another candidate are compared: first by their
-// first block, then by their full SHA-256 (the group's id), read in 1 MiB chunks on a
-// bounded pool of threads. A candidate that cannot be read, or is no longer the
-// regular file the walk saw, joins no group. Never fails; blocking.
+// Files that share their size with another candidate are compared: first by a digest
+// of their first and last blocks, then byte for byte, side by side in small chunks (a
+// large set of look-alikes is split by a full-content hash first), on a bounded pool of
+// threads; memory does not grow with the files' sizes. Two names of one file (hard
+// links) are read once and group like copies. A candidate that cannot be read, or is
+// no longer the regular file the walk saw, joins no group. Never fails; blocking.
 QList<DuplicateGroup> findDuplicates(const QString &root, qint64 minSize, qint64 maxFiles,
                                      const DuplicateSearchOptions &options = {});
 
