@@ -11,6 +11,7 @@
 #include "modules/applications/SystemUpdates.h"
 #include "modules/applications/UninstallerViewModel.h"
 #include "platform/Folders.h"
+#include "platform/SystemFeatures.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
@@ -275,6 +276,23 @@ private slots:
         UserDefaults::standard().setBool("app.storeLookups", true);
         QVERIFY(waitFor(Updater::checkFlatpakUpdates(apps().mid(3))).isEmpty());
         QVERIFY(runner->calls.isEmpty());
+    }
+
+    // The switch that stops the lookups is offered where Flatpak is installed.
+    void lookupSwitchWhereFlatpakIs()
+    {
+        const QByteArray path = qgetenv("PATH");
+        const QString bin = home() + "/bin";
+        writeFile(bin + "/flatpak", "#!/bin/sh\n");
+        QFile::setPermissions(bin + "/flatpak", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        LinuxSystemFeatures features;
+        qputenv("PATH", QFile::encodeName(bin));
+        const bool with = features.hasAppStoreLookups();
+        qputenv("PATH", QFile::encodeName(home() + "/empty"));
+        const bool without = features.hasAppStoreLookups();
+        qputenv("PATH", path);
+        QVERIFY(with);
+        QVERIFY(!without);
     }
 
     // ---- Packages -------------------------------------------------------------------------
