@@ -1,7 +1,10 @@
 #include "platform/DesktopServices.h"
 
+#include "platform/DetachedProcess.h"
+
 #include <QDesktopServices>
 #include <QLocale>
+#include <QStandardPaths>
 
 BRINMOOR_DEFAULT_SERVICE(DesktopServices, SystemDesktopServices)
 
@@ -13,4 +16,18 @@ bool SystemDesktopServices::openUrl(const QUrl &url)
 QStringList SystemDesktopServices::preferredLanguages()
 {
     return QLocale::system().uiLanguages();
+}
+
+bool SystemDesktopServices::openSoftwareUpdates()
+{
+    const QList<std::pair<QString, QStringList>> centers{
+        {QStringLiteral("gnome-software"), {QStringLiteral("--mode=updates")}},
+        {QStringLiteral("plasma-discover"), {QStringLiteral("--mode"), QStringLiteral("update")}},
+    };
+    for (const auto &[program, arguments] : centers) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (!path.isEmpty())
+            return DetachedProcess::start(path, arguments, nullptr);
+    }
+    return false;
 }

@@ -15,6 +15,9 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     // The user's preferred languages, most preferred first (for example "de-AT").
     virtual QStringList preferredLanguages() = 0;
+    // Opens the software center at its page of available updates; false when there is
+    // none to open.
+    virtual bool openSoftwareUpdates() { return false; }
 
     static DesktopServices &shared() { return Service<DesktopServices>::get(); }
 };
@@ -25,4 +28,6 @@ class SystemDesktopServices : public DesktopServices
 public:
     bool openUrl(const QUrl &url) override;
     QStringList preferredLanguages() override;
+    // GNOME Software or Discover, whichever is installed.
+    bool openSoftwareUpdates() override;
 };

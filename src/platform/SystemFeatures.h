@@ -22,7 +22,8 @@ public:
     // when it runs low. Where it does not, no screen shows a figure for it.
     virtual bool hasPurgeableSpace() = 0;
     // Whether the system has an app store whose public lookup service tells the newest
-    // version of an app installed from it.
+    // version of an app installed from it (on Linux: Flatpak, whose remotes are asked).
+    // The switch "app.storeLookups" is offered only where there is one.
     virtual bool hasAppStoreLookups() = 0;
     // The oldest system version the program runs on, as the system numbers its releases;
     // empty where there is no such number to name.
@@ -33,8 +34,9 @@ public:
 BRINMOOR_DECLARE_SERVICE(SystemFeatures)
 
 // The Linux desktops: no dock a program may hide itself from, no list of programs
-// allowed to read private files (so no pane to open), no purgeable space, no store
-// lookup service, and no single system version number to require.
+// allowed to read private files (so no pane to open), no purgeable space, the Flatpak
+// remotes as the store's lookup where Flatpak is installed, and no single system
+// version number to require.
 class LinuxSystemFeatures : public SystemFeatures
 {
 public:
@@ -42,6 +44,6 @@ public:
     bool hasPrivacySettings() override { return false; }
     bool openPrivacySettings() override { return false; }
     bool hasPurgeableSpace() override { return false; }
-    bool hasAppStoreLookups() override { return false; }
+    bool hasAppStoreLookups() override;
     QString minimumSystemVersion() override { return {}; }
 };

@@ -423,8 +423,11 @@ private Q_SLOTS:
         QFETCH(QString, theme);
         const QString suffix = SettingsScreen::useRow(language, theme);
         BrinmoorUpdater::shared().setFeedURL(QString());
+        // A desktop with Flatpak: the switch for its remotes' lookups is shown.
+        fake<FakeSystemFeatures>().appStore = true;
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
+        fake<FakeSystemFeatures>().appStore = false;
         s.screenshot("settings-general-" + suffix);
         QVERIFY(s.press("checkNow"));
         s.scrollTo("updatesSection");

@@ -55,7 +55,13 @@ public:
         return true;
     }
     QStringList preferredLanguages() override { return languages; }
+    bool openSoftwareUpdates() override
+    {
+        ++softwareUpdatesOpened;
+        return true;
+    }
     QList<QUrl> opened;
+    int softwareUpdatesOpened = 0;
     QStringList languages{QStringLiteral("en-US")};
 };
 

@@ -94,8 +94,10 @@ QString AppEnumerator::fileNameWithoutExtension(const QString &bundlePath)
 
 std::optional<QDateTime> AppEnumerator::lastUsedDate(const QUrl &bundle)
 {
-    return AppUsageSource::shared().lastUsedDate(pathOf(bundle));
+    return AppUsageSource::shared().lastUsedDate(AppUsageKey{pathOf(bundle), {}, {}});
 }
+
+void AppEnumerator::readUsageRecords() { AppUsageSource::shared().reload(); }
 
 InstalledApp AppEnumerator::appInfo(const QUrl &bundle)
 {
@@ -132,6 +134,7 @@ QList<InstalledApp> AppEnumerator::appInfos(const QList<QUrl> &bundles)
 {
     if (bundles.isEmpty())
         return {};
+    readUsageRecords();
     QThreadPool pool;
     pool.setMaxThreadCount(maximumThreads());
     return QtConcurrent::blockingMapped<QList<InstalledApp>>(&pool, bundles, [](const QUrl &url) { return appInfo(url); });

@@ -40,10 +40,14 @@ public:
     // The record of one bundle. Always yields one: what cannot be read stays absent, and
     // a bundle without a readable Info.plist is named after its file.
     static InstalledApp appInfo(const QUrl &bundle);
-    // The records of many bundles, built on a small pool of threads, in the given order.
+    // The records of many bundles, built on a small pool of threads, in the given order,
+    // after reading the records of use again.
     static QList<InstalledApp> appInfos(const QList<QUrl> &bundles);
     // When the bundle was last opened, as far as the system knows.
     static std::optional<QDateTime> lastUsedDate(const QUrl &bundle);
+    // Reads the desktop's records of use again (AppUsageSource): once per inventory,
+    // before its records are built. Blocking.
+    static void readUsageRecords();
 
     // The Info.plist of a bundle as a dictionary; nothing when it cannot be read.
     static std::optional<QVariantMap> infoDictionary(const QString &bundlePath);

@@ -51,7 +51,32 @@ QFuture<T> readyFuture(T value)
 
 QString updateSourceRawValue(UpdateSource source)
 {
-    return source == UpdateSource::appStore ? QStringLiteral("App Store") : QStringLiteral("Independent");
+    switch (source) {
+    case UpdateSource::appStore:
+        return QStringLiteral("App Store");
+    case UpdateSource::independent:
+        return QStringLiteral("Independent");
+    case UpdateSource::flatpak:
+        return QStringLiteral("Flatpak remote");
+    case UpdateSource::packages:
+        return QStringLiteral("Package manager");
+    }
+    return {};
+}
+
+QString updateSourceName(UpdateSource source)
+{
+    switch (source) {
+    case UpdateSource::appStore:
+        return QStringLiteral("appStore");
+    case UpdateSource::independent:
+        return QStringLiteral("independent");
+    case UpdateSource::flatpak:
+        return QStringLiteral("flatpak");
+    case UpdateSource::packages:
+        return QStringLiteral("packages");
+    }
+    return {};
 }
 
 QString AppUpdate::versionLine() const
@@ -73,7 +98,7 @@ QVariantMap AppUpdate::toVariantMap() const
         {QStringLiteral("versionLine"), versionLine()},
         {QStringLiteral("releaseNotes"), releaseNotes.value_or(QString())},
         {QStringLiteral("hasReleaseNotes"), releaseNotes.has_value() && !releaseNotes->isEmpty()},
-        {QStringLiteral("source"), source == UpdateSource::appStore ? QStringLiteral("appStore") : QStringLiteral("independent")},
+        {QStringLiteral("source"), updateSourceName(source)},
         {QStringLiteral("sourceName"), updateSourceRawValue(source)},
         {QStringLiteral("downloadURL"), downloadURL ? downloadURL->toString() : QString()},
         {QStringLiteral("hasDownloadURL"), downloadURL.has_value()},

@@ -14,22 +14,29 @@
 
 #include <optional>
 
-// Where an update of another application comes from.
-enum class UpdateSource { appStore, independent };
+// Where an update of another application comes from: the store, the application's own
+// feed, a Flatpak remote, or the distribution's package manager.
+enum class UpdateSource { appStore, independent, flatpak, packages };
 
-// "App Store" or "Independent".
+// "App Store", "Independent", "Flatpak remote" or "Package manager".
 QString updateSourceRawValue(UpdateSource source);
+// "appStore", "independent", "flatpak" or "packages": how the screen names a source.
+QString updateSourceName(UpdateSource source);
 
 // One available update of one installed application.
 struct AppUpdate
 {
-    QString id; // "store-" + bundle identifier, or "sparkle-" + the application's path
+    // "store-" + bundle identifier, or "sparkle-", "flatpak-" or "package-" + the
+    // application's path
+    QString id;
     QString name;
     QString installedVersion; // empty when the application names none
     QString latestVersion;
     std::optional<QString> releaseNotes;
     UpdateSource source = UpdateSource::appStore;
-    std::optional<QUrl> downloadURL; // only ever http or https
+    // Only ever http or https; for a Flatpak update the software center's "appstream:"
+    // address of the application; none for a package.
+    std::optional<QUrl> downloadURL;
     std::optional<QString> appPath;
 
     // "1.2 → 1.3"; only the version present when the other is empty.

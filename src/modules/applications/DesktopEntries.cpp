@@ -6,6 +6,7 @@
 #include "engine/FileRemoval.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/TrashUndo.h"
+#include "platform/AppUsageSource.h"
 #include "platform/CommandRunner.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
@@ -484,6 +485,7 @@ InstalledApp appInfo(const Entry &entry)
     }
     if (const auto dates = AppFiles::dates(path))
         app.installDate = dates->created;
+    app.lastUsedDate = AppUsageSource::shared().lastUsedDate(AppUsageKey{path, entry.desktopID, entry.exec.value_or(QString())});
     return app;
 }
 

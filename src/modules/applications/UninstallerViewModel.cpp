@@ -8,6 +8,7 @@
 #include "engine/TrashUsage.h"
 #include "modules/applications/AppEnumerator.h"
 #include "modules/applications/DesktopEntries.h"
+#include "modules/applications/SystemUpdates.h"
 #include "modules/applications/LeftoverFinder.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/Clock.h"
@@ -261,7 +262,11 @@ QString leftoverFolder(const QString &path)
 UninstallerViewModel::Services UninstallerViewModel::Services::standard()
 {
     Services s;
-    s.appURLs = [] { return AppEnumerator::appURLs(); };
+    s.appURLs = [] {
+        // One reading of the desktop's records of use per inventory.
+        AppEnumerator::readUsageRecords();
+        return AppEnumerator::appURLs();
+    };
     s.appInfo = [](const QUrl &url) { return AppEnumerator::appInfo(url); };
     s.findLeftovers = [](const InstalledApp &app) { return LeftoverFinder::findLeftovers(app); };
     s.removal = [](const InstalledApp &app) { return standardRemoval(app); };
@@ -269,6 +274,8 @@ UninstallerViewModel::Services UninstallerViewModel::Services::standard()
     s.findInstallers = [] { return InstallerFinder::findInstallers(); };
     s.storeUpdates = [](const QList<InstalledApp> &apps) { return Updater::checkStoreUpdates(apps); };
     s.feedUpdates = [](const QList<InstalledApp> &apps) { return Updater::checkSparkleUpdates(apps); };
+    s.flatpakUpdates = [](const QList<InstalledApp> &apps) { return Updater::checkFlatpakUpdates(apps); };
+    s.packageUpdates = [](const QList<InstalledApp> &apps) { return Updater::checkPackageUpdates(apps); };
     s.appRoots = [] { return AppEnumerator::appRoots(); };
     return s;
 }
@@ -299,6 +306,10 @@ UninstallerViewModel::UninstallerViewModel(Services services, QObject *parent)
         m_services.storeUpdates = defaults.storeUpdates;
     if (!m_services.feedUpdates)
         m_services.feedUpdates = defaults.feedUpdates;
+    if (!m_services.flatpakUpdates)
+        m_services.flatpakUpdates = defaults.flatpakUpdates;
+    if (!m_services.packageUpdates)
+        m_services.packageUpdates = defaults.packageUpdates;
     if (!m_services.appRoots)
         m_services.appRoots = defaults.appRoots;
 
@@ -1231,26 +1242,50 @@ void UninstallerViewModel::checkUpdates()
     const quint64 generation = ++m_updatesGeneration;
     m_isCheckingUpdates = true;
     Q_EMIT updatesChanged();
-    const QList<InstalledApp> apps = m_apps;
-    const auto feedUpdates = m_services.feedUpdates;
-    whenDone(this, m_services.storeUpdates(apps), [this, generation, apps, feedUpdates](const QList<AppUpdate> &store) {
+    // One after the other: the store, the feeds, the Flatpak remotes, the packages.
+    runUpdateChecks(generation, m_apps,
+                    {m_services.storeUpdates, m_services.feedUpdates, m_services.flatpakUpdates, m_services.packageUpdates},
+                    {});
+}
+
+void UninstallerViewModel::runUpdateChecks(quint64 generation, const QList<InstalledApp> &apps, QList<UpdateCheck> checks,
+                                           QList<AppUpdate> found)
+{
+    if (checks.isEmpty()) {
+        // Stable: for equal names the earlier source's entry stays first.
+        Updater::sortByName(found);
+        m_updates = std::move(found);
+        m_isCheckingUpdates = false;
+        Q_EMIT updatesChanged();
+        return;
+    }
+    const UpdateCheck check = checks.takeFirst();
+    whenDone(this, check(apps), [this, generation, apps, checks, found](const QList<AppUpdate> &more) {
         if (generation != m_updatesGeneration)
             return;
-        whenDone(this, feedUpdates(apps), [this, generation, store](const QList<AppUpdate> &feeds) {
-            if (generation != m_updatesGeneration)
-                return;
-            QList<AppUpdate> joined = store + feeds;
-            // Stable: for equal names the store's entry stays first.
-            Updater::sortByName(joined);
-            m_updates = std::move(joined);
-            m_isCheckingUpdates = false;
-            Q_EMIT updatesChanged();
-        });
+        runUpdateChecks(generation, apps, checks, found + more);
     });
 }
 
 void UninstallerViewModel::openUpdate(const AppUpdate &update)
 {
+    // The system's updates are installed by the software center, never here.
+    if (update.source == UpdateSource::flatpak || update.source == UpdateSource::packages) {
+        bool opened = false;
+        if (update.source == UpdateSource::flatpak) {
+            // Only an address built for a Flatpak application ID leaves for the desktop.
+            const QString id = update.downloadURL ? update.downloadURL->path() : QString();
+            opened = update.downloadURL && update.downloadURL->scheme() == QLatin1String("appstream") && Updater::isFlatpakID(id)
+                     && DesktopServices::shared().openUrl(Updater::appstreamURL(id));
+        } else {
+            opened = DesktopServices::shared().openSoftwareUpdates();
+        }
+        if (!opened)
+            return;
+        m_updateMessages.insert(update.id, localized(QStringLiteral("uninstall.update.openedStore")));
+        Q_EMIT updateMessagesChanged();
+        return;
+    }
     if (!update.downloadURL) {
         if (update.appPath)
             openOrBeep(*update.appPath);

@@ -101,6 +101,9 @@ public:
         std::function<QList<InstallerItem>()> findInstallers;
         std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> storeUpdates;
         std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> feedUpdates;
+        // The Flatpak remotes' and the distribution's package manager's updates.
+        std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> flatpakUpdates;
+        std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)> packageUpdates;
         // The folders whose bundles may be deleted although the folder is protected.
         std::function<QStringList()> appRoots;
         // Demo mode's sample apps and the sample leftovers of one of them; the program
@@ -313,6 +316,10 @@ private:
     QSet<QString> m_selectedAppIDs;
     SortOption m_sort = SortOption::name;
     FilterOption m_filter = FilterOption::all;
+    using UpdateCheck = std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)>;
+    // Awaits the first check, then the next, and publishes what all found.
+    void runUpdateChecks(quint64 generation, const QList<InstalledApp> &apps, QList<UpdateCheck> checks,
+                         QList<AppUpdate> found);
     QList<AppUpdate> m_updates;
     bool m_isCheckingUpdates = false;
     QHash<QString, QString> m_updateMessages;

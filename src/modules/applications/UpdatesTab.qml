@@ -10,7 +10,9 @@ Item {
     readonly property var updates: vm.updates
     readonly property var sources: [
         { "id": "appStore", "symbol": "storefront" },
-        { "id": "independent", "symbol": "arrow.down.circle" }
+        { "id": "independent", "symbol": "arrow.down.circle" },
+        { "id": "flatpak", "symbol": "shippingbox", "key": "apps.source.flatpak" },
+        { "id": "packages", "symbol": "internaldrive", "key": "apps.source.packages" }
     ]
     function ofSource(source) { return root.updates.filter(u => u.source === source) }
 
@@ -60,7 +62,8 @@ Item {
                         spacing: 6
                         SymbolIcon { name: modelData.symbol; size: 15; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                         Text {
-                            text: modelData.id === "appStore" ? "App Store" : "Independent"
+                            text: modelData.key ? (Texts.language === "" ? "" : Texts.t(modelData.key))
+                                  : modelData.id === "appStore" ? "App Store" : "Independent"
                             textFormat: Text.PlainText
                             font.pixelSize: Theme.fontHeadline
                             font.weight: Font.DemiBold

@@ -99,11 +99,11 @@ private:
 class FakeAppUsageSource : public AppUsageSource
 {
 public:
-    std::optional<QDateTime> lastUsedDate(const QString &bundlePath) override
+    std::optional<QDateTime> lastUsedDate(const AppUsageKey &app) override
     {
         QMutexLocker lock(&mutex);
-        if (dates.contains(bundlePath))
-            return dates.value(bundlePath);
+        if (dates.contains(app.path))
+            return dates.value(app.path);
         return std::nullopt;
     }
     QMutex mutex;
@@ -165,6 +165,8 @@ struct ScriptedApps
         s.findInstallers = [this] { return installers; };
         s.storeUpdates = noUpdates;
         s.feedUpdates = noUpdates;
+        s.flatpakUpdates = noUpdates;
+        s.packageUpdates = noUpdates;
         s.appRoots = [] { return QStringList{}; };
         return s;
     }

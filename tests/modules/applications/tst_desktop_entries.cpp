@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "AppFixtures.h"
+#include "FakeCommandRunner.h"
 #include "modules/applications/DesktopEntries.h"
 #include "modules/applications/LeftoverFinder.h"
 #include "modules/applications/UninstallerViewModel.h"
@@ -96,10 +97,14 @@ private slots:
         locs.snapRoot = home() + "/snaproot";
         locs.snapDesktopFolder = home() + "/snapd/applications";
         DesktopEntries::setLocationsForTesting(locs);
+        // No command of this machine runs (the update checks ask Flatpak and apt).
+        Service<CommandRunner>::set(std::make_unique<ScriptedCommandRunner>());
     }
 
     void cleanup()
     {
+        QThreadPool::globalInstance()->waitForDone();
+        Service<CommandRunner>::set(nullptr);
         roots.reset();
         DesktopEntries::setLocationsForTesting(std::nullopt);
     }
@@ -444,6 +449,8 @@ private slots:
         auto services = UninstallerViewModel::Services::standard();
         services.storeUpdates = noUpdates;
         services.feedUpdates = noUpdates;
+        services.flatpakUpdates = noUpdates;
+        services.packageUpdates = noUpdates;
         UninstallerViewModel vm(services);
         vm.loadApps();
         QTRY_COMPARE(vm.stateName(), QString("ready"));
@@ -523,6 +530,8 @@ private slots:
         auto services = UninstallerViewModel::Services::standard();
         services.storeUpdates = noUpdates;
         services.feedUpdates = noUpdates;
+        services.flatpakUpdates = noUpdates;
+        services.packageUpdates = noUpdates;
         UninstallerViewModel vm(services);
         vm.loadApps();
         QTRY_COMPARE(vm.stateName(), QString("ready"));

@@ -725,6 +725,8 @@ private slots:
         auto services = UninstallerViewModel::Services::standard();
         services.storeUpdates = noUpdates;
         services.feedUpdates = noUpdates;
+        services.flatpakUpdates = noUpdates;
+        services.packageUpdates = noUpdates;
         if (caseName == "undeletable")
             services.appRoots = [homeRoot] { return QStringList{homeRoot}; }; // its folder is no inventory root here
         UninstallerViewModel vm(services);
@@ -768,6 +770,8 @@ private slots:
         auto services = UninstallerViewModel::Services::standard();
         services.storeUpdates = noUpdates;
         services.feedUpdates = noUpdates;
+        services.flatpakUpdates = noUpdates;
+        services.packageUpdates = noUpdates;
         UninstallerViewModel vm(services);
         vm.loadApps();
         waitReady(vm);
@@ -805,6 +809,8 @@ private slots:
         auto services = UninstallerViewModel::Services::standard();
         services.storeUpdates = noUpdates;
         services.feedUpdates = noUpdates;
+        services.flatpakUpdates = noUpdates;
+        services.packageUpdates = noUpdates;
         UninstallerViewModel vm(services);
         QList<QUrl> urls;
         for (const QString &r : dropped)
