@@ -183,6 +183,20 @@ QString writtenCopiesFolder()
     return OptimizationViewModel::disabledAutostartFolder() + QStringLiteral("/written");
 }
 
+// Present while the user's autostart folder is one that a hiding copy was written into
+// after making it.
+QString madeFolderNote()
+{
+    return writtenCopiesFolder() + QStringLiteral("/.made-autostart-folder");
+}
+
+// Takes away the autostart folder made for the hiding copies once it is empty again.
+void removeMadeFolderWhenEmpty()
+{
+    if (existsNoFollow(madeFolderNote()) && ::rmdir(QFile::encodeName(OptimizationScanner::autostartFolder()).constData()) == 0)
+        ::unlink(QFile::encodeName(madeFolderNote()).constData());
+}
+
 // Creates a file that is not there yet (never replacing anything, never through a
 // link) with exactly these bytes; on any failure nothing is left behind.
 bool writeNewFile(const QString &path, const QByteArray &bytes)
@@ -257,7 +271,10 @@ bool disableAutostartEntry(const QString &path, const QString &label)
     const PrivateFile::ReadResult original = PrivateFile::read(*systemEntry, maximumEntryBytes);
     const QByteArray copy = OptimizationScanner::hiddenCopy(original.ok() ? original.data : QByteArray());
     const QString writtenCopy = writtenCopiesFolder() + QLatin1Char('/') + name;
-    QDir().mkpath(userFolder);
+    // An autostart folder made for the copy is noted, so that the last restore takes it
+    // away again.
+    if (!QFileInfo(userFolder).isDir() && QDir().mkpath(userFolder))
+        PrivateFile::replace(madeFolderNote(), QByteArray());
     if (PrivateFile::replace(writtenCopy, copy) && writeNewFile(entry, copy))
         return true;
     ::unlink(QFile::encodeName(writtenCopy).constData());
@@ -298,6 +315,7 @@ RestoreOutcome restoreAutostartEntry(const QString &name, const QString &label)
     }
     const bool changed = !ours && existsNoFollow(entry);
     ::unlink(QFile::encodeName(writtenCopy).constData());
+    removeMadeFolderWhenEmpty();
     return changed ? RestoreOutcome::leftAsItIs : RestoreOutcome::restored;
 }
 

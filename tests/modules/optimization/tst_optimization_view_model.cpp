@@ -650,20 +650,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("userEntry");   // empty: none
         QTest::addColumn<QByteArray>("copy");        // the hiding copy; empty: none is written
         QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("userFolder"); // the user's autostart folder is there before
         const QByteArray system = "[Desktop Entry]\nType=Application\nName=App\nExec=app --tray\n";
         const QByteArray hidden = "[Desktop Entry]\nHidden=true\nType=Application\nName=App\nExec=app --tray\n";
         const QString systemNote = "System autostart entry, hidden by a copy in your autostart folder";
         const QString ownNote = "Your autostart entry, moved aside";
-        QTest::newRow("system entry") << system << QByteArray() << hidden << systemNote;
+        QTest::newRow("system entry") << system << QByteArray() << hidden << systemNote << true;
+        QTest::newRow("system entry, no autostart folder yet") << system << QByteArray() << hidden << systemNote << false;
         QTest::newRow("system entry with a Hidden= of its own")
             << QByteArray("# shipped\n[Desktop Entry]\nName=App\nHidden=false\nExec=app\n[Desktop Action x]\nHidden=false")
             << QByteArray()
             << QByteArray("# shipped\n[Desktop Entry]\nHidden=true\nName=App\nExec=app\n[Desktop Action x]\nHidden=false\n")
-            << systemNote;
+            << systemNote << true;
         QTest::newRow("own entry") << QByteArray() << QByteArray("[Desktop Entry]\nName=App\nExec=mine\n") << QByteArray()
-                                   << ownNote;
+                                   << ownNote << true;
         QTest::newRow("own entry over the system's")
-            << system << QByteArray("[Desktop Entry]\nName=App\nExec=app --my-flags\n") << hidden << ownNote;
+            << system << QByteArray("[Desktop Entry]\nName=App\nExec=app --my-flags\n") << hidden << ownNote << true;
     }
     void autostartRoundTrip()
     {
@@ -671,11 +673,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, userEntry);
         QFETCH(QByteArray, copy);
         QFETCH(QString, note);
+        QFETCH(bool, userFolder);
         FixtureTree systemRoot;
         qputenv("XDG_CONFIG_DIRS", systemRoot.path("xdg").toUtf8());
         FixtureTree system(systemRoot.folder("xdg/autostart"));
+        FixtureTree config(Folders::configHome());
         FixtureTree user(OptimizationScanner::autostartFolder());
-        user.file("other.desktop", "[Desktop Entry]\nName=Other\nExec=other\n");
+        if (userFolder)
+            user.file("other.desktop", "[Desktop Entry]\nName=Other\nExec=other\n");
+        else
+            QVERIFY(QDir(user.root()).removeRecursively());
         system.file("unrelated.desktop", "[Desktop Entry]\nName=Unrelated\nExec=unrelated\n");
         if (!systemEntry.isEmpty())
             system.file("app.desktop", systemEntry);
@@ -684,7 +691,8 @@ private Q_SLOTS:
             QVERIFY(user.chmod("app.desktop", 0600));
             QVERIFY(user.touch("app.desktop", QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9), Qt::UTC)));
         }
-        const QMap<QString, EntryState> userBefore = snapshot(user.root());
+        const QMap<QString, EntryState> userBefore = snapshot(config.root());
+        const QStringList others = userFolder ? QStringList{"Other", "Unrelated"} : QStringList{"Unrelated"};
         const QMap<QString, EntryState> systemBefore = snapshot(system.root());
         const QString shown = userEntry.isEmpty() ? system.path("app.desktop") : user.path("app.desktop");
 
@@ -693,13 +701,13 @@ private Q_SLOTS:
         OptimizationViewModel vm(s);
         vm.scan();
         QVERIFY(waitIdle(vm));
-        QCOMPARE(namesOf(vm.loginItems()), (QStringList{"App", "Other", "Unrelated"}));
+        QCOMPARE(namesOf(vm.loginItems()), QStringList{"App"} + others);
         QCOMPARE(vm.loginItems().first().path, std::optional<QString>(shown));
 
         vm.disable(vm.loginItems().first().idText());
         QVERIFY(waitIdle(vm));
         QCOMPARE(vm.feedback(), std::optional<QString>("Disabled App — restore it below any time."));
-        QCOMPARE(namesOf(vm.loginItems()), (QStringList{"Other", "Unrelated"}));
+        QCOMPARE(namesOf(vm.loginItems()), others);
         QCOMPARE(disabledNames(vm), QStringList{"app.desktop"});
         const auto &item = vm.disabledItems().first();
         QCOMPARE(item.note, note);
@@ -716,16 +724,16 @@ private Q_SLOTS:
         // The session no longer starts it: a fresh scan does not list it.
         vm.scan();
         QVERIFY(waitIdle(vm));
-        QCOMPARE(namesOf(vm.loginItems()), (QStringList{"Other", "Unrelated"}));
+        QCOMPARE(namesOf(vm.loginItems()), others);
         QCOMPARE(disabledNames(vm), QStringList{"app.desktop"});
 
         vm.restore(disabledIdOf(vm, "app.desktop"));
         QVERIFY(waitIdle(vm));
         QCOMPARE(vm.feedback(), std::optional<QString>("Restored app.desktop. It will start again next login."));
-        QCOMPARE(snapshot(user.root()), userBefore);
+        QCOMPARE(snapshot(config.root()), userBefore); // the autostart folder made for the copy is gone
         QCOMPARE(snapshot(system.root()), systemBefore);
         QVERIFY(vm.disabledItems().isEmpty());
-        QCOMPARE(namesOf(vm.loginItems()), (QStringList{"App", "Other", "Unrelated"}));
+        QCOMPARE(namesOf(vm.loginItems()), QStringList{"App"} + others);
         QCOMPARE(vm.loginItems().first().path, std::optional<QString>(shown));
         QVERIFY(m_runner->calls.isEmpty()); // autostart needs no systemctl
         QVERIFY(!TrashUndo::shared().pending());
