@@ -17,18 +17,20 @@ struct Chromium
 {
     const char *folder;
     const char *standsFor;
+    const char *flatpakId = ""; // the Flatpak's application id; empty: there is none
+    const char *snapName = "";  // the Snap's name; empty: there is none
 };
 const Chromium chromiumFamily[] = {
-    {"google-chrome", "Library/Application Support/Google/Chrome"},
+    {"google-chrome", "Library/Application Support/Google/Chrome", "com.google.Chrome"},
     {"google-chrome-beta", "Library/Application Support/Google/Chrome"},
-    {"google-chrome-unstable", "Library/Application Support/Google/Chrome"},
-    {"chromium", "Library/Application Support/Chromium"},
-    {"BraveSoftware/Brave-Browser", "Library/Application Support/BraveSoftware/Brave-Browser"},
-    {"microsoft-edge", "Library/Application Support/Microsoft Edge"},
+    {"google-chrome-unstable", "Library/Application Support/Google/Chrome", "com.google.ChromeDev"},
+    {"chromium", "Library/Application Support/Chromium", "org.chromium.Chromium", "chromium"},
+    {"BraveSoftware/Brave-Browser", "Library/Application Support/BraveSoftware/Brave-Browser", "com.brave.Browser"},
+    {"microsoft-edge", "Library/Application Support/Microsoft Edge", "com.microsoft.Edge"},
     {"microsoft-edge-beta", "Library/Application Support/Microsoft Edge"},
-    {"microsoft-edge-dev", "Library/Application Support/Microsoft Edge"},
-    {"vivaldi", "Library/Application Support/Vivaldi"},
-    {"opera", "Library/Application Support/com.operasoftware.Opera"},
+    {"microsoft-edge-dev", "Library/Application Support/Microsoft Edge", "com.microsoft.EdgeDev"},
+    {"vivaldi", "Library/Application Support/Vivaldi", "com.vivaldi.Vivaldi"},
+    {"opera", "Library/Application Support/com.operasoftware.Opera", "com.opera.Opera"},
 };
 
 QList<Counterpart> buildTable()
@@ -128,7 +130,35 @@ QList<ChromiumBrowser> chromiumBrowsers()
 {
     QList<ChromiumBrowser> out;
     for (const Chromium &b : chromiumFamily)
-        out.append({QString::fromUtf8(b.folder), QString::fromUtf8(b.standsFor)});
+        out.append({QString::fromUtf8(b.folder), QString::fromUtf8(b.standsFor), QString::fromUtf8(b.flatpakId),
+                    QString::fromUtf8(b.snapName)});
+    return out;
+}
+
+QList<ChromiumHome> chromiumHomes(const QString &home)
+{
+    const QString base = QDir::cleanPath(home.isEmpty() ? Folders::home() : home);
+    const bool ownHome = base == QDir::cleanPath(Folders::home());
+    const QString config = ownHome ? Folders::configHome() : base + QStringLiteral("/.config");
+    const QString cache = ownHome ? Folders::cacheHome() : base + QStringLiteral("/.cache");
+    const QList<ChromiumBrowser> browsers = chromiumBrowsers();
+    QList<ChromiumHome> out;
+    for (const ChromiumBrowser &b : browsers)
+        out.append({b, QDir::cleanPath(config + '/' + b.folder), QDir::cleanPath(cache + '/' + b.folder), Sandbox::none});
+    for (const ChromiumBrowser &b : browsers) {
+        if (b.flatpakId.isEmpty())
+            continue;
+        const QString app = base + QStringLiteral("/.var/app/") + b.flatpakId;
+        out.append({b, QDir::cleanPath(app + QStringLiteral("/config/") + b.folder),
+                    QDir::cleanPath(app + QStringLiteral("/cache/") + b.folder), Sandbox::flatpak});
+    }
+    for (const ChromiumBrowser &b : browsers) {
+        if (b.snapName.isEmpty())
+            continue;
+        const QString common = base + QStringLiteral("/snap/") + b.snapName + QStringLiteral("/common");
+        out.append({b, QDir::cleanPath(common + '/' + b.folder), QDir::cleanPath(common + QStringLiteral("/.cache/") + b.folder),
+                    Sandbox::snap});
+    }
     return out;
 }
 

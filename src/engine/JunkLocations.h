@@ -77,8 +77,25 @@ struct ChromiumBrowser
 {
     QString folder;
     QString standsFor;
+    QString flatpakId; // the Flatpak's application id ("org.chromium.Chromium"); empty: none
+    QString snapName;  // the Snap's name; empty: none
 };
 QList<ChromiumBrowser> chromiumBrowsers();
+// Where a member of the Chromium family keeps its profiles (the folder holding "Default"
+// and "Profile <n>") and its cache.
+enum class Sandbox { none, flatpak, snap };
+struct ChromiumHome
+{
+    ChromiumBrowser browser;
+    QString userData;
+    QString cache;
+    Sandbox sandbox = Sandbox::none;
+};
+// Every member's homes below a home folder (empty: the user's): natively below
+// $XDG_CONFIG_HOME and $XDG_CACHE_HOME (~/.config and ~/.cache for another home), then
+// each Flatpak's (~/.var/app/<id>/config/<folder>, …/cache/<folder>), then each Snap's
+// (~/snap/<name>/common/<folder>, …/common/.cache/<folder>), in table order.
+QList<ChromiumHome> chromiumHomes(const QString &home = QString());
 // The folders Firefox keeps its profiles and profiles.ini in: the profile rows of the
 // table, then the Flatpak's and the Snap's.
 QStringList firefoxProfileRoots();

@@ -131,9 +131,10 @@ void playSound(const QString &name)
 
 namespace {
 
-// Empties the program's folder but for `kept` (a name directly inside it) and removes
-// the folder itself when nothing is kept. A link inside is removed, never followed.
-bool removeProgramFolder(const QString &kept)
+// Empties the program's folder but for the folders named in `kept` (directly inside it)
+// and removes the folder itself when nothing is kept. A link inside is removed, never
+// followed.
+bool removeProgramFolder(const QStringList &kept)
 {
     const QString folder = Folders::programFolder();
     const QFileInfo info(folder);
@@ -146,7 +147,7 @@ bool removeProgramFolder(const QString &kept)
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        if (entry.fileName() == kept && entry.isDir() && !entry.isSymLink()) {
+        if (kept.contains(entry.fileName()) && entry.isDir() && !entry.isSymLink()) {
             keptAny = true;
             continue;
         }
@@ -172,7 +173,10 @@ ResetOutcome resetAllData()
         }
     }
     outcome.keysRemoved = true;
-    outcome.folderRemoved = removeProgramFolder(QStringLiteral("DisabledLaunchItems"));
+    // The user's own units and autostart entries that Optimization put aside stay, with
+    // what it knows of the copies it wrote to hide the system's entries.
+    outcome.folderRemoved =
+        removeProgramFolder({QStringLiteral("DisabledLaunchItems"), QStringLiteral("DisabledAutostart")});
     UserDefaults &defaults = UserDefaults::standard();
     outcome.defaultsRemoved = defaults.removeDomain();
     defaults.synchronize();

@@ -41,7 +41,8 @@ struct ResetOutcome
     bool keysRemoved = false;
     // Why a key could not be removed; nothing else is removed then.
     QString keyFailure;
-    // Step 2: the program's folder (the user's own units kept in DisabledLaunchItems stay).
+    // Step 2: the program's folder (the user's own units and autostart entries kept in
+    // DisabledLaunchItems and DisabledAutostart stay).
     bool folderRemoved = false;
     // Step 3: the whole user-defaults domain.
     bool defaultsRemoved = false;

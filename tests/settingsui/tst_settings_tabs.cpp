@@ -512,7 +512,8 @@ private Q_SLOTS:
 
     // Delete everything with a keyring that refuses: nothing goes, the reason shows and
     // the program keeps running. With one that works: the key, the program's folder but
-    // for the user's moved-aside units, and the settings go, and the program quits.
+    // for the user's moved-aside units and autostart entries, and the settings go, and
+    // the program quits.
     void deleteEverything()
     {
         FixtureTree home(TestSandbox::current()->home());
@@ -520,6 +521,7 @@ private Q_SLOTS:
         home.file(".local/share/Brinmoor/history.log", "{}\n");
         home.file(".local/share/Brinmoor/Quarantine/manifest.json", "[]");
         const QString unit = home.file(".local/share/Brinmoor/DisabledLaunchItems/agent.service", "[Unit]\n");
+        const QString entry = home.file(".local/share/Brinmoor/DisabledAutostart/notes.desktop", "[Desktop Entry]\n");
         QVERIFY(keychainSave("sk-secret", "ai.apiKey"));
         UserDefaults::standard().setValue("app.userName", "Ada");
         UserDefaults::standard().synchronize();
@@ -560,8 +562,9 @@ private Q_SLOTS:
         QCOMPARE(fake<FakeLoginItemService>().state, int(LoginItemService::NotRegistered));
         QVERIFY(!keychainRead("ai.apiKey"));
         QCOMPARE(QDir(Folders::programFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"DisabledLaunchItems"});
+                 (QStringList{"DisabledAutostart", "DisabledLaunchItems"}));
         QCOMPARE(readAll(unit), QByteArray("[Unit]\n"));
+        QCOMPARE(readAll(entry), QByteArray("[Desktop Entry]\n"));
         QVERIFY(!QFile::exists(UserDefaults::standardFilePath()));
     }
 

@@ -226,8 +226,7 @@ void scanFirefoxFamily(const QString &home, QList<ExtensionItem> &items)
     }
 }
 
-// The Chromium family: the browser's name for each folder of the shared browser table,
-// and where the Flatpak and the Snap keep the same folders.
+// The Chromium family: the browser's name for each folder of the shared browser table.
 QString chromiumBrowserName(const QString &folder)
 {
     if (folder.startsWith(QLatin1String("google-chrome")))
@@ -249,29 +248,12 @@ struct ChromiumRoot
     QString browser;
 };
 
+// Every profile root of the shared browser table: native, Flatpak and Snap.
 QList<ChromiumRoot> chromiumRoots(const QString &home)
 {
-    static const struct
-    {
-        const char *app;
-        const char *folder;
-    } sandboxed[] = {
-        {".var/app/org.chromium.Chromium/config", "chromium"},
-        {".var/app/com.google.Chrome/config", "google-chrome"},
-        {".var/app/com.brave.Browser/config", "BraveSoftware/Brave-Browser"},
-        {".var/app/com.microsoft.Edge/config", "microsoft-edge"},
-        {".var/app/com.vivaldi.Vivaldi/config", "vivaldi"},
-        {".var/app/com.opera.Opera/config", "opera"},
-        {"snap/chromium/common", "chromium"},
-    };
-    const QString config = home == Folders::home() ? Folders::configHome() : home + QStringLiteral("/.config");
     QList<ChromiumRoot> out;
-    for (const JunkLocations::ChromiumBrowser &b : JunkLocations::chromiumBrowsers())
-        out.append({QDir::cleanPath(config + QLatin1Char('/') + b.folder), chromiumBrowserName(b.folder)});
-    for (const auto &s : sandboxed)
-        out.append({QDir::cleanPath(home + QLatin1Char('/') + QLatin1String(s.app) + QLatin1Char('/')
-                                    + QLatin1String(s.folder)),
-                    chromiumBrowserName(QString::fromUtf8(s.folder))});
+    for (const JunkLocations::ChromiumHome &h : JunkLocations::chromiumHomes(home))
+        out.append({h.userData, chromiumBrowserName(h.browser.folder)});
     return out;
 }
 

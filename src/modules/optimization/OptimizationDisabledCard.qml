@@ -68,6 +68,18 @@ BrinmoorCard {
                             font.pixelSize: Theme.fontCaption2
                             color: Theme.textTertiary
                         }
+                        Text {
+                            objectName: "note"
+                            visible: text !== ""
+                            width: parent.width
+                            text: disabledRow.modelData.note || ""
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.family: Theme.uiFontFamily
+                            font.pixelSize: Theme.fontCaption
+                            color: Theme.textSecondary
+                        }
                     }
                     SecondaryGlassButton {
                         id: restoreButton

@@ -92,7 +92,7 @@ Item {
         }
         AbstractButton {
             objectName: "disableButton"
-            visible: !root.opensSettings && root.canDisable && root.item.hasPath === true
+            visible: root.canDisable && root.item.hasPath === true
             enabled: !root.busy
             opacity: enabled ? 1 : 0.4
             implicitWidth: 20; implicitHeight: 20

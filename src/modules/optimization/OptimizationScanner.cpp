@@ -289,6 +289,72 @@ QString launchAgentFolder()
     return Folders::configHome() + QStringLiteral("/systemd/user");
 }
 
+QStringList triggerUnits(const QString &folder, const QString &serviceName)
+{
+    QStringList found;
+    const std::optional<QString> stem = stemWithExtension(serviceName, QLatin1String("service"));
+    if (!stem || !isServiceUnitName(serviceName))
+        return found;
+    for (const char *extension : {".timer", ".path", ".socket"}) {
+        const QString name = *stem + QLatin1String(extension);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            found.append(name);
+    }
+    return found;
+}
+
+QString autostartFolder()
+{
+    return Folders::configHome() + QStringLiteral("/autostart");
+}
+
+QStringList systemAutostartFolders()
+{
+    QStringList systemFolders;
+    for (const QString &folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder)) // relative entries are invalid and ignored
+            systemFolders.append(QDir::cleanPath(folder));
+    }
+    if (systemFolders.isEmpty())
+        systemFolders.append(QStringLiteral("/etc/xdg"));
+    QStringList folders;
+    for (const QString &folder : systemFolders)
+        folders.append(folder + QStringLiteral("/autostart"));
+    folders.removeDuplicates();
+    return folders;
+}
+
+QByteArray hiddenCopy(const QByteArray &entry)
+{
+    QList<QByteArray> out;
+    bool inEntry = false;
+    bool placed = false;
+    const QList<QByteArray> lines = entry.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (i == lines.size() - 1 && line.isEmpty())
+            break; // the split's empty piece after the last line feed
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            inEntry = trimmed == "[Desktop Entry]";
+            out.append(line);
+            if (inEntry && !placed) {
+                out.append("Hidden=true");
+                placed = true;
+            }
+            continue;
+        }
+        const qsizetype eq = trimmed.indexOf('=');
+        if (inEntry && eq > 0 && trimmed.left(eq).trimmed() == "Hidden")
+            continue; // the copy's own Hidden= stands for it
+        out.append(line);
+    }
+    if (!placed)
+        return QByteArrayLiteral("[Desktop Entry]\nType=Application\nHidden=true\n");
+    return out.join('\n') + '\n';
+}
+
 std::optional<QString> bundleNameOfProgram(const QString &programPath)
 {
     for (const QString &piece : programPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -373,6 +439,11 @@ QList<OptimizationItem> launchAgents()
         const std::optional<QString> app = appName(path);
         item.detail = app ? localized(QStringLiteral("opt.item.from"), {*app})
                           : localized(QStringLiteral("opt.item.agent"));
+        // A timer, path or socket unit of the same name starts it: the two go together.
+        const QStringList triggers = triggerUnits(folder, entry.name);
+        if (!triggers.isEmpty())
+            item.detail = localized(QStringLiteral("opt.item.startedBy"),
+                                    {item.detail, triggers.join(QStringLiteral(", "))});
         item.path = path;
         items.append(item);
     }
@@ -481,16 +552,7 @@ bool autostartEnabled(const QHash<QString, QString> &keys, const QStringList &cu
 
 QList<BTMBItem> autostartRecords()
 {
-    QStringList folders{Folders::configHome() + QStringLiteral("/autostart")};
-    QStringList systemFolders;
-    for (const QString &folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (QDir::isAbsolutePath(folder)) // relative entries are invalid and ignored
-            systemFolders.append(QDir::cleanPath(folder));
-    }
-    if (systemFolders.isEmpty())
-        systemFolders.append(QStringLiteral("/etc/xdg"));
-    for (const QString &folder : systemFolders)
-        folders.append(folder + QStringLiteral("/autostart"));
+    const QStringList folders = QStringList{autostartFolder()} + systemAutostartFolders();
 
     const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     QSet<QString> seen;

@@ -77,6 +77,20 @@ const QSet<QString> &backgroundItemTypes();
 
 // The folder of the user's own units: $XDG_CONFIG_HOME/systemd/user (else ~/.config/…).
 QString launchAgentFolder();
+// The units of `folder` that start the service `serviceName` by being its namesakes:
+// "backup.timer", "backup.path" and "backup.socket" for "backup.service", those that
+// are there (a link counts, a folder does not).
+QStringList triggerUnits(const QString &folder, const QString &serviceName);
+
+// The user's autostart folder, $XDG_CONFIG_HOME/autostart.
+QString autostartFolder();
+// The system's autostart folders: each absolute $XDG_CONFIG_DIRS entry + "/autostart",
+// else /etc/xdg/autostart.
+QStringList systemAutostartFolders();
+// The user's copy of a desktop entry that hides it: the entry with "Hidden=true" as
+// the first line of its [Desktop Entry] group (any Hidden= of its own left out); a
+// bare hiding entry when it has no such group.
+QByteArray hiddenCopy(const QByteArray &entry);
 // The bundle name ("Foo" for ".../Foo.app/...") of the program a unit file starts; none
 // when the file cannot be read, starts nothing or its program lies in no "*.app" folder.
 std::optional<QString> appName(const QString &agentPath);

@@ -104,6 +104,7 @@ Item {
                     symbol: "person.crop.circle"
                     items: root.vm ? root.vm.loginItems : []
                     opensSettings: true
+                    canDisable: true
                 }
                 OptimizationItemSection {
                     objectName: "backgroundSection"

@@ -48,13 +48,19 @@ class OptimizationViewModel : public QObject
     Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY listsChanged)
 
 public:
-    // One user unit kept in the DisabledLaunchItems folder.
+    // One thing put aside: a user unit kept in the DisabledLaunchItems folder (with the
+    // timer, path or socket units of its name), or an autostart entry, moved into the
+    // DisabledAutostart folder or hidden by a copy in the user's autostart folder.
     struct DisabledLaunchItem
     {
+        enum class Kind { unit, autostart };
         QUuid id = QUuid::createUuid(); // new at every listing
         QString name;                   // the file name
-        QString savedPath;              // where it lies now
-        QString originalPath;           // where a restore puts it: the user unit folder
+        QString savedPath;              // where it lies now (a hidden entry: the hiding copy)
+        QString originalPath;           // where a restore puts it: the user unit or autostart folder
+        Kind kind = Kind::unit;
+        QStringList companions;         // the units put aside with it, restored with it
+        QString note;                   // what the row says of it; empty: nothing
     };
 
     // How the parts that reach outside are done; tests replace them.
@@ -82,6 +88,10 @@ public:
 
     // The folder disabled units are kept in, inside the program's own folder.
     static QString disabledFolder();
+    // The folder the user's own disabled autostart entries are kept in, inside the
+    // program's own folder; its "written" folder keeps the bytes of each hiding copy
+    // written into the user's autostart folder.
+    static QString disabledAutostartFolder();
 
     const QList<OptimizationItem> &agents() const { return m_agents; }
     const QList<OptimizationItem> &consumers() const { return m_consumers; }
@@ -107,9 +117,14 @@ public:
     // Runs the task in the background unless a task runs already or the task cannot
     // run on this system.
     Q_INVOKABLE void runTask(const QString &taskId);
-    // Stops the unit of the agent row with this id and moves its file aside.
+    // Puts aside what the row with this id starts: a unit row's unit is stopped and
+    // moved aside with the timer, path or socket units of its name; a login row's
+    // autostart entry is moved aside when it is the user's own, and hidden by a copy
+    // with Hidden=true in the user's autostart folder when the system's entry (also
+    // one the user's own stood over) would start in its place.
     Q_INVOKABLE void disable(const QString &itemId);
-    // Moves the disabled unit with this id back and rescans.
+    // Puts the disabled item with this id back as it was and rescans. A hiding copy is
+    // removed only while it holds exactly what was written.
     Q_INVOKABLE void restore(const QString &disabledId);
     // Opens the autostart folder (else its parent) in the file manager.
     Q_INVOKABLE void openLoginItemsSettings();

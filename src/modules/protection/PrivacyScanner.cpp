@@ -25,7 +25,9 @@ const QString cacheNote = QStringLiteral("Safe \u2014 no logout");
 
 using Candidate = PrivacyScanner::Candidate;
 
-// The profiles of a Chromium-family browser: "Default" and "Profile <n>", by name.
+// The profiles of a Chromium-family browser: "Default" and "Profile <n>", by name. A
+// browser that keeps its one profile in the user-data folder itself (Opera does) has
+// that folder as its profile, named "".
 QStringList chromiumProfiles(const QString &userData)
 {
     QStringList profiles;
@@ -37,17 +39,31 @@ QStringList chromiumProfiles(const QString &userData)
         return DirectoryWalker::Action::skip;
     });
     std::sort(profiles.begin(), profiles.end());
+    struct stat st;
+    for (const char *file : {"/History", "/Cookies", "/Network/Cookies"}) {
+        if (::lstat(QFile::encodeName(userData + QLatin1String(file)).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            profiles.prepend(QString());
+            break;
+        }
+    }
     return profiles;
 }
 
 // The Chromium family's history and cookie files of every profile: the history holds
-// visits and downloads, never bookmarks or logins, which have files of their own.
-void addChromiumProfiles(QList<Candidate> &list, const QString &userData, const QString &browser,
+// visits and downloads, never bookmarks or logins, which have files of their own. The
+// rows of a sandboxed browser and of any profile but the first say whose they are:
+// "Chromium History (Flatpak, Profile 2)".
+void addChromiumProfiles(QList<Candidate> &list, const QString &userData, const QString &browser, const QString &sandbox,
                          const QStringList &apps, const QStringList &entries, bool cookies)
 {
     for (const QString &profile : chromiumProfiles(userData)) {
-        const QString suffix = profile == QLatin1String("Default") ? QString() : QStringLiteral(" (%1)").arg(profile);
-        const QString folder = userData + '/' + profile;
+        QStringList whose;
+        if (!sandbox.isEmpty())
+            whose.append(sandbox);
+        if (!profile.isEmpty() && profile != QLatin1String("Default"))
+            whose.append(profile);
+        const QString suffix = whose.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(whose.join(QStringLiteral(", ")));
+        const QString folder = profile.isEmpty() ? userData : userData + '/' + profile;
         list.append({folder + QStringLiteral("/History"), browser + QStringLiteral(" History") + suffix, historyNote,
                      apps, entries});
         if (cookies) {
@@ -241,7 +257,6 @@ QList<Candidate> candidates()
     // Safari have no Linux version; the recent applications and servers lists have no
     // counterpart.
     const QString config = Folders::configHome() + '/';
-    const QString cache = Folders::cacheHome() + '/';
     const QString data = Folders::appSupport() + '/';
     const QStringList firefoxEntries = {"firefox.desktop", "firefox-esr.desktop", "org.mozilla.firefox.desktop",
                                         "firefox_firefox.desktop"};
@@ -251,9 +266,11 @@ QList<Candidate> candidates()
     const QStringList discordEntries = {"discord.desktop", "com.discordapp.Discord.desktop"};
 
     // The Chromium family (Application Support/Google/Chrome/Default/History and
-    // Cookies, Caches/Google/Chrome and the same of the others): each profile's history
-    // and cookies below the config folder, the cache folder below the cache folder.
-    for (const JunkLocations::ChromiumBrowser &browser : JunkLocations::chromiumBrowsers()) {
+    // Cookies, Caches/Google/Chrome and the same of the others), wherever the shared
+    // browser table says it lives (natively, in its Flatpak, in its Snap): each
+    // profile's history and cookies, and the browser's cache folder.
+    for (const JunkLocations::ChromiumHome &home : JunkLocations::chromiumHomes()) {
+        const JunkLocations::ChromiumBrowser &browser = home.browser;
         QString name = browser.folder.section('/', -1);
         QStringList apps, entries;
         for (const ChromiumOwner &owner : chromiumOwners()) {
@@ -263,8 +280,18 @@ QList<Candidate> candidates()
                 entries = owner.entries;
             }
         }
-        addChromiumProfiles(list, config + browser.folder, name, apps, entries, true);
-        list.append({cache + browser.folder, name + QStringLiteral(" Cache"), cacheNote, apps, entries});
+        // The sandboxed builds install desktop entries named after themselves.
+        if (!browser.flatpakId.isEmpty())
+            entries.append(browser.flatpakId + QStringLiteral(".desktop"));
+        if (!browser.snapName.isEmpty())
+            entries.append(browser.snapName + '_' + browser.snapName + QStringLiteral(".desktop"));
+        entries.removeDuplicates();
+        const QString sandbox = home.sandbox == JunkLocations::Sandbox::flatpak ? QStringLiteral("Flatpak")
+                                : home.sandbox == JunkLocations::Sandbox::snap  ? QStringLiteral("Snap")
+                                                                                : QString();
+        addChromiumProfiles(list, home.userData, name, sandbox, apps, entries, true);
+        list.append({home.cache, name + QStringLiteral(" Cache") + (sandbox.isEmpty() ? QString() : " (" + sandbox + ')'),
+                     cacheNote, apps, entries});
     }
     // Firefox's profiles (Application Support/Firefox): natively, in the config folder,
     // in the Flatpak and in the Snap; its caches (Caches/Firefox) in the cache folders.

@@ -26,8 +26,9 @@ struct PrivacyItem
 // The browser, messaging and recent-items traces of the user: the locations below the
 // Library folder as on macOS, and where the same browsers and apps keep the same files
 // on Linux (the Chromium family's profiles under the config folder and their caches
-// under the cache folder, Firefox's profiles natively, in the config folder, in the
-// Flatpak and in the Snap, the desktop's recently-used list). A browser's profile gives
+// under the cache folder, natively and in their Flatpaks and Snaps as the shared browser
+// table lists them; Firefox's profiles natively, in the config folder, in the Flatpak
+// and in the Snap; the desktop's recently-used list). A browser's profile gives
 // only its traces (cookies, history, form entries, sessions, site storage, caches, the
 // download list), never its bookmarks, saved logins, keys, extensions or settings.
 // The scan measures; it removes and writes nothing. Blocking: run it off the main thread.

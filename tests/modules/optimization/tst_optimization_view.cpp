@@ -12,6 +12,7 @@
 #include "settings/Localization.h"
 #include "settingsui/DemoData.h"
 
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -123,7 +124,12 @@ class TestOptimizationView : public QObject
     {
         FixtureTree disabled(OptimizationViewModel::disabledFolder());
         disabled.file("backup-helper.service", "[Service]\n");
+        disabled.file("backup-helper.timer", "[Timer]\n");
         disabled.file("gone.service", "[Service]\n");
+        // A system autostart entry hidden by a copy, and the user's own moved aside.
+        FixtureTree autostart(OptimizationViewModel::disabledAutostartFolder());
+        autostart.file("written/syncthing-tray.desktop", "[Desktop Entry]\nHidden=true\n");
+        autostart.file("nextcloud.desktop", "[Desktop Entry]\nName=Nextcloud\n");
         vm.loadDisabled();
         QFile::remove(disabled.path("gone.service"));
         QString goneId;
@@ -265,6 +271,14 @@ private Q_SLOTS:
             QVERIFY(failed->property("failed").toBool());
             QVERIFY(!worked->property("failed").toBool());
             QCOMPARE(inside(one(view, "loginSection"), "manageButton").size(), 1);
+            QCOMPARE(inside(one(view, "loginSection"), "disableButton").size(), 2);
+            // Each put-aside row says what it is: the unit with its timer, the two kinds
+            // of autostart entries.
+            QCOMPARE(textsOf(inside(one(view, "disabledCard"), "name")),
+                     (QStringList{"backup-helper.service", "nextcloud.desktop", "syncthing-tray.desktop"}));
+            QCOMPARE(textsOf(inside(one(view, "disabledCard"), "note")),
+                     (QStringList{"Disabled together with backup-helper.timer", "Your autostart entry, moved aside",
+                                  "System autostart entry, hidden by a copy in your autostart folder"}));
             QCOMPARE(inside(one(view, "agentSection"), "disableButton").size(), 1);
             QCOMPARE(inside(one(view, "cpuSection"), "revealButton").size(), 0);
             // A task this system cannot run: its button is there but disabled, and a
@@ -301,6 +315,8 @@ private Q_SLOTS:
             QCOMPARE(one(view, "cardTitle")->property("text").toString(), QStringLiteral("Wartung"));
             QCOMPARE(textsOf(inside(one(view, "row-flushDNS"), "taskName")), QStringList{"DNS-Cache leeren"});
             QCOMPARE(button->property("title").toString(), QStringLiteral("Erneut scannen"));
+            QCOMPARE(textsOf(inside(one(view, "disabledCard"), "note")).value(2),
+                     QStringLiteral("Autostart-Eintrag des Systems, durch eine Kopie in deinem Autostart-Ordner ausgeblendet"));
             QCOMPARE(textsOf(inside(one(view, "row-launchServices"), "unavailableReason")),
                      QStringList{"Nicht verfügbar: update-desktop-database ist nicht installiert."});
         }
@@ -365,6 +381,51 @@ private Q_SLOTS:
         QCOMPARE(textsOf(inside(one(view, "disabledCard"), "name")), QStringList{"sync.service"});
         QCOMPARE(one(view, "feedback")->property("text").toString(),
                  QStringLiteral("Disabled sync — restore it below any time."));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // A login row's disable button puts its autostart entry aside: the row leaves the
+    // login section and the disabled card lists the entry, whose Restore brings it back.
+    void loginRowDisablesAndRestores()
+    {
+        FixtureTree systemRoot;
+        qputenv("XDG_CONFIG_DIRS", systemRoot.path("xdg").toUtf8());
+        systemRoot.file("xdg/autostart/tray.desktop", "[Desktop Entry]\nName=Tray\nExec=tray\n");
+        FixtureTree(OptimizationScanner::autostartFolder()).file("notes.desktop", "[Desktop Entry]\nName=Notes\n");
+        OptimizationViewModel::Services services = resultServices();
+        services.loginItems = &OptimizationScanner::loginItems;
+        OptimizationViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 900));
+        QVERIFY2(view, qPrintable(qml.report()));
+        vm.scan();
+        QVERIFY(waitIdle(vm));
+        qml.settle();
+        QCOMPARE(textsOf(inside(one(view, "loginSection"), "name")), (QStringList{"Notes", "Tray"}));
+        QQuickItem *disable = inside(one(view, "loginSection"), "disableButton").value(1);
+        QVERIFY(disable);
+        QMetaObject::invokeMethod(disable, "clicked");
+        QVERIFY(waitIdle(vm));
+        qml.settle();
+        QCOMPARE(textsOf(inside(one(view, "loginSection"), "name")), QStringList{"Notes"});
+        QCOMPARE(textsOf(inside(one(view, "disabledCard"), "name")), QStringList{"tray.desktop"});
+        QCOMPARE(one(view, "feedback")->property("text").toString(),
+                 QStringLiteral("Disabled Tray — restore it below any time."));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QQuickItem *scroll = one(view, "scroll");
+        scroll->setProperty("contentY", one(view, "loginSection")->y() - 10);
+        qml.settle();
+        qml.screenshot(view, QStringLiteral("optimization-autostart-disabled"));
+
+        QQuickItem *restore = inside(one(view, "disabledCard"), "restoreButton").value(0);
+        QVERIFY(restore);
+        QMetaObject::invokeMethod(restore, "clicked");
+        QVERIFY(waitIdle(vm));
+        qml.settle();
+        QCOMPARE(textsOf(inside(one(view, "loginSection"), "name")), (QStringList{"Notes", "Tray"}));
+        QVERIFY(!one(view, "disabledCard")->isVisible());
+        QVERIFY(!QFileInfo::exists(OptimizationScanner::autostartFolder() + "/tray.desktop"));
+        qunsetenv("XDG_CONFIG_DIRS");
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 };

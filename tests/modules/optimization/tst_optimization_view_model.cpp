@@ -6,10 +6,12 @@
 #include "engine/TrashUndo.h"
 #include "modules/optimization/OptimizationViewModel.h"
 #include "platform/Folders.h"
+#include "platform/TrashBin.h"
 #include "platform/UserDefaults.h"
 #include "settingsui/DemoData.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -85,6 +87,55 @@ OptimizationViewModel::Services fixedServices(QList<OptimizationItem> agents = {
 
 const QStringList daemonReload{"systemctl", "--user", "daemon-reload"};
 
+// What a round trip must give back: each entry below a folder with its bytes (a link:
+// its target), mode and modification time; folders with their mode.
+struct EntryState
+{
+    QByteArray bytes;
+    mode_t mode = 0;
+    qint64 mtimeNs = -1; // folders: not compared (adding and removing entries moves it)
+    bool operator==(const EntryState &) const = default;
+};
+
+QMap<QString, EntryState> snapshot(const QString &root)
+{
+    QMap<QString, EntryState> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        EntryState e;
+        e.mode = st.st_mode;
+        if (S_ISLNK(st.st_mode))
+            e.bytes = QFile::encodeName(QFile::symLinkTarget(path));
+        else if (!S_ISDIR(st.st_mode))
+            e.bytes = readAll(path);
+        if (!S_ISDIR(st.st_mode))
+            e.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        out.insert(path.mid(root.size()), e);
+    }
+    return out;
+}
+
+// A picky Trash: refuses the paths that end in `refused`.
+class RefusingTrashBin : public FreedesktopTrashBin
+{
+public:
+    explicit RefusingTrashBin(const QString &refused) : m_refused(refused) {}
+    bool moveToTrash(const QString &path, QString *pathInTrash) override
+    {
+        if (path.endsWith(m_refused))
+            return false;
+        return FreedesktopTrashBin::moveToTrash(path, pathInTrash);
+    }
+
+private:
+    QString m_refused;
+};
+
 } // namespace
 
 class TestOptimizationViewModel : public QObject
@@ -149,7 +200,12 @@ private Q_SLOTS:
         m_runner = runner.get();
         Service<CommandRunner>::set(std::move(runner));
     }
-    void cleanup() { Service<CommandRunner>::set(nullptr); }
+    void cleanup()
+    {
+        Service<CommandRunner>::set(nullptr);
+        Service<TrashBin>::set(nullptr);
+        qunsetenv("XDG_CONFIG_DIRS");
+    }
 
     // --- Scanning -------------------------------------------------------------------
 
@@ -506,6 +562,245 @@ private Q_SLOTS:
         QCOMPARE(vm.feedback(), std::optional<QString>("Couldn't restore alpha.service."));
         QVERIFY(vm.feedbackIsFailure());
         QVERIFY(vm.disabledItems().isEmpty());
+    }
+
+    // A service started by a timer, path or socket unit of its name goes aside with it
+    // and comes back with it, byte for byte, links in the unit folder untouched; when
+    // the trigger cannot go, neither does the service.
+    void serviceGoesWithItsTrigger_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("wants"); // the folder of the link that enables the trigger
+        QTest::addColumn<bool>("blocked");  // an earlier copy of the trigger cannot be cleared
+        QTest::newRow("timer") << "backup.timer" << "timers.target.wants" << false;
+        QTest::newRow("path") << "backup.path" << "paths.target.wants" << false;
+        QTest::newRow("socket") << "backup.socket" << "sockets.target.wants" << false;
+        QTest::newRow("timer, blocked") << "backup.timer" << "timers.target.wants" << true;
+    }
+    void serviceGoesWithItsTrigger()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, wants);
+        QFETCH(bool, blocked);
+        FixtureTree units(OptimizationScanner::launchAgentFolder());
+        units.file("backup.service", "[Service]\nType=oneshot\nExecStart=/usr/bin/backup-tool\n");
+        units.file(trigger, "[Unit]\nDescription=Back up\n\n[Install]\nWantedBy=x.target\n");
+        QVERIFY(units.chmod(trigger, 0640));
+        QVERIFY(units.touch(trigger, QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC)));
+        units.symlink(wants + "/" + trigger, "../" + trigger);
+        units.file("other.service", "[Service]\nExecStart=/bin/true\n");
+        units.file("other-helper.timer", "not other's: another name\n");
+        if (blocked) {
+            FixtureTree(OptimizationViewModel::disabledFolder()).file(trigger, "earlier copy\n");
+            Service<TrashBin>::set(std::make_unique<RefusingTrashBin>(trigger));
+        }
+        const QMap<QString, EntryState> before = snapshot(units.root());
+
+        auto vm = scannedOverUnitFolder();
+        QVERIFY(vm);
+        const OptimizationItem *row = nullptr;
+        for (const OptimizationItem &i : vm->agents())
+            if (i.name == QLatin1String("backup"))
+                row = &i;
+        QVERIFY(row);
+        QCOMPARE(row->detail, "Startup item · Started by " + trigger + " — disabled and restored with it");
+        for (const OptimizationItem &i : vm->agents())
+            if (i.name == QLatin1String("other"))
+                QCOMPARE(i.detail, QStringLiteral("Startup item"));
+
+        vm->disable(row->idText());
+        QVERIFY(waitIdle(*vm));
+        // The trigger is stopped before its service, so it cannot start it again.
+        QCOMPARE(commands().value(0), (QStringList{"systemctl", "--user", "stop", "--", trigger, "backup.service"}));
+        if (blocked) {
+            QCOMPARE(vm->feedback(), std::optional<QString>("Couldn't disable backup."));
+            QCOMPARE(snapshot(units.root()), before);
+            QCOMPARE(namesOf(vm->agents()), (QStringList{"backup", "other"}));
+            QCOMPARE(readAll(OptimizationViewModel::disabledFolder() + "/" + trigger), QByteArray("earlier copy\n"));
+            return;
+        }
+        QCOMPARE(commands().value(1), daemonReload);
+        QVERIFY(!QFileInfo::exists(units.path("backup.service")));
+        QVERIFY(!QFileInfo::exists(units.path(trigger)));
+        QVERIFY(QFileInfo(units.path(wants + "/" + trigger)).isSymLink()); // enabling links stay as they are
+        QCOMPARE(namesOf(vm->agents()), QStringList{"other"});
+        QCOMPARE(disabledNames(*vm), QStringList{"backup.service"}); // one row for the two
+        QCOMPARE(vm->disabledItems().first().companions, QStringList{trigger});
+        QCOMPARE(vm->disabledItems().first().note, "Disabled together with " + trigger);
+        QCOMPARE(vm->property("disabledItems").toList().first().toMap().value("note").toString(),
+                 "Disabled together with " + trigger);
+
+        m_runner->calls.clear();
+        vm->restore(vm->disabledItems().first().id.toString(QUuid::WithoutBraces));
+        QVERIFY(waitIdle(*vm));
+        QCOMPARE(vm->feedback(), std::optional<QString>("Restored backup.service. It will start again next login."));
+        QCOMPARE(snapshot(units.root()), before);
+        QVERIFY(vm->disabledItems().isEmpty());
+        QCOMPARE(namesOf(vm->agents()), (QStringList{"backup", "other"}));
+        QCOMPARE(commands(), QList<QStringList>{daemonReload});
+    }
+
+    // An autostart entry goes aside and comes back byte for byte: a system entry is
+    // hidden by a copy with Hidden=true in the user's folder, which the restore removes;
+    // the user's own entry is moved aside, and hidden by such a copy as well when a
+    // system entry of its name would start in its place.
+    void autostartRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("systemEntry"); // empty: none
+        QTest::addColumn<QByteArray>("userEntry");   // empty: none
+        QTest::addColumn<QByteArray>("copy");        // the hiding copy; empty: none is written
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("userFolder"); // the user's autostart folder is there before
+        const QByteArray system = "[Desktop Entry]\nType=Application\nName=App\nExec=app --tray\n";
+        const QByteArray hidden = "[Desktop Entry]\nHidden=true\nType=Application\nName=App\nExec=app --tray\n";
+        const QString systemNote = "System autostart entry, hidden by a copy in your autostart folder";
+        const QString ownNote = "Your autostart entry, moved aside";
+        QTest::newRow("system entry") << system << QByteArray() << hidden << systemNote << true;
+        QTest::newRow("system entry, no autostart folder yet") << system << QByteArray() << hidden << systemNote << false;
+        QTest::newRow("system entry with a Hidden= of its own")
+            << QByteArray("# shipped\n[Desktop Entry]\nName=App\nHidden=false\nExec=app\n[Desktop Action x]\nHidden=false")
+            << QByteArray()
+            << QByteArray("# shipped\n[Desktop Entry]\nHidden=true\nName=App\nExec=app\n[Desktop Action x]\nHidden=false\n")
+            << systemNote << true;
+        QTest::newRow("own entry") << QByteArray() << QByteArray("[Desktop Entry]\nName=App\nExec=mine\n") << QByteArray()
+                                   << ownNote << true;
+        QTest::newRow("own entry over the system's")
+            << system << QByteArray("[Desktop Entry]\nName=App\nExec=app --my-flags\n") << hidden << ownNote << true;
+    }
+    void autostartRoundTrip()
+    {
+        QFETCH(QByteArray, systemEntry);
+        QFETCH(QByteArray, userEntry);
+        QFETCH(QByteArray, copy);
+        QFETCH(QString, note);
+        QFETCH(bool, userFolder);
+        FixtureTree systemRoot;
+        qputenv("XDG_CONFIG_DIRS", systemRoot.path("xdg").toUtf8());
+        FixtureTree system(systemRoot.folder("xdg/autostart"));
+        FixtureTree config(Folders::configHome());
+        FixtureTree user(OptimizationScanner::autostartFolder());
+        if (userFolder)
+            user.file("other.desktop", "[Desktop Entry]\nName=Other\nExec=other\n");
+        else
+            QVERIFY(QDir(user.root()).removeRecursively());
+        system.file("unrelated.desktop", "[Desktop Entry]\nName=Unrelated\nExec=unrelated\n");
+        if (!systemEntry.isEmpty())
+            system.file("app.desktop", systemEntry);
+        if (!userEntry.isEmpty()) {
+            user.file("app.desktop", userEntry);
+            QVERIFY(user.chmod("app.desktop", 0600));
+            QVERIFY(user.touch("app.desktop", QDateTime(QDate(2023, 5, 6), QTime(7, 8, 9), Qt::UTC)));
+        }
+        const QMap<QString, EntryState> userBefore = snapshot(config.root());
+        const QStringList others = userFolder ? QStringList{"Other", "Unrelated"} : QStringList{"Unrelated"};
+        const QMap<QString, EntryState> systemBefore = snapshot(system.root());
+        const QString shown = userEntry.isEmpty() ? system.path("app.desktop") : user.path("app.desktop");
+
+        OptimizationViewModel::Services s = fixedServices();
+        s.loginItems = &OptimizationScanner::loginItems;
+        OptimizationViewModel vm(s);
+        vm.scan();
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(namesOf(vm.loginItems()), QStringList{"App"} + others);
+        QCOMPARE(vm.loginItems().first().path, std::optional<QString>(shown));
+
+        vm.disable(vm.loginItems().first().idText());
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(vm.feedback(), std::optional<QString>("Disabled App — restore it below any time."));
+        QCOMPARE(namesOf(vm.loginItems()), others);
+        QCOMPARE(disabledNames(vm), QStringList{"app.desktop"});
+        const auto &item = vm.disabledItems().first();
+        QCOMPARE(item.note, note);
+        QCOMPARE(item.originalPath, user.path("app.desktop"));
+        QCOMPARE(snapshot(system.root()), systemBefore); // the system's files are never touched
+        if (copy.isEmpty())
+            QVERIFY(!QFileInfo::exists(user.path("app.desktop")));
+        else
+            QCOMPARE(readAll(user.path("app.desktop")), copy);
+        if (!userEntry.isEmpty()) {
+            QCOMPARE(item.savedPath, OptimizationViewModel::disabledAutostartFolder() + "/app.desktop");
+            QCOMPARE(readAll(item.savedPath), userEntry);
+        }
+        // The session no longer starts it: a fresh scan does not list it.
+        vm.scan();
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(namesOf(vm.loginItems()), others);
+        QCOMPARE(disabledNames(vm), QStringList{"app.desktop"});
+
+        vm.restore(disabledIdOf(vm, "app.desktop"));
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(vm.feedback(), std::optional<QString>("Restored app.desktop. It will start again next login."));
+        QCOMPARE(snapshot(config.root()), userBefore); // the autostart folder made for the copy is gone
+        QCOMPARE(snapshot(system.root()), systemBefore);
+        QVERIFY(vm.disabledItems().isEmpty());
+        QCOMPARE(namesOf(vm.loginItems()), QStringList{"App"} + others);
+        QCOMPARE(vm.loginItems().first().path, std::optional<QString>(shown));
+        QVERIFY(m_runner->calls.isEmpty()); // autostart needs no systemctl
+        QVERIFY(!TrashUndo::shared().pending());
+    }
+
+    // What the user has in the autostart folder is theirs: a system entry is never hidden
+    // over it, and a hiding copy the user changed is never removed.
+    void autostartNeverTakesTheUsersFile_data()
+    {
+        QTest::addColumn<bool>("ownEntry"); // the user's own entry stood over the system's
+        QTest::newRow("system entry") << false;
+        QTest::newRow("own entry over the system's") << true;
+    }
+    void autostartNeverTakesTheUsersFile()
+    {
+        QFETCH(bool, ownEntry);
+        FixtureTree systemRoot;
+        qputenv("XDG_CONFIG_DIRS", systemRoot.path("xdg").toUtf8());
+        FixtureTree system(systemRoot.folder("xdg/autostart"));
+        FixtureTree user(OptimizationScanner::autostartFolder());
+        system.file("app.desktop", "[Desktop Entry]\nName=App\nExec=app\n");
+        if (ownEntry)
+            user.file("app.desktop", "[Desktop Entry]\nName=App\nExec=app --mine\n");
+        OptimizationViewModel::Services s = fixedServices();
+        s.loginItems = &OptimizationScanner::loginItems;
+        OptimizationViewModel vm(s);
+        vm.scan();
+        QVERIFY(waitIdle(vm));
+
+        if (!ownEntry) {
+            // The user makes an entry of that name after the scan: the disable fails and
+            // leaves it alone.
+            user.file("app.desktop", "made meanwhile\n");
+            vm.disable(vm.loginItems().first().idText());
+            QVERIFY(waitIdle(vm));
+            QCOMPARE(vm.feedback(), std::optional<QString>("Couldn't disable App."));
+            QCOMPARE(readAll(user.path("app.desktop")), QByteArray("made meanwhile\n"));
+            QVERIFY(vm.disabledItems().isEmpty());
+            QVERIFY(QFile::remove(user.path("app.desktop")));
+            vm.scan();
+            QVERIFY(waitIdle(vm));
+        }
+        vm.disable(vm.loginItems().first().idText());
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(disabledNames(vm), QStringList{"app.desktop"});
+
+        // The user edits the hiding copy; the restore keeps that edit.
+        QVERIFY(QFile::remove(user.path("app.desktop")));
+        user.file("app.desktop", "[Desktop Entry]\nName=App\nHidden=true\n# my own now\n");
+        vm.restore(disabledIdOf(vm, "app.desktop"));
+        QVERIFY(waitIdle(vm));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(vm.disabledItems().isEmpty());
+        if (!ownEntry) {
+            QCOMPARE(vm.feedback(), std::optional<QString>("app.desktop was changed in your autostart folder since it "
+                                                           "was disabled; it was left as it is."));
+            QVERIFY(vm.feedbackIsFailure());
+            QCOMPARE(readAll(user.path("app.desktop")), QByteArray("[Desktop Entry]\nName=App\nHidden=true\n# my own now\n"));
+        } else {
+            // The user's own entry comes back; the edited copy waits in the Trash.
+            QCOMPARE(readAll(user.path("app.desktop")), QByteArray("[Desktop Entry]\nName=App\nExec=app --mine\n"));
+            const auto &pending = TrashUndo::shared().pending();
+            QVERIFY(pending);
+            QCOMPARE(readAll(pending->entries.first().trashed),
+                     QByteArray("[Desktop Entry]\nName=App\nHidden=true\n# my own now\n"));
+        }
+        QVERIFY(!QFileInfo::exists(OptimizationViewModel::disabledAutostartFolder() + "/written/app.desktop"));
     }
 
     // --- The assistant's summary ----------------------------------------------------

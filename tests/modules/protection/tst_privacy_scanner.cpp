@@ -206,6 +206,78 @@ private Q_SLOTS:
         QVERIFY(names(PrivacyScanner::scan(true)).contains("Vivaldi History"));
     }
 
+    // Every member of the shared browser table, wherever it lives (natively, in its
+    // Flatpak, in its Snap), gives each profile's history and cookies and its cache,
+    // the rows of a sandbox or of a further profile saying whose they are.
+    void chromiumFamilyHomes_data()
+    {
+        QTest::addColumn<QString>("userData");
+        QTest::addColumn<QString>("cache");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sandbox");
+        QTest::addColumn<QString>("firstProfile"); // "" : the user-data folder itself
+        QTest::newRow("chromium") << ".config/chromium" << ".cache/chromium" << "chromium.desktop" << "Chromium" << ""
+                                  << "Default";
+        QTest::newRow("vivaldi") << ".config/vivaldi" << ".cache/vivaldi" << "vivaldi-stable.desktop" << "Vivaldi" << ""
+                                 << "Default";
+        QTest::newRow("opera") << ".config/opera" << ".cache/opera" << "opera.desktop" << "Opera" << "" << "";
+        QTest::newRow("chrome") << ".config/google-chrome" << ".cache/google-chrome" << "google-chrome.desktop"
+                                << "Chrome" << "" << "Default";
+        QTest::newRow("chromium flatpak") << ".var/app/org.chromium.Chromium/config/chromium"
+                                          << ".var/app/org.chromium.Chromium/cache/chromium"
+                                          << "org.chromium.Chromium.desktop" << "Chromium" << "Flatpak" << "Default";
+        QTest::newRow("vivaldi flatpak") << ".var/app/com.vivaldi.Vivaldi/config/vivaldi"
+                                         << ".var/app/com.vivaldi.Vivaldi/cache/vivaldi" << "com.vivaldi.Vivaldi.desktop"
+                                         << "Vivaldi" << "Flatpak" << "Default";
+        QTest::newRow("opera flatpak") << ".var/app/com.opera.Opera/config/opera" << ".var/app/com.opera.Opera/cache/opera"
+                                       << "com.opera.Opera.desktop" << "Opera" << "Flatpak" << "";
+        QTest::newRow("brave flatpak") << ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"
+                                       << ".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser"
+                                       << "com.brave.Browser.desktop" << "Brave" << "Flatpak" << "Default";
+        QTest::newRow("chrome flatpak") << ".var/app/com.google.Chrome/config/google-chrome"
+                                        << ".var/app/com.google.Chrome/cache/google-chrome" << "com.google.Chrome.desktop"
+                                        << "Chrome" << "Flatpak" << "Default";
+        QTest::newRow("edge flatpak") << ".var/app/com.microsoft.Edge/config/microsoft-edge"
+                                      << ".var/app/com.microsoft.Edge/cache/microsoft-edge" << "com.microsoft.Edge.desktop"
+                                      << "Edge" << "Flatpak" << "Default";
+        QTest::newRow("chromium snap") << "snap/chromium/common/chromium" << "snap/chromium/common/.cache/chromium"
+                                       << "chromium_chromium.desktop" << "Chromium" << "Snap" << "Default";
+    }
+    void chromiumFamilyHomes()
+    {
+        QFETCH(QString, userData);
+        QFETCH(QString, cache);
+        QFETCH(QString, entry);
+        QFETCH(QString, name);
+        QFETCH(QString, sandbox);
+        QFETCH(QString, firstProfile);
+        FixtureTree tree = homeTree();
+        const QString first = firstProfile.isEmpty() ? userData : userData + '/' + firstProfile;
+        tree.sizedFile(first + "/History", 9000);
+        tree.sizedFile(first + "/Cookies", 8000);
+        tree.sizedFile(userData + "/Profile 3/History", 7000);
+        tree.sizedFile(userData + "/Profile 3/Network/Cookies", 6000);
+        tree.sizedFile(userData + "/Profile 3/Bookmarks", 5000); // the user's own: never a trace
+        tree.sizedFile(userData + "/Profile 3/Login Data", 5000);
+        tree.sizedFile(cache + "/Default/Cache/Cache_Data/data_0", 4000);
+
+        // Without the browser installed its traces are leftovers only.
+        QVERIFY(PrivacyScanner::scan(false).isEmpty());
+        FixtureTree(entries()).file(entry, "[Desktop Entry]\n");
+        const QList<PrivacyItem> items = PrivacyScanner::scan(false);
+
+        const QString own = sandbox.isEmpty() ? QString() : " (" + sandbox + ")";
+        const QString further = sandbox.isEmpty() ? QString(" (Profile 3)") : " (" + sandbox + ", Profile 3)";
+        QCOMPARE(names(items), (QStringList{name + " History" + own, name + " Cookies" + own, name + " History" + further,
+                                            name + " Cookies" + further, name + " Cache" + own}));
+        QCOMPARE(items.at(0).path, home(first + "/History"));
+        QCOMPARE(items.at(3).path, home(userData + "/Profile 3/Network/Cookies"));
+        QCOMPARE(items.at(4).path, home(cache));
+        QVERIFY(items.at(4).sizeBytes >= 4000);
+        QCOMPARE(items.at(4).note, QStringLiteral("Safe \u2014 no logout"));
+    }
+
     // Firefox, wherever it keeps its profiles: each profile gives its traces, and moving
     // every one of them to the Trash leaves bookmarks, logins, keys, extensions and
     // settings where they are.
