@@ -26,6 +26,9 @@ TestSandbox::TestSandbox()
     qputenv("XDG_STATE_HOME", (m_home + "/.local/state").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The portals' permission store of the session is never asked: a test that needs a
+    // real one brings its own on a private bus.
+    Service<PermissionStore>::set(std::make_unique<MemoryPermissionStore>());
     currentSandbox = this;
 }
 
