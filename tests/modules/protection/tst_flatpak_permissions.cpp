@@ -434,6 +434,42 @@ private Q_SLOTS:
         QCOMPARE(readAll(target), QByteArray("[Context]\n"));
     }
 
+    // On the screen: a Flatpak permission whose override cannot be written stays allowed
+    // and the page says why; once it can be written the row turns denied.
+    void revokeOnScreen()
+    {
+        const QString overrides = m_tree->path(m_user + "/overrides");
+        QVERIFY(QDir(overrides).removeRecursively());
+        m_tree->file(m_user + "/overrides", "not a folder");
+        Fakes fakes;
+        fakes.permissions = AppPermissions::readFlatpakPermissions();
+        PrivacyViewModel vm(fakes.services());
+        ProtectionViewState::Services services = ProtectionViewState::systemServices();
+        services.hasFullDiskAccess = [] { return true; };
+        ProtectionViewState state(services);
+        state.setVm(&vm);
+        vm.startScan();
+        QTRY_VERIFY(vm.hasScanned());
+        const PermissionEntry *bluetooth = find(vm.permissions(), "org.example.Chat", "kTCCServiceBluetoothAlways");
+        QVERIFY(bluetooth);
+        const QString id = bluetooth->id.toString(QUuid::WithoutBraces);
+        state.openGroup("bluetooth");
+        QVERIFY(state.detailHasOverrides());
+
+        QSignalSpy message(&state, &ProtectionViewState::revokeMessageChanged);
+        state.revoke(id);
+        QTRY_COMPARE(message.size(), 1);
+        QCOMPARE(state.revokeMessage(),
+                 QStringLiteral("Could not revoke the permission of Chat: cannot create ") + overrides);
+        QVERIFY(find(vm.permissions(), "org.example.Chat", "kTCCServiceBluetoothAlways")->allowed);
+
+        QVERIFY(QFile::remove(overrides));
+        state.revoke(id);
+        QTRY_VERIFY(!find(vm.permissions(), "org.example.Chat", "kTCCServiceBluetoothAlways")->allowed);
+        QCOMPARE(state.revokeMessage(), QString());
+        QCOMPARE(readAll(overrides + "/org.example.Chat"), QByteArray("[Context]\nfeatures=!bluetooth;\n"));
+    }
+
     // Key files: escapes, lists and a write that keeps everything else.
     void keyFile()
     {
@@ -505,7 +541,7 @@ private Q_SLOTS:
             for (QQuickItem *t : visibleNamed(view, "entryName"))
                 names << t->property("text").toString();
             // Named by their desktop entries, in the program's language.
-            QCOMPARE(names, english ? QStringList{"Chat", "Editor"} : QStringList{"Chat (de)", "Editor (de)"});
+            QCOMPARE(names, (english ? QStringList{"Chat", "Editor"} : QStringList{"Chat (de)", "Editor (de)"}));
             for (QQuickItem *t : visibleNamed(view, "entryNote"))
                 notes << t->property("text").toString();
             QCOMPARE(notes.size(), 2);
