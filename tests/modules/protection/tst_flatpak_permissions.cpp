@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 
 using namespace ProtectionFixtures;
 
@@ -277,7 +278,8 @@ private Q_SLOTS:
         // The store keeps its tables in the sandbox, never in the user's data folder.
         QVERIFY(QFile::exists(m_storeHome.filePath("data/flatpak/db/devices")));
 
-        const QList<PermissionEntry> entries = AppPermissions::readPermissions();
+        // Read on a worker, as the Protection view model does.
+        const QList<PermissionEntry> entries = QtConcurrent::run(&AppPermissions::readPermissions).result();
         QCOMPARE(rowsOf(entries), (QStringList{
                                       "automation|Chat|org.example.Chat|kTCCServiceAppleEvents|allowed",
                                       "bluetooth|Chat|org.example.Chat|kTCCServiceBluetoothAlways|allowed",
