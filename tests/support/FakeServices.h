@@ -2,7 +2,6 @@
 
 #include "platform/DesktopServices.h"
 #include "platform/LoginItemService.h"
-#include "platform/PermissionStore.h"
 #include "platform/SecretStore.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemFeatures.h"
@@ -97,30 +96,3 @@ template <>
 inline FakeSystemFeatures &fake<FakeSystemFeatures>() { return dynamic_cast<FakeSystemFeatures &>(SystemFeatures::shared()); }
 template <>
 inline MemorySecretStore &fake<MemorySecretStore>() { return dynamic_cast<MemorySecretStore &>(SecretStore::shared()); }
-
-// The portals' permission store, kept in memory: empty unless a test fills it.
-class MemoryPermissionStore : public PermissionStore
-{
-public:
-    struct Stored
-    {
-        QString table;
-        PermissionStore::Row row;
-    };
-    std::optional<QList<Row>> rows(const QString &table) override
-    {
-        QList<Row> out;
-        for (const Stored &s : stored)
-            if (s.table == table)
-                out.append(s.row);
-        return out;
-    }
-    std::optional<QString> deletePermission(const QString &table, const QString &id, const QString &app) override
-    {
-        deleted.append(table + '/' + id + '/' + app);
-        stored.removeIf([&](const Stored &s) { return s.table == table && s.row.id == id && s.row.app == app; });
-        return std::nullopt;
-    }
-    QList<Stored> stored;
-    QStringList deleted;
-};

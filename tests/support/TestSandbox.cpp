@@ -1,6 +1,7 @@
 #include "TestSandbox.h"
 
 #include "FakeServices.h"
+#include "MemoryPermissionStore.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"

@@ -1,4 +1,5 @@
 #include "FakeServices.h"
+#include "MemoryPermissionStore.h"
 #include "FixtureTree.h"
 #include "ProtectionFixtures.h"
 #include "QmlHarness.h"
