@@ -1,6 +1,7 @@
 #include "TestSandbox.h"
 
 #include "FakeServices.h"
+#include "MemoryPermissionStore.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +27,9 @@ TestSandbox::TestSandbox()
     qputenv("XDG_STATE_HOME", (m_home + "/.local/state").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The portals' permission store of the session is never asked: a test that needs a
+    // real one brings its own on a private bus.
+    Service<PermissionStore>::set(std::make_unique<MemoryPermissionStore>());
     currentSandbox = this;
 }
 

@@ -4,7 +4,8 @@
 #include <QTemporaryDir>
 
 // A throwaway home for a test process: HOME and the XDG folders point into a
-// temporary folder before any store exists, so no test touches the real user's files.
+// temporary folder before any store exists, so no test touches the real user's files
+// (nor the portals' permission store of the session: an empty one stands in for it).
 class TestSandbox
 {
 public:

@@ -103,6 +103,16 @@ Item {
                 font.pixelSize: Theme.fontCallout
                 color: Theme.textSecondary
             }
+            Text {
+                objectName: "revokeMessage"
+                visible: page.screenState.revokeMessage !== ""
+                width: content.inner
+                text: page.screenState.revokeMessage
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: Theme.fontCallout
+                color: Theme.systemRed
+            }
             Row {
                 objectName: "askingRow"
                 visible: page.engine.isLoading
@@ -182,6 +192,16 @@ Item {
                         }
                     }
                 }
+            }
+            Text {
+                objectName: "overrideNote"
+                visible: page.screenState.detailHasOverrides
+                width: content.inner
+                text: Texts.t("privacy.note.override")
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: Theme.fontCaption2
+                color: Theme.textTertiary
             }
             Text {
                 width: content.inner

@@ -2,7 +2,8 @@ import QtQuick
 import Brinmoor
 
 // One app's permission on a group's page: allowed or denied, its name with the role
-// badge, where it comes from, and for an allowed entry the Revoke button. App names
+// badge, where it comes from, what it lets the app do where that needs saying, and for
+// an allowed entry the Revoke button. App names
 // and paths are shown as text.
 Item {
     id: row
@@ -12,6 +13,7 @@ Item {
     required property string secondLine
     required property bool allowed
     required property bool last
+    required property string note
     signal revokeRequested(string entryId)
 
     implicitHeight: Math.max(texts.implicitHeight, revoke.implicitHeight) + 24
@@ -77,6 +79,16 @@ Item {
             maximumLineCount: 1
             font.pixelSize: Theme.fontCaption2
             color: Theme.textTertiary
+        }
+        Text {
+            objectName: "entryNote"
+            visible: row.note !== ""
+            width: parent.width
+            text: row.note
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: Theme.fontCaption2
+            color: Theme.textSecondary
         }
     }
     Row {

@@ -181,6 +181,7 @@ QVariant PermissionEntryListModel::value(const PermissionEntry &entry, int row, 
     case SecondLineRole: return PermissionGroups::secondLine(entry, m_title);
     case AllowedRole: return entry.allowed;
     case LastRole: return isLast(row);
+    case NoteRole: return entry.note;
     default: return {};
     }
 }
@@ -188,7 +189,8 @@ QVariant PermissionEntryListModel::value(const PermissionEntry &entry, int row, 
 QHash<int, QByteArray> PermissionEntryListModel::roleNames() const
 {
     return {{IdRole, "entryId"},         {NameRole, "name"},       {KindRole, "kind"},
-            {SecondLineRole, "secondLine"}, {AllowedRole, "allowed"}, {LastRole, "last"}};
+            {SecondLineRole, "secondLine"}, {AllowedRole, "allowed"}, {LastRole, "last"},
+            {NoteRole, "note"}};
 }
 
 void PermissionEntryListModel::setGroup(const QString &title, const QList<PermissionEntry> &entries)

@@ -100,6 +100,7 @@ public:
         SecondLineRole,
         AllowedRole,
         LastRole,
+        NoteRole,        // a sentence on what the permission lets the app do, or ""
     };
 
     using RecordListModel::RecordListModel;

@@ -19,7 +19,9 @@ const QString ProtectionViewState::systemPrompt = QStringLiteral(
 ProtectionViewState::Services ProtectionViewState::systemServices()
 {
     Services services;
-    services.revoke = [](const PermissionEntry &entry) { return AppPermissions::revokePermission(entry); };
+    services.revoke = [](const PermissionEntry &entry, QString *reason) {
+        return AppPermissions::revokePermission(entry, reason);
+    };
     services.hasFullDiskAccess = [] { return ::hasFullDiskAccess(); };
     services.aiEnabled = [] { return AISettings::shared().aiEnabled(); };
     services.openFullDiskAccessSettings = [] { ::openFullDiskAccessSettings(); };
@@ -134,6 +136,12 @@ QString ProtectionViewState::detailSummary() const
                      {int(m_detail->allowedEntries().size()), PermissionGroups::appCountText(*m_detail)});
 }
 
+bool ProtectionViewState::detailHasOverrides() const
+{
+    return m_detail && std::any_of(m_detail->entries.begin(), m_detail->entries.end(),
+                                   [](const PermissionEntry &e) { return e.isFlatpakOverride(); });
+}
+
 QString ProtectionViewState::detailPillTitle() const
 {
     return m_detail ? localized(QStringLiteral("privacy.zelvie.pill"), {m_detail->title}) : QString();
@@ -143,6 +151,7 @@ void ProtectionViewState::back()
 {
     setSelectedPermission(QString());
     setAiMessage(QString());
+    setRevokeMessage(QString());
 }
 
 void ProtectionViewState::manage()
@@ -279,13 +288,33 @@ QFuture<void> ProtectionViewState::revokeEntry(const PermissionEntry &entry)
 {
     const auto reset = m_services.revoke;
     QPointer<ProtectionViewState> self(this);
-    return QtConcurrent::run([reset, entry] { return reset ? reset(entry) : false; })
-        .then(this, [self, entry](bool) {
-            // The reset's result is not looked at: the entry reads denied until the
-            // next read of the databases shows the real state.
-            if (self && self->m_vm)
+    setRevokeMessage(QString());
+    return QtConcurrent::run([reset, entry] {
+               QString reason;
+               const bool revoked = reset ? reset(entry, &reason) : false;
+               return std::make_pair(revoked, reason);
+           })
+        .then(this, [self, entry](const std::pair<bool, QString> &result) {
+            if (!self)
+                return;
+            // A Linux permission that could not be taken back stays as it is, and the
+            // page says why. A privacy database's reset is not looked at: the entry
+            // reads denied until the next read of the databases shows the real state.
+            if (!result.first && !entry.grants.isEmpty()) {
+                self->setRevokeMessage(localized(QStringLiteral("privacy.revokeFailed"), {entry.app, result.second}));
+                return;
+            }
+            if (self->m_vm)
                 self->m_vm->markRevoked(entry.bundleID, entry.rawService);
         });
+}
+
+void ProtectionViewState::setRevokeMessage(const QString &message)
+{
+    if (m_revokeMessage == message)
+        return;
+    m_revokeMessage = message;
+    emit revokeMessageChanged();
 }
 
 void ProtectionViewState::revoke(const QString &entryId)

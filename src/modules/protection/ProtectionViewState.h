@@ -19,7 +19,8 @@
 // model's permissions change.
 //
 // A revoke resets the permission with the system's tool on a worker; when the reset has
-// ended, whatever it returned, the entry is marked denied. Revoke-all runs its resets one
+// ended, whatever it returned, the entry is marked denied. A Linux permission (Flatpak,
+// portal) is marked only when it was taken back; otherwise the page says why. Revoke-all runs its resets one
 // after another in list order and is not offered again while they run.
 class ProtectionViewState : public QObject
 {
@@ -40,7 +41,11 @@ class ProtectionViewState : public QObject
     Q_PROPERTY(QString detailSummary READ detailSummary NOTIFY selectionChanged)
     Q_PROPERTY(QString detailPillTitle READ detailPillTitle NOTIFY selectionChanged)
     Q_PROPERTY(PermissionEntryListModel *detailEntries READ detailList CONSTANT)
+    // The open page lists a Flatpak permission, which a revoke takes back by an override.
+    Q_PROPERTY(bool detailHasOverrides READ detailHasOverrides NOTIFY selectionChanged)
     Q_PROPERTY(QString aiMessage READ aiMessage NOTIFY aiMessageChanged)
+    // Why the last revoke of a Linux permission failed; "" otherwise.
+    Q_PROPERTY(QString revokeMessage READ revokeMessage NOTIFY revokeMessageChanged)
     Q_PROPERTY(AIRecommendation *permEngine READ permEngine CONSTANT)
     Q_PROPERTY(int suggestedCount READ suggestedCount NOTIFY suggestedRevokesChanged)
     Q_PROPERTY(QString revokeSuggestedText READ revokeSuggestedText NOTIFY suggestedRevokesChanged)
@@ -58,7 +63,8 @@ public:
 
     struct Services
     {
-        std::function<bool(const PermissionEntry &)> revoke; // blocking: run on a worker
+        // Blocking: run on a worker. False, with the reason, when it failed.
+        std::function<bool(const PermissionEntry &, QString *reason)> revoke;
         std::function<bool()> hasFullDiskAccess;
         std::function<bool()> aiEnabled;
         std::function<void()> openFullDiskAccessSettings;
@@ -92,8 +98,10 @@ public:
     QString detailSummary() const;
     QString detailPillTitle() const;
     PermissionEntryListModel *detailList() const { return m_detailEntries; }
+    bool detailHasOverrides() const;
 
     QString aiMessage() const { return m_aiMessage; }
+    QString revokeMessage() const { return m_revokeMessage; }
     AIRecommendation *permEngine() const { return m_engine; }
     QList<PermissionEntry> suggestedRevokes() const { return m_suggested; }
     int suggestedCount() const { return int(m_suggested.size()); }
@@ -132,6 +140,7 @@ Q_SIGNALS:
     void permissionsChanged();
     void selectionChanged();
     void aiMessageChanged();
+    void revokeMessageChanged();
     void suggestedRevokesChanged();
     void offersRevokeAllChanged();
     void confirmRevokeAllChanged();
@@ -143,6 +152,7 @@ private:
     void rebuild();
     void refreshDetail();
     void setAiMessage(const QString &message);
+    void setRevokeMessage(const QString &message);
     void setSuggested(const QList<PermissionEntry> &entries);
     void setRevoking(bool on);
     void revokeNext(QList<PermissionEntry> queue);
@@ -156,6 +166,7 @@ private:
     QString m_selected;
     std::optional<PermissionGroup> m_detail;
     QString m_aiMessage;
+    QString m_revokeMessage;
     QList<PermissionEntry> m_suggested;
     bool m_confirmRevokeAll = false;
     bool m_revoking = false;

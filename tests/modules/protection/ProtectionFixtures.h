@@ -30,7 +30,7 @@ inline PrivacyItem trace(const QString &name, qint64 size, const QString &path =
 
 inline PermissionEntry permission(const QString &app, const QString &bundleID, const QString &rawService, bool allowed)
 {
-    return {QUuid::createUuid(), app, bundleID, AppPermissions::permissionServiceName(rawService), rawService, allowed};
+    return {QUuid::createUuid(), app, bundleID, AppPermissions::permissionServiceName(rawService), rawService, allowed, {}, {}};
 }
 
 inline QuarantineItem quarantined(const QString &name)

@@ -112,6 +112,8 @@ private Q_SLOTS:
         AppPermissions::setDatabasePaths({userDb(), systemDb()});
         PrivacyScanner::setApplicationFolders({m_dir->filePath("Applications")});
         AppPermissions::setApplicationLocator({});
+        // Only the databases: no Flatpak installation (the store is the sandbox's empty one).
+        AppPermissions::setFlatpakInstallations(AppPermissions::FlatpakInstallations{});
     }
 
     void cleanup()
@@ -119,6 +121,7 @@ private Q_SLOTS:
         AppPermissions::setDatabasePaths({});
         PrivacyScanner::setApplicationFolders({});
         AppPermissions::setApplicationLocator({});
+        AppPermissions::setFlatpakInstallations(std::nullopt);
         Service<CommandRunner>::set(nullptr);
     }
 
@@ -305,10 +308,12 @@ private Q_SLOTS:
 
     void categories()
     {
-        QCOMPARE(PermissionCategory::all().size(), 27);
-        QCOMPARE(PermissionCategory::knownServices().size(), 37);
+        // The 27 groups of the privacy databases, then the portals' background activity.
+        QCOMPARE(PermissionCategory::all().size(), 28);
+        QCOMPARE(PermissionCategory::knownServices().size(), 38);
         QCOMPARE(PermissionCategory::all().first().id, QStringLiteral("location"));
-        QCOMPARE(PermissionCategory::all().last().id, QStringLiteral("siri"));
+        QCOMPARE(PermissionCategory::all().at(26).id, QStringLiteral("siri"));
+        QCOMPARE(PermissionCategory::all().last().id, QStringLiteral("background"));
     }
 };
 
