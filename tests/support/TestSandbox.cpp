@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+#include "modules/protection/SignatureDatabase.h"
+#include "modules/protection/XProtect.h"
 #include "assistant/AISettings.h"
 #include "assistant/ZelvieContext.h"
 #include "settings/AppSettings.h"
@@ -26,6 +28,10 @@ TestSandbox::TestSandbox()
     qputenv("XDG_STATE_HOME", (m_home + "/.local/state").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The machine's malware databases and rule folders are never read by a test; a test
+    // of them puts its own in place.
+    SignatureDatabase::setFolder(m_root.path() + QStringLiteral("/no-malware-databases"));
+    XProtect::setRuleFolders(QStringList());
     currentSandbox = this;
 }
 
