@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <vector>
@@ -318,9 +319,55 @@ struct ArchiveReader
     ~ArchiveReader() { archive_read_free(a); }
 };
 
+// The bytes after a container's header, handed to the archive reader and digested on
+// the way, so that the whole can be checked against the digest its header names.
+struct ContainerSource
+{
+    int fd = -1;
+    FileDigest::Hasher md5{FileDigest::Algorithm::md5};
+    std::vector<char> buffer = std::vector<char>(static_cast<size_t>(chunkBytes));
+    bool failed = false;
+
+    static la_ssize_t read(struct archive *, void *data, const void **out)
+    {
+        auto *source = static_cast<ContainerSource *>(data);
+        const ssize_t n = readSome(source->fd, source->buffer.data(), source->buffer.size());
+        if (n < 0) {
+            source->failed = true;
+            return -1;
+        }
+        source->md5.add(QByteArrayView(source->buffer.data(), n));
+        *out = source->buffer.data();
+        return la_ssize_t(n);
+    }
+
+    // What the archive reader left unread, digested too.
+    bool drain()
+    {
+        for (;;) {
+            const ssize_t n = readSome(fd, buffer.data(), buffer.size());
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            md5.add(QByteArrayView(buffer.data(), n));
+        }
+    }
+};
+
+// The header's MD5 of what follows it (its sixth field), as raw bytes; none when the
+// header names none.
+std::optional<QByteArray> headerDigest(QByteArrayView header)
+{
+    const QList<QByteArray> fields = header.toByteArray().split(':');
+    if (fields.size() < 6 || fields[5].size() != 32 || !std::all_of(fields[5].cbegin(), fields[5].cend(), isHex))
+        return std::nullopt;
+    return QByteArray::fromHex(fields[5]);
+}
+
 // A container: its header, then the digest databases among the archive's members.
-bool streamContainer(int fd, const Lookup &lookup, QHash<int, QString> &matches, QSet<int> &harmless,
-                     qint64 &lines, const std::atomic<bool> *cancelled)
+bool streamContainer(int fd, bool published, const Lookup &lookup, QHash<int, QString> &matches,
+                     QSet<int> &harmless, qint64 &lines, const std::atomic<bool> *cancelled)
 {
     char header[headerBytes];
     qsizetype got = 0;
@@ -332,13 +379,21 @@ bool streamContainer(int fd, const Lookup &lookup, QHash<int, QString> &matches,
     }
     if (!QByteArrayView(header, headerBytes).startsWith("ClamAV-VDB:"))
         return false;
+    // A published container names the MD5 of everything after its header: a container
+    // cut short or changed is known by it, wherever the cut fell. A container unpacked
+    // and kept by the updater (".cld") is checked by its archive alone.
+    const std::optional<QByteArray> expected = headerDigest(QByteArrayView(header, headerBytes));
+    if (published && !expected)
+        return false;
 
     ArchiveReader archive;
     if (!archive.a)
         return false;
     archive_read_support_filter_gzip(archive.a);
     archive_read_support_format_tar(archive.a);
-    if (archive_read_open_fd(archive.a, fd, size_t(chunkBytes)) != ARCHIVE_OK)
+    ContainerSource source;
+    source.fd = fd;
+    if (archive_read_open(archive.a, &source, nullptr, &ContainerSource::read, nullptr) != ARCHIVE_OK)
         return false;
 
     bool sound = true;
@@ -353,7 +408,10 @@ bool streamContainer(int fd, const Lookup &lookup, QHash<int, QString> &matches,
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             return false;
-        if (members >= maximumMembers)
+        // Far too many members, a member claiming to be larger than any database, or
+        // more unpacked than a database holds (a member skipped is unpacked too).
+        if (members >= maximumMembers || archive_entry_size(entry) > maximumDatabaseBytes
+            || archive_filter_bytes(archive.a, 0) > maximumDatabaseBytes)
             return false;
         const char *rawName = archive_entry_pathname(entry);
         const QString name = QFile::decodeName(rawName ? rawName : "");
@@ -384,7 +442,9 @@ bool streamContainer(int fd, const Lookup &lookup, QHash<int, QString> &matches,
         lines += reader.lines();
         sound = sound && !reader.damaged();
     }
-    return sound;
+    if (published && !stopped(cancelled))
+        sound = sound && source.drain() && source.md5.finish() == *expected;
+    return sound && !source.failed;
 }
 
 } // namespace
@@ -417,7 +477,8 @@ QList<Match> Lookup::run(const QStringList &databases, const std::atomic<bool> *
             m_status.linesRead += reader.lines();
         } else {
             qint64 lines = 0;
-            sound = streamContainer(fd, *this, matches, harmless, lines, cancelled);
+            sound = streamContainer(fd, name.toLower().endsWith(QLatin1String(".cvd")), *this, matches, harmless,
+                                    lines, cancelled);
             m_status.linesRead += lines;
         }
         ::close(fd);
