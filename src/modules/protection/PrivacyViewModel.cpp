@@ -12,6 +12,7 @@
 #include "modules/protection/TraceTrash.h"
 #include "modules/protection/XProtect.h"
 #include "navigation/ViewModelRegistry.h"
+#include "platform/Folders.h"
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
 
@@ -47,7 +48,7 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
         // One pass over the databases counts their lines and finds a damaged one.
         SignatureDatabase::Lookup count;
         count.run(SignatureDatabase::databaseFiles());
-        return RuleSources{XProtect::folderRules().skipped, count.status().linesRead,
+        return RuleSources{XProtect::folderRules().files, XProtect::folderRules().skipped, count.status().linesRead,
                            XProtect::folderRules().unreadable + count.status().unreadable};
     };
     services.moveFindingToTrash = [](const QString &path) { return TrashUndo::moveToTrash(path, trashLabel()); };
@@ -196,6 +197,10 @@ QString PrivacyViewModel::sourcesText() const
 
 QString PrivacyViewModel::rulesText() const
 {
+    // Nothing read yet: where rule files and databases would be found.
+    if (m_ruleSources.ruleFiles == 0 && m_ruleSources.databaseLines == 0 && m_ruleSources.unreadable.isEmpty())
+        return localized(QStringLiteral("privacy.rules.none"),
+                         {Folders::programFile(QStringLiteral("Rules")), SignatureDatabase::folder()});
     return localized(QStringLiteral("privacy.rules.read"),
                      {m_ruleSources.skippedRules, m_ruleSources.databaseLines});
 }

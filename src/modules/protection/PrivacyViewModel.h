@@ -29,6 +29,7 @@
 // What the rule files and the malware databases gave, beside the rules themselves.
 struct RuleSources
 {
+    qint64 ruleFiles = 0;      // rule files read from the rule folders
     qint64 skippedRules = 0;   // rules in rule files outside the subset the program evaluates
     qint64 databaseLines = 0;  // signature lines read from the malware databases
     QStringList unreadable;    // rule files and databases that could not be read whole
