@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -172,6 +173,9 @@ QStringList treeFiles(const QString &tree)
     return files;
 }
 
+// What a scan may add to the program's memory.
+constexpr qint64 addedLimitKilobytes = 50 * 1024;
+
 void report(const char *label, double time, qint64 peakKilobytes, qint64 baseKilobytes, qsizetype findings)
 {
     std::printf("%-44s %8.2f s   peak %7.1f MB (added %6.1f MB)   %lld findings\n", label, time,
@@ -224,6 +228,7 @@ int main(int argc, char *argv[])
     timer.start();
     const MalwareScanReport scan = MalwareScanner::scan(MalwareScanScope::full);
     const double scanTime = seconds(timer);
+    const qint64 scanAdded = statusKilobytes("VmHWM") - base;
     report("full scan (content-read limit applies)", scanTime, statusKilobytes("VmHWM"), base, scan.findings.size());
     std::printf("    %lld files examined, %lld read, %lld database lines\n",
                 static_cast<long long>(scan.filesExamined), static_cast<long long>(scan.contentScanned),
@@ -240,10 +245,13 @@ int main(int argc, char *argv[])
     const double digestTime = seconds(timer);
     const QList<SignatureDatabase::Match> matches = lookup.run(SignatureDatabase::databaseFiles(databases));
     const double lookupTime = seconds(timer);
+    const qint64 lookupAdded = statusKilobytes("VmHWM") - base;
     report("every file: digests + one database pass", lookupTime, statusKilobytes("VmHWM"), base, matches.size());
     std::printf("    %lld files, digests %.2f s, database pass %.2f s, %lld lines read\n",
                 static_cast<long long>(lookup.size()), digestTime, lookupTime - digestTime,
                 static_cast<long long>(lookup.status().linesRead));
+    std::printf("    added memory %s the 50 MB limit\n",
+                std::max(scanAdded, lookupAdded) < addedLimitKilobytes ? "within" : "ABOVE");
 
     // The peer, over the same tree with the same databases.
     const QString clamscan = QStandardPaths::findExecutable(QStringLiteral("clamscan"));
