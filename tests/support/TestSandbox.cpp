@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
+#include "modules/protection/SignatureDatabase.h"
+#include "modules/protection/XProtect.h"
 #include "assistant/AISettings.h"
 #include "assistant/ZelvieContext.h"
 #include "settings/AppSettings.h"
@@ -30,6 +32,10 @@ TestSandbox::TestSandbox()
     // The portals' permission store of the session is never asked: a test that needs a
     // real one brings its own on a private bus.
     Service<PermissionStore>::set(std::make_unique<MemoryPermissionStore>());
+    // The machine's malware databases and rule folders are never read by a test; a test
+    // of them puts its own in place.
+    SignatureDatabase::setFolder(m_root.path() + QStringLiteral("/no-malware-databases"));
+    XProtect::setRuleFolders(QStringList());
     currentSandbox = this;
 }
 

@@ -8,9 +8,11 @@
 #include "modules/protection/MalwareFindingListModel.h"
 #include "modules/protection/PrivacyItemListModel.h"
 #include "modules/protection/QuarantineListModel.h"
+#include "modules/protection/SignatureDatabase.h"
 #include "modules/protection/TraceTrash.h"
 #include "modules/protection/XProtect.h"
 #include "navigation/ViewModelRegistry.h"
+#include "platform/Folders.h"
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
 
@@ -42,6 +44,13 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
         return MalwareScanner::scan(scope, progress, cancellation);
     };
     services.ruleCount = [] { return int(XProtect::rules().size()); };
+    services.ruleSources = [] {
+        // One pass over the databases counts their lines and finds a damaged one.
+        SignatureDatabase::Lookup count;
+        count.run(SignatureDatabase::databaseFiles());
+        return RuleSources{XProtect::folderRules().files, XProtect::folderRules().skipped, count.status().linesRead,
+                           XProtect::folderRules().unreadable + count.status().unreadable};
+    };
     services.moveFindingToTrash = [](const QString &path) { return TrashUndo::moveToTrash(path, trashLabel()); };
     services.moveTraceToTrash = [](const QStringList &paths) { return TraceTrash::moveToTrash(paths, trashLabel()); };
     services.recordRemoval = [](qint64 freed, qint64 items) {
@@ -89,6 +98,16 @@ PrivacyViewModel::PrivacyViewModel(Services services, QObject *parent)
             if (!self)
                 return;
             m_ruleCount = count;
+            emit sourcesTextChanged();
+        });
+    }
+    if (m_services.ruleSources) {
+        QPointer<PrivacyViewModel> self(this);
+        QtConcurrent::run(m_services.ruleSources).then(this, [this, self](const RuleSources &sources) {
+            // A scan that finished first has newer counts.
+            if (!self || m_malwareReport)
+                return;
+            m_ruleSources = sources;
             emit sourcesTextChanged();
         });
     }
@@ -171,7 +190,29 @@ QString PrivacyViewModel::phaseCaption() const
 
 QString PrivacyViewModel::sourcesText() const
 {
-    return localized(QStringLiteral("privacy.sources"), {m_ruleCount});
+    // Digest signatures count as rules beside the rule files' rules.
+    const qint64 count = qint64(m_ruleCount) + m_ruleSources.databaseLines;
+    return localized(QStringLiteral("privacy.sources"), {count});
+}
+
+QString PrivacyViewModel::rulesText() const
+{
+    // Nothing read yet: where rule files and databases would be found.
+    if (m_ruleSources.ruleFiles == 0 && m_ruleSources.databaseLines == 0 && m_ruleSources.unreadable.isEmpty())
+        return localized(QStringLiteral("privacy.rules.none"),
+                         {Folders::programFile(QStringLiteral("Rules")), SignatureDatabase::folder()});
+    return localized(QStringLiteral("privacy.rules.read"),
+                     {m_ruleSources.skippedRules, m_ruleSources.databaseLines});
+}
+
+QString PrivacyViewModel::rulesProblemText() const
+{
+    if (m_ruleSources.unreadable.isEmpty())
+        return QString();
+    QStringList names;
+    for (const QString &path : m_ruleSources.unreadable)
+        names.append(MalwareFinding::lastPathComponent(path));
+    return localized(QStringLiteral("privacy.rules.unreadable"), {names.join(QStringLiteral(", "))});
 }
 
 QVariantList PrivacyViewModel::zelvieMalware() const
@@ -341,6 +382,12 @@ void PrivacyViewModel::startMalwareScan(MalwareScanScope scope)
         setMalware(report.findings);
         m_malwareReport = report;
         emit malwareReportChanged();
+        // The scan read the rule files and databases afresh: its counts are the newest.
+        if (!report.cancelled) {
+            m_ruleSources.databaseLines = report.databaseLines;
+            m_ruleSources.unreadable = report.unreadableRules;
+            emit sourcesTextChanged();
+        }
         setHasScannedMalware(true);
         m_malwareExamined = report.filesExamined;
         emit malwareProgressChanged();

@@ -26,6 +26,15 @@
 // Lives on the main thread; scans run on workers and report back here. Every screen scan
 // and every malware scan carries its own token, so a late result or progress report of
 // an older run never touches a newer one.
+// What the rule files and the malware databases gave, beside the rules themselves.
+struct RuleSources
+{
+    qint64 ruleFiles = 0;      // rule files read from the rule folders
+    qint64 skippedRules = 0;   // rules in rule files outside the subset the program evaluates
+    qint64 databaseLines = 0;  // signature lines read from the malware databases
+    QStringList unreadable;    // rule files and databases that could not be read whole
+};
+
 class PrivacyViewModel : public QObject
 {
     Q_OBJECT
@@ -57,6 +66,8 @@ class PrivacyViewModel : public QObject
     Q_PROPERTY(QString malwareStatusText READ malwareStatusText NOTIFY malwareStatusChanged)
     Q_PROPERTY(QString phaseCaption READ phaseCaption NOTIFY phaseCaptionChanged)
     Q_PROPERTY(QString sourcesText READ sourcesText NOTIFY sourcesTextChanged)
+    Q_PROPERTY(QString rulesText READ rulesText NOTIFY sourcesTextChanged)
+    Q_PROPERTY(QString rulesProblemText READ rulesProblemText NOTIFY sourcesTextChanged)
     Q_PROPERTY(QVariantList zelvieMalware READ zelvieMalware NOTIFY malwareChanged)
     Q_PROPERTY(QVariantList zelviePrivacy READ zelviePrivacy NOTIFY itemsChanged)
     Q_PROPERTY(QVariantList zelviePermissions READ zelviePermissions NOTIFY permissionsChanged)
@@ -73,6 +84,8 @@ public:
                                         const std::shared_ptr<MalwareScanCancellation> &)>
             malwareScan;
         std::function<int()> ruleCount; // the system's malware rules the program evaluates
+        // The rule files and digest databases: what was read, skipped and unreadable.
+        std::function<RuleSources()> ruleSources;
         // Main thread: a finding's file, and a trace's files and folders (with their
         // database companions) in one batch.
         std::function<bool(const QString &path)> moveFindingToTrash;
@@ -125,6 +138,10 @@ public:
     QString malwareStatusText() const;
     QString phaseCaption() const;
     QString sourcesText() const;
+    // The rule files' and databases' counts, and the ones that could not be read ("" when none).
+    QString rulesText() const;
+    QString rulesProblemText() const;
+    RuleSources ruleSources() const { return m_ruleSources; }
     QVariantList zelvieMalware() const;
     QVariantList zelviePrivacy() const;
     QVariantList zelviePermissions() const;
@@ -217,4 +234,5 @@ private:
     std::shared_ptr<MalwareScanCancellation> m_malwareCancellation;
     quint64 m_scanGeneration = 0;
     int m_ruleCount = 0;
+    RuleSources m_ruleSources;
 };

@@ -96,13 +96,43 @@ QStringList rulePaths();
 void setRulePaths(const QStringList &paths);
 
 // The usable rules of this process: read once, on first use, from the first of
-// rulePaths() that yields any, and kept.
+// rulePaths() that yields any, followed by those of the rule folders, and kept.
 const QList<Rule> &rules();
 // The same reading, for given paths, without keeping anything.
 QList<Rule> loadRules(const QStringList &paths);
 
 // Rule-file text to its usable rules, in file order.
 QList<Rule> parse(const QString &text);
+
+// The same, telling also how many rules were left out (outside the subset, private,
+// or written wrongly) and whether the text is damaged (a rule that cannot be read,
+// such as one cut off at the end of a truncated file).
+struct ParseResult
+{
+    QList<Rule> rules;
+    qint64 skipped = 0;
+    bool damaged = false;
+};
+ParseResult parseCounted(const QString &text);
+
+// The user's and the system's rule folders: every "*.yar" (or "*.yara") file in them
+// adds its usable rules, in file-name order, after those of the system's rule file.
+// By default "Rules" in the program's folder, then /usr/local/share/brinmoor/rules
+// below the scanner's system root. Tests set their own before the first use of rules().
+QStringList ruleFolders();
+void setRuleFolders(const std::optional<QStringList> &folders); // none: the default
+
+// What reading the rule folders found, beside the usable rules.
+struct FolderRules
+{
+    QList<Rule> rules;
+    qint64 files = 0;        // rule files read
+    qint64 skipped = 0;      // rules in them outside the subset Brinmoor evaluates
+    QStringList unreadable;  // rule files that could not be read, or are damaged
+};
+FolderRules loadRuleFolders(const QStringList &folders);
+// The folder part of rules(), read with it once per process.
+const FolderRules &folderRules();
 
 std::optional<BytePattern> parseHexPattern(const QString &body);
 // Takes the digest comparisons out of a condition (appending them to `into`) and

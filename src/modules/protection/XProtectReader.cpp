@@ -1,7 +1,10 @@
 #include "modules/protection/XProtect.h"
 
+#include "modules/protection/MalwareScanner.h"
+#include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -679,7 +682,17 @@ std::optional<QString> readRuleFile(const QString &path)
     return text;
 }
 
+// The rule folders together hold at most this much rule text, and this many files.
+constexpr qint64 maximumFolderRuleBytes = 64 * 1024 * 1024;
+constexpr int maximumRuleFiles = 1000;
+
 QMutex pathsMutex;
+std::optional<QStringList> &configuredFolders()
+{
+    static std::optional<QStringList> folders;
+    return folders;
+}
+
 QStringList &configuredPaths()
 {
     static QStringList paths{
@@ -771,20 +784,84 @@ QList<Rule> loadRules(const QStringList &paths)
 
 const QList<Rule> &rules()
 {
-    static const QList<Rule> list = loadRules(rulePaths());
+    static const QList<Rule> list = loadRules(rulePaths()) + folderRules().rules;
     return list;
+}
+
+QStringList ruleFolders()
+{
+    QMutexLocker lock(&pathsMutex);
+    if (configuredFolders())
+        return *configuredFolders();
+    return {Folders::programFile(QStringLiteral("Rules")),
+            MalwareScanner::systemPath(QStringLiteral("/usr/local/share/brinmoor/rules"))};
+}
+
+void setRuleFolders(const std::optional<QStringList> &folders)
+{
+    QMutexLocker lock(&pathsMutex);
+    configuredFolders() = folders;
+}
+
+FolderRules loadRuleFolders(const QStringList &folders)
+{
+    FolderRules result;
+    qint64 budget = maximumFolderRuleBytes;
+    int filesLeft = maximumRuleFiles;
+    for (const QString &folder : folders) {
+        // Links are not followed: a rule file is one the user or the system put there.
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            {QStringLiteral("*.yar"), QStringLiteral("*.yara")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            const QString path = entry.filePath();
+            if (filesLeft-- <= 0 || budget <= 0) {
+                result.unreadable.append(path);
+                continue;
+            }
+            const PrivateFile::ReadResult file = PrivateFile::read(path, std::min(budget, maximumRuleFileBytes));
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString text = file.ok() ? decoder(file.data) : QString();
+            if (!file.ok() || decoder.hasError()) {
+                result.unreadable.append(path);
+                continue;
+            }
+            budget -= file.data.size();
+            ParseResult parsed = parseCounted(text);
+            ++result.files;
+            result.skipped += parsed.skipped;
+            if (parsed.damaged)
+                result.unreadable.append(path);
+            result.rules += std::move(parsed.rules);
+        }
+    }
+    return result;
+}
+
+const FolderRules &folderRules()
+{
+    static const FolderRules read = loadRuleFolders(ruleFolders());
+    return read;
 }
 
 QList<Rule> parse(const QString &text)
 {
-    QList<Rule> list;
+    return parseCounted(text).rules;
+}
+
+ParseResult parseCounted(const QString &text)
+{
+    ParseResult result;
     RuleScanner scanner(text);
     RuleText rule;
     while (scanner.next(rule)) {
+        if (!rule.wellFormed)
+            result.damaged = true;
         if (auto usable = ruleFrom(rule))
-            list.append(std::move(*usable));
+            result.rules.append(std::move(*usable));
+        else
+            ++result.skipped;
     }
-    return list;
+    return result;
 }
 
 std::optional<BytePattern> parseHexPattern(const QString &body)

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "modules/protection/MalwareRecords.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <optional>
+
+// The file-digest signatures of the malware databases that a signature updater keeps on
+// the system (in /var/lib/clamav): lines "digest:size:name" with an MD5 (".hdb") or
+// SHA-256 (".hsb") digest of a whole file, as plain files or inside the updater's
+// containers (".cvd", ".cld": a 512-byte header, then a tar archive, usually gzip'd).
+// ".fp" and ".sfp" lines in the same form name files known to be harmless.
+//
+// The databases hold millions of lines and are never held in memory: a check first
+// takes the digests of the few files it read, then streams every database once and
+// looks each line up among them, by size first, then by digest.
+//
+// Nothing here trusts the databases: a line, a header or an archive that is damaged,
+// cut short or far too large ends that database with a note, never the check; the
+// others are still read.
+namespace SignatureDatabase {
+
+// Where the databases are looked for: /var/lib/clamav below the scanner's system root,
+// unless a test set another folder.
+QString folder();
+void setFolder(const std::optional<QString> &folder);
+
+// The database files of the folder, in name order: regular files (never through a
+// link) ending in .hdb, .hsb, .fp, .sfp, .cvd or .cld.
+QStringList databaseFiles(const QString &folder);
+QStringList databaseFiles();
+
+// At most this many bytes of lines are read from one database (after unpacking).
+constexpr qint64 maximumDatabaseBytes = qint64(2) * 1024 * 1024 * 1024;
+// A longer line is no digest signature: the database is damaged.
+constexpr qint64 maximumLineBytes = 4096;
+// The longest signature name kept.
+constexpr int maximumNameLength = 200;
+
+struct Match
+{
+    QString path;
+    QString signature;
+};
+
+struct Status
+{
+    qint64 files = 0;        // databases read
+    qint64 linesRead = 0;    // signature lines read from them
+    QStringList unreadable;  // databases that could not be read whole (damaged, cut, too large)
+};
+
+// One check's look-up: add the files first, then run it once.
+class Lookup
+{
+public:
+    // Adds a file by its bytes; its digests are taken now.
+    void add(const QString &path, QByteArrayView bytes);
+    // Reads a regular file of 1 to `maximum` bytes (never through a link) and adds it;
+    // false when it could not be read.
+    bool addFile(const QString &path, qint64 maximum);
+    bool isEmpty() const { return m_files.isEmpty(); }
+    qsizetype size() const { return m_files.size(); }
+
+    // Streams each database once; the files whose digest a database names, one match
+    // per file (the first signature found), none for a file a ".fp"/".sfp" line names.
+    // Stops early when `cancelled` turns true.
+    QList<Match> run(const QStringList &databases, const std::atomic<bool> *cancelled = nullptr);
+    const Status &status() const { return m_status; }
+
+private:
+    struct File
+    {
+        QString path;
+        qint64 size = 0;
+        QByteArray md5;
+        QByteArray sha256;
+    };
+    friend class LineReader;
+    void insert(File file);
+
+    QList<File> m_files;
+    QSet<qint64> m_sizes;
+    QHash<QByteArray, QList<int>> m_byDigest; // raw MD5 or SHA-256 digest to files
+    Status m_status;
+};
+
+// A finding for a match: kind "Malware", the signature as its family.
+MalwareFinding finding(const Match &match);
+extern const QString source; // "Malware database"
+
+} // namespace SignatureDatabase
