@@ -9,6 +9,8 @@ Item {
     required property string name
     required property string kind
     required property string source
+    required property string kindKey
+    required property string sourceKey
     required property string detail
     required property string path
     signal revealRequested(string path)
@@ -46,7 +48,10 @@ Item {
             }
             Text {
                 width: parent.width
-                text: row.kind + " \u00B7 " + row.source
+                objectName: "kindLine"
+                // Known kinds and sources in the program's language; others as found.
+                text: Texts.language === "" ? "" : (row.kindKey !== "" ? Texts.t(row.kindKey) : row.kind) + " \u00B7 "
+                                                    + (row.sourceKey !== "" ? Texts.t(row.sourceKey) : row.source)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

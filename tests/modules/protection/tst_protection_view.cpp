@@ -76,6 +76,7 @@ private Q_SLOTS:
         fakes.quick = {finding("<b>x</b>", "/home/someone/Downloads/<b>x</b>"),
                        finding("Genieo.app", "/home/someone/Applications/Genieo.app")};
         fakes.quick[1].kind = QStringLiteral("Adware");
+        fakes.quick[1].source = QStringLiteral("Example feed"); // a source the program does not know
         fakes.manifest = {quarantined("MacKeeper.pkg"), quarantined("Installer.dmg")};
         fakes.manifest[0].sizeBytes = 734003200;
         Gate gate;
@@ -164,6 +165,13 @@ private Q_SLOTS:
             QVERIFY(child(view, "inlineBar")->property("hasContext").toBool());
             if (english)
                 QCOMPARE(texts(view, "malwareStatus"), QStringList{"2 suspicious items found — review below."});
+            // Known kinds and sources in the screen's language; a feed's own as it names them.
+            QStringList kinds = texts(view, "kindLine");
+            kinds.sort();
+            const QStringList expectedKinds =
+                english ? QStringList{"Adware · Example feed", "Suspicious startup item · Startup-item check"}
+                        : QStringList{"Adware · Example feed", "Verdächtiger Autostart-Eintrag · Prüfung der Autostart-Einträge"};
+            QCOMPARE(kinds, expectedKinds);
         }
         if (state == "malwareRunning") {
             press(visibleNamed(view, "quickScanButton").first());
