@@ -249,6 +249,11 @@ QString percentText(double value)
     return QString::number(value, 'f', 1);
 }
 
+TaskOutcome keyedOutcome(const QString &key, bool succeeded)
+{
+    return {localized(key), succeeded, key};
+}
+
 TaskOutcome adminResult(AdminTask task, const char *okKey, const char *failKey)
 {
     AdminCommandSource source;
@@ -260,17 +265,17 @@ TaskOutcome adminResult(AdminTask task, const char *okKey, const char *failKey)
     if (source) {
         const std::optional<AdminCommand> command = source(task);
         if (!command)
-            return {localized(QStringLiteral("maint.result.unavailable")), false};
+            return keyedOutcome(QStringLiteral("maint.result.unavailable"), false);
         status = PrivilegedRunner::shared().run(command->program, command->arguments);
     } else {
         // The allow-list: a task whose program is not installed here is never asked for.
         if (!adminCommand(task))
-            return {localized(QStringLiteral("maint.result.unavailable")), false};
+            return keyedOutcome(QStringLiteral("maint.result.unavailable"), false);
         status = runAdminShell(task);
     }
     if (status == -1) // no pkexec, or the program vanished meanwhile
-        return {localized(QStringLiteral("maint.result.unavailable")), false};
-    return {localized(QString::fromLatin1(status == 0 ? okKey : failKey)), status == 0};
+        return keyedOutcome(QStringLiteral("maint.result.unavailable"), false);
+    return keyedOutcome(QString::fromLatin1(status == 0 ? okKey : failKey), status == 0);
 }
 
 } // namespace
@@ -805,9 +810,9 @@ TaskOutcome runTask(const MaintenanceTask &task)
 {
     const TaskRow *row = taskRow(task.id);
     if (!row)
-        return {localized(QStringLiteral("maint.result.unknown")), false};
+        return keyedOutcome(QStringLiteral("maint.result.unknown"), false);
     if (!row->admin)
-        return {localized(QStringLiteral("maint.result.unavailable")), false};
+        return keyedOutcome(QStringLiteral("maint.result.unavailable"), false);
     return adminResult(*row->admin, row->ok, row->fail);
 }
 

@@ -42,6 +42,7 @@ struct TaskOutcome
 {
     QString text;
     bool succeeded = false;
+    QString key; // the text's key, so the screen can show it again in another language
 };
 TaskOutcome runTask(const MaintenanceTask &task);
 

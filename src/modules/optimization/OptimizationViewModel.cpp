@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QCollator>
 #include <QDir>
@@ -386,9 +387,23 @@ OptimizationViewModel::defaultServices(std::function<QList<QList<OptimizationIte
 OptimizationViewModel::OptimizationViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_language(currentLanguage())
 {
     if (demoMode())
         applyDemo();
+    // The lists carry texts read in one language (reasons, notes, task results): after
+    // a change of language they are shown again in the new one.
+    const auto follow = [this] {
+        if (currentLanguage() == m_language)
+            return;
+        m_language = currentLanguage();
+        emit tasksChanged();
+        if (m_hasScanned && !demoMode())
+            scan();
+        else
+            loadDisabled();
+    };
+    connect(Texts::shared(), &Texts::languageChanged, this, follow);
 }
 
 OptimizationViewModel::~OptimizationViewModel() = default;
@@ -603,7 +618,7 @@ void OptimizationViewModel::runTask(const QString &taskId)
         watcher->deleteLater();
         --m_pending;
         const OptimizationScanner::TaskOutcome outcome = watcher->result();
-        m_taskResults.insert(taskId, outcome.text);
+        m_taskResults.insert(taskId, outcome);
         if (!outcome.succeeded)
             m_failedTasks.insert(taskId);
         m_runningTask.reset();
@@ -739,10 +754,19 @@ QVariantList OptimizationViewModel::consumersForView() const { return listForVie
 QVariantList OptimizationViewModel::loginItemsForView() const { return listForView(m_loginItems); }
 QVariantList OptimizationViewModel::backgroundItemsForView() const { return listForView(m_backgroundItems); }
 
+QHash<QString, QString> OptimizationViewModel::taskResults() const
+{
+    QHash<QString, QString> texts;
+    for (auto it = m_taskResults.cbegin(); it != m_taskResults.cend(); ++it)
+        texts.insert(it.key(), it->key.isEmpty() ? it->text : localized(it->key));
+    return texts;
+}
+
 QVariantMap OptimizationViewModel::taskResultsForView() const
 {
     QVariantMap map;
-    for (auto it = m_taskResults.cbegin(); it != m_taskResults.cend(); ++it)
+    const QHash<QString, QString> texts = taskResults();
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
 }

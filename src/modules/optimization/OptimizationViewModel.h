@@ -100,7 +100,8 @@ public:
     bool isScanning() const { return m_isScanning; }
     bool hasScanned() const { return m_hasScanned; }
     std::optional<QString> runningTask() const { return m_runningTask; }
-    const QHash<QString, QString> &taskResults() const { return m_taskResults; }
+    // Each finished task's result line, in the current language.
+    QHash<QString, QString> taskResults() const;
     const QSet<QString> &failedTasks() const { return m_failedTasks; }
     const QHash<QString, QString> &unavailableTasks() const { return m_unavailableTasks; }
     const QList<DisabledLaunchItem> &disabledItems() const { return m_disabledItems; }
@@ -177,7 +178,8 @@ private:
     bool m_isScanning = false;
     bool m_hasScanned = false;
     std::optional<QString> m_runningTask;
-    QHash<QString, QString> m_taskResults;
+    QHash<QString, OptimizationScanner::TaskOutcome> m_taskResults;
+    QString m_language; // the language the lists were read in
     QSet<QString> m_failedTasks;
     QHash<QString, QString> m_unavailableTasks;
     QList<DisabledLaunchItem> m_disabledItems;

@@ -96,8 +96,8 @@ OptimizationViewModel::Services resultServices(std::function<QList<OptimizationI
     };
     s.runTask = [](const MaintenanceTask &t) {
         return t.id == QLatin1String("flushDNS")
-                   ? OptimizationScanner::TaskOutcome{QStringLiteral("DNS cache flushed."), true}
-                   : OptimizationScanner::TaskOutcome{QStringLiteral("This task is not available on this system."), false};
+                   ? OptimizationScanner::TaskOutcome{QStringLiteral("DNS cache flushed."), true, {}}
+                   : OptimizationScanner::TaskOutcome{QStringLiteral("This task is not available on this system."), false, {}};
     };
     s.unavailableTasks = [] {
         return QHash<QString, QString>{

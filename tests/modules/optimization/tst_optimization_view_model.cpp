@@ -8,6 +8,8 @@
 #include "platform/Folders.h"
 #include "platform/TrashBin.h"
 #include "platform/UserDefaults.h"
+#include "settings/AppSettings.h"
+#include "settings/Localization.h"
 #include "settingsui/DemoData.h"
 
 #include <QCoreApplication>
@@ -80,7 +82,7 @@ OptimizationViewModel::Services fixedServices(QList<OptimizationItem> agents = {
     s.heavyProcesses = [consumers] { return consumers; };
     s.loginItems = [login] { return login; };
     s.backgroundItems = [background] { return background; };
-    s.runTask = [](const MaintenanceTask &t) { return OptimizationScanner::TaskOutcome{"done " + t.id, true}; };
+    s.runTask = [](const MaintenanceTask &t) { return OptimizationScanner::TaskOutcome{"done " + t.id, true, {}}; };
     s.demoItems = &demoOptimizationItems;
     return s;
 }
@@ -342,7 +344,7 @@ private Q_SLOTS:
                 started.append(t.id);
             }
             gate.acquire();
-            return OptimizationScanner::TaskOutcome{"result of " + t.id, succeed.load()};
+            return OptimizationScanner::TaskOutcome{"result of " + t.id, succeed.load(), {}};
         };
         OptimizationViewModel vm(s);
         QVERIFY(!vm.runningTask());
@@ -380,6 +382,38 @@ private Q_SLOTS:
 
         vm.runTask("no-such-task");
         QVERIFY(!vm.runningTask());
+    }
+
+    // A task's result and the reasons a task cannot run follow a change of language:
+    // they are not left in the language they were made in.
+    void taskTextsFollowTheLanguage()
+    {
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        OptimizationViewModel::Services s = fixedServices();
+        s.runTask = [](const MaintenanceTask &) {
+            return OptimizationScanner::TaskOutcome{localized(QStringLiteral("maint.result.dnsOK")), true,
+                                                    QStringLiteral("maint.result.dnsOK")};
+        };
+        s.unavailableTasks = [] {
+            return QHash<QString, QString>{{"mail", localized(QStringLiteral("maint.unavailable.pkexec"))}};
+        };
+        OptimizationViewModel vm(s);
+        vm.scan();
+        QVERIFY(waitIdle(vm));
+        vm.runTask("flushDNS");
+        QVERIFY(waitIdle(vm));
+        QCOMPARE(vm.property("taskResults").toMap().value("flushDNS").toString(), QStringLiteral("DNS cache flushed."));
+        QVERIFY(vm.unavailableTasks().value("mail").startsWith(QStringLiteral("Not available")));
+
+        QSignalSpy tasks(&vm, &OptimizationViewModel::tasksChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QVERIFY(tasks.count() >= 1);
+        QCOMPARE(vm.property("taskResults").toMap().value("flushDNS").toString(), QStringLiteral("DNS-Cache geleert."));
+        QVERIFY(waitIdle(vm));
+        QVERIFY2(vm.unavailableTasks().value("mail").startsWith(QStringLiteral("Nicht verfügbar")),
+                 qPrintable(vm.unavailableTasks().value("mail")));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY(waitIdle(vm));
     }
 
     // Which tasks cannot run here is read with each scan; such a task is not run, the
