@@ -1,5 +1,10 @@
 #include "engine/DesktopEntryFormat.h"
 
+#include "platform/UserDefaults.h"
+#include "settings/Localization.h"
+
+#include <QLocale>
+
 namespace DesktopEntryFormat {
 
 void forEachGroupLine(const QByteArray &text, const QString &group, const std::function<void(const QString &)> &visit)
@@ -131,6 +136,71 @@ std::optional<QString> execProgram(const QString &execValue)
     if (!command)
         return std::nullopt;
     return command->first();
+}
+
+QString localizedValue(const QByteArray &text, const QString &key, const QString &locale)
+{
+    // "de_DE.UTF-8@euro" -> language "de", country "DE", modifier dropped.
+    QString wanted = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    const QString language = wanted.section(QLatin1Char('_'), 0, 0).toLower();
+    const QString country = wanted.section(QLatin1Char('_'), 1, 1);
+    if (language.isEmpty())
+        return {};
+    const QString prefix = key + QLatin1Char('[');
+    QString exact, bare, other;
+    DesktopEntryFormat::forEachGroupLine(text, QStringLiteral("Desktop Entry"), [&](const QString &line) {
+        if (!line.startsWith(prefix))
+            return;
+        const qsizetype close = line.indexOf(QLatin1Char(']'), prefix.size());
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (close < 0 || eq < close)
+            return;
+        if (!line.mid(close + 1, eq - close - 1).trimmed().isEmpty())
+            return;
+        const QString tag = line.mid(prefix.size(), close - prefix.size()).section(QLatin1Char('.'), 0, 0);
+        const QString value = line.mid(eq + 1).trimmed();
+        const QString tagLanguage = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        if (value.isEmpty() || tagLanguage.compare(language, Qt::CaseInsensitive) != 0)
+            return;
+        const QString tagCountry = tag.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('_'), 1, 1);
+        if (tag.contains(QLatin1Char('@')))
+            return; // a variant ("sr@latin") stands for a script, not for the language as a whole
+        if (tagCountry.isEmpty()) {
+            if (bare.isEmpty())
+                bare = value;
+        } else if (!country.isEmpty() && tagCountry.compare(country, Qt::CaseInsensitive) == 0) {
+            if (exact.isEmpty())
+                exact = value;
+        } else if (other.isEmpty()) {
+            other = value;
+        }
+    });
+    return !exact.isEmpty() ? exact : !bare.isEmpty() ? bare : other;
+}
+
+QString programLocale()
+{
+    // Read on worker threads: the stored choice (thread-safe), else the system locale's
+    // language where the program speaks it, as the program's texts choose.
+    const QLocale system = QLocale::system();
+    QString language = UserDefaults::standard().stringValue(QStringLiteral("app.language")).value_or(QString());
+    if (language.isEmpty() || language == QLatin1String("system")) {
+        const QStringList ui = system.uiLanguages();
+        language = ui.isEmpty() ? QString() : ui.first().left(2);
+        if (!TextTable::languages().contains(language))
+            language = QStringLiteral("en");
+    }
+    const QString systemName = system.name(); // "de_DE"
+    if (systemName.section(QLatin1Char('_'), 0, 0) == language)
+        return systemName;
+    return language;
+}
+
+QString localizedName(const QByteArray &text)
+{
+    if (const QString local = localizedValue(text, QStringLiteral("Name"), programLocale()); !local.isEmpty())
+        return local;
+    return parseGroup(text).value(QStringLiteral("Name"));
 }
 
 } // namespace DesktopEntryFormat

@@ -35,4 +35,16 @@ std::optional<QString> execProgram(const QString &execValue);
 // The same, with the arguments that follow the program.
 std::optional<QStringList> execCommand(const QString &execValue);
 
+// The value of a localized key ("Name[de_DE]", "Name[de]") for a locale such as
+// "de_DE.UTF-8": the language with the locale's country first, then the bare language,
+// then the language with any other country; empty when the entry has none.
+QString localizedValue(const QByteArray &text, const QString &key, const QString &locale);
+
+// The locale the program names things in: its chosen language, with the system's
+// country when the system speaks that language ("de_DE"), else the language alone.
+QString programLocale();
+
+// The entry's name in the program's language, else its plain "Name"; empty when none.
+QString localizedName(const QByteArray &text);
+
 } // namespace DesktopEntryFormat

@@ -300,61 +300,10 @@ QHash<QString, QString> parseGroup(const QByteArray &text) { return DesktopEntry
 
 QString localizedValue(const QByteArray &text, const QString &key, const QString &locale)
 {
-    // "de_DE.UTF-8@euro" -> language "de", country "DE", modifier dropped.
-    QString wanted = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
-    const QString language = wanted.section(QLatin1Char('_'), 0, 0).toLower();
-    const QString country = wanted.section(QLatin1Char('_'), 1, 1);
-    if (language.isEmpty())
-        return {};
-    const QString prefix = key + QLatin1Char('[');
-    QString exact, bare, other;
-    DesktopEntryFormat::forEachGroupLine(text, QStringLiteral("Desktop Entry"), [&](const QString &line) {
-        if (!line.startsWith(prefix))
-            return;
-        const qsizetype close = line.indexOf(QLatin1Char(']'), prefix.size());
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (close < 0 || eq < close)
-            return;
-        if (!line.mid(close + 1, eq - close - 1).trimmed().isEmpty())
-            return;
-        const QString tag = line.mid(prefix.size(), close - prefix.size()).section(QLatin1Char('.'), 0, 0);
-        const QString value = line.mid(eq + 1).trimmed();
-        const QString tagLanguage = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('@'), 0, 0);
-        if (value.isEmpty() || tagLanguage.compare(language, Qt::CaseInsensitive) != 0)
-            return;
-        const QString tagCountry = tag.section(QLatin1Char('@'), 0, 0).section(QLatin1Char('_'), 1, 1);
-        if (tag.contains(QLatin1Char('@')))
-            return; // a variant ("sr@latin") stands for a script, not for the language as a whole
-        if (tagCountry.isEmpty()) {
-            if (bare.isEmpty())
-                bare = value;
-        } else if (!country.isEmpty() && tagCountry.compare(country, Qt::CaseInsensitive) == 0) {
-            if (exact.isEmpty())
-                exact = value;
-        } else if (other.isEmpty()) {
-            other = value;
-        }
-    });
-    return !exact.isEmpty() ? exact : !bare.isEmpty() ? bare : other;
+    return DesktopEntryFormat::localizedValue(text, key, locale);
 }
 
-QString programLocale()
-{
-    // Read on worker threads: the stored choice (thread-safe), else the system locale's
-    // language where the program speaks it, as the program's texts choose.
-    const QLocale system = QLocale::system();
-    QString language = UserDefaults::standard().stringValue(QStringLiteral("app.language")).value_or(QString());
-    if (language.isEmpty() || language == QLatin1String("system")) {
-        const QStringList ui = system.uiLanguages();
-        language = ui.isEmpty() ? QString() : ui.first().left(2);
-        if (!TextTable::languages().contains(language))
-            language = QStringLiteral("en");
-    }
-    const QString systemName = system.name(); // "de_DE"
-    if (systemName.section(QLatin1Char('_'), 0, 0) == language)
-        return systemName;
-    return language;
-}
+QString programLocale() { return DesktopEntryFormat::programLocale(); }
 
 std::optional<Entry> readEntry(const QString &desktopFile)
 {

@@ -1,8 +1,8 @@
 #include "modules/protection/AppPermissions.h"
 
+#include "engine/DesktopEntryFormat.h"
 #include "engine/KeyFile.h"
 #include "engine/PropertyList.h"
-#include "modules/applications/DesktopEntries.h"
 #include "modules/protection/PrivacyScanner.h"
 #include "platform/CommandRunner.h"
 #include "platform/DirectoryWalker.h"
@@ -162,9 +162,11 @@ QString flatpakName(const QString &installation, const QString &appId)
 {
     const QString file = installation + QStringLiteral("/app/") + appId + QStringLiteral("/current/active/export/share/applications/")
                          + appId + QStringLiteral(".desktop");
-    if (const auto entry = DesktopEntries::readEntry(file))
-        return entry->name;
-    return appId;
+    const PrivateFile::ReadResult read = PrivateFile::read(file, maximumKeyFileBytes);
+    if (!read.ok())
+        return appId;
+    const QString name = DesktopEntryFormat::localizedName(read.data);
+    return name.isEmpty() ? appId : name;
 }
 
 // The name of an installed application, the user's installation first; else the id.
