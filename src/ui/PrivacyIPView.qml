@@ -100,8 +100,11 @@ Item {
                 opacity: field.reduceMotion ? 0.95 : 0.25
                 scale: field.reduceMotion ? 1.0 : 0.7
 
+                // Only while its window is the active one: a window left open behind
+                // others would otherwise redraw for the twinkle many times a second.
                 SequentialAnimation {
-                    running: !field.reduceMotion && field.visible
+                    objectName: "twinkle"
+                    running: !field.reduceMotion && field.visible && field.Window.active
                     PauseAnimation { duration: sparkle.index * 220 }
                     SequentialAnimation {
                         loops: Animation.Infinite

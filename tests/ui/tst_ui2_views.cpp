@@ -324,6 +324,37 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
+    // The twinkle runs only while the address's window is the active one: a window left
+    // open behind others must not redraw for it many times a second.
+    void sparklesTwinkleOnlyInTheActiveWindow()
+    {
+        static_cast<FakeMotionPreference *>(&MotionPreference::shared())->setReduce(false);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource("import QtQuick\nimport Brinmoor\nItem { width: 300; height: 80\n"
+                                                " PrivacyIPView { objectName: 'view'; x: 20; y: 30; ip: '10.0.0.4'; showSparkles: true } }");
+        QVERIFY2(root, qPrintable(qml.report()));
+        QTest::mouseMove(qml.window(), QPoint(290, 75)); // the pointer is elsewhere: masked, sparkles shown
+        QQuickItem *view = child(root, "view");
+        QVERIFY(child(view, "sparkles")->isVisible());
+        QList<QObject *> twinkles;
+        for (QQuickItem *icon : child(view, "sparkles")->childItems())
+            twinkles += icon->findChildren<QObject *>(QStringLiteral("twinkle"));
+        QCOMPARE(twinkles.size(), 3);
+        qml.window()->requestActivate();
+        QTRY_VERIFY(qml.window()->isActive());
+        for (QObject *twinkle : twinkles)
+            QVERIFY(twinkle->property("running").toBool());
+
+        QWindow other;
+        other.resize(50, 50);
+        other.show();
+        other.requestActivate();
+        QTRY_VERIFY(!qml.window()->isActive());
+        for (QObject *twinkle : twinkles)
+            QVERIFY(!twinkle->property("running").toBool());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
     void sparklesSteadyWithReducedMotion()
     {
         auto *motion = static_cast<FakeMotionPreference *>(&MotionPreference::shared());
