@@ -116,13 +116,18 @@ if [ "$mode" != tray ]; then
 fi
 if [ "$mode" != window ]; then
   # Close the main window through the window manager; the program stays in the tray.
-  win=$(xdotool search --onlyvisible --pid "$pid" --name '^Brinmoor$' 2>/dev/null | head -1)
+  # The main window: the program's large visible window (the tray icon is one too).
+  win=""
+  for w in $(xdotool search --onlyvisible --pid "$pid" --name '^Brinmoor$' 2>/dev/null); do
+    width=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')
+    [ "${width:-0}" -gt 200 ] && win=$w && break
+  done
   if [ -n "$win" ]; then
     xdotool windowactivate --sync "$win" >/dev/null 2>&1
-    xdotool key --window "$win" alt+F4 >/dev/null 2>&1
+    xdotool key alt+F4 >/dev/null 2>&1
   fi
   sleep 1
-  if xdotool search --onlyvisible --pid "$pid" --name '^Brinmoor$' >/dev/null 2>&1; then
+  if [ -z "$win" ] || xdotool search --onlyvisible --pid "$pid" --name '^Brinmoor$' 2>/dev/null | grep -qx "$win"; then
     echo "idle tray-only: the main window did not close" >&2
   fi
   [ -d /proc/$pid ] || { echo "idle tray-only: the program quit with its window (no tray host?)" >&2; exit 1; }
