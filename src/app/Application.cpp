@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/FrameLog.h"
 #include "app/LaunchSequence.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int runBrinmoor(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(BRINMOOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brinmoor"));
     QApplication app(argc, argv);
+    FrameLog::installIfAsked();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brinmoor/app/assets/AppIcon.svg")));
 

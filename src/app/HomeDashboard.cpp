@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 using HomeDashboardDemo::demoFreeBytes;
@@ -35,6 +36,7 @@ HomeDashboard::HomeDashboard(QObject *parent)
         m_aiEnabled = enabled;
         Q_EMIT aiEnabledChanged();
     });
+    m_shown = shown();
     refresh();
 }
 
@@ -133,27 +135,71 @@ double HomeDashboard::cpuFraction() const { return demoMode() ? demoCpuPercent /
 
 bool HomeDashboard::showAccessWarning() const { return !demoMode() && !m_hasAccess; }
 
+HomeDashboard::Shown HomeDashboard::shown() const
+{
+    // The ring as drawn, to a whole percent: a finer change is not seen.
+    const auto ring = [](double fraction) { return int(std::lround(ringFraction(fraction) * 100.0)); };
+    Shown s;
+    s.storageValue = storageValue();
+    s.storageRing = ring(storageFraction());
+    s.memoryValue = memoryValue();
+    s.memoryRing = ring(memoryFraction());
+    s.cpuValue = cpuValue();
+    s.cpuRing = ring(cpuFraction());
+    s.demo = demoMode();
+    s.warning = showAccessWarning();
+    s.canGrant = canGrantAccess();
+    return s;
+}
+
+void HomeDashboard::announce()
+{
+    const Shown now = shown();
+    const Shown before = std::exchange(m_shown, now);
+    if (now.storageValue != before.storageValue || now.storageRing != before.storageRing)
+        Q_EMIT storageChanged();
+    if (now.memoryValue != before.memoryValue || now.memoryRing != before.memoryRing)
+        Q_EMIT memoryChanged();
+    if (now.cpuValue != before.cpuValue || now.cpuRing != before.cpuRing)
+        Q_EMIT cpuChanged();
+    if (now.demo != before.demo || now.warning != before.warning || now.canGrant != before.canGrant)
+        Q_EMIT accessChanged();
+}
+
 void HomeDashboard::setVolume(bool known, double totalBytes, double freeBytes, double usedBytes)
 {
     m_volumeKnown = known;
     m_total = totalBytes;
     m_free = freeBytes;
     m_used = usedBytes;
-    Q_EMIT gaugesChanged();
+    announce();
 }
 
 void HomeDashboard::setSample(double memoryUsed, double memoryTotal, double cpuUsage)
 {
+    const double oldUsed = m_memoryUsed, oldTotal = m_memoryTotal, oldCpu = m_cpu;
     m_memoryUsed = memoryUsed;
     m_memoryTotal = memoryTotal;
     m_cpu = cpuUsage;
-    Q_EMIT gaugesChanged();
+    const Shown now = shown();
+    // A gauge that would look the same keeps the figures it shows (demo mode shows its
+    // own: the machine's are kept for when it ends).
+    if (now.demo)
+        return;
+    if (now.memoryValue == m_shown.memoryValue && now.memoryRing == m_shown.memoryRing) {
+        m_memoryUsed = oldUsed;
+        m_memoryTotal = oldTotal;
+    }
+    if (now.cpuValue == m_shown.cpuValue && now.cpuRing == m_shown.cpuRing)
+        m_cpu = oldCpu;
+    announce();
 }
 
 void HomeDashboard::refresh()
 {
     m_hasAccess = hasFullDiskAccess();
-    Q_EMIT gaugesChanged();
+    // Demo mode may have changed since: every part is compared.
+    announce();
 }
 
 void HomeDashboard::appeared()

@@ -15,21 +15,24 @@ constexpr double demoTotalBytes = demoUsedBytes + demoFreeBytes;
 // What the home dashboard shows: the greeting, the three gauges (storage of the home
 // volume, memory, CPU) and whether the Full Disk Access warning applies. One is made
 // per page; the page feeds it the volume it read and the monitor's samples.
+// A gauge tells of a change only when what it shows changes: its text, or its ring by a
+// whole percent. A sample that changes neither is not taken (the figures read stay those
+// last shown), so an idle window is not redrawn every two seconds.
 class HomeDashboard : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
-    Q_PROPERTY(bool demoMode READ demoMode NOTIFY gaugesChanged)
-    Q_PROPERTY(QString storageValue READ storageValue NOTIFY gaugesChanged)
-    Q_PROPERTY(double storageFraction READ storageFraction NOTIFY gaugesChanged)
-    Q_PROPERTY(QString memoryValue READ memoryValue NOTIFY gaugesChanged)
-    Q_PROPERTY(double memoryFraction READ memoryFraction NOTIFY gaugesChanged)
-    Q_PROPERTY(QString cpuValue READ cpuValue NOTIFY gaugesChanged)
-    Q_PROPERTY(double cpuFraction READ cpuFraction NOTIFY gaugesChanged)
-    Q_PROPERTY(bool showAccessWarning READ showAccessWarning NOTIFY gaugesChanged)
+    Q_PROPERTY(bool demoMode READ demoMode NOTIFY accessChanged)
+    Q_PROPERTY(QString storageValue READ storageValue NOTIFY storageChanged)
+    Q_PROPERTY(double storageFraction READ storageFraction NOTIFY storageChanged)
+    Q_PROPERTY(QString memoryValue READ memoryValue NOTIFY memoryChanged)
+    Q_PROPERTY(double memoryFraction READ memoryFraction NOTIFY memoryChanged)
+    Q_PROPERTY(QString cpuValue READ cpuValue NOTIFY cpuChanged)
+    Q_PROPERTY(double cpuFraction READ cpuFraction NOTIFY cpuChanged)
+    Q_PROPERTY(bool showAccessWarning READ showAccessWarning NOTIFY accessChanged)
     // Whether the warning offers "Grant Access": only where a settings pane grants it.
-    Q_PROPERTY(bool canGrantAccess READ canGrantAccess NOTIFY gaugesChanged)
+    Q_PROPERTY(bool canGrantAccess READ canGrantAccess NOTIFY accessChanged)
     // The assistant card's wording follows whether the assistant is switched on.
     Q_PROPERTY(bool aiEnabled READ aiEnabled NOTIFY aiEnabledChanged)
     Q_PROPERTY(QString assistantAction READ assistantAction NOTIFY aiEnabledChanged)
@@ -72,10 +75,31 @@ public:
 
 Q_SIGNALS:
     void greetingChanged();
-    void gaugesChanged();
+    void storageChanged();
+    void memoryChanged();
+    void cpuChanged();
+    // Demo mode, the warning and its button.
+    void accessChanged();
     void aiEnabledChanged();
 
 private:
+    // What the page shows, to tell which part a change touched.
+    struct Shown
+    {
+        QString storageValue;
+        int storageRing = 0;
+        QString memoryValue;
+        int memoryRing = 0;
+        QString cpuValue;
+        int cpuRing = 0;
+        bool demo = false;
+        bool warning = false;
+        bool canGrant = false;
+    };
+    Shown shown() const;
+    // Signals the parts that differ from what was last shown.
+    void announce();
+
     bool m_volumeKnown = false;
     double m_total = 0;
     double m_free = 0;
@@ -86,4 +110,5 @@ private:
     bool m_hasAccess = true;
     bool m_following = false;
     bool m_aiEnabled = true;
+    Shown m_shown;
 };

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Brinmoor
 
 // One gauge card of the home dashboard: a ring with its symbol, a title and a value.
@@ -23,21 +22,13 @@ BrinmoorCard {
             width: 34
             height: 34
             anchors.verticalCenter: parent.verticalCenter
-            Shape {
+            GaugeRing {
+                objectName: "gaugeRing"
                 anchors.fill: parent
-                ShapePath {
-                    strokeColor: Theme.withOpacity(Theme.textPrimary, 0.12)
-                    strokeWidth: 4
-                    fillColor: "transparent"
-                    PathAngleArc { centerX: 17; centerY: 17; radiusX: 15; radiusY: 15; startAngle: 0; sweepAngle: 360 }
-                }
-                ShapePath {
-                    strokeColor: root.tint
-                    strokeWidth: 4
-                    fillColor: "transparent"
-                    capStyle: ShapePath.RoundCap
-                    PathAngleArc { centerX: 17; centerY: 17; radiusX: 15; radiusY: 15; startAngle: -90; sweepAngle: 360 * root.ringFraction }
-                }
+                lineWidth: 4
+                trackColor: Theme.withOpacity(Theme.textPrimary, 0.12)
+                color: root.tint
+                fraction: root.ringFraction
             }
             SymbolIcon {
                 anchors.centerIn: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Brinmoor
 
 // The right-hand pane: its layered background and the screen of the selected module,
@@ -33,25 +32,19 @@ Item {
                 GradientStop { position: 1; color: root.dark ? Qt.rgba(0, 0, 0, 0.05) : Qt.rgba(1, 1, 1, 0.01) }
             }
         }
-        Shape {
+        // The module's tint glowing from the top right corner. A painted image, not a
+        // shape: the software renderer repaints a shape whole whenever anything over it
+        // changes, and this one lies under the whole pane.
+        RadialGlow {
             id: glow
+            objectName: "paneGlow"
             anchors.fill: parent
             property color tint: root.tint
             Behavior on tint { ColorAnimation { duration: 350; easing.type: Easing.InOutQuad } }
-            ShapePath {
-                strokeWidth: -1
-                fillGradient: RadialGradient {
-                    centerX: glow.width; centerY: 0; centerRadius: 700
-                    focalX: glow.width; focalY: 0; focalRadius: 20
-                    GradientStop { position: 0; color: Theme.withOpacity(glow.tint, 0.10) }
-                    GradientStop { position: 1; color: Theme.withOpacity(glow.tint, 0) }
-                }
-                startX: 0; startY: 0
-                PathLine { x: glow.width; y: 0 }
-                PathLine { x: glow.width; y: glow.height }
-                PathLine { x: 0; y: glow.height }
-                PathLine { x: 0; y: 0 }
-            }
+            color: Theme.withOpacity(glow.tint, 0.10)
+            center: Qt.point(glow.width, 0)
+            radius: 700
+            focalRadius: 20
         }
         Rectangle {
             anchors.fill: parent

@@ -329,6 +329,66 @@ private Q_SLOTS:
         QCOMPARE(home.storageFraction(), 0.5876);
     }
 
+    // A gauge tells of a sample only when what it shows changes: its text, or its ring by
+    // a whole percent. A sample that changes nothing shown is not taken, and no other
+    // gauge hears of it, so the idle page is not redrawn every two seconds.
+    void homeGaugesTellOnlyWhatTheyShow_data()
+    {
+        QTest::addColumn<double>("memoryUsed");
+        QTest::addColumn<double>("cpu");
+        QTest::addColumn<int>("memorySignals");
+        QTest::addColumn<int>("cpuSignals");
+        QTest::addColumn<QString>("memoryValue");
+        QTest::addColumn<QString>("cpuValue");
+        // From 4 GB of 16 GB in use (25 %) and 3.1 % CPU.
+        QTest::newRow("the same sample") << 4e9 << 0.031 << 0 << 0 << "25% used" << "3%";
+        QTest::newRow("bytes and tenths") << 4e9 + 1e6 << 0.034 << 0 << 0 << "25% used" << "3%";
+        QTest::newRow("a CPU percent") << 4e9 + 1e6 << 0.041 << 0 << 1 << "25% used" << "4%";
+        QTest::newRow("a memory percent") << 4.2e9 << 0.031 << 1 << 0 << "26% used" << "3%";
+        // 25.6 % reads "25% used" still, but its ring is drawn a percent further.
+        QTest::newRow("the ring alone") << 4.096e9 << 0.031 << 1 << 0 << "25% used" << "3%";
+        QTest::newRow("both") << 8e9 << 0.5 << 1 << 1 << "50% used" << "50%";
+    }
+    void homeGaugesTellOnlyWhatTheyShow()
+    {
+        QFETCH(double, memoryUsed);
+        QFETCH(double, cpu);
+        QFETCH(int, memorySignals);
+        QFETCH(int, cpuSignals);
+        QFETCH(QString, memoryValue);
+        QFETCH(QString, cpuValue);
+        HomeDashboard home;
+        home.setVolume(true, 500e9, 100e9);
+        home.setSample(4e9, 16e9, 0.031);
+        QSignalSpy storage(&home, &HomeDashboard::storageChanged);
+        QSignalSpy memory(&home, &HomeDashboard::memoryChanged);
+        QSignalSpy cpuChanged(&home, &HomeDashboard::cpuChanged);
+        QSignalSpy access(&home, &HomeDashboard::accessChanged);
+        home.setSample(memoryUsed, 16e9, cpu);
+        QCOMPARE(memory.count(), memorySignals);
+        QCOMPARE(cpuChanged.count(), cpuSignals);
+        QCOMPARE(storage.count(), 0);
+        QCOMPARE(access.count(), 0);
+        QCOMPARE(home.memoryValue(), memoryValue);
+        QCOMPARE(home.cpuValue(), cpuValue);
+        // A sample not taken leaves the figures read as they were shown.
+        if (memorySignals == 0)
+            QCOMPARE(home.memoryFraction(), 0.25);
+        else
+            QCOMPARE(home.memoryFraction(), memoryUsed / 16e9);
+        if (cpuSignals == 0)
+            QCOMPARE(home.cpuFraction(), 0.031);
+
+        // The same volume again says nothing; demo mode changes every gauge at once.
+        home.setVolume(true, 500e9, 100e9);
+        QCOMPARE(storage.count(), 0);
+        UserDefaults::standard().setValue("demo.mode", true);
+        home.refresh();
+        QCOMPARE(storage.count(), 1);
+        QCOMPARE(access.count(), 1);
+        QCOMPARE(home.memoryValue(), QStringLiteral("62% used"));
+    }
+
     // Demo mode shows its sample volume in the sidebar too, beside the home page's: never
     // this machine's figures next to the sample's. Switching demo mode tells the sidebar.
     void sidebarVolumeInDemoMode()

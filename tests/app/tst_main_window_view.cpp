@@ -4,6 +4,7 @@
 #include "QuickTree.h"
 #include "TestMain.h"
 
+#include "app/HomeDashboard.h"
 #include "app/MainWindowModel.h"
 #include "app/ModuleRegistration.h"
 #include "modules/smartscan/SmartScanViewModel.h"
@@ -14,7 +15,9 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickRenderControl>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 // The main window's content loads offscreen without a QML warning in its forms, and a
 // screenshot of each form lands in the build folder.
@@ -247,6 +250,63 @@ private Q_SLOTS:
             longest = std::max(longest, run);
         }
         QVERIFY2(longest < 12, qPrintable(QStringLiteral("one colour over %1 pixels").arg(longest)));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The idle home page draws nothing for a sample that changes no figure on it: no
+    // item of the window is marked for the next frame. A sample that moves a figure
+    // does mark it (so the check can see a change at all).
+    void idleSampleDirtiesNothing()
+    {
+        QmlHarness qml;
+        QQmlComponent component(&qml.engine());
+        component.setData("import Brinmoor\nHomeView {}", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString() + qml.report()));
+        // A window drawn on demand: it says when its scene needs a new frame.
+        QQuickRenderControl control;
+        QQuickWindow window(&control);
+        window.resize(894, 654);
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(894, 654));
+        auto *home = page->property("dashboard").value<HomeDashboard *>();
+        QVERIFY(home);
+        home->setVolume(true, 500e9, 100e9);
+        home->setSample(4e9, 16e9, 0.031);
+        qml.settle(20);
+        control.polishItems();
+        control.sync();
+
+        QSignalSpy scene(&control, &QQuickRenderControl::sceneChanged);
+        home->setSample(4e9 + 1e6, 16e9, 0.034); // 25 % and 3 % still
+        QCOMPARE(scene.count(), 0);
+        home->setSample(4e9 + 1e6, 16e9, 0.052);
+        QVERIFY(scene.count() > 0);
+        page.reset();
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // No shape lies under a large part of the window. The software renderer draws a
+    // shape again whole when anything over it changes: a pane-wide one made every
+    // change of a small figure repaint the whole pane.
+    void noShapeUnderThePane()
+    {
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 680));
+        qml.settle(50);
+        QList<QQuickItem *> all;
+        visualTree(view, all);
+        int shapes = 0;
+        for (QQuickItem *item : std::as_const(all)) {
+            if (!item->inherits("QQuickShape") || !item->isVisible())
+                continue;
+            ++shapes;
+            QVERIFY2(item->width() * item->height() < 0.05 * 1100 * 680,
+                     qPrintable(QStringLiteral("a shape of %1 × %2").arg(item->width()).arg(item->height())));
+        }
+        QVERIFY(shapes > 0); // the sidebar's storage ring
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 

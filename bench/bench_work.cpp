@@ -1,0 +1,152 @@
+// One piece of a module's main work, done once in a process of its own, so that
+// scripts/bench can measure it (wall time, CPU time, peak memory) beside its peer
+// program with the same measure (/usr/bin/time):
+//
+//   bench_work large-old FOLDER [MIN_BYTES]    Large & Old Files' search (largest first, 500)
+//   bench_work similar FOLDER                  the similar-image search
+//   bench_work malware HOME RULES              the full malware scan of HOME with the rule file
+//   bench_work shred FILE                      shreds FILE (three passes, then removed)
+//   bench_work make-pictures FOLDER N          N distinct pictures (shapes and noise), and a
+//                                              near copy (scaled, recompressed) of every fifth
+//   bench_work make-corpus FOLDER              a rule file and files some rules match
+//
+// Each prints one line saying what it found, to compare with the peer's answer.
+#include "RuleCorpus.h"
+#include "engine/Shredder.h"
+#include "engine/FileScanner.h"
+#include "modules/diskspace/duplicates/SimilarFileFinder.h"
+#include "modules/protection/MalwareScanner.h"
+#include "modules/protection/XProtect.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_work large-old|similar|malware|shred|make-pictures|make-corpus …\n");
+    return 2;
+}
+
+// A picture of its own: shapes of random colours, places and sizes over a noisy field.
+QImage picture(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = int(random.bounded(256));
+            line[x] = qRgb(v, (v * 7 + y) & 255, (v * 13 + x) & 255);
+        }
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 12; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsv(int(random.bounded(360)), 150 + int(random.bounded(106)), 80 + int(random.bounded(176))));
+        const QRect r(int(random.bounded(700)), int(random.bounded(500)), 40 + int(random.bounded(400)),
+                      40 + int(random.bounded(300)));
+        switch (random.bounded(3)) {
+        case 0: p.drawEllipse(r); break;
+        case 1: p.drawRect(r); break;
+        default: {
+            const QPolygon triangle{r.topLeft(), r.topRight(), QPoint(r.center().x(), r.bottom())};
+            p.drawPolygon(triangle);
+        }
+        }
+    }
+    p.end();
+    return image;
+}
+
+int makePictures(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    int copies = 0;
+    for (int i = 0; i < count; ++i) {
+        const QImage image = picture(quint32(1000 + i));
+        image.save(QStringLiteral("%1/pic%2.jpg").arg(folder).arg(i), "JPEG", 90);
+        if (i % 5 == 0) {
+            image.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .save(QStringLiteral("%1/pic%2-copy.jpg").arg(folder).arg(i), "JPEG", 70);
+            ++copies;
+        }
+    }
+    std::printf("%d pictures, %d near copies\n", count, copies);
+    return 0;
+}
+
+int makeCorpus(const QString &folder)
+{
+    RuleCorpus::Options options;
+    options.rules = 400;
+    options.seed = 4242;
+    options.plantedPercent = 3;
+    for (qint64 size : {qint64(64) << 10, qint64(256) << 10, qint64(1) << 20, qint64(4) << 20})
+        for (auto kind : {RuleCorpus::FileKind::macho, RuleCorpus::FileKind::pe, RuleCorpus::FileKind::shebang,
+                          RuleCorpus::FileKind::plain})
+            options.files.append({kind, size});
+    const RuleCorpus::Corpus corpus = RuleCorpus::generate(folder, options);
+    std::printf("%s %s %lld\n", qPrintable(corpus.rulesPath), qPrintable(corpus.filesFolder),
+                qlonglong(corpus.files.size()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3)
+        return usage();
+    const QByteArray task = argv[1];
+    if (task == "malware") {
+        // The scan reads the home folder's usual places and the settings: a home of its own.
+        qputenv("HOME", argv[2]);
+        qputenv("XDG_CONFIG_HOME", QByteArray(argv[2]) + "/.config");
+        qputenv("XDG_DATA_HOME", QByteArray(argv[2]) + "/.local/share");
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString path = QFile::decodeName(argv[2]);
+    if (task == "large-old") {
+        const qint64 minimum = argc > 3 ? QByteArray(argv[3]).toLongLong() : 100LL * 1024 * 1024;
+        const QList<FoundFile> files = FileScanner::largeFiles(path, minimum, std::nullopt, 500);
+        std::printf("%lld files\n", qlonglong(files.size()));
+        return 0;
+    }
+    if (task == "similar") {
+        const auto groups = SimilarFileFinder::find(path, 1, std::numeric_limits<qint64>::max());
+        std::printf("%lld groups\n", qlonglong(groups.size()));
+        return 0;
+    }
+    if (task == "malware" && argc > 3) {
+        Folders::setHomeOverride(path);
+        XProtect::setRulePaths({QFile::decodeName(argv[3])});
+        const MalwareScanReport report = MalwareScanner::scan(MalwareScanScope::full);
+        std::printf("%lld files examined, %lld read, %lld findings\n", qlonglong(report.filesExamined),
+                    qlonglong(report.contentScanned), qlonglong(report.findings.size()));
+        return 0;
+    }
+    if (task == "shred") {
+        const ShredResult result = secureShred(path);
+        std::printf("%lld bytes written%s\n", qlonglong(result.written), result.ok() ? "" : ", FAILED");
+        return result.ok() ? 0 : 1;
+    }
+    if (task == "make-pictures" && argc > 3)
+        return makePictures(path, std::atoi(argv[3]));
+    if (task == "make-corpus")
+        return makeCorpus(path);
+    return usage();
+}
