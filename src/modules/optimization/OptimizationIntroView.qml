@@ -92,10 +92,14 @@ Column {
                             Layout.rightMargin: 14
                             spacing: 3
                             Row {
+                                width: parent.width
                                 spacing: 5
                                 Text {
                                     objectName: "taskName"
                                     anchors.verticalCenter: parent.verticalCenter
+                                    // A long name (German) wraps instead of running under the card's edge.
+                                    width: Math.min(implicitWidth, parent.width - (lock.visible ? lock.width + parent.spacing : 0))
+                                    wrapMode: Text.Wrap
                                     text: Texts.t("maint." + tile.modelData.id + ".name")
                                     textFormat: Text.PlainText
                                     font.family: Theme.uiFontFamily
@@ -104,6 +108,7 @@ Column {
                                     color: Theme.textPrimary
                                 }
                                 OptimizationLockMark {
+                                    id: lock
                                     anchors.verticalCenter: parent.verticalCenter
                                     visible: tile.modelData.requiresAdmin
                                 }

@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("width");
         for (const char *theme : {"Light", "Dark"}) {
-            for (const char *state : {"intro", "first-scan", "results", "task-running", "german", "narrow", "demo"}) {
+            for (const char *state : {"intro", "first-scan", "results", "task-running", "german", "german-intro", "narrow", "demo"}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(state, QString(theme).toLower())))
                     << QString(theme) << QString(state) << (QString(state) == "narrow" ? 600 : 1000);
             }
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(int, width);
         AppSettings::shared().setThemeRaw(theme);
-        if (state == "german")
+        if (state == "german" || state == "german-intro")
             UserDefaults::standard().setString("app.language", "de");
         if (state == "demo")
             UserDefaults::standard().setBool("demo.mode", true);
@@ -226,6 +226,22 @@ private Q_SLOTS:
                 QVERIFY(lock->x() > name->x());
             }
             QCOMPARE(intro->property("columns").toInt(), state == "narrow" ? 2 : 3);
+        }
+        if (state == "german-intro") {
+            // Long German names wrap inside their tile instead of running under its edge.
+            const QList<QQuickItem *> names = inside(one(view, "intro"), "taskName");
+            QCOMPARE(names.size(), 8);
+            for (QQuickItem *name : names) {
+                QQuickItem *tile = name;
+                while (tile && !tile->objectName().startsWith(QLatin1String("tile-")))
+                    tile = tile->parentItem();
+                QVERIFY(tile);
+                const qreal nameRight = name->mapToScene(QPointF(name->width(), 0)).x();
+                const qreal tileRight = tile->mapToScene(QPointF(tile->width(), 0)).x();
+                QVERIFY2(nameRight <= tileRight - 8, qPrintable(name->property("text").toString()));
+                QVERIFY2(name->implicitWidth() <= name->width() || name->property("lineCount").toInt() > 1,
+                         qPrintable(name->property("text").toString()));
+            }
         }
         if (state == "first-scan") {
             QMetaObject::invokeMethod(button, "activated");
