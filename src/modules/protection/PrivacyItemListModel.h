@@ -19,6 +19,9 @@ public:
         NoteRole,
         WarningRole, // the note begins with the warning sign
         LastRole,    // the last row draws no divider under it
+        NoteKeyRole,  // the text key the note is shown with; empty for a note it has none for
+        LeftoverRole, // the note starts with the leftover-data prefix
+        NoteBodyRole, // the note without that prefix
     };
 
     using RecordListModel::RecordListModel;
@@ -26,6 +29,9 @@ public:
 
     // Whether a trace's note starts with the warning sign (U+26A0 U+FE0F).
     static bool isWarning(const QString &note);
+    // The text key of a note (without the leftover prefix) in the program's language;
+    // empty for one the table does not know, which is shown as it is.
+    static QString noteKey(const QString &body);
 
 protected:
     QVariant value(const PrivacyItem &item, int row, int role) const override;

@@ -9,6 +9,9 @@ Item {
     required property string path
     required property string name
     required property string note
+    required property string noteKey
+    required property string noteBody
+    required property bool leftover
     required property var sizeBytes
     required property bool warning
     required property bool last
@@ -48,7 +51,10 @@ Item {
             }
             Text {
                 width: parent.width
-                text: row.note
+                objectName: "traceNote"
+                // Known notes in the program's language; others as found.
+                text: Texts.language === "" ? "" : (row.leftover ? Texts.t("privacy.trace.leftover") : "")
+                                                    + (row.noteKey !== "" ? Texts.t(row.noteKey) : row.noteBody)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

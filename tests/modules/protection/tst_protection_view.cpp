@@ -71,8 +71,10 @@ private Q_SLOTS:
         if (state != "emptyBrowser")
             fakes.traces = {trace("Chrome Cookies", 5242880), trace("Firefox History", 1048576),
                             trace("Recent Documents", 0)};
-        if (!fakes.traces.isEmpty())
-            fakes.traces[0].note = QStringLiteral("\u26A0\uFE0F Logs you out of websites");
+        if (!fakes.traces.isEmpty()) {
+            fakes.traces[0].note = QStringLiteral("\u26A0\uFE0F Logs you out of websites"); // a note the table does not know
+            fakes.traces[2].note = PrivacyScanner::leftoverPrefix + fakes.traces[2].note;
+        }
         fakes.quick = {finding("<b>x</b>", "/home/someone/Downloads/<b>x</b>"),
                        finding("Genieo.app", "/home/someone/Applications/Genieo.app")};
         fakes.quick[1].kind = QStringLiteral("Adware");
@@ -172,6 +174,13 @@ private Q_SLOTS:
                 english ? QStringList{"Adware · Example feed", "Suspicious startup item · Startup-item check"}
                         : QStringList{"Adware · Example feed", "Verdächtiger Autostart-Eintrag · Prüfung der Autostart-Einträge"};
             QCOMPARE(kinds, expectedKinds);
+            // Known trace notes too, with the leftover prefix; an unknown note as found.
+            const QStringList notes = english
+                ? QStringList{"\u26A0\uFE0F Logs you out of websites", "Safe \u2014 no logout",
+                              "App not installed \u2014 leftover data. Safe \u2014 no logout"}
+                : QStringList{"\u26A0\uFE0F Logs you out of websites", "Sicher \u2014 keine Abmeldung",
+                              "App nicht installiert \u2014 Datenreste. Sicher \u2014 keine Abmeldung"};
+            QCOMPARE(texts(view, "traceNote"), notes);
         }
         if (state == "malwareRunning") {
             press(visibleNamed(view, "quickScanButton").first());
