@@ -28,28 +28,6 @@ void reportEntry(const Walker::Entry &entry)
         ScanActivity::publish(entry.filePath());
 }
 
-// The files of one measured tree that have several names (hard links): each is counted
-// at its first name only, as the disk-usage tool counts it. Safe from several threads.
-class LinkedFiles
-{
-public:
-    bool firstSight(const struct stat &st)
-    {
-        if (st.st_nlink < 2)
-            return true;
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
-        if (m_seen.contains(key))
-            return false;
-        m_seen.insert(key);
-        return true;
-    }
-
-private:
-    std::mutex m_mutex;
-    QSet<QPair<quint64, quint64>> m_seen;
-};
-
 } // namespace
 
 namespace FileScanner {
@@ -242,3 +220,15 @@ bool walksBefore(std::string_view a, std::string_view b)
 }
 
 } // namespace FileScanner
+
+bool FileScanner::LinkedFiles::firstSight(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode) || st.st_nlink < 2)
+        return true;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
+    if (m_seen.contains(key))
+        return false;
+    m_seen.insert(key);
+    return true;
+}

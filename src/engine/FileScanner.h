@@ -10,14 +10,30 @@
 #include <QUrl>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <optional>
 #include <string_view>
+
+#include <sys/stat.h>
 
 // The blocking walks that tell how much space something takes. They never follow a
 // symbolic link, skip hidden entries, pass over what cannot be read and never fail:
 // what cannot be read counts nothing. Run them off the main thread.
 namespace FileScanner {
+
+// The files of one measured tree that have several names (hard links): each is counted
+// at its first name only, as the disk-usage tool counts it. Safe from several threads.
+class LinkedFiles
+{
+public:
+    // True the first time a file is met (always for a folder or a file with one name).
+    bool firstSight(const struct stat &st);
+
+private:
+    std::mutex m_mutex;
+    QSet<QPair<quint64, quint64>> m_seen;
+};
 
 // The allocated bytes (blocks × 512) of a regular file, or of the regular files below a
 // folder, not entering packages. Protected paths count nothing unless includeProtected.

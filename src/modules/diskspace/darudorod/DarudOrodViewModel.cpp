@@ -643,18 +643,6 @@ std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QString &path, Link
     return e;
 }
 
-bool DarudOrodViewModel::LinkedFiles::firstSight(const struct stat &st)
-{
-    if (S_ISDIR(st.st_mode) || st.st_nlink < 2)
-        return true;
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    const QPair<quint64, quint64> key(quint64(st.st_dev), quint64(st.st_ino));
-    if (m_seen.contains(key))
-        return false;
-    m_seen.insert(key);
-    return true;
-}
-
 // What the disk holds for an item, counted as the disk-usage tool counts it: the blocks
 // of every entry below a folder (hidden ones, package contents, the folders' own blocks,
 // links' own blocks), a hard-linked file once. A protected location counts nothing,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FileScanner.h"
 #include "engine/ScanModels.h"
 
 #include <QDateTime>
@@ -149,17 +150,8 @@ public:
     bool demoMode() const;
 
     // The files met by the measuring of one level: a file hard-linked in several places
-    // counts at the first place measured. Safe from several threads at once.
-    class LinkedFiles
-    {
-    public:
-        // True the first time a file is met (always for a file with one link).
-        bool firstSight(const struct stat &st);
-
-    private:
-        std::mutex m_mutex;
-        QSet<QPair<quint64, quint64>> m_seen;
-    };
+    // counts at the first place measured.
+    using LinkedFiles = FileScanner::LinkedFiles;
 
     // The children of one folder, measured: blocking, worker threads only. Hidden
     // entries are listed like any other; links and children that cannot be read are
