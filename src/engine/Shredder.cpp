@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <openssl/rand.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -47,6 +49,15 @@ QString childPath(const QString &folder, const QByteArray &name)
 {
     const QString n = QFile::decodeName(name);
     return folder == QLatin1String("/") ? '/' + n : folder + '/' + n;
+}
+
+// Random bytes for an overwriting pass. OpenSSL's generator runs in user space and is
+// many times faster than asking the kernel for every chunk; where it fails, the
+// system's generator fills the buffer instead.
+void fillRandom(char *data, qint64 length)
+{
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(data), int(length)) != 1)
+        ::arc4random_buf(data, size_t(length));
 }
 
 bool writeAll(int fd, const char *data, qint64 length, qint64 offset)
@@ -192,7 +203,7 @@ ShredResult shredFile(int dirFd, const QByteArray &name, const QString &path, co
             const qint64 chunk = qMin(size - offset, Shredder::chunkBytes);
             QByteArray buffer(chunk, '\0');
             if (pass < Shredder::passes - 1)
-                ::arc4random_buf(buffer.data(), size_t(chunk));
+                fillRandom(buffer.data(), chunk);
             if (!writeAll(fd, buffer.constData(), chunk, offset)) {
                 const int error = errno;
                 ::close(fd);
