@@ -15,7 +15,7 @@ GaugeRing::GaugeRing(QQuickItem *parent)
 
 void GaugeRing::setFraction(double v)
 {
-    set(m_fraction, std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0);
+    assignAndRepaint(this, m_fraction, std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0);
 }
 
 void GaugeRing::paint(QPainter *painter)

@@ -4,6 +4,8 @@
 #include <QQmlEngine>
 #include <QQuickPaintedItem>
 
+#include "ui/RepaintOnChange.h"
+
 // A small gauge's ring: a full-circle track in `trackColor` and, over it, an arc in
 // `color` from 12 o'clock clockwise for the share `fraction` (0…1) with round caps,
 // both `lineWidth` wide, centred on the circle inscribed in the item less half a line.
@@ -26,24 +28,14 @@ public:
     QColor trackColor() const { return m_track; }
     qreal lineWidth() const { return m_lineWidth; }
     void setFraction(double v);
-    void setColor(const QColor &v) { set(m_color, v); }
-    void setTrackColor(const QColor &v) { set(m_track, v); }
-    void setLineWidth(qreal v) { set(m_lineWidth, v); }
+    void setColor(const QColor &v) { assignAndRepaint(this, m_color, v); }
+    void setTrackColor(const QColor &v) { assignAndRepaint(this, m_track, v); }
+    void setLineWidth(qreal v) { assignAndRepaint(this, m_lineWidth, v); }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    template <class T>
-    void set(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT changed();
-        update();
-    }
-
     double m_fraction = 0;
     QColor m_color = Qt::black;
     QColor m_track = Qt::transparent;

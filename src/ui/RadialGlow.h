@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QQuickPaintedItem>
 
+#include "ui/RepaintOnChange.h"
+
 // A soft radial glow: `color` at the focal circle (of `focalRadius` around `center`),
 // fading to clear at `radius` from `center`. It is drawn once into an image and kept:
 // a change elsewhere in the window redraws only the part of it that lies under the
@@ -26,25 +28,15 @@ public:
     QPointF center() const { return m_center; }
     qreal radius() const { return m_radius; }
     qreal focalRadius() const { return m_focalRadius; }
-    void setColor(const QColor &v) { set(m_color, v); }
-    void setCenter(const QPointF &v) { set(m_center, v); }
-    void setRadius(qreal v) { set(m_radius, v); }
-    void setFocalRadius(qreal v) { set(m_focalRadius, v); }
+    void setColor(const QColor &v) { assignAndRepaint(this, m_color, v); }
+    void setCenter(const QPointF &v) { assignAndRepaint(this, m_center, v); }
+    void setRadius(qreal v) { assignAndRepaint(this, m_radius, v); }
+    void setFocalRadius(qreal v) { assignAndRepaint(this, m_focalRadius, v); }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    template <class T>
-    void set(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT changed();
-        update();
-    }
-
     QColor m_color = Qt::transparent;
     QPointF m_center;
     qreal m_radius = 0;

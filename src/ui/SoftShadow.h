@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QQuickPaintedItem>
 
+#include "ui/RepaintOnChange.h"
+
 // A soft shadow or glow behind a shape, drawn in software so it looks the same on
 // every renderer. Place it behind the caster and let it reach `extent` points beyond:
 //
@@ -40,13 +42,13 @@ public:
     QFont font() const { return m_font; }
     qreal extent() const;
 
-    void setColor(const QColor &v) { set(m_color, v); }
-    void setRadius(qreal v) { set(m_radius, v); }
-    void setOffsetX(qreal v) { set(m_offsetX, v); }
-    void setOffsetY(qreal v) { set(m_offsetY, v); }
-    void setCornerRadius(qreal v) { set(m_cornerRadius, v); }
-    void setGlyph(const QString &v) { set(m_glyph, v); }
-    void setFont(const QFont &v) { set(m_font, v); }
+    void setColor(const QColor &v) { assignAndRepaint(this, m_color, v); }
+    void setRadius(qreal v) { assignAndRepaint(this, m_radius, v); }
+    void setOffsetX(qreal v) { assignAndRepaint(this, m_offsetX, v); }
+    void setOffsetY(qreal v) { assignAndRepaint(this, m_offsetY, v); }
+    void setCornerRadius(qreal v) { assignAndRepaint(this, m_cornerRadius, v); }
+    void setGlyph(const QString &v) { assignAndRepaint(this, m_glyph, v); }
+    void setFont(const QFont &v) { assignAndRepaint(this, m_font, v); }
 
     // Blurs an 8-bit alpha image in place: three box passes approximating a Gaussian.
     static void blurAlpha(QImage &alpha, qreal sigma);
@@ -55,16 +57,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    template <class T>
-    void set(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT changed();
-        update();
-    }
-
     QColor m_color = QColor(0, 0, 0, 64);
     qreal m_radius = 4;
     qreal m_offsetX = 0;

@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QQuickPaintedItem>
 
+#include "ui/RepaintOnChange.h"
+
 // The layers the shared styles draw in one rounded shape (a capsule by default),
 // back to front: the base fill (solid or a linear gradient), the sheen (a vertical
 // gradient from `sheenColor` at the top to clear at `sheenEnd` of the height, added
@@ -53,20 +55,20 @@ public:
     QColor rimBottom() const { return m_rimBottom; }
     QColor veilColor() const { return m_veilColor; }
 
-    void setRadius(qreal v) { set(m_radius, v); }
-    void setFillStart(const QColor &v) { set(m_fillStart, v); }
-    void setFillEnd(const QColor &v) { set(m_fillEnd, v); }
-    void setFillStartPoint(const QPointF &v) { set(m_fillStartPoint, v); }
-    void setFillEndPoint(const QPointF &v) { set(m_fillEndPoint, v); }
-    void setFillOpacity(qreal v) { set(m_fillOpacity, v); }
-    void setSheenColor(const QColor &v) { set(m_sheenColor, v); }
-    void setSheenEnd(qreal v) { set(m_sheenEnd, v); }
-    void setSheenAdditive(bool v) { set(m_sheenAdditive, v); }
-    void setSheenOverRim(bool v) { set(m_sheenOverRim, v); }
-    void setRimWidth(qreal v) { set(m_rimWidth, v); }
-    void setRimTop(const QColor &v) { set(m_rimTop, v); }
-    void setRimBottom(const QColor &v) { set(m_rimBottom, v); }
-    void setVeilColor(const QColor &v) { set(m_veilColor, v); }
+    void setRadius(qreal v) { assignAndRepaint(this, m_radius, v); }
+    void setFillStart(const QColor &v) { assignAndRepaint(this, m_fillStart, v); }
+    void setFillEnd(const QColor &v) { assignAndRepaint(this, m_fillEnd, v); }
+    void setFillStartPoint(const QPointF &v) { assignAndRepaint(this, m_fillStartPoint, v); }
+    void setFillEndPoint(const QPointF &v) { assignAndRepaint(this, m_fillEndPoint, v); }
+    void setFillOpacity(qreal v) { assignAndRepaint(this, m_fillOpacity, v); }
+    void setSheenColor(const QColor &v) { assignAndRepaint(this, m_sheenColor, v); }
+    void setSheenEnd(qreal v) { assignAndRepaint(this, m_sheenEnd, v); }
+    void setSheenAdditive(bool v) { assignAndRepaint(this, m_sheenAdditive, v); }
+    void setSheenOverRim(bool v) { assignAndRepaint(this, m_sheenOverRim, v); }
+    void setRimWidth(qreal v) { assignAndRepaint(this, m_rimWidth, v); }
+    void setRimTop(const QColor &v) { assignAndRepaint(this, m_rimTop, v); }
+    void setRimBottom(const QColor &v) { assignAndRepaint(this, m_rimBottom, v); }
+    void setVeilColor(const QColor &v) { assignAndRepaint(this, m_veilColor, v); }
 
     // The shape's outline inset by `inset` points on every side.
     static QPainterPath outline(const QRectF &rect, qreal radius, qreal inset = 0);
@@ -75,15 +77,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    template <class T>
-    void set(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT changed();
-        update();
-    }
     void paintSheen(QPainter *p, const QPainterPath &shape);
     void paintRim(QPainter *p);
 
