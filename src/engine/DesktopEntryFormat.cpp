@@ -1,5 +1,6 @@
 #include "engine/DesktopEntryFormat.h"
 
+#include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
 
@@ -42,7 +43,17 @@ QHash<QString, QString> parseGroup(const QByteArray &text)
     return keys;
 }
 
-QString unescapeString(const QString &value)
+QHash<QString, QString> parseGroupUnescaped(const QByteArray &text)
+{
+    QHash<QString, QString> keys = parseGroup(text);
+    for (QString &value : keys)
+        value = unescapeString(value);
+    return keys;
+}
+
+namespace {
+
+QString unescape(const QString &value, bool listElement)
 {
     QString out;
     out.reserve(value.size());
@@ -59,8 +70,15 @@ QString unescapeString(const QString &value)
         case 't': out += QLatin1Char('\t'); break;
         case 'r': out += QLatin1Char('\r'); break;
         case '\\': out += QLatin1Char('\\'); break;
+        case ';':
+            if (listElement) {
+                out += QLatin1Char(';');
+                break;
+            }
+            [[fallthrough]];
         default:
-            // Not a string escape: the backslash belongs to the command line's quoting.
+            // No escape of the value's kind: the backslash stays (in "Exec" it belongs to
+            // the command line's quoting).
             out += c;
             out += next;
             break;
@@ -69,6 +87,12 @@ QString unescapeString(const QString &value)
     }
     return out;
 }
+
+} // namespace
+
+QString unescapeString(const QString &value) { return unescape(value, false); }
+
+QString unescapeListElement(const QString &element) { return unescape(element, true); }
 
 std::optional<QStringList> execArguments(const QString &execValue)
 {
@@ -133,6 +157,102 @@ std::optional<QStringList> execCommand(const QString &execValue)
 std::optional<QString> execProgram(const QString &execValue)
 {
     const std::optional<QStringList> command = execCommand(execValue);
+    if (!command)
+        return std::nullopt;
+    return command->first();
+}
+
+std::optional<QStringList> unitCommand(const QByteArray &text)
+{
+    bool inService = false;
+    std::optional<QString> command;
+    QString pending;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        QString line = QString::fromUtf8(rawLine).trimmed();
+        // A backslash at the end joins the next line.
+        if (line.endsWith(QLatin1Char('\\'))) {
+            pending += line.chopped(1) + QLatin1Char(' ');
+            continue;
+        }
+        line = (pending + line).trimmed();
+        pending.clear();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inService = line == QLatin1String("[Service]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inService || eq < 0 || line.left(eq).trimmed() != QLatin1String("ExecStart"))
+            continue;
+        const QString value = line.mid(eq + 1).trimmed();
+        if (value.isEmpty())
+            command.reset(); // an empty assignment clears the commands before it
+        else if (!command)
+            command = value;
+    }
+    if (!command)
+        return std::nullopt;
+    qsizetype start = 0;
+    while (start < command->size() && QStringLiteral("@-:+!|").contains(command->at(start)))
+        ++start;
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    const QString value = command->mid(start);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            word += value.at(++i);
+            inWord = true;
+        } else if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.append(word);
+    for (QString &w : words) {
+        QString expanded;
+        for (qsizetype i = 0; i < w.size(); ++i) {
+            if (w.at(i) == QLatin1Char('%') && i + 1 < w.size()) {
+                if (w.at(i + 1) == QLatin1Char('h')) {
+                    expanded += Folders::home();
+                    ++i;
+                    continue;
+                }
+                if (w.at(i + 1) == QLatin1Char('%')) {
+                    expanded += QLatin1Char('%');
+                    ++i;
+                    continue;
+                }
+            }
+            expanded += w.at(i);
+        }
+        w = expanded;
+    }
+    if (words.isEmpty() || words.first().isEmpty())
+        return std::nullopt;
+    return words;
+}
+
+std::optional<QString> unitProgram(const QByteArray &unitText)
+{
+    const std::optional<QStringList> command = unitCommand(unitText);
     if (!command)
         return std::nullopt;
     return command->first();

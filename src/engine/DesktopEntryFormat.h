@@ -9,7 +9,8 @@
 #include <optional>
 
 // The text format of desktop entries ("*.desktop": menu entries, autostart entries):
-// the lines of one group and the command line of "Exec". Only reading; nothing here
+// the lines of one group and the command line of "Exec"; and the command of a systemd
+// unit ("*.service"), written in the same key-file form. Only reading; nothing here
 // touches a file or runs what an entry names.
 namespace DesktopEntryFormat {
 
@@ -21,8 +22,15 @@ void forEachGroupLine(const QByteArray &text, const QString &group, const std::f
 // repeated key counts; values trimmed and still escaped as the file writes them.
 QHash<QString, QString> parseGroup(const QByteArray &text);
 
+// The keys of parseGroup with each value's string escapes decoded (see unescapeString).
+// An "Exec" value decoded this way is no longer fit for execArguments.
+QHash<QString, QString> parseGroupUnescaped(const QByteArray &text);
+
 // A string value with its escapes decoded: \s \n \t \r \\ (any other backslash stays).
 QString unescapeString(const QString &value);
+// An element of a list value (the value split at each ";" without a backslash before
+// it) with its escapes decoded: those of a string and "\;" for ";".
+QString unescapeListElement(const QString &element);
 
 // The words of an "Exec" value as the file writes it: escapes decoded, then split at
 // blanks outside double quotes, where \" \` \$ \\ stand for the character itself. A
@@ -34,6 +42,15 @@ std::optional<QStringList> execArguments(const QString &execValue);
 std::optional<QString> execProgram(const QString &execValue);
 // The same, with the arguments that follow the program.
 std::optional<QStringList> execCommand(const QString &execValue);
+
+// The words of a unit's first "ExecStart" in its [Service] group: a line ending in a
+// backslash goes on in the next, an empty assignment drops the commands before it; the
+// "@-:+!|" prefixes are dropped, words are split at blanks outside single or double
+// quotes, a backslash takes the next character as it is, "%h" is the home folder and
+// "%%" a percent sign. None when the unit starts no command.
+std::optional<QStringList> unitCommand(const QByteArray &unitText);
+// The program of that command: its first word.
+std::optional<QString> unitProgram(const QByteArray &unitText);
 
 // The value of a localized key ("Name[de_DE]", "Name[de]") for a locale such as
 // "de_DE.UTF-8": the language with the locale's country first, then the bare language,

@@ -1,5 +1,6 @@
 #include "modules/optimization/OptimizationScanner.h"
 
+#include "engine/DesktopEntryFormat.h"
 #include "monitor/MonitorReaders.h"
 #include "platform/CommandRunner.h"
 #include "platform/DirectoryWalker.h"
@@ -157,31 +158,6 @@ void closeRecord(PendingRecord &pending, QList<BTMBItem> &records)
         records.append(item);
     }
     pending = PendingRecord();
-}
-
-QString unescapeDesktopValue(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 's': out.append(QLatin1Char(' ')); break;
-        case 'n': out.append(QLatin1Char('\n')); break;
-        case 't': out.append(QLatin1Char('\t')); break;
-        case 'r': out.append(QLatin1Char('\r')); break;
-        case '\\': out.append(QLatin1Char('\\')); break;
-        default:
-            out.append(c);
-            out.append(next);
-        }
-    }
-    return out;
 }
 
 bool isTrue(const QString &value)
@@ -369,62 +345,12 @@ std::optional<QString> bundleNameOfProgram(const QString &programPath)
     return std::nullopt;
 }
 
-std::optional<QString> unitProgram(const QByteArray &unitText)
-{
-    const QString text = QString::fromUtf8(unitText);
-    bool inService = false;
-    std::optional<QString> command;
-    for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inService = line == QLatin1String("[Service]");
-            continue;
-        }
-        if (!inService)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).trimmed() != QLatin1String("ExecStart"))
-            continue;
-        const QString value = line.mid(eq + 1).trimmed();
-        if (value.isEmpty()) {
-            command.reset(); // an empty assignment clears the commands before it
-            continue;
-        }
-        if (!command)
-            command = value;
-    }
-    if (!command)
-        return std::nullopt;
-    QString value = *command;
-    qsizetype start = 0;
-    while (start < value.size() && QStringLiteral("@-:+!").contains(value.at(start)))
-        ++start;
-    value = value.mid(start);
-    if (value.isEmpty())
-        return std::nullopt;
-    const QChar first = value.at(0);
-    if (first == QLatin1Char('"') || first == QLatin1Char('\'')) {
-        const qsizetype close = value.indexOf(first, 1);
-        value = close < 0 ? value.mid(1) : value.mid(1, close - 1);
-    } else {
-        const qsizetype space = std::distance(value.begin(), std::find_if(value.begin(), value.end(), [](QChar c) {
-                                                  return c.isSpace();
-                                              }));
-        value = value.left(space);
-    }
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
-}
-
 std::optional<QString> appName(const QString &agentPath)
 {
     const PrivateFile::ReadResult file = PrivateFile::read(agentPath, maximumEntryBytes);
     if (!file.ok())
         return std::nullopt;
-    const std::optional<QString> program = unitProgram(file.data);
+    const std::optional<QString> program = DesktopEntryFormat::unitProgram(file.data);
     if (!program)
         return std::nullopt;
     return bundleNameOfProgram(*program);
@@ -510,30 +436,6 @@ QList<BTMBItem> parseBackgroundTaskDump(const QString &dump, const QString &uid)
     return records;
 }
 
-QHash<QString, QString> desktopEntryKeys(const QByteArray &text)
-{
-    QHash<QString, QString> keys;
-    bool inEntry = false;
-    for (const QString &rawLine : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (!keys.contains(key)) // the first of a repeated key counts
-            keys.insert(key, unescapeDesktopValue(line.mid(eq + 1).trimmed()));
-    }
-    return keys;
-}
-
 bool autostartEnabled(const QHash<QString, QString> &keys, const QStringList &currentDesktops)
 {
     if (isTrue(keys.value(QStringLiteral("Hidden"))))
@@ -577,7 +479,7 @@ QList<BTMBItem> autostartRecords()
             record.enabled = true;
             const PrivateFile::ReadResult file = PrivateFile::read(*record.path, maximumEntryBytes);
             if (file.ok()) {
-                const QHash<QString, QString> keys = desktopEntryKeys(file.data);
+                const QHash<QString, QString> keys = DesktopEntryFormat::parseGroupUnescaped(file.data);
                 const QString name = keys.value(QStringLiteral("Name")).trimmed();
                 if (!name.isEmpty())
                     record.name = name;

@@ -95,9 +95,6 @@ QByteArray hiddenCopy(const QByteArray &entry);
 // The bundle name ("Foo" for ".../Foo.app/...") of the program a unit file starts; none
 // when the file cannot be read, starts nothing or its program lies in no "*.app" folder.
 std::optional<QString> appName(const QString &agentPath);
-// The program of a unit's first command: the first ExecStart= of its [Service] group,
-// prefix characters "@-:+!" dropped, quotes removed; none when there is none.
-std::optional<QString> unitProgram(const QByteArray &unitText);
 // The first folder, from the left, of a program path that ends in ".app", less
 // those four characters.
 std::optional<QString> bundleNameOfProgram(const QString &programPath);
@@ -109,8 +106,6 @@ QList<BTMBItem> parseBackgroundTaskDump(const QString &dump, const QString &uid)
 // user's folder ($XDG_CONFIG_HOME/autostart) first, then each $XDG_CONFIG_DIRS/autostart
 // (else /etc/xdg/autostart); a file name seen once hides its later namesakes.
 QList<BTMBItem> autostartRecords();
-// The keys of a desktop entry's [Desktop Entry] group, values unescaped.
-QHash<QString, QString> desktopEntryKeys(const QByteArray &text);
 // Whether a desktop entry's keys let the session start it, for `currentDesktops`
 // ($XDG_CURRENT_DESKTOP split at ":").
 bool autostartEnabled(const QHash<QString, QString> &keys, const QStringList &currentDesktops);

@@ -3,7 +3,9 @@
 #include "FakeCommandRunner.h"
 #include "FixtureTree.h"
 #include "SystemFixture.h"
+#include "engine/DesktopEntryFormat.h"
 #include "modules/optimization/OptimizationScanner.h"
+#include "platform/Folders.h"
 #include "platform/SystemSources.h"
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
@@ -264,7 +266,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, desktops);
         QFETCH(bool, enabled);
-        const auto keys = desktopEntryKeys("[Desktop Entry]\nName=X\n" + body);
+        const auto keys = DesktopEntryFormat::parseGroupUnescaped("[Desktop Entry]\nName=X\n" + body);
         QCOMPARE(autostartEnabled(keys, desktops.split(':', Qt::SkipEmptyParts)), enabled);
     }
 
@@ -423,13 +425,22 @@ private Q_SLOTS:
             << QByteArray("[Unit]\nExecStart=/Unit.app/x\n[Service]\n# ExecStart=/Comment.app/x\nExecStartPre=/Pre.app/x\n")
             << "" << "";
         QTest::newRow("no command") << QByteArray("[Service]\nType=oneshot\n") << "" << "";
+        // Written the way systemd reads them: a continued line, the "|" prefix, a
+        // backslash before a blank, the home folder's "%h".
+        QTest::newRow("continued line") << QByteArray("[Service]\nExecStart=\\\n  /opt/Foo.app/run --x\n")
+                                        << "/opt/Foo.app/run" << "Foo";
+        QTest::newRow("pipe prefix") << QByteArray("[Service]\nExecStart=|/opt/Foo.app/run\n") << "/opt/Foo.app/run" << "Foo";
+        QTest::newRow("escaped blank") << QByteArray("[Service]\nExecStart=/opt/My\\ Tool.app/run --x\n")
+                                       << "/opt/My Tool.app/run" << "My Tool";
+        QTest::newRow("home folder") << QByteArray("[Service]\nExecStart=%h/Apps/Foo.app/run\n")
+                                     << Folders::home() + "/Apps/Foo.app/run" << "Foo";
     }
     void unitPrograms()
     {
         QFETCH(QByteArray, unit);
         QFETCH(QString, program);
         QFETCH(QString, bundle);
-        const std::optional<QString> found = unitProgram(unit);
+        const std::optional<QString> found = DesktopEntryFormat::unitProgram(unit);
         QCOMPARE(found.value_or(QString()), program);
         QCOMPARE(found ? bundleNameOfProgram(*found).value_or(QString()) : QString(), bundle);
     }
