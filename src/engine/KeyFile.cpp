@@ -1,32 +1,8 @@
 #include "engine/KeyFile.h"
 
-namespace {
+#include "engine/DesktopEntryFormat.h"
 
-QString unescape(const QString &raw, bool keepSeparators)
-{
-    QString out;
-    out.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QChar c = raw.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= raw.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = raw.at(++i);
-        switch (next.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += keepSeparators ? QStringLiteral("\\\\") : QStringLiteral("\\"); break;
-        case ';': out += keepSeparators ? QStringLiteral("\\;") : QStringLiteral(";"); break;
-        default:
-            out += QLatin1Char('\\');
-            out += next;
-        }
-    }
-    return out;
-}
+namespace {
 
 QString escapeElement(const QString &value)
 {
@@ -112,7 +88,7 @@ std::optional<QString> KeyFile::value(const QString &group, const QString &key) 
             continue;
         for (const Line &line : g.lines)
             if (line.key == key)
-                found = unescape(line.rawValue, false);
+                found = DesktopEntryFormat::unescapeListElement(line.rawValue);
     }
     return found;
 }
@@ -140,14 +116,14 @@ QStringList KeyFile::list(const QString &group, const QString &key) const
             continue;
         }
         if (c == QLatin1Char(';')) {
-            out.append(unescape(part, false));
+            out.append(DesktopEntryFormat::unescapeListElement(part));
             part.clear();
             continue;
         }
         part += c;
     }
     if (!part.isEmpty())
-        out.append(unescape(part, false));
+        out.append(DesktopEntryFormat::unescapeListElement(part));
     return out;
 }
 
