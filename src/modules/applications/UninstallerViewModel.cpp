@@ -759,21 +759,9 @@ QVariantMap UninstallerViewModel::uninstallPlan(const QStringList &ids) const
 QVariantMap UninstallerViewModel::appForView(const InstalledApp &app) const
 {
     const Removal removal = removalOf(app);
-    // Where the app came from, as the info panel names it: the store, the distribution's
-    // packages, Snap, Flatpak, the user's own files, else a download.
-    QString sourceKey = QStringLiteral("apps.info.downloaded");
-    if (app.isFromAppStore)
-        sourceKey = QStringLiteral("apps.info.appStore");
-    else if (removal == Removal::system || removal == Removal::packaged)
-        sourceKey = QStringLiteral("apps.info.package");
-    else if (removal == Removal::snap)
-        sourceKey = QStringLiteral("apps.info.snap");
-    else if (removal == Removal::flatpak)
-        sourceKey = QStringLiteral("apps.info.flatpak");
-    else if (removal == Removal::program || removal == Removal::launcher || removal == Removal::ownCopy)
-        sourceKey = QStringLiteral("apps.info.own");
+    const QString source = sourceOf(app);
     return {
-        {QStringLiteral("sourceKey"), sourceKey},
+        {QStringLiteral("sourceKey"), QStringLiteral("apps.info.") + source},
         {QStringLiteral("removal"), removalName(removal)},
         {QStringLiteral("canUninstall"), canUninstall(removal)},
         {QStringLiteral("id"), app.id},
@@ -789,7 +777,7 @@ QVariantMap UninstallerViewModel::appForView(const InstalledApp &app) const
         {QStringLiteral("lastUsedDate"), dateOrNull(app.lastUsedDate)},
         {QStringLiteral("isFromAppStore"), app.isFromAppStore},
         {QStringLiteral("isSystemApp"), isSystemApp(app)},
-        {QStringLiteral("source"), sourceOf(app)},
+        {QStringLiteral("source"), source},
     };
 }
 

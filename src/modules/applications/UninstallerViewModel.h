@@ -253,7 +253,8 @@ public:
     static QString sizeText(qint64 bytes);
     QVariantMap appForView(const InstalledApp &app) const;
     // Where an app came from, for its panel: "flatpak", "snap", "distribution", "own",
-    // or for a bundle "appStore" / "downloaded".
+    // or for a bundle "appStore" / "downloaded". The view's "source" is this name and its
+    // "sourceKey" the text "apps.info.<name>".
     QString sourceOf(const InstalledApp &app) const;
     static QVariantMap leftoverForView(const LeftoverItem &item);
 

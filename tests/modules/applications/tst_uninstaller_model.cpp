@@ -250,33 +250,44 @@ private slots:
     }
 
     // The info panel names where an app came from by what installed it: a distribution
-    // package is no download.
+    // package is no download. The source's name and its text key say the same thing.
     void sourceFollowsWhatInstalledTheApp_data()
     {
         QTest::addColumn<QString>("removal");
+        QTest::addColumn<bool>("store");
         QTest::addColumn<QString>("source");
-        QTest::newRow("package") << "packaged" << "System package";
-        QTest::newRow("system") << "system" << "System package";
-        QTest::newRow("snap") << "snap" << "Snap";
-        QTest::newRow("flatpak") << "flatpak" << "Flatpak";
-        QTest::newRow("own program") << "program" << "Installed by you";
-        QTest::newRow("own launcher") << "launcher" << "Installed by you";
-        QTest::newRow("bundle") << "bundle" << "Downloaded";
+        QTest::addColumn<QString>("text");
+        QTest::newRow("system") << "system" << false << "distribution" << "Distribution package";
+        // A package entry that no distribution package lists (/usr/local) is the user's.
+        QTest::newRow("package, not the distribution's") << "packaged" << false << "own" << "Installed by you";
+        QTest::newRow("snap") << "snap" << false << "snap" << "Snap";
+        QTest::newRow("flatpak") << "flatpak" << false << "flatpak" << "Flatpak";
+        QTest::newRow("flatpak with a store receipt") << "flatpak" << true << "flatpak" << "Flatpak";
+        QTest::newRow("own program") << "program" << false << "own" << "Installed by you";
+        QTest::newRow("own launcher") << "launcher" << false << "own" << "Installed by you";
+        QTest::newRow("own copy") << "ownCopy" << false << "own" << "Installed by you";
+        QTest::newRow("bundle") << "bundle" << false << "downloaded" << "Downloaded";
+        QTest::newRow("bundle from the store") << "bundle" << true << "appStore" << "Software center";
     }
     void sourceFollowsWhatInstalledTheApp()
     {
         QFETCH(QString, removal);
+        QFETCH(bool, store);
         QFETCH(QString, source);
+        QFETCH(QString, text);
         const QStringList all{"system", "packaged", "snap", "bundle", "flatpak", "program", "launcher", "ownCopy"};
         ScriptedApps fx;
-        fx.records.append(record(removal, 1000));
+        fx.records.append(record(removal, 1000, std::nullopt, store));
         auto services = fx.services();
         services.removal = [all](const InstalledApp &app) { return UninstallerViewModel::Removal(all.indexOf(app.name)); };
         UninstallerViewModel vm(services);
         vm.loadApps();
         waitReady(vm);
         QCOMPARE(vm.apps().size(), 1);
-        QCOMPARE(localized(vm.appForView(vm.apps().first()).value("sourceKey").toString()), source);
+        const QVariantMap view = vm.appForView(vm.apps().first());
+        QCOMPARE(view.value("source").toString(), source);
+        QCOMPARE(view.value("sourceKey").toString(), "apps.info." + source);
+        QCOMPARE(localized(view.value("sourceKey").toString()), text);
     }
 
     // What cannot be uninstalled here is not offered, and the confirmation says what
