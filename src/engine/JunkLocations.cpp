@@ -19,19 +19,44 @@ struct Chromium
     const char *standsFor;
     const char *flatpakId = ""; // the Flatpak's application id; empty: there is none
     const char *snapName = "";  // the Snap's name; empty: there is none
+    // Where the Snap keeps its profiles below ~/snap/<name>: Chromium's in the shared
+    // folder; the others in the revision's config folder, as the snap's
+    // $XDG_CONFIG_HOME ("current/.config/<folder>") places them.
+    const char *snapProfiles = "";
 };
 const Chromium chromiumFamily[] = {
     {"google-chrome", "Library/Application Support/Google/Chrome", "com.google.Chrome"},
     {"google-chrome-beta", "Library/Application Support/Google/Chrome"},
     {"google-chrome-unstable", "Library/Application Support/Google/Chrome", "com.google.ChromeDev"},
-    {"chromium", "Library/Application Support/Chromium", "org.chromium.Chromium", "chromium"},
-    {"BraveSoftware/Brave-Browser", "Library/Application Support/BraveSoftware/Brave-Browser", "com.brave.Browser"},
+    {"chromium", "Library/Application Support/Chromium", "org.chromium.Chromium", "chromium", "common/chromium"},
+    {"BraveSoftware/Brave-Browser", "Library/Application Support/BraveSoftware/Brave-Browser", "com.brave.Browser", "brave"},
     {"microsoft-edge", "Library/Application Support/Microsoft Edge", "com.microsoft.Edge"},
     {"microsoft-edge-beta", "Library/Application Support/Microsoft Edge"},
     {"microsoft-edge-dev", "Library/Application Support/Microsoft Edge", "com.microsoft.EdgeDev"},
-    {"vivaldi", "Library/Application Support/Vivaldi", "com.vivaldi.Vivaldi"},
-    {"opera", "Library/Application Support/com.operasoftware.Opera", "com.opera.Opera"},
+    {"vivaldi", "Library/Application Support/Vivaldi", "com.vivaldi.Vivaldi", "vivaldi"},
+    {"opera", "Library/Application Support/com.operasoftware.Opera", "com.opera.Opera", "opera"},
 };
+
+// A member's sandboxed homes, below the home folder: the Flatpak's config and cache
+// folders, the Snap's profile and cache folders.
+QString flatpakUserData(const Chromium &b)
+{
+    return QStringLiteral(".var/app/%1/config/%2").arg(QString::fromUtf8(b.flatpakId), QString::fromUtf8(b.folder));
+}
+QString flatpakCache(const Chromium &b)
+{
+    return QStringLiteral(".var/app/%1/cache/%2").arg(QString::fromUtf8(b.flatpakId), QString::fromUtf8(b.folder));
+}
+QString snapUserData(const Chromium &b)
+{
+    const QString profiles = *b.snapProfiles ? QString::fromUtf8(b.snapProfiles)
+                                             : QStringLiteral("current/.config/") + QString::fromUtf8(b.folder);
+    return QStringLiteral("snap/%1/%2").arg(QString::fromUtf8(b.snapName), profiles);
+}
+QString snapCache(const Chromium &b)
+{
+    return QStringLiteral("snap/%1/common/.cache/%2").arg(QString::fromUtf8(b.snapName), QString::fromUtf8(b.folder));
+}
 
 QList<Counterpart> buildTable()
 {
@@ -56,6 +81,20 @@ QList<Counterpart> buildTable()
         rows.append({C::browserCache, b.standsFor, Base::cacheHome, b.folder, Rule::chromiumProfiles});
     for (const Chromium &b : chromiumFamily)
         rows.append({C::browserCache, b.standsFor, Base::configHome, b.folder, Rule::chromiumProfiles});
+    // The same folders of the Flatpaks and the Snaps: only the cache folders in each
+    // profile, as natively.
+    for (const Chromium &b : chromiumFamily) {
+        if (!*b.flatpakId)
+            continue;
+        rows.append({C::browserCache, b.standsFor, Base::home, flatpakCache(b), Rule::chromiumProfiles});
+        rows.append({C::browserCache, b.standsFor, Base::home, flatpakUserData(b), Rule::chromiumProfiles});
+    }
+    for (const Chromium &b : chromiumFamily) {
+        if (!*b.snapName)
+            continue;
+        rows.append({C::browserCache, b.standsFor, Base::home, snapCache(b), Rule::chromiumProfiles});
+        rows.append({C::browserCache, b.standsFor, Base::home, snapUserData(b), Rule::chromiumProfiles});
+    }
 
     // Logs: the X session's log and the log folders of the applications.
     rows.append({C::logs, "Library/Logs", Base::home, ".xsession-errors", Rule::itself});
@@ -103,7 +142,7 @@ QString pathOf(const Counterpart &row)
     }
     if (base.isEmpty())
         return {};
-    const QString rel = QString::fromUtf8(row.path);
+    const QString &rel = row.path;
     return rel.isEmpty() ? QDir::cleanPath(base) : QDir::cleanPath(base + QLatin1Char('/') + rel);
 }
 
@@ -113,7 +152,7 @@ const QSet<QString> &browserCacheFolderNames()
         QSet<QString> out;
         for (const Counterpart &row : counterparts()) {
             if (row.category == C::browserCache && row.base == Base::cacheHome)
-                out.insert(QString::fromUtf8(row.path).section(QLatin1Char('/'), 0, 0));
+                out.insert(row.path.section(QLatin1Char('/'), 0, 0));
         }
         return out;
     }();
@@ -145,19 +184,16 @@ QList<ChromiumHome> chromiumHomes(const QString &home)
     QList<ChromiumHome> out;
     for (const ChromiumBrowser &b : browsers)
         out.append({b, QDir::cleanPath(config + '/' + b.folder), QDir::cleanPath(cache + '/' + b.folder), Sandbox::none});
-    for (const ChromiumBrowser &b : browsers) {
-        if (b.flatpakId.isEmpty())
-            continue;
-        const QString app = base + QStringLiteral("/.var/app/") + b.flatpakId;
-        out.append({b, QDir::cleanPath(app + QStringLiteral("/config/") + b.folder),
-                    QDir::cleanPath(app + QStringLiteral("/cache/") + b.folder), Sandbox::flatpak});
+    auto below = [&base](const QString &rel) { return QDir::cleanPath(base + QLatin1Char('/') + rel); };
+    for (qsizetype i = 0; i < browsers.size(); ++i) {
+        const Chromium &b = chromiumFamily[i];
+        if (*b.flatpakId)
+            out.append({browsers.at(i), below(flatpakUserData(b)), below(flatpakCache(b)), Sandbox::flatpak});
     }
-    for (const ChromiumBrowser &b : browsers) {
-        if (b.snapName.isEmpty())
-            continue;
-        const QString common = base + QStringLiteral("/snap/") + b.snapName + QStringLiteral("/common");
-        out.append({b, QDir::cleanPath(common + '/' + b.folder), QDir::cleanPath(common + QStringLiteral("/.cache/") + b.folder),
-                    Sandbox::snap});
+    for (qsizetype i = 0; i < browsers.size(); ++i) {
+        const Chromium &b = chromiumFamily[i];
+        if (*b.snapName)
+            out.append({browsers.at(i), below(snapUserData(b)), below(snapCache(b)), Sandbox::snap});
     }
     return out;
 }

@@ -47,7 +47,7 @@ struct Counterpart
     ScanCategory::Value category;
     const char *standsFor; // the location of the Library layout, as the scan writes it
     Base base;
-    const char *path; // below the base; empty: the base itself
+    QString path; // below the base; empty: the base itself
     Rule rule;
     // Left out when it is the same folder as this one below the home folder, which the
     // scan already takes as the location it stands for.
@@ -94,7 +94,9 @@ struct ChromiumHome
 // Every member's homes below a home folder (empty: the user's): natively below
 // $XDG_CONFIG_HOME and $XDG_CACHE_HOME (~/.config and ~/.cache for another home), then
 // each Flatpak's (~/.var/app/<id>/config/<folder>, …/cache/<folder>), then each Snap's
-// (~/snap/<name>/common/<folder>, …/common/.cache/<folder>), in table order.
+// (profiles in ~/snap/chromium/common/chromium, else ~/snap/<name>/current/.config/<folder>;
+// cache in ~/snap/<name>/common/.cache/<folder>), in table order. The Smart Scan rows of
+// the family read the same places.
 QList<ChromiumHome> chromiumHomes(const QString &home = QString());
 // The folders Firefox keeps its profiles and profiles.ini in: the profile rows of the
 // table, then the Flatpak's and the Snap's.

@@ -154,6 +154,62 @@ private Q_SLOTS:
         QCOMPARE(logs->sizeBytes, FileScanner::allocatedSize(logs->path));
     }
 
+    // The Chromium family's Flatpaks and Snaps keep their caches in their own homes: the
+    // cache folders of each profile there are found and sized, as natively; the profiles'
+    // other files and folders (cookies, history, storage) never are.
+    void sandboxedChromiumCaches()
+    {
+        Service<MountTable>::set(std::make_unique<FakeMountTable>());
+        const QString home = Folders::home();
+        FixtureTree h(home);
+        const QStringList caches = {
+            ".var/app/com.google.Chrome/cache/google-chrome/Default/Cache",
+            ".var/app/com.google.Chrome/config/google-chrome/Default/GPUCache",
+            ".var/app/org.chromium.Chromium/cache/chromium/Default/Cache",
+            ".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser/Profile 1/Cache",
+            ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/Code Cache",
+            ".var/app/com.vivaldi.Vivaldi/cache/vivaldi/Default/Cache",
+            ".var/app/com.microsoft.Edge/cache/microsoft-edge/Default/Cache",
+            ".var/app/com.opera.Opera/cache/opera/Default/Cache",
+            "snap/chromium/common/.cache/chromium/Default/Cache",
+            "snap/chromium/common/chromium/Default/GPUCache",
+            "snap/brave/common/.cache/BraveSoftware/Brave-Browser/Default/Cache",
+            "snap/vivaldi/common/.cache/vivaldi/Default/Cache",
+            "snap/opera/common/.cache/opera/Default/Cache",
+        };
+        for (const QString &cache : caches)
+            h.sizedFile(cache + "/data_0", 20'000);
+        // A snap's profiles lie in its current revision's config folder, reached through
+        // the "current" link: found at the revision's real place.
+        h.sizedFile("snap/brave/123/.config/BraveSoftware/Brave-Browser/Default/GPUCache/data_0", 20'000);
+        h.sizedFile("snap/brave/123/.config/BraveSoftware/Brave-Browser/Default/History", 20'000);
+        h.symlink("snap/brave/current", h.path("snap/brave/123"));
+        // The profiles beside them.
+        for (const char *kept : {".var/app/com.google.Chrome/config/google-chrome/Default/Cookies",
+                                 ".var/app/com.google.Chrome/config/google-chrome/Default/History",
+                                 ".var/app/com.google.Chrome/config/google-chrome/Default/Local Storage/leveldb/x",
+                                 ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Local State",
+                                 "snap/chromium/common/chromium/Default/Cookies",
+                                 "snap/chromium/common/chromium/Default/Bookmarks",
+                                 "snap/brave/common/.cache/BraveSoftware/Brave-Browser/Default/Session Storage/x"})
+            h.sizedFile(kept, 20'000);
+        // A file named like a cache folder, beside the profiles.
+        h.sizedFile(".var/app/com.google.Chrome/cache/google-chrome/Cache", 20'000);
+
+        const QList<ScanItem> items = FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::browserCache});
+        QList<Pair> expected;
+        for (const QString &cache : caches)
+            expected.append(Pair("browserCache", cache));
+        expected.append(Pair("browserCache", "snap/brave/123/.config/BraveSoftware/Brave-Browser/Default/GPUCache"));
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(pairsOf(items, home), expected);
+        for (const ScanItem &i : items) {
+            QCOMPARE(i.sizeBytes, FileScanner::allocatedSize(i.path));
+            QVERIFY(i.sizeBytes > 0);
+            QVERIFY(i.isDirectory);
+        }
+    }
+
     // Each row of the Linux table names the location it stands for, and only caches, logs
     // and installers have rows.
     void counterpartTableNamesItsLocations()

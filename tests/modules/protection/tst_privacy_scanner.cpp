@@ -243,6 +243,9 @@ private Q_SLOTS:
                                       << "Edge" << "Flatpak" << "Default";
         QTest::newRow("chromium snap") << "snap/chromium/common/chromium" << "snap/chromium/common/.cache/chromium"
                                        << "chromium_chromium.desktop" << "Chromium" << "Snap" << "Default";
+        QTest::newRow("brave snap") << "snap/brave/current/.config/BraveSoftware/Brave-Browser"
+                                    << "snap/brave/common/.cache/BraveSoftware/Brave-Browser" << "brave_brave.desktop"
+                                    << "Brave" << "Snap" << "Default";
     }
     void chromiumFamilyHomes()
     {
