@@ -162,35 +162,60 @@ std::optional<QString> execProgram(const QString &execValue)
     return command->first();
 }
 
+namespace {
+
+// Whether a unit file's line goes on in the next: it ends in a backslash that no
+// backslash before it escapes.
+bool continuesLine(const QString &line)
+{
+    bool escaped = false;
+    for (const QChar c : line)
+        escaped = !escaped && c == QLatin1Char('\\');
+    return escaped;
+}
+
+} // namespace
+
 std::optional<QStringList> unitCommand(const QByteArray &text)
 {
     bool inService = false;
     std::optional<QString> command;
-    QString pending;
-    for (const QByteArray &rawLine : text.split('\n')) {
-        QString line = QString::fromUtf8(rawLine).trimmed();
-        // A backslash at the end joins the next line.
-        if (line.endsWith(QLatin1Char('\\'))) {
-            pending += line.chopped(1) + QLatin1Char(' ');
-            continue;
-        }
-        line = (pending + line).trimmed();
-        pending.clear();
+    auto take = [&](const QString &joined) {
+        const QString line = joined.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
-            continue;
+            return;
         if (line.startsWith(QLatin1Char('['))) {
             inService = line == QLatin1String("[Service]");
-            continue;
+            return;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (!inService || eq < 0 || line.left(eq).trimmed() != QLatin1String("ExecStart"))
-            continue;
+            return;
         const QString value = line.mid(eq + 1).trimmed();
         if (value.isEmpty())
             command.reset(); // an empty assignment clears the commands before it
         else if (!command)
             command = value;
+    };
+    QString pending;
+    bool continued = false;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        // Comment lines inside a continued line are left out of it.
+        if (continued && (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';'))))
+            continue;
+        // A backslash at the end joins the next line, in place of a blank.
+        if (continuesLine(line)) {
+            pending += line.chopped(1) + QLatin1Char(' ');
+            continued = true;
+            continue;
+        }
+        take(pending + line);
+        pending.clear();
+        continued = false;
     }
+    if (continued)
+        take(pending); // the file ends inside a continued line
     if (!command)
         return std::nullopt;
     qsizetype start = 0;

@@ -44,7 +44,8 @@ std::optional<QString> execProgram(const QString &execValue);
 std::optional<QStringList> execCommand(const QString &execValue);
 
 // The words of a unit's first "ExecStart" in its [Service] group: a line ending in a
-// backslash goes on in the next, an empty assignment drops the commands before it; the
+// backslash goes on in the next (comment lines in between left out, the end of the file
+// ends it), an empty assignment drops the commands before it; the
 // "@-:+!|" prefixes are dropped, words are split at blanks outside single or double
 // quotes, a backslash takes the next character as it is, "%h" is the home folder and
 // "%%" a percent sign. None when the unit starts no command.

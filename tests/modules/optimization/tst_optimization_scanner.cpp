@@ -434,6 +434,12 @@ private Q_SLOTS:
                                        << "/opt/My Tool.app/run" << "My Tool";
         QTest::newRow("home folder") << QByteArray("[Service]\nExecStart=%h/Apps/Foo.app/run\n")
                                      << Folders::home() + "/Apps/Foo.app/run" << "Foo";
+        QTest::newRow("comment inside a continued line")
+            << QByteArray("[Service]\nExecStart=\\\n# the program\n  /opt/Foo.app/run\n") << "/opt/Foo.app/run" << "Foo";
+        QTest::newRow("continued to the end of the file") << QByteArray("[Service]\nExecStart=/opt/Foo.app/run \\")
+                                                          << "/opt/Foo.app/run" << "Foo";
+        QTest::newRow("an escaped backslash ends a line")
+            << QByteArray("[Service]\nEnvironment=A=\\\\\nExecStart=/opt/Foo.app/run\n") << "/opt/Foo.app/run" << "Foo";
     }
     void unitPrograms()
     {
