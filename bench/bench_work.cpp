@@ -2,6 +2,8 @@
 // scripts/bench can measure it (wall time, CPU time, peak memory) beside its peer
 // program with the same measure (/usr/bin/time):
 //
+//   bench_work walk FOLDER [THREADS]           the size walk (allocated bytes, links once)
+//   bench_work darud-orod FOLDER               Darud Orod's top level of FOLDER (every child measured)
 //   bench_work large-old FOLDER [MIN_BYTES]    Large & Old Files' search (largest first, 500)
 //   bench_work similar FOLDER                  the similar-image search
 //   bench_work malware HOME RULES              the full malware scan of HOME with the rule file
@@ -14,6 +16,7 @@
 #include "RuleCorpus.h"
 #include "engine/Shredder.h"
 #include "engine/FileScanner.h"
+#include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "modules/diskspace/duplicates/SimilarFileFinder.h"
 #include "modules/protection/MalwareScanner.h"
 #include "modules/protection/XProtect.h"
@@ -34,7 +37,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_work large-old|similar|malware|shred|make-pictures|make-corpus …\n");
+    std::fprintf(stderr, "usage: bench_work walk|darud-orod|large-old|similar|malware|shred|make-pictures|make-corpus …\n");
     return 2;
 }
 
@@ -120,6 +123,20 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString path = QFile::decodeName(argv[2]);
+    if (task == "walk") {
+        const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
+        const qint64 total = FileScanner::allocatedSize(path, true, nullptr, threads);
+        std::printf("%lld bytes\n", qlonglong(total));
+        return 0;
+    }
+    if (task == "darud-orod") {
+        qint64 level = 0;
+        const QList<DiskEntry> entries = DarudOrodViewModel::children(path);
+        for (const DiskEntry &e : entries)
+            level += e.sizeBytes;
+        std::printf("%lld entries, %lld bytes\n", qlonglong(entries.size()), qlonglong(level));
+        return 0;
+    }
     if (task == "large-old") {
         const qint64 minimum = argc > 3 ? QByteArray(argv[3]).toLongLong() : 100LL * 1024 * 1024;
         const QList<FoundFile> files = FileScanner::largeFiles(path, minimum, std::nullopt, 500);
