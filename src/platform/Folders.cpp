@@ -138,6 +138,7 @@ QHash<QString, QString> userDirs() { return parseUserDirs(userDirsText(), home()
 
 QString programFolder() { return appSupport() + QStringLiteral("/Brinmoor"); }
 QString programFile(const QString &name) { return programFolder() + '/' + name; }
+QString programCacheFolder() { return cacheHome() + QStringLiteral("/Brinmoor"); }
 
 bool makePrivateFolder(const QString &path, unsigned mode)
 {

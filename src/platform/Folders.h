@@ -34,6 +34,8 @@ QHash<QString, QString> parseUserDirs(const QByteArray &text, const QString &hom
 QString programFolder();
 // A file inside the program's folder.
 QString programFile(const QString &name);
+// The program's cache folder, for what can always be made again: <cacheHome>/Brinmoor
+QString programCacheFolder();
 // Creates the program's folder (and missing parents) with mode 0700; true when it exists afterwards.
 bool ensureProgramFolder();
 // Creates a folder and its missing parents; the last component gets the given mode.

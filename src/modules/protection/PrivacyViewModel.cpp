@@ -45,11 +45,11 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
     };
     services.ruleCount = [] { return int(XProtect::rules().size()); };
     services.ruleSources = [] {
-        // One pass over the databases counts their lines and finds a damaged one.
-        SignatureDatabase::Lookup count;
-        count.run(SignatureDatabase::databaseFiles());
-        return RuleSources{XProtect::folderRules().files, XProtect::folderRules().skipped, count.status().linesRead,
-                           XProtect::folderRules().unreadable + count.status().unreadable};
+        // The databases' lines and the damaged ones, as the last pass over each found them
+        // while it is unchanged; only a new or changed database is read.
+        const SignatureDatabase::Status count = SignatureDatabase::count(SignatureDatabase::databaseFiles());
+        return RuleSources{XProtect::folderRules().files, XProtect::folderRules().skipped, count.linesRead,
+                           XProtect::folderRules().unreadable + count.unreadable};
     };
     services.moveFindingToTrash = [](const QString &path) { return TrashUndo::moveToTrash(path, trashLabel()); };
     services.moveTraceToTrash = [](const QStringList &paths) { return TraceTrash::moveToTrash(paths, trashLabel()); };

@@ -2,11 +2,17 @@
 
 #include "engine/FileDigest.h"
 #include "modules/protection/MalwareScanner.h"
+#include "platform/Folders.h"
+#include "platform/PrivateFile.h"
 #include "settings/Localization.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 
 #include <archive.h>
@@ -14,11 +20,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <vector>
 
 namespace SignatureDatabase {
@@ -56,6 +64,8 @@ bool isContainer(const QString &name)
     const QString lower = name.toLower();
     return lower.endsWith(QLatin1String(".cvd")) || lower.endsWith(QLatin1String(".cld"));
 }
+
+bool isDatabaseName(const QString &name) { return kindOfName(name) || isContainer(name); }
 
 int openForReading(const QString &path)
 {
@@ -231,7 +241,7 @@ QStringList databaseFiles(const QString &folder)
     QStringList files;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo &entry : entries) {
-        if (kindOfName(entry.fileName()) || isContainer(entry.fileName()))
+        if (isDatabaseName(entry.fileName()))
             files.append(entry.filePath());
     }
     return files;
@@ -365,9 +375,23 @@ std::optional<QByteArray> headerDigest(QByteArrayView header)
     return QByteArray::fromHex(fields[5]);
 }
 
+// The lines read from a database, and how many of them were harmless-list lines.
+struct LineCounts
+{
+    qint64 lines = 0;
+    qint64 harmless = 0;
+
+    void add(const LineReader &reader, LineKind kind)
+    {
+        lines += reader.lines();
+        if (kind == LineKind::harmless)
+            harmless += reader.lines();
+    }
+};
+
 // A container: its header, then the digest databases among the archive's members.
 bool streamContainer(int fd, bool published, const Lookup &lookup, QHash<int, QString> &matches,
-                     QSet<int> &harmless, qint64 &lines, const std::atomic<bool> *cancelled)
+                     QSet<int> &harmless, LineCounts &counts, const std::atomic<bool> *cancelled)
 {
     char header[headerBytes];
     qsizetype got = 0;
@@ -427,19 +451,19 @@ bool streamContainer(int fd, bool published, const Lookup &lookup, QHash<int, QS
                 break;
             const la_ssize_t n = archive_read_data(archive.a, buffer.data(), buffer.size());
             if (n < 0) {
-                lines += reader.lines();
+                counts.add(reader, *kind);
                 return false;
             }
             if (n == 0)
                 break;
             unpacked += n;
             if (unpacked > maximumDatabaseBytes || !reader.feed(QByteArrayView(buffer.data(), n))) {
-                lines += reader.lines();
+                counts.add(reader, *kind);
                 return false;
             }
         }
         reader.finish();
-        lines += reader.lines();
+        counts.add(reader, *kind);
         sound = sound && !reader.damaged();
     }
     if (published && !stopped(cancelled))
@@ -447,45 +471,298 @@ bool streamContainer(int fd, bool published, const Lookup &lookup, QHash<int, QS
     return sound && !source.failed;
 }
 
+// One database read through a lookup, and what it counted ---------------------------
+
+// A database's identity: one whose identity changed is counted again.
+struct Identity
+{
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since 1970
+    quint64 inode = 0;
+    friend bool operator==(const Identity &, const Identity &) = default;
+};
+
+Identity identityOf(const struct stat &st)
+{
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec),
+            quint64(st.st_ino)};
+}
+
+qint64 nowNanoseconds()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + qint64(now.tv_nsec);
+}
+
+// A database modified this little before it was read may change again within the same
+// tick of the file system's clock, keeping its identity: its count is not remembered.
+constexpr qint64 settleNanoseconds = qint64(2) * 1'000'000'000;
+
+// What one database gave a pass.
+struct Counted
+{
+    Identity identity;
+    qint64 lines = 0;
+    qint64 harmless = 0;
+    bool unreadable = false;
+    friend bool operator==(const Counted &, const Counted &) = default;
+};
+
+struct Reading
+{
+    bool opened = false; // a regular file, opened and read
+    bool cancelled = false;
+    bool keep = false;   // read whole, unchanged while it was read and settled before
+    Counted counted;
+};
+
+Reading readDatabase(const QString &path, const Lookup &lookup, QHash<int, QString> &matches, QSet<int> &harmless,
+                     const std::atomic<bool> *cancelled)
+{
+    Reading reading;
+    const QString name = QFileInfo(path).fileName();
+    const std::optional<LineKind> kind = kindOfName(name);
+    const int fd = openForReading(path);
+    struct stat before {};
+    if (fd < 0 || ::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return reading;
+    }
+    reading.opened = true;
+    reading.counted.identity = identityOf(before);
+    const qint64 startedAt = nowNanoseconds();
+    // Back to blocking reads: a regular file never blocks for long.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    bool sound = false;
+    LineCounts counts;
+    if (kind) {
+        LineReader reader(lookup, *kind, matches, harmless);
+        sound = streamPlain(fd, reader, cancelled);
+        counts.add(reader, *kind);
+    } else {
+        sound = streamContainer(fd, name.toLower().endsWith(QLatin1String(".cvd")), lookup, matches, harmless, counts,
+                                cancelled);
+    }
+    struct stat after {};
+    const bool unchanged = ::fstat(fd, &after) == 0 && identityOf(after) == reading.counted.identity;
+    ::close(fd);
+    reading.counted.lines = counts.lines;
+    reading.counted.harmless = counts.harmless;
+    reading.counted.unreadable = !sound;
+    reading.cancelled = stopped(cancelled);
+    reading.keep = !reading.cancelled && unchanged && reading.counted.identity.modified <= startedAt - settleNanoseconds;
+    return reading;
+}
+
+void tally(Status &status, const QString &path, bool opened, const Counted &counted)
+{
+    if (!opened) {
+        status.unreadable.append(path);
+        return;
+    }
+    ++status.files;
+    status.linesRead += counted.lines;
+    status.harmlessLines += counted.harmless;
+    if (counted.unreadable)
+        status.unreadable.append(path);
+}
+
+// The remembered counts --------------------------------------------------------------
+
+using CountTable = QMap<QString, Counted>; // by database path
+// Per database read by a pass: its count to remember, or none to forget the old one.
+using Remember = QHash<QString, std::optional<Counted>>;
+
+const QLatin1String cacheFormat("brinmoor.malware-database-counts");
+constexpr int cacheVersion = 1;
+constexpr qint64 maximumCacheBytes = 1024 * 1024;
+constexpr qsizetype maximumCacheEntries = 10000;
+
+// Reading, merging and writing the file is one step per process.
+QMutex cacheMutex;
+
+// A whole decimal number of the file, within bounds; the 64-bit ones are text, which a
+// JSON number cannot hold exactly.
+template<typename T>
+std::optional<T> decimal(const QJsonValue &value, T minimum, T maximum)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QByteArray text = value.toString().toLatin1();
+    T number{};
+    const auto [ptr, ec] = std::from_chars(text.constData(), text.constData() + text.size(), number);
+    if (text.isEmpty() || ec != std::errc() || ptr != text.constData() + text.size() || number < minimum
+        || number > maximum)
+        return std::nullopt;
+    return number;
+}
+
+QByteArray encodeCounts(const CountTable &table)
+{
+    QJsonArray list;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        list.append(QJsonObject{
+            {QStringLiteral("path"), it.key()},
+            {QStringLiteral("size"), QString::number(it->identity.size)},
+            {QStringLiteral("modified"), QString::number(it->identity.modified)},
+            {QStringLiteral("inode"), QString::number(it->identity.inode)},
+            {QStringLiteral("lines"), QString::number(it->lines)},
+            {QStringLiteral("harmless"), QString::number(it->harmless)},
+            {QStringLiteral("unreadable"), it->unreadable},
+        });
+    }
+    const QJsonObject root{{QStringLiteral("format"), cacheFormat},
+                           {QStringLiteral("version"), cacheVersion},
+                           {QStringLiteral("databases"), list}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// The table of a file of this format, every entry whole and within bounds; none for
+// anything else.
+std::optional<CountTable> decodeCounts(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    const QJsonValue list = root.value(QStringLiteral("databases"));
+    if (root.value(QStringLiteral("format")).toString() != cacheFormat
+        || root.value(QStringLiteral("version")).toInt(-1) != cacheVersion || !list.isArray()
+        || list.toArray().size() > maximumCacheEntries)
+        return std::nullopt;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    CountTable table;
+    for (const QJsonValue &value : list.toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString path = entry.value(QStringLiteral("path")).toString();
+        const auto size = decimal<qint64>(entry.value(QStringLiteral("size")), 0, most);
+        const auto modified = decimal<qint64>(entry.value(QStringLiteral("modified")), -most, most);
+        const auto inode = decimal<quint64>(entry.value(QStringLiteral("inode")), 0,
+                                            std::numeric_limits<quint64>::max());
+        // No database holds more lines than bytes.
+        const auto lines = decimal<qint64>(entry.value(QStringLiteral("lines")), 0, maximumDatabaseBytes);
+        const auto harmless = decimal<qint64>(entry.value(QStringLiteral("harmless")), 0, maximumDatabaseBytes);
+        const QJsonValue unreadable = entry.value(QStringLiteral("unreadable"));
+        if (!value.isObject() || !path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)) || table.contains(path)
+            || !size || !modified || !inode || !lines || !harmless || *harmless > *lines || !unreadable.isBool())
+            return std::nullopt;
+        table.insert(path, Counted{{*size, *modified, *inode}, *lines, *harmless, unreadable.toBool()});
+    }
+    return table;
+}
+
+struct StoredCounts
+{
+    CountTable table;
+    bool present = false; // something stands at the file's name
+    bool sound = false;   // and it is a table of this format
+};
+
+// Called with cacheMutex held.
+StoredCounts loadCounts()
+{
+    StoredCounts stored;
+    const PrivateFile::ReadResult read = PrivateFile::read(countCacheFile(), maximumCacheBytes);
+    if (read.status == PrivateFile::ReadStatus::missing)
+        return stored;
+    stored.present = true;
+    if (const std::optional<CountTable> table = read.ok() ? decodeCounts(read.data) : std::nullopt) {
+        stored.table = *table;
+        stored.sound = true;
+    }
+    return stored;
+}
+
+// Puts what a pass read into the file: the databases not among `databases` leave it,
+// each database read gets its new count or loses its old one. Written only when that
+// changes it, or when what stood there was no sound table.
+void rememberCounts(const QStringList &databases, const Remember &read)
+{
+    QMutexLocker lock(&cacheMutex);
+    const StoredCounts stored = loadCounts();
+    const QSet<QString> listed(databases.cbegin(), databases.cend());
+    CountTable table;
+    for (auto it = stored.table.cbegin(); it != stored.table.cend(); ++it) {
+        if (listed.contains(it.key()))
+            table.insert(it.key(), *it);
+    }
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (*it)
+            table.insert(it.key(), **it);
+        else
+            table.remove(it.key());
+    }
+    if (stored.sound ? table == stored.table : !stored.present && table.isEmpty())
+        return;
+    if (!Folders::makePrivateFolder(Folders::programCacheFolder()))
+        return;
+    PrivateFile::replace(countCacheFile(), encodeCounts(table));
+}
+
+void note(Remember &read, const QString &path, const Reading &reading)
+{
+    // A pass cut short leaves the old count as it was.
+    if (reading.cancelled)
+        return;
+    read.insert(path, reading.keep ? std::optional<Counted>(reading.counted) : std::nullopt);
+}
+
 } // namespace
+
+QString countCacheFile()
+{
+    return Folders::programCacheFolder() + QStringLiteral("/malware-database-counts.json");
+}
+
+Status count(const QStringList &databases)
+{
+    CountTable known;
+    {
+        QMutexLocker lock(&cacheMutex);
+        known = loadCounts().table;
+    }
+    const Lookup nothing; // counts only
+    QHash<int, QString> matches;
+    QSet<int> harmless;
+    Status status;
+    Remember read;
+    for (const QString &path : databases) {
+        if (!isDatabaseName(QFileInfo(path).fileName()))
+            continue;
+        // A database as it was when last read: its remembered count, none of its bytes.
+        const auto it = known.constFind(path);
+        struct stat st {};
+        if (it != known.cend() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && identityOf(st) == it->identity) {
+            tally(status, path, true, *it);
+            continue;
+        }
+        const Reading reading = readDatabase(path, nothing, matches, harmless, nullptr);
+        tally(status, path, reading.opened, reading.counted);
+        note(read, path, reading);
+    }
+    rememberCounts(databases, read);
+    return status;
+}
 
 QList<Match> Lookup::run(const QStringList &databases, const std::atomic<bool> *cancelled)
 {
     QHash<int, QString> matches;
     QSet<int> harmless;
+    Remember read;
     for (const QString &path : databases) {
         if (stopped(cancelled))
             break;
-        const QString name = QFileInfo(path).fileName();
-        const std::optional<LineKind> kind = kindOfName(name);
-        if (!kind && !isContainer(name))
+        if (!isDatabaseName(QFileInfo(path).fileName()))
             continue;
-        const int fd = openForReading(path);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            if (fd >= 0)
-                ::close(fd);
-            m_status.unreadable.append(path);
-            continue;
-        }
-        // Back to blocking reads: a regular file never blocks for long.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        bool sound = false;
-        if (kind) {
-            LineReader reader(*this, *kind, matches, harmless);
-            sound = streamPlain(fd, reader, cancelled);
-            m_status.linesRead += reader.lines();
-        } else {
-            qint64 lines = 0;
-            sound = streamContainer(fd, name.toLower().endsWith(QLatin1String(".cvd")), *this, matches, harmless,
-                                    lines, cancelled);
-            m_status.linesRead += lines;
-        }
-        ::close(fd);
-        ++m_status.files;
-        if (!sound)
-            m_status.unreadable.append(path);
+        const Reading reading = readDatabase(path, *this, matches, harmless, cancelled);
+        tally(m_status, path, reading.opened, reading.counted);
+        note(read, path, reading);
     }
+    rememberCounts(databases, read);
 
     QList<Match> result;
     for (int index = 0; index < m_files.size(); ++index) {

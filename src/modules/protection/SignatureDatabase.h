@@ -53,10 +53,25 @@ struct Match
 
 struct Status
 {
-    qint64 files = 0;        // databases read
-    qint64 linesRead = 0;    // signature lines read from them
-    QStringList unreadable;  // databases that could not be read whole (damaged, cut, too large)
+    qint64 files = 0;         // databases read (by count(): or known unchanged)
+    qint64 linesRead = 0;     // signature lines read from them (or remembered)
+    qint64 harmlessLines = 0; // of those, the lines of harmless lists (".fp", ".sfp")
+    QStringList unreadable;   // databases that could not be read whole (damaged, cut, too large)
 };
+
+// The databases' lines as one pass over them counts them, without looking anything up.
+// What a pass counted is remembered per database file, by its identity (path, size,
+// modification time in nanoseconds, inode), in countCacheFile(): this count and every
+// Lookup::run remember what they read whole, and a database whose identity is the
+// remembered one is not read again. A database whose identity changed is read again,
+// and so is one modified less than two seconds before it was last read (a change in
+// the same tick of the file system's clock would keep its time). Databases not among
+// `databases` leave the remembered counts. Blocking: call it on a worker.
+Status count(const QStringList &databases);
+// What the counts are remembered in: a small file in the program's cache folder. It is
+// outside input: read with a size cap, every field checked, taken for nothing but the
+// counts; a damaged or foreign file is ignored and written anew.
+QString countCacheFile();
 
 // One check's look-up: add the files first, then run it once.
 class Lookup
@@ -72,7 +87,8 @@ public:
 
     // Streams each database once; the files whose digest a database names, one match
     // per file (the first signature found), none for a file a ".fp"/".sfp" line names.
-    // Stops early when `cancelled` turns true.
+    // Stops early when `cancelled` turns true. What it counted in the databases it read
+    // whole is remembered for count().
     QList<Match> run(const QStringList &databases, const std::atomic<bool> *cancelled = nullptr);
     const Status &status() const { return m_status; }
 
