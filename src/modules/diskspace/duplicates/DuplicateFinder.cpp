@@ -1,8 +1,8 @@
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 
 #include "engine/ProtectionGuard.h"
-#include "engine/ScanActivity.h"
-#include "engine/ScanExclusions.h"
+#include "engine/ScanActivityFeed.h"
+#include "engine/ScanExclusionList.h"
 #include "platform/DirectoryWalker.h"
 
 #include <QDir>
@@ -302,7 +302,7 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     if (!rootIn.startsWith(QLatin1Char('/')))
         return {};
     const QString root = QDir::cleanPath(rootIn);
-    const QStringList exclusions = ScanExclusions::storedList();
+    const QStringList exclusions = ScanExclusionList::stored();
 
     // 1. The walk: every regular file of at least minSize bytes, in walk order.
     std::vector<Candidate> candidates;
@@ -316,12 +316,12 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     const bool walked = Walker::walk(root, walk, [&](const Walker::Entry &e) {
         if (guard.judge(e))
             return Walker::Action::skip;
-        if (!exclusions.isEmpty() && ScanExclusions::isExcluded(e.filePath(), exclusions))
+        if (!exclusions.isEmpty() && ScanExclusionList::isExcluded(e.filePath(), exclusions))
             return Walker::Action::skip;
         if (e.kind != Walker::Kind::regular || !e.status)
             return Walker::Action::descend;
-        if (ScanActivity::admit())
-            ScanActivity::publish(e.filePath());
+        if (ScanActivityFeed::admit())
+            ScanActivityFeed::publish(e.filePath());
         const qint64 size = qint64(e.status->st_size);
         if (size < minSize)
             return Walker::Action::descend;
