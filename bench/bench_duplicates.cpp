@@ -10,12 +10,16 @@
 // (one untimed pass first), it runs findDuplicates without a file cap on one thread and
 // on its default threads, each in a process of its own, beside jdupes, rdfind and
 // fdupes on the same tree, and prints for each the medians of R runs of the wall time,
-// the CPU time (user + system) and the peak memory (the largest resident set, VmHWM) of
-// the whole process, and our ratios to each (below 1: ours is less). Ours also shows
-// the finder's own memory: its peak less the resident set the process had when main()
-// began (the program's library and Qt, some 30 MiB before any work). A tool that is
-// missing prints "not installed". It checks that our groups, as sets of paths, equal
-// jdupes's. With --cold, every run of the duplicate search starts with the tree's files
+// the CPU time (user + system) and the peak memory (the largest resident set) of the
+// whole process, and our ratios to each (below 1: ours is less). Ours is
+// bench_duplicates_child beside this program: the finder with Qt Core alone. Every
+// tool runs under /usr/bin/time, which reports the tool's own peak (a process forked
+// from this large one and then replaced by the tool would keep this one's resident set
+// as its high-water mark); wall and CPU time are those of /usr/bin/time with the tool
+// (it adds about a millisecond). Ours also shows the finder's own memory: its peak
+// less the resident set the process had when main() began (libraries and static data).
+// A tool that is missing prints "not installed". It checks that our groups, as sets of
+// paths, equal jdupes's. With --cold, every run of the duplicate search starts with the tree's files
 // dropped from the page cache (theirs only). Unless --exact-only, it also prints the SHA-256 throughput on one 1 GB file
 // beside sha256sum, and times the similar-image search of N JPEGs (2000 by default)
 // beside findimagedupes (time only: its fingerprint differs).
@@ -183,8 +187,8 @@ double timeOurs(const std::function<void()> &fn)
     return t.nsecsElapsed() / 1e9;
 }
 
-// What one process took: wall seconds, CPU seconds (user + system, getrusage of the
-// child) and its peak resident set in KiB (the kernel's high-water mark, VmHWM).
+// What one process took: wall seconds, CPU seconds (user + system) and its peak
+// resident set in KiB (the kernel's high-water mark, as /usr/bin/time reports it).
 struct Usage
 {
     double wall = -1;
@@ -193,27 +197,20 @@ struct Usage
     double startKiB = 0; // ours: the resident set when main() began (libraries, static data)
 };
 
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
-// Runs `program` in `cwd` with its output to `outputPath` (none: thrown away) and waits
-// for it; a negative wall time when it could not run or failed.
+const char timeProgram[] = "/usr/bin/time";
+
+// Runs `program` in `cwd` under /usr/bin/time with its output to `outputPath` (none:
+// thrown away) and waits for it; a negative wall time when it could not run or failed.
+// The peak is the one /usr/bin/time reports for the program alone.
 Usage runMeasured(const QString &program, const QStringList &args, const QString &cwd,
                   const QString &outputPath = {})
 {
-    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    const QString timeFile = QDir(cwd).filePath(QStringLiteral("time.txt"));
+    QFile::remove(timeFile);
+    std::vector<QByteArray> bytes{timeProgram, "-o", QFile::encodeName(timeFile), "-f", "%M",
+                                  QFile::encodeName(program)};
     for (const QString &a : args)
         bytes.push_back(QFile::encodeName(a));
     std::vector<char *> argv;
@@ -233,7 +230,7 @@ Usage runMeasured(const QString &program, const QStringList &args, const QString
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (fd < 0 || null < 0 || ::chdir(dir.constData()) != 0 || ::dup2(fd, 1) < 0 || ::dup2(null, 2) < 0)
             ::_exit(127);
-        ::execvp(argv[0], argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -244,8 +241,15 @@ Usage runMeasured(const QString &program, const QStringList &args, const QString
     Usage u;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         u.wall = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    // /usr/bin/time has waited for the program, so its figures hold the program's.
     u.cpu = seconds(ru.ru_utime) + seconds(ru.ru_stime);
-    u.peakKiB = double(ru.ru_maxrss);
+    QFile report(timeFile);
+    const QList<QByteArray> lines =
+        report.open(QIODevice::ReadOnly) ? report.readAll().trimmed().split('\n') : QList<QByteArray>();
+    bool ok = false;
+    u.peakKiB = lines.isEmpty() ? 0 : lines.last().trimmed().toDouble(&ok);
+    if (!ok)
+        u.wall = -1;
     return u;
 }
 
@@ -269,15 +273,16 @@ void dropFromCache(const QString &root)
 // The medians of `runs` measured runs after one untimed one (warm), or of `runs` runs
 // each after dropping the tree from the cache (--cold); the first run's output goes to
 // outputPath.
+// `ours`: the program is our child, which writes its starting resident set to a file
+// named after its last argument.
 Usage measure(int runs, const QString &program, const QStringList &args, const QString &cwd,
-              const QString &outputPath = {})
+              const QString &outputPath = {}, bool ours = false)
 {
     if (!coldTree.isEmpty())
         dropFromCache(coldTree);
     if (runMeasured(program, args, cwd, outputPath).wall < 0)
         return {};
     std::vector<double> wall, cpu, peak, start;
-    const bool ours = args.value(0) == QLatin1String("--exact-child");
     for (int r = 0; r < runs; ++r) {
         const QString startFile = QDir(cwd).filePath(QStringLiteral("start-rss"));
         if (!coldTree.isEmpty())
@@ -304,32 +309,6 @@ void printUsage(const char *name, const Usage &u)
                     (u.peakKiB - u.startKiB) / 1024.0);
     else
         std::printf("  %-22s  %8.3f  %8.3f  %9.1f\n", name, u.wall, u.cpu, u.peakKiB / 1024.0);
-}
-
-// The child process the benchmark measures: findDuplicates on `tree` without a file
-// cap, its groups printed as jdupes prints them. No application object: the process
-// holds what the finder needs and nothing more. With `startFile`, writes there the
-// resident set it had when main() began.
-int exactChild(const QString &tree, int threads, const char *startFile, qint64 startKiB)
-{
-    DuplicateSearchOptions options;
-    options.threads = threads;
-    const QList<DuplicateGroup> groups =
-        findDuplicates(tree, 1'000'000, std::numeric_limits<qint64>::max(), options);
-    for (const DuplicateGroup &g : groups) {
-        for (const DuplicateFile &f : g.files)
-            std::printf("%s\n", (f.hasTextPath() ? QFile::encodeName(f.path) : f.rawPath).constData());
-        std::printf("\n");
-    }
-    if (startFile) {
-        QFile out(QFile::decodeName(startFile));
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(QByteArray::number(startKiB));
-    }
-    // Leave without the static teardown of the whole library (some 7 MiB of pages
-    // touched on the way out): it is not the finder's work.
-    std::fflush(stdout);
-    ::_exit(0);
 }
 
 using GroupSet = QSet<QStringList>;
@@ -361,9 +340,6 @@ GroupSet toolGroups(const QByteArray &output)
 
 int main(int argc, char *argv[])
 {
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--exact-child") == 0)
-        return exactChild(QFile::decodeName(argv[2]), std::atoi(argv[3]), argc == 5 ? argv[4] : nullptr,
-                          statusKiB("VmRSS"));
     // Images are drawn and decoded without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -405,10 +381,14 @@ int main(int argc, char *argv[])
     // Every tool in a process of its own, warm (one untimed run first) or cold.
     if (cold)
         coldTree = tree;
-    const QString self = QCoreApplication::applicationFilePath();
+    if (!QFileInfo(QString::fromLatin1(timeProgram)).isExecutable()) {
+        std::printf("%s is needed to measure each tool's own peak memory\n", timeProgram);
+        return 1;
+    }
+    const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_duplicates_child");
     const QString ourOutput = scratch.filePath("ours.txt");
-    const Usage one = measure(runs, self, {"--exact-child", tree, "1"}, scratch.path(), ourOutput);
-    const Usage many = measure(runs, self, {"--exact-child", tree, "0"}, scratch.path());
+    const Usage one = measure(runs, child, {tree, "1"}, scratch.path(), ourOutput, true);
+    const Usage many = measure(runs, child, {tree, "0"}, scratch.path(), {}, true);
     QFile ourFile(ourOutput);
     const GroupSet mine = ourFile.open(QIODevice::ReadOnly) ? toolGroups(ourFile.readAll()) : GroupSet();
     std::printf("\nexact duplicates in %s: %lld groups (medians of %d %s runs, whole process)\n",

@@ -159,12 +159,6 @@ const QSet<QString> &browserCacheFolderNames()
     return names;
 }
 
-const QStringList &installerExtensions()
-{
-    static const QStringList extensions = {"dmg", "pkg", "deb", "rpm", "appimage", "flatpakref", "snap"};
-    return extensions;
-}
-
 QList<ChromiumBrowser> chromiumBrowsers()
 {
     QList<ChromiumBrowser> out;

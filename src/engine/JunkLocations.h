@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InstallerExtensions.h"
 #include "engine/ScanModels.h"
 
 #include <QList>
@@ -64,10 +65,6 @@ QString pathOf(const Counterpart &row);
 // The browsers' folders directly inside $XDG_CACHE_HOME: the cache listings pass them
 // over, as the user caches pass over the browsers in Library/Caches.
 const QSet<QString> &browserCacheFolderNames();
-
-// The extensions of installer files, lowercase: the disk images and packages of the
-// Library layout and the Linux packages and images.
-const QStringList &installerExtensions();
 
 // The browsers as the scans that read their profiles see them (the traces of the
 // Protection screen beside the caches here).

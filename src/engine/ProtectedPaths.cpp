@@ -1,6 +1,6 @@
 #include "engine/ProtectedPaths.h"
 
-#include "engine/JunkLocations.h"
+#include "engine/InstallerExtensions.h"
 
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"

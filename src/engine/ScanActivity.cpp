@@ -2,31 +2,15 @@
 
 #include "platform/Folders.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
-#include <atomic>
-#include <ctime>
-#include <limits>
-
 namespace {
 
 ScanActivity *sharedInstance = nullptr;
 
-qint64 systemMonotonic()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+void addToShared(const QString &path) { ScanActivity::shared().add(path); }
 
-// Set by tests before any walk runs; read without synchronisation so that a dropped
-// report costs one clock read and one atomic load only.
-ScanActivity::MonotonicSource monotonicSource = &systemMonotonic;
-
-// The time of the last report let through; far in the past at start, so the first passes.
-constexpr qint64 never = std::numeric_limits<qint64>::min() / 2;
-std::atomic<qint64> lastPassed{never};
+// The store receives what walks report from the start, whether or not a screen has
+// asked for it yet (it is created on the first report that passes).
+[[maybe_unused]] const bool receivesReports = (ScanActivityFeed::setSink(&addToShared), true);
 
 } // namespace
 
@@ -48,39 +32,18 @@ void ScanActivity::resetShared()
 {
     delete sharedInstance;
     sharedInstance = nullptr;
-    lastPassed.store(never, std::memory_order_relaxed);
+    ScanActivityFeed::resetThrottle();
 }
 
-void ScanActivity::setMonotonicSource(MonotonicSource source)
-{
-    monotonicSource = source ? source : &systemMonotonic;
-}
+void ScanActivity::setMonotonicSource(MonotonicSource source) { ScanActivityFeed::setMonotonicSource(source); }
 
-qint64 ScanActivity::monotonicNow() { return monotonicSource(); }
+qint64 ScanActivity::monotonicNow() { return ScanActivityFeed::monotonicNow(); }
 
-bool ScanActivity::admit()
-{
-    const qint64 now = monotonicNow();
-    qint64 last = lastPassed.load(std::memory_order_relaxed);
-    if (now - last <= throttleNanoseconds)
-        return false;
-    // Several walkers may get here at once: only the one that moves the time wins.
-    return lastPassed.compare_exchange_strong(last, now, std::memory_order_relaxed);
-}
+bool ScanActivity::admit() { return ScanActivityFeed::admit(); }
 
-void ScanActivity::publish(const QString &path)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, [path] { ScanActivity::shared().add(path); }, Qt::QueuedConnection);
-}
+void ScanActivity::publish(const QString &path) { ScanActivityFeed::publish(path); }
 
-void ScanActivity::report(const QString &path)
-{
-    if (admit())
-        publish(path);
-}
+void ScanActivity::report(const QString &path) { ScanActivityFeed::report(path); }
 
 void ScanActivity::add(const QString &path)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ScanActivityFeed.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
@@ -8,6 +10,8 @@
 // visit, from any thread; a process-wide throttle lets at most one report through every
 // 0.08 seconds (all walks together), and the store keeps the last three for the
 // scanning screens. A report that is dropped costs one clock read and one atomic load.
+// The throttle and the way to the main thread are ScanActivityFeed's (code that does not
+// stand on QML reports there); this store receives what passes.
 class ScanActivity : public QObject
 {
     Q_OBJECT
@@ -16,7 +20,7 @@ class ScanActivity : public QObject
     Q_PROPERTY(QStringList recent READ recent NOTIFY recentChanged)
 
 public:
-    static constexpr qint64 throttleNanoseconds = 80'000'000;
+    static constexpr qint64 throttleNanoseconds = ScanActivityFeed::throttleNanoseconds;
 
     static ScanActivity &shared();
     static ScanActivity *create(QQmlEngine *, QJSEngine *);
@@ -33,7 +37,7 @@ public:
 
     // The monotonic clock of the throttle, in nanoseconds. Tests put in their own while
     // no walk is running (it is read without a lock).
-    using MonotonicSource = qint64 (*)();
+    using MonotonicSource = ScanActivityFeed::MonotonicSource;
     static void setMonotonicSource(MonotonicSource source);
     static qint64 monotonicNow();
 

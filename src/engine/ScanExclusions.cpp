@@ -34,11 +34,6 @@ ScanExclusions::ScanExclusions()
 {
 }
 
-QStringList ScanExclusions::storedList()
-{
-    return UserDefaults::standard().stringListValue(defaultsKey).value_or(QStringList());
-}
-
 void ScanExclusions::setPaths(const QStringList &paths)
 {
     const bool changed = paths != m_paths;
@@ -71,20 +66,4 @@ void ScanExclusions::add(const QStringList &folders)
             next.append(p);
     }
     setPaths(next);
-}
-
-bool ScanExclusions::isExcluded(const QString &path, const QStringList &exclusions)
-{
-    for (const QString &entry : exclusions) {
-        // An empty entry excludes nothing (taken as a prefix it would exclude every path).
-        if (entry.isEmpty())
-            continue;
-        const QStringView e = entry.endsWith(QLatin1Char('/')) ? QStringView(entry).chopped(1) : QStringView(entry);
-        if (path == e)
-            return true;
-        // A single "/" leaves an empty prefix here: it excludes every absolute path.
-        if (path.size() > e.size() && path.startsWith(e) && path.at(e.size()) == QLatin1Char('/'))
-            return true;
-    }
-    return false;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/ScanExclusionList.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QStringList>
 
 // The user's folders that scans leave alone, kept under "app.scanExclusions" in the
 // user defaults (read once when the store is created, written whole after every change).
+// Reading and matching the list is ScanExclusionList's, for code that does not stand on QML.
 class ScanExclusions : public QObject
 {
     Q_OBJECT
@@ -14,7 +17,7 @@ class ScanExclusions : public QObject
     Q_PROPERTY(QStringList paths READ paths WRITE setPaths NOTIFY pathsChanged)
 
 public:
-    static inline const QString defaultsKey = QStringLiteral("app.scanExclusions");
+    static inline const QString defaultsKey = QString(ScanExclusionList::defaultsKey);
 
     static ScanExclusions &shared();
     static ScanExclusions *create(QQmlEngine *, QJSEngine *);
@@ -33,9 +36,12 @@ public:
     // Whether a path lies at or below one of the exclusions (one final "/" of an
     // exclusion is ignored; an empty exclusion excludes nothing). Case-sensitive and
     // textual. Pure; callable from any thread.
-    static bool isExcluded(const QString &path, const QStringList &exclusions);
+    static bool isExcluded(const QString &path, const QStringList &exclusions)
+    {
+        return ScanExclusionList::isExcluded(path, exclusions);
+    }
     // The list as stored in the user defaults now (what a walk reads at its start).
-    static QStringList storedList();
+    static QStringList storedList() { return ScanExclusionList::stored(); }
 
 Q_SIGNALS:
     void pathsChanged();

@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/ScanActivity.h"
 #include "engine/ScanExclusions.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "platform/Folders.h"
@@ -381,6 +382,17 @@ private Q_SLOTS:
         const auto b = shape(findDuplicates(tree.root(), 1'000'000, 3000, many), tree.root());
         QCOMPARE(a.size(), 8);
         QCOMPARE(b, a);
+    }
+
+    // The walk shows where it is on the scanning screens (through the activity store).
+    void walkReportsToTheActivity()
+    {
+        QCoreApplication::sendPostedEvents(); // what earlier walks reported
+        ScanActivity::resetShared();
+        FixtureTree tree;
+        tree.file("r/one.bin", content(10, 'a'));
+        findDuplicates(tree.path("r"), 1'000'000, 3000);
+        QTRY_COMPARE(ScanActivity::shared().recent(), QStringList({tree.path("r/one.bin")}));
     }
 };
 

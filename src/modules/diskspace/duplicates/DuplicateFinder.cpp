@@ -1,8 +1,8 @@
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 
 #include "engine/ProtectionGuard.h"
-#include "engine/ScanActivity.h"
-#include "engine/ScanExclusions.h"
+#include "engine/ScanActivityFeed.h"
+#include "engine/ScanExclusionList.h"
 #include "platform/DirectoryWalker.h"
 
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <numeric>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +59,37 @@ struct Unit
     bool failed = false;
     XXH128_hash_t edges{};  // digest of the first and last blocks
     XXH128_hash_t content{}; // full-content hash, only for large sets of look-alikes
+};
+
+// A reading buffer taken from the system and given back whole when it goes: the
+// allocator would keep a buffer of this size in the arena of the thread that freed it,
+// so every thread of a pool would go on holding one after its work.
+class ReadBuffer
+{
+public:
+    explicit ReadBuffer(qint64 bytes)
+        : m_bytes(size_t(bytes))
+    {
+        void *p = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED)
+            m_data = static_cast<char *>(p);
+        else
+            m_fallback.resize(m_bytes);
+    }
+    ~ReadBuffer()
+    {
+        if (m_data)
+            ::munmap(m_data, m_bytes);
+    }
+    ReadBuffer(const ReadBuffer &) = delete;
+    ReadBuffer &operator=(const ReadBuffer &) = delete;
+
+    char *data() { return m_data ? m_data : m_fallback.data(); }
+
+private:
+    size_t m_bytes;
+    char *m_data = nullptr;
+    std::vector<char> m_fallback;
 };
 
 bool sameHash(const XXH128_hash_t &a, const XXH128_hash_t &b) { return XXH128_isEqual(a, b) != 0; }
@@ -122,7 +154,7 @@ bool readContentHash(int fd, qint64 size, XXH128_hash_t *digest)
     if (!state)
         return false;
     XXH3_128bits_reset(state);
-    std::vector<char> buffer(static_cast<size_t>(hashChunkBytes));
+    ReadBuffer buffer(hashChunkBytes);
     qint64 offset = 0;
     bool ok = true;
     while (offset < size) {
@@ -190,7 +222,7 @@ void comparePart(const Part &part, const std::vector<Unit> &units, const std::ve
     }
 
     const qint64 chunk = std::max<qint64>(compareBufferBytes / n, edgeBytes);
-    std::vector<char> buffer(static_cast<size_t>(chunk * n));
+    ReadBuffer buffer(chunk * n);
     std::vector<int> next(static_cast<size_t>(n));
     for (qint64 offset = part.from; offset < part.to; offset += chunk) {
         if (cmp.settled.load(std::memory_order_relaxed))
@@ -302,7 +334,7 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     if (!rootIn.startsWith(QLatin1Char('/')))
         return {};
     const QString root = QDir::cleanPath(rootIn);
-    const QStringList exclusions = ScanExclusions::storedList();
+    const QStringList exclusions = ScanExclusionList::stored();
 
     // 1. The walk: every regular file of at least minSize bytes, in walk order.
     std::vector<Candidate> candidates;
@@ -316,12 +348,12 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     const bool walked = Walker::walk(root, walk, [&](const Walker::Entry &e) {
         if (guard.judge(e))
             return Walker::Action::skip;
-        if (!exclusions.isEmpty() && ScanExclusions::isExcluded(e.filePath(), exclusions))
+        if (!exclusions.isEmpty() && ScanExclusionList::isExcluded(e.filePath(), exclusions))
             return Walker::Action::skip;
         if (e.kind != Walker::Kind::regular || !e.status)
             return Walker::Action::descend;
-        if (ScanActivity::admit())
-            ScanActivity::publish(e.filePath());
+        if (ScanActivityFeed::admit())
+            ScanActivityFeed::publish(e.filePath());
         const qint64 size = qint64(e.status->st_size);
         if (size < minSize)
             return Walker::Action::descend;
