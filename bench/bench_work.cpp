@@ -6,7 +6,10 @@
 //   bench_work darud-orod FOLDER               Darud Orod's top level of FOLDER (every child measured)
 //   bench_work large-old FOLDER [MIN_BYTES]    Large & Old Files' search (largest first, 500)
 //   bench_work similar FOLDER                  the similar-image search
-//   bench_work malware HOME RULES              the full malware scan of HOME with the rule file
+//   bench_work malware HOME RULES [ROOT]       the full malware scan of HOME with the rule file;
+//                                              the system folders it walks and reads (rule
+//                                              folders, digest databases) lie below ROOT
+//                                              (the real ones when it is not given)
 //   bench_work shred FILE                      shreds FILE (three passes, then removed)
 //   bench_work make-pictures FOLDER N          N distinct pictures (shapes and noise), and a
 //                                              near copy (scaled, recompressed) of every fifth
@@ -151,6 +154,8 @@ int main(int argc, char *argv[])
     if (task == "malware" && argc > 3) {
         Folders::setHomeOverride(path);
         XProtect::setRulePaths({QFile::decodeName(argv[3])});
+        if (argc > 4)
+            MalwareScanner::setSystemRoot(QFile::decodeName(argv[4]));
         const MalwareScanReport report = MalwareScanner::scan(MalwareScanScope::full);
         std::printf("%lld files examined, %lld read, %lld findings\n", qlonglong(report.filesExamined),
                     qlonglong(report.contentScanned), qlonglong(report.findings.size()));

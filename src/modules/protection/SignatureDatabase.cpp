@@ -252,10 +252,15 @@ QStringList databaseFiles()
     return databaseFiles(folder());
 }
 
+Lookup::File Lookup::digests(const QString &path, QByteArrayView bytes)
+{
+    return {path, bytes.size(), FileDigest::ofBytes(FileDigest::Algorithm::md5, bytes),
+            FileDigest::ofBytes(FileDigest::Algorithm::sha256, bytes)};
+}
+
 void Lookup::add(const QString &path, QByteArrayView bytes)
 {
-    insert({path, bytes.size(), FileDigest::ofBytes(FileDigest::Algorithm::md5, bytes),
-            FileDigest::ofBytes(FileDigest::Algorithm::sha256, bytes)});
+    insert(digests(path, bytes));
 }
 
 void Lookup::insert(File file)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <utility>
 #include <optional>
 
 // The file-digest signatures of the malware databases that a signature updater keeps on
@@ -77,8 +78,21 @@ QString countCacheFile();
 class Lookup
 {
 public:
+    struct File
+    {
+        QString path;
+        qint64 size = 0;
+        QByteArray md5;
+        QByteArray sha256;
+    };
+    // A file's digests as add() takes them; safe from any thread, so that the digests
+    // of many files can be taken at once and added in a fixed order.
+    static File digests(const QString &path, QByteArrayView bytes);
+
     // Adds a file by its bytes; its digests are taken now.
     void add(const QString &path, QByteArrayView bytes);
+    // Adds a file whose digests were taken with digests().
+    void add(File file) { insert(std::move(file)); }
     // Reads a regular file of 1 to `maximum` bytes (never through a link) and adds it;
     // false when it could not be read.
     bool addFile(const QString &path, qint64 maximum);
@@ -93,13 +107,6 @@ public:
     const Status &status() const { return m_status; }
 
 private:
-    struct File
-    {
-        QString path;
-        qint64 size = 0;
-        QByteArray md5;
-        QByteArray sha256;
-    };
     friend class LineReader;
     void insert(File file);
 

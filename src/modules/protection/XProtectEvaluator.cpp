@@ -376,17 +376,12 @@ QList<Rule> RuleSet::evaluate(QByteArrayView bytes) const
     const auto *data = reinterpret_cast<const quint8 *>(bytes.data());
     Reach reach;
 
-    // 1. The cheap tests, rule by rule in order: size, file types, digests, strings at 0.
+    // 1. The cheap tests, rule by rule in order: size, file types, strings at 0. Digests
+    //    cost a pass over the bytes each, so they are taken last (step 3), only for the
+    //    rules whose every other condition holds.
     std::vector<int> candidates;
     enum State : quint8 { unused, needed, found };
     std::vector<quint8> state(d->slotTable.size(), unused);
-    struct Digest
-    {
-        HashCheck::Algorithm algorithm;
-        qint64 start, end;
-        QString hex;
-    };
-    QList<Digest> digests;
     int fileTypeCache[5] = {-1, -1, -1, -1, -1};
     for (qsizetype r = 0; r < d->rules.size(); ++r) {
         const Rule &rule = d->rules[r];
@@ -400,19 +395,12 @@ QList<Rule> RuleSet::evaluate(QByteArrayView bytes) const
         });
         if (!typesPass)
             continue;
-        const bool hashesPass = std::all_of(rule.hashes.cbegin(), rule.hashes.cend(), [&](const HashCheck &check) {
+        // A digest range that lies outside the bytes fails without a digest.
+        const bool rangesPass = std::all_of(rule.hashes.cbegin(), rule.hashes.cend(), [&](const HashCheck &check) {
             const auto [start, end] = hashRange(check, n);
-            if (start >= end)
-                return false;
-            for (const Digest &known : std::as_const(digests)) {
-                if (known.algorithm == check.algorithm && known.start == start && known.end == end)
-                    return known.hex == check.digest.toLower();
-            }
-            const QString hex = hexString(FileDigest::ofBytes(digestAlgorithm(check.algorithm), bytes.sliced(start, end - start)));
-            digests.append(Digest{check.algorithm, start, end, hex});
-            return hex == check.digest.toLower();
+            return start < end;
         });
-        if (!hashesPass)
+        if (!rangesPass)
             continue;
         const bool anchoredPass = std::all_of(rule.atZero.cbegin(), rule.atZero.cend(), [&](const QString &id) {
             const auto it = rule.patterns.constFind(id);
@@ -488,7 +476,25 @@ QList<Rule> RuleSet::evaluate(QByteArrayView bytes) const
             state[s] = found;
     }
 
-    // 3. The string conditions of the rules that are left.
+    // 3. The string conditions of the rules that are left, then their digests, each range
+    //    digested once per algorithm.
+    struct Digest
+    {
+        HashCheck::Algorithm algorithm;
+        qint64 start, end;
+        QString hex;
+    };
+    QList<Digest> digests;
+    auto hashPasses = [&](const HashCheck &check) {
+        const auto [start, end] = hashRange(check, n);
+        for (const Digest &known : std::as_const(digests)) {
+            if (known.algorithm == check.algorithm && known.start == start && known.end == end)
+                return known.hex == check.digest.toLower();
+        }
+        const QString hex = hexString(FileDigest::ofBytes(digestAlgorithm(check.algorithm), bytes.sliced(start, end - start)));
+        digests.append(Digest{check.algorithm, start, end, hex});
+        return hex == check.digest.toLower();
+    };
     QList<Rule> result;
     for (int r : candidates) {
         const Rule &rule = d->rules[r];
@@ -511,7 +517,7 @@ QList<Rule> RuleSet::evaluate(QByteArrayView bytes) const
             }
             return false;
         });
-        if (groupsPass)
+        if (groupsPass && std::all_of(rule.hashes.cbegin(), rule.hashes.cend(), hashPasses))
             result.append(rule);
     }
     return result;

@@ -301,6 +301,51 @@ private Q_SLOTS:
         QCOMPARE(names(RuleSet({first, second}).evaluate(bytes)), QStringList{"second"});
     }
 
+    // Digests are taken after the strings, only for rules whose other conditions hold;
+    // a rule still matches exactly when all its conditions do, alone or among others
+    // that digest the same ranges.
+    void digestsWithStrings()
+    {
+        const QByteArray bytes = "MZ header EVILMARK tail";
+        auto digest = [&](FileDigest::Algorithm a, qsizetype from, qsizetype length = -1) {
+            return FileDigest::hexOfBytes(a, length < 0 ? bytes.mid(from) : bytes.mid(from, length));
+        };
+        const QString md5 = digest(FileDigest::Algorithm::md5, 0);
+        const QString sha1Tail = digest(FileDigest::Algorithm::sha1, 10, 8);
+        const QString wrong = FileDigest::hexOfBytes(FileDigest::Algorithm::md5, "other");
+        struct Case
+        {
+            const char *name;
+            QString condition;
+            bool matches;
+        };
+        const QList<Case> cases = {
+            {"absent_string_right_digest", "hash.md5(0, filesize) == \"" + md5 + "\" and $absent", false},
+            {"present_string_wrong_digest", "hash.md5(0, filesize) == \"" + wrong + "\" and $evil", false},
+            {"present_string_right_digest", "$evil and hash.md5(0, filesize) == \"" + md5 + "\"", true},
+            {"digest_only", "hash.sha1(10, 8) == \"" + sha1Tail + "\"", true},
+            {"digest_beyond_the_end", "hash.md5(100, 4) == \"" + md5 + "\" and $evil", false},
+            {"two_digests_one_wrong", "hash.md5(0, filesize) == \"" + md5 + "\" and hash.sha1(10, 8) == \"" + wrong
+                 + "\" and $evil", false},
+            {"at_zero_and_digests", "$mz at 0 and hash.sha1(10, 8) == \"" + sha1Tail.toUpper()
+                 + "\" and hash.md5(0, filesize) == \"" + md5 + "\"", true},
+            {"group_and_digest", "2 of ($evil, $mz, $absent) and hash.md5(0, filesize) == \"" + md5 + "\"", true},
+        };
+        QString text;
+        QStringList expected;
+        for (const Case &c : cases) {
+            text += QString("rule %1\n{\n strings:\n  $evil = \"EVILMARK\"\n  $mz = \"MZ\"\n  $absent = \"NOWHERE\"\n"
+                            " condition:\n  %2\n}\n").arg(c.name, c.condition);
+            if (c.matches)
+                expected << c.name;
+        }
+        const QList<Rule> parsed = parse(text);
+        QCOMPARE(parsed.size(), cases.size());
+        QCOMPARE(names(RuleSet(parsed).evaluate(bytes)), expected);
+        for (qsizetype i = 0; i < parsed.size(); ++i)
+            QCOMPARE(RuleSet({parsed[i]}).evaluate(bytes).size(), cases[i].matches ? 1 : 0);
+    }
+
     void hexStrings()
     {
         QCOMPARE(hexString(hex("00ff10")), "00ff10");
