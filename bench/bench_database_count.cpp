@@ -12,6 +12,7 @@
 //  2. a second count of the unchanged databases (their remembered counts),
 //  3. a count after the .hsb changed (that one streamed again).
 // The page cache is left as it is: the first count's time is that of warm files.
+#include "BenchOptions.h"
 #include "engine/FileDigest.h"
 #include "modules/protection/SignatureDatabase.h"
 #include "platform/Folders.h"
@@ -137,14 +138,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    auto option = [&](const QString &name, qint64 fallback) {
-        const qsizetype at = args.indexOf(name);
-        if (at < 0 || at + 1 >= args.size())
-            return fallback;
-        const qint64 value = args.at(at + 1).toLongLong();
-        args.remove(at, 2);
-        return value > 0 ? value : fallback;
-    };
+    auto option = [&](const QString &name, qint64 fallback) { return takeOption(args, name, fallback); };
     const qint64 plainLines = option(QStringLiteral("--lines"), 1'000'000);
     const qint64 containerLines = option(QStringLiteral("--container-lines"), 3'000'000);
     const QString root = args.value(0, QDir::tempPath() + "/brinmoor-bench-count");

@@ -16,6 +16,7 @@
 // and, when clamscan is installed, `clamscan --no-summary -r -d db <tree>` over the same
 // tree with the same databases (its peak from the child's resource usage). Prints the
 // findings of each, which must name the 10 planted files.
+#include "BenchOptions.h"
 #include "modules/protection/MalwareScanner.h"
 #include "modules/protection/SignatureDatabase.h"
 #include "modules/protection/XProtect.h"
@@ -189,14 +190,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    auto option = [&](const QString &name, qint64 fallback) {
-        const qsizetype at = args.indexOf(name);
-        if (at < 0 || at + 1 >= args.size())
-            return fallback;
-        const qint64 value = args.at(at + 1).toLongLong();
-        args.remove(at, 2);
-        return value > 0 ? value : fallback;
-    };
+    auto option = [&](const QString &name, qint64 fallback) { return takeOption(args, name, fallback); };
     const int files = int(option(QStringLiteral("--files"), 5000));
     const qint64 megabytes = option(QStringLiteral("--megabytes"), 1024);
     const qint64 lines = option(QStringLiteral("--lines"), 1'000'000);
