@@ -2,6 +2,7 @@
 
 #include "app/FrameLog.h"
 #include "app/LaunchSequence.h"
+#include "platform/SceneGraphChoice.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,6 +26,9 @@ int runBrinmoor(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(BRINMOOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brinmoor"));
     QApplication app(argc, argv);
+    // Before the first Qt Quick window: an OpenGL that rasterizes on the processor is
+    // slower than Qt Quick's own software scene graph.
+    SceneGraphChoice::applyAtStart();
     FrameLog::installIfAsked();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brinmoor/app/assets/AppIcon.svg")));

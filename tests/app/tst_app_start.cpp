@@ -25,6 +25,28 @@ private Q_SLOTS:
         QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
     }
 
+    // The start names the scene graph it draws with in one line; a scene graph set in the
+    // environment is kept and named.
+    void startNamesItsSceneGraph()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        env.remove("QSG_RHI_BACKEND");
+        env.remove("QMLSCENE_DEVICE");
+        env.insert("BRINMOOR_QUIT_AFTER_MS", "300");
+        env.insert("HOME", TestSandbox::current()->path("program-home-scene-graph"));
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_DATA_HOME");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(BRINMOOR_BINARY), {});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+        const QList<QByteArray> lines = program.readAllStandardError().split('\n');
+        QCOMPARE(lines.count("scene graph: software (QT_QUICK_BACKEND is set)"), 1);
+    }
+
     // The harness finds the program's module, renders offscreen and reports QML faults.
     void harnessLoadsRendersAndCatchesWarnings()
     {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Which scene graph draws the program's windows. Qt Quick's default draws through OpenGL;
+// where OpenGL is only a rasterizer running on the processor (Mesa's llvmpipe or softpipe,
+// as in most virtual machines and remote desktops) every frame repaints the whole window
+// there, so the software scene graph, which repaints only what changed, is chosen instead.
+// So it is without any OpenGL. A scene graph the user names through Qt's own variables
+// (QT_QUICK_BACKEND, QMLSCENE_DEVICE, QSG_RHI_BACKEND) is left as it is.
+class SceneGraphChoice
+{
+public:
+    enum class Backend {
+        QtDefault, // Qt Quick's own choice (OpenGL on Linux), or the one the user named
+        Software,
+    };
+
+    struct Decision
+    {
+        Backend backend = Backend::QtDefault;
+        QString name;   // what draws: "software", "opengl", or the value the user set
+        QString reason; // why, for the log
+    };
+
+    // The renderer's name (GL_RENDERER), or no value when no OpenGL context can be made.
+    using RendererProbe = std::function<std::optional<QString>()>;
+
+    // Decides from the environment; asks the probe only when the environment leaves the
+    // choice to the program.
+    static Decision decide(const QProcessEnvironment &environment, const RendererProbe &probe);
+
+    // Whether an OpenGL renderer's name is that of a rasterizer on the processor.
+    static bool isSoftwareRasterizer(const QString &renderer);
+
+    // GL_RENDERER of a context made current on an offscreen surface (no window). Needs the
+    // application object; on the main thread.
+    static std::optional<QString> probeOpenGLRenderer();
+
+    // At start, after the application object and before the first Qt Quick window: decides
+    // for this process, applies the decision and logs it in one line.
+    static Decision applyAtStart();
+
+    // The log line for a decision.
+    static QString describe(const Decision &decision);
+};
