@@ -41,8 +41,10 @@ SceneGraphChoice::Decision SceneGraphChoice::decide(const QProcessEnvironment &e
     }
     const std::optional<QString> renderer = probe ? probe() : std::nullopt;
     const QString software = QStringLiteral("software");
-    if (!renderer || renderer->trimmed().isEmpty())
+    if (!renderer)
         return {Backend::Software, software, QStringLiteral("no OpenGL context could be made")};
+    if (renderer->trimmed().isEmpty())
+        return {Backend::Software, software, QStringLiteral("the OpenGL context names no renderer")};
     const QString name = renderer->trimmed().left(120);
     if (isSoftwareRasterizer(name))
         return {Backend::Software, software, QStringLiteral("OpenGL renderer \"%1\" draws on the processor").arg(name)};
