@@ -25,16 +25,18 @@ int runBrinmoor(int argc, char *argv[])
     QApplication::setOrganizationDomain(QStringLiteral("tarvelinstudio.com"));
     QApplication::setApplicationVersion(QStringLiteral(BRINMOOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brinmoor"));
+    // An OpenGL that rasterizes on the processor is slower than Qt Quick's own software
+    // scene graph. The probe forks while the program has one thread, before the
+    // application object, and is answered before the first Qt Quick window.
+    const std::unique_ptr<SceneGraphChoice::ChildProbe> rendererProbe = SceneGraphChoice::startProbe(argc, argv);
     QApplication app(argc, argv);
-    // Before the first Qt Quick window: an OpenGL that rasterizes on the processor is
-    // slower than Qt Quick's own software scene graph.
-    SceneGraphChoice::applyAtStart();
     FrameLog::installIfAsked();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brinmoor/app/assets/AppIcon.svg")));
 
     QQmlApplicationEngine engine;
     setupQmlEngine(engine);
+    SceneGraphChoice::applyAtStart(rendererProbe.get());
 
     LaunchSequence launch(engine);
     launch.run();

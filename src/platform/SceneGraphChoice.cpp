@@ -1,8 +1,19 @@
 #include "platform/SceneGraphChoice.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSGRendererInterface>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QtGui/qtguiglobal.h>
 #if QT_CONFIG(opengl)
@@ -71,14 +82,123 @@ std::optional<QString> SceneGraphChoice::probeOpenGLRenderer()
 #endif
 }
 
+bool SceneGraphChoice::environmentDecides(const QProcessEnvironment &environment)
+{
+    for (const char *name : userChoiceVariables)
+        if (!environment.value(QString::fromLatin1(name)).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+SceneGraphChoice::ChildProbe::ChildProbe(int argc, char *argv[])
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    if (pid == 0) {
+        // The child: an application object of its own on the same display, one context,
+        // the renderer's name down the pipe. It leaves the session manager alone, keeps
+        // Qt's start-up warnings out of the program's log, and ends without running the
+        // program's exit handlers.
+        ::close(fds[0]);
+        ::unsetenv("SESSION_MANAGER");
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        // The child's own copy of the arguments: -platform and the like apply to it too.
+        int childArgc = argc;
+        QGuiApplication app(childArgc, argv);
+        const std::optional<QString> renderer = probeOpenGLRenderer();
+        const QByteArray answer = renderer ? "R" + renderer->toUtf8() : QByteArrayLiteral("N");
+        qsizetype written = 0;
+        while (written < answer.size()) {
+            const ssize_t n = ::write(fds[1], answer.constData() + written, size_t(answer.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    m_pid = pid;
+    m_fd = fds[0];
+}
+
+SceneGraphChoice::ChildProbe::~ChildProbe()
+{
+    if (m_pid > 0)
+        collect(0);
+}
+
+std::optional<QString> SceneGraphChoice::ChildProbe::collect(int timeoutMs)
+{
+    if (m_pid <= 0)
+        return std::nullopt;
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    for (;;) {
+        const qint64 left = std::max<qint64>(0, timeoutMs - clock.elapsed());
+        pollfd readable{m_fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char chunk[512];
+        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            finished = true;
+            break;
+        }
+        if (n < 0 || answer.size() > 4096)
+            break;
+        answer.append(chunk, n);
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    if (!finished)
+        ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    m_answered = finished && WIFEXITED(status) && WEXITSTATUS(status) == 0 && (answer == "N" || answer.startsWith('R'));
+    if (!m_answered || !answer.startsWith('R'))
+        return std::nullopt;
+    return QString::fromUtf8(answer.mid(1));
+}
+
 QString SceneGraphChoice::describe(const Decision &decision)
 {
     return QStringLiteral("scene graph: %1 (%2)").arg(decision.name, decision.reason);
 }
 
-SceneGraphChoice::Decision SceneGraphChoice::applyAtStart()
+std::unique_ptr<SceneGraphChoice::ChildProbe> SceneGraphChoice::startProbe(int argc, char *argv[])
 {
-    const Decision decision = decide(QProcessEnvironment::systemEnvironment(), &probeOpenGLRenderer);
+    if (environmentDecides(QProcessEnvironment::systemEnvironment()))
+        return nullptr;
+    return std::make_unique<ChildProbe>(argc, argv);
+}
+
+SceneGraphChoice::Decision SceneGraphChoice::applyAtStart(ChildProbe *probe)
+{
+    Decision decision = decide(QProcessEnvironment::systemEnvironment(), [probe] {
+        return probe ? probe->collect() : std::nullopt;
+    });
+    if (decision.backend == Backend::Software && probe && !probe->answered())
+        decision.reason = QStringLiteral("the OpenGL probe gave no answer");
     if (decision.backend == Backend::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     qInfo("%s", qPrintable(describe(decision)));

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <sys/types.h>
 #include <optional>
 
 // Which scene graph draws the program's windows. Qt Quick's default draws through OpenGL;
@@ -41,9 +43,38 @@ public:
     // application object; on the main thread.
     static std::optional<QString> probeOpenGLRenderer();
 
-    // At start, after the application object and before the first Qt Quick window: decides
-    // for this process, applies the decision and logs it in one line.
-    static Decision applyAtStart();
+    // Whether one of Qt's variables names the scene graph already.
+    static bool environmentDecides(const QProcessEnvironment &environment);
+
+    // The renderer's name, asked of a child process forked with the program's arguments,
+    // so the driver it loads (Mesa's llvmpipe keeps some 50 MiB resident) leaves with the
+    // child. Made before the application object exists, while the program has one thread;
+    // the child works while the program starts up.
+    class ChildProbe
+    {
+    public:
+        ChildProbe(int argc, char *argv[]);
+        ~ChildProbe();
+        ChildProbe(const ChildProbe &) = delete;
+        ChildProbe &operator=(const ChildProbe &) = delete;
+
+        // Waits for the answer; no value when the child could not be made, failed, or has
+        // not answered in time (it is then ended). Asked once.
+        std::optional<QString> collect(int timeoutMs = 5000);
+        // Whether the child answered, with a renderer or with "no context".
+        bool answered() const { return m_answered; }
+
+    private:
+        bool m_answered = false;
+        pid_t m_pid = -1;
+        int m_fd = -1;
+    };
+
+    // At start, two steps. Before the application object: starts the probe, unless the
+    // environment decides. After it, before the first Qt Quick window: decides, applies
+    // the decision and logs it in one line.
+    static std::unique_ptr<ChildProbe> startProbe(int argc, char *argv[]);
+    static Decision applyAtStart(ChildProbe *probe);
 
     // The log line for a decision.
     static QString describe(const Decision &decision);

@@ -80,6 +80,7 @@ private Q_SLOTS:
         QCOMPARE(decision.backend, backend);
         QCOMPARE(decision.name, name);
         QCOMPARE(probes, probed ? 1 : 0);
+        QCOMPARE(SceneGraphChoice::environmentDecides(env), !probed);
         QVERIFY(!decision.reason.isEmpty());
     }
 
