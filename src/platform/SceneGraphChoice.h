@@ -5,14 +5,14 @@
 
 #include <functional>
 #include <memory>
-#include <sys/types.h>
 #include <optional>
+#include <sys/types.h>
 
 // Which scene graph draws the program's windows. Qt Quick's default draws through OpenGL;
 // where OpenGL is only a rasterizer running on the processor (Mesa's llvmpipe or softpipe,
 // as in most virtual machines and remote desktops) every frame repaints the whole window
-// there, so the software scene graph, which repaints only what changed, is chosen instead.
-// So it is without any OpenGL. A scene graph the user names through Qt's own variables
+// there, so the software scene graph, which repaints only what changed, is chosen instead;
+// so it is where there is no OpenGL at all. A scene graph the user names through Qt's own variables
 // (QT_QUICK_BACKEND, QMLSCENE_DEVICE, QSG_RHI_BACKEND) is left as it is.
 class SceneGraphChoice
 {
