@@ -46,7 +46,7 @@ SceneGraphChoice::Decision SceneGraphChoice::decide(const QProcessEnvironment &e
 {
     for (const char *name : userChoiceVariables) {
         const QString variable = QString::fromLatin1(name);
-        const QString value = environment.value(variable).trimmed();
+        const QString value = environment.value(variable).simplified();
         if (!value.isEmpty())
             return {Backend::QtDefault, value.left(40).toLower(), QStringLiteral("%1 is set").arg(variable)};
     }
@@ -54,9 +54,9 @@ SceneGraphChoice::Decision SceneGraphChoice::decide(const QProcessEnvironment &e
     const QString software = QStringLiteral("software");
     if (!renderer)
         return {Backend::Software, software, QStringLiteral("no OpenGL context could be made")};
-    if (renderer->trimmed().isEmpty())
+    if (renderer->simplified().isEmpty())
         return {Backend::Software, software, QStringLiteral("the OpenGL context names no renderer")};
-    const QString name = renderer->trimmed().left(120);
+    const QString name = renderer->simplified().left(120);
     if (isSoftwareRasterizer(name))
         return {Backend::Software, software, QStringLiteral("OpenGL renderer \"%1\" draws on the processor").arg(name)};
     return {Backend::QtDefault, QStringLiteral("opengl"), QStringLiteral("OpenGL renderer \"%1\"").arg(name)};

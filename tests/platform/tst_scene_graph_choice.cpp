@@ -34,6 +34,7 @@ private Q_SLOTS:
         // No OpenGL at all, or a context that names no renderer.
         QTest::newRow("no context") << none << QVariant() << B::Software << "software" << true;
         QTest::newRow("empty name") << none << QVariant("  ") << B::Software << "software" << true;
+        QTest::newRow("name over two lines") << none << QVariant("llvmpipe\n(LLVM 15.0.6, 256 bits)\n") << B::Software << "software" << true;
         // Graphics processors keep Qt Quick's OpenGL path (an "LLVM" shader compiler is no rasterizer).
         QTest::newRow("intel") << none << QVariant("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << B::QtDefault << "opengl" << true;
         QTest::newRow("radeon") << none << QVariant("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)")
@@ -82,6 +83,7 @@ private Q_SLOTS:
         QCOMPARE(probes, probed ? 1 : 0);
         QCOMPARE(SceneGraphChoice::environmentDecides(env), !probed);
         QVERIFY(!decision.reason.isEmpty());
+        QVERIFY(!decision.reason.contains(QLatin1Char('\n'))); // one log line
     }
 
     // The one log line says what was chosen and why: the renderer, or the variable set.
