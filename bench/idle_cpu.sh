@@ -1,8 +1,15 @@
 #!/bin/bash
 # The processor time of the program left alone: once with the main window open and once
-# with only the tray icon, under Xvfb with software rendering and the basic render loop.
+# with only the tray icon, under Xvfb (Mesa's OpenGL there is llvmpipe, on the processor)
+# with the basic render loop.
 #
-#   bench/idle_cpu.sh [--build DIR] [--seconds N] [--settle N] [--mode both|window|tray] [--log FILE]
+#   bench/idle_cpu.sh [--build DIR] [--seconds N] [--settle N] [--mode both|window|tray]
+#                     [--backend auto|software|opengl] [--log FILE]
+#
+# --backend auto (the default) leaves the scene graph to the program, which picks Qt
+# Quick's software scene graph where OpenGL draws on the processor; software sets
+# QT_QUICK_BACKEND=software, opengl sets QSG_RHI_BACKEND=opengl (both are kept by the
+# program). The first output line names the scene graph the program logged it chose.
 #
 # Starts build/brinmoor in a throwaway HOME on a display of its own (Xvfb, openbox and a
 # tray host, trayer or tint2), waits --settle seconds (20) for the start to calm down,
@@ -10,6 +17,7 @@
 # prints the share of one core, with the frames the windows drew meanwhile (the program
 # logs them with BRINMOOR_FRAME_LOG). For "tray" the main window is closed first (the
 # program stays in the tray). Output lines, one a measurement:
+#   idle scene-graph: software (OpenGL renderer "llvmpipe (…)" draws on the processor)
 #   idle window-open: 0.52 % of a core, 0 frames in 60 s, peak 180 MiB
 #   idle tray-only: 0.31 % of a core, 0 frames in 60 s, peak 150 MiB
 # Goal: window open ≤ 1 % of a core.
@@ -20,7 +28,7 @@ seconds=60
 settle=20
 mode=both
 keeplog=""
-backend=software
+backend=auto
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
@@ -29,10 +37,14 @@ while [ $# -gt 0 ]; do
     --mode) mode=$2; shift ;;
     --log) keeplog=$2; shift ;;
     --backend) backend=$2; shift ;;
-    *) echo "usage: $0 [--build DIR] [--seconds N] [--settle N] [--mode both|window|tray] [--log FILE]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--build DIR] [--seconds N] [--settle N] [--mode both|window|tray] [--backend auto|software|opengl] [--log FILE]" >&2; exit 2 ;;
   esac
   shift
 done
+case "$backend" in
+  auto|software|opengl) ;;
+  *) echo "idle: --backend is auto, software or opengl" >&2; exit 2 ;;
+esac
 app=$build/brinmoor
 for tool in Xvfb openbox xdotool dbus-run-session; do
   if ! command -v $tool >/dev/null; then
@@ -74,8 +86,9 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Brinmoor" "$XDG_DATA_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 echo "${BRINMOOR_IDLE_DEFAULTS:-{ \"app.onboarded\": true }}" > "$XDG_CONFIG_HOME/Brinmoor/defaults.json"
 export QSG_RENDER_LOOP=basic BRINMOOR_FRAME_LOG=1
-unset QT_QPA_PLATFORM QT_QUICK_BACKEND
+unset QT_QPA_PLATFORM QT_QUICK_BACKEND QMLSCENE_DEVICE QSG_RHI_BACKEND
 [ "$backend" = software ] && export QT_QUICK_BACKEND=software
+[ "$backend" = opengl ] && export QSG_RHI_BACKEND=opengl
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
@@ -96,6 +109,9 @@ if [ -z "$pid" ] || [ ! -d /proc/$pid ]; then
   tail -20 "$work/app.log" >&2
   exit 1
 fi
+
+chosen=$(sed -n 's/^scene graph: //p' "$work/app.log" | head -1)
+echo "idle scene-graph: ${chosen:-not logged}"
 
 measure() {
   local label=$1

@@ -2,6 +2,7 @@
 
 #include "app/FrameLog.h"
 #include "app/LaunchSequence.h"
+#include "platform/SceneGraphChoice.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,6 +25,10 @@ int runBrinmoor(int argc, char *argv[])
     QApplication::setOrganizationDomain(QStringLiteral("tarvelinstudio.com"));
     QApplication::setApplicationVersion(QStringLiteral(BRINMOOR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("brinmoor"));
+    // An OpenGL that rasterizes on the processor is slower than Qt Quick's own software
+    // scene graph. The probe forks while the program has one thread, before the
+    // application object, and is answered before the first Qt Quick window.
+    const std::unique_ptr<SceneGraphChoice::ChildProbe> rendererProbe = SceneGraphChoice::startProbe(argc, argv);
     QApplication app(argc, argv);
     FrameLog::installIfAsked();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -31,6 +36,7 @@ int runBrinmoor(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     setupQmlEngine(engine);
+    SceneGraphChoice::applyAtStart(rendererProbe.get());
 
     LaunchSequence launch(engine);
     launch.run();

@@ -21,7 +21,7 @@ Item {
         height: label.implicitHeight + 12
         radius: 7
         color: Theme.cardMaterial
-        border.width: 0.5
+        border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.18)
         opacity: root.row ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.InOutQuad } }

@@ -24,7 +24,7 @@ Column {
         height: box.implicitHeight + 16
         radius: 10
         color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(1, 1, 1, 0.55)
-        border.width: 0.5
+        border.width: 1
         border.color: Theme.separatorColor
         Column {
             id: box

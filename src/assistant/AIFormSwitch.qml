@@ -23,7 +23,7 @@ T.Switch {
             y: 2
             x: control.checked ? parent.width - width - 2 : 2
             color: "white"
-            border.width: 0.5
+            border.width: 1
             border.color: Qt.rgba(0, 0, 0, 0.15)
             Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.InOutQuad } }
         }

@@ -419,7 +419,7 @@ Item {
             implicitHeight: trashRow.implicitHeight + 22
             radius: 12
             color: Theme.withOpacity(Theme.textPrimary, 0.04)
-            border.width: 0.5
+            border.width: 1
             border.color: Theme.withOpacity(Theme.textPrimary, 0.08)
             antialiasing: true
             ToolTip.visible: trashHover.hovered

@@ -19,7 +19,7 @@ T.Slider {
             anchors.fill: parent
             radius: 2
             color: Theme.controlFill
-            border.width: 0.5
+            border.width: 1
             border.color: Theme.controlBorder
         }
         Rectangle {
@@ -36,7 +36,7 @@ T.Slider {
         height: 16
         radius: 8
         color: control.pressed ? "#f0f0f0" : "white"
-        border.width: 0.5
+        border.width: 1
         border.color: Qt.rgba(0, 0, 0, 0.25)
     }
 }

@@ -2,6 +2,7 @@
 #include "TestMain.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QQuickItem>
 
 class TestAppStart : public QObject
@@ -23,6 +24,48 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+    }
+
+    // The start names the scene graph it draws with in one line: one set in the
+    // environment is kept; otherwise a child process asks OpenGL for its renderer and
+    // answers (offscreen there is mostly no OpenGL at all).
+    void startNamesItsSceneGraph_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("set in the environment") << "software" << "^scene graph: software \\(QT_QUICK_BACKEND is set\\)$";
+        QTest::newRow("probed") << ""
+                                << "^scene graph: (software \\(no OpenGL context could be made\\)|"
+                                   "software \\(OpenGL renderer \".+\" draws on the processor\\)|"
+                                   "opengl \\(OpenGL renderer \".+\"\\))$";
+    }
+    void startNamesItsSceneGraph()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, line);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("QT_QUICK_BACKEND");
+        if (!backend.isEmpty())
+            env.insert("QT_QUICK_BACKEND", backend);
+        env.remove("QSG_RHI_BACKEND");
+        env.remove("QMLSCENE_DEVICE");
+        env.insert("BRINMOOR_QUIT_AFTER_MS", "300");
+        env.insert("HOME", TestSandbox::current()->path("program-home-scene-graph"));
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_DATA_HOME");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(BRINMOOR_BINARY), {});
+        QVERIFY(program.waitForFinished(30000));
+        const QByteArray log = program.readAllStandardError();
+        QVERIFY2(program.exitCode() == 0, log.constData());
+        QStringList named;
+        for (const QByteArray &entry : log.split('\n'))
+            if (entry.startsWith("scene graph: "))
+                named << QString::fromUtf8(entry);
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(QRegularExpression(line).match(named.first()).hasMatch(), qPrintable(named.first()));
     }
 
     // The harness finds the program's module, renders offscreen and reports QML faults.

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QSGRendererInterface>
 
 namespace {
 QByteArray testQml(const QString &name)
@@ -73,6 +74,45 @@ private Q_SLOTS:
         QCOMPARE(Theme::shared().dark(), theme == QLatin1String("Dark"));
         const QImage shot = qml.screenshot(item, QStringLiteral("ui-gallery-") + theme.toLower());
         QVERIFY(!shot.isNull());
+    }
+
+    // A rounded box's thin border shows on all four sides under the software scene graph
+    // too (a border of half a pixel lost its right and bottom sides there).
+    void thinBordersShowOnEverySide_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("form section") << QByteArray("AIFormSection { x: 20; y: 20; width: 200; Item { width: 10; height: 60 } }")
+                                      << QRect(20, 20, 200, 76);
+        QTest::newRow("detail tile") << QByteArray("DetailInfoTile { x: 20; y: 20; width: 200; height: 80; title: \"T\" }")
+                                     << QRect(20, 20, 200, 80);
+    }
+    void thinBordersShowOnEverySide()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QRect, box);
+        setTheme(QStringLiteral("Light"));
+        QmlHarness qml;
+        QQuickItem *item = qml.createFromSource("import QtQuick\nimport Brinmoor\nRectangle { width: 240; height: 120; color: \"white\"; "
+                                                    + source + " }",
+                                                {}, QSize(240, 120));
+        QVERIFY2(item, qPrintable(qml.report()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        if (qml.window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            QSKIP("the windows here are drawn through a graphics API, not the software scene graph");
+        const QImage shot = qml.screenshot(item, QStringLiteral("ui-thin-border-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        const QPoint mid = box.center();
+        const QColor inside = shot.pixelColor(mid.x(), box.top() + 3);
+        const struct { const char *side; QPoint at; } edges[] = {
+            {"left", {box.left(), mid.y()}},
+            {"right", {box.right(), mid.y()}},
+            {"top", {mid.x(), box.top()}},
+            {"bottom", {mid.x(), box.bottom()}},
+        };
+        for (const auto &edge : edges)
+            QVERIFY2(shot.pixelColor(edge.at) != inside, edge.side);
+        // The same line on both sides.
+        QCOMPARE(shot.pixelColor(box.right(), mid.y()), shot.pixelColor(box.left(), mid.y()));
     }
 
     void cardsRestyleTogether()

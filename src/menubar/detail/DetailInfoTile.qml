@@ -27,7 +27,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 2 * padding
     radius: 10
     color: Theme.withOpacity(Theme.textPrimary, 0.05)
-    border.width: 0.5
+    border.width: 1
     border.color: Theme.withOpacity(Theme.textPrimary, 0.08)
 
     ColumnLayout {

@@ -37,7 +37,7 @@ Item {
         anchors.fill: parent
         radius: 18
         color: Theme.windowColor
-        border.width: 0.5
+        border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.12)
     }
 
