@@ -6,7 +6,9 @@
 //   build/bench/bench_monitor_burst [folder]
 //
 // The databases are those bench_database_count generates (default folder
-// $TMPDIR/brinmoor-bench-count; run that first). The files go below folder/burst-home.
+// $TMPDIR/brinmoor-bench-count; run that first), with a small one beside them for the run
+// that names a new download and an older file. The files go below folder/burst-home.
+#include "engine/FileDigest.h"
 #include "modules/protection/MalwareScanner.h"
 #include "modules/protection/SignatureDatabase.h"
 #include "platform/Folders.h"
@@ -18,6 +20,9 @@
 
 #include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,17 +54,35 @@ int main(int argc, char *argv[])
     MalwareScanner::setSystemRoot(root + "/burst-system");
     QDir().mkpath(home + "/Downloads");
 
-    // Five new downloads and a few older files in Downloads.
+    // Five new downloads and a few older files in Downloads; the first and the last are
+    // named by the small database.
     QStringList downloads;
+    QByteArray named;
     for (int i = 0; i < 8; ++i) {
         const QString path = home + QStringLiteral("/Downloads/file-%1.bin").arg(i);
+        const QByteArray bytes(64 * 1024 + i, char('a' + i));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return 1;
-        file.write(QByteArray(64 * 1024 + i, char('a' + i)));
+        file.write(bytes);
         if (i < 5)
             downloads << path;
+        if (i == 0 || i == 7)
+            named += FileDigest::hexOfBytes(FileDigest::Algorithm::md5, bytes).toLatin1() + ':'
+                + QByteArray::number(bytes.size()) + ":Bench.Burst-" + QByteArray::number(i) + '\n';
     }
+    const QString small = databases + "/zz-burst.hdb";
+    {
+        QFile file(small);
+        if (!file.open(QIODevice::WriteOnly) || file.write(named) != named.size())
+            return 1;
+    }
+    // An hour back: settled, so that a pass's answers are kept.
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, QFile::encodeName(small).constData(), times, 0);
     std::printf("%lld databases in %s; %lld new downloads, 8 files in Downloads\n",
                 static_cast<long long>(SignatureDatabase::databaseFiles().size()), qPrintable(databases),
                 static_cast<long long>(downloads.size()));
@@ -82,5 +105,6 @@ int main(int argc, char *argv[])
         answers = MalwareScanner::lookUpDatabases({}, answers);
         return int(MalwareScanner::quickCheck(answers.get()).size());
     });
+    QFile::remove(small);
     return 0;
 }
