@@ -272,11 +272,25 @@ void Lookup::insert(File file)
     m_files.append(std::move(file));
 }
 
+void Lookup::add(const QString &path, const Content &content)
+{
+    insert({path, content.size, content.md5, content.sha256});
+}
+
 bool Lookup::addFile(const QString &path, qint64 maximum)
+{
+    const std::optional<Content> content = readContent(path, maximum);
+    if (!content)
+        return false;
+    add(path, *content);
+    return true;
+}
+
+std::optional<Content> readContent(const QString &path, qint64 maximum)
 {
     const int fd = openForReading(path);
     if (fd < 0)
-        return false;
+        return std::nullopt;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1 && st.st_size <= maximum;
     FileDigest::Hasher md5(FileDigest::Algorithm::md5);
@@ -297,9 +311,8 @@ bool Lookup::addFile(const QString &path, qint64 maximum)
     }
     ::close(fd);
     if (!ok || total < 1)
-        return false;
-    insert({path, total, md5.finish(), sha256.finish()});
-    return true;
+        return std::nullopt;
+    return Content{total, md5.finish(), sha256.finish()};
 }
 
 namespace {
@@ -479,13 +492,7 @@ bool streamContainer(int fd, bool published, const Lookup &lookup, QHash<int, QS
 // One database read through a lookup, and what it counted ---------------------------
 
 // A database's identity: one whose identity changed is counted again.
-struct Identity
-{
-    qint64 size = 0;
-    qint64 modified = 0; // nanoseconds since 1970
-    quint64 inode = 0;
-    friend bool operator==(const Identity &, const Identity &) = default;
-};
+using Identity = DatabaseIdentity;
 
 Identity identityOf(const struct stat &st)
 {
@@ -753,28 +760,107 @@ Status count(const QStringList &databases)
     return status;
 }
 
+namespace {
+
+std::atomic<qint64> passCount{0};
+
+QByteArray contentKey(qint64 size, const QByteArray &md5, const QByteArray &sha256)
+{
+    QByteArray key = QByteArray::number(size);
+    key += ':';
+    key += md5;
+    key += sha256;
+    return key;
+}
+
+} // namespace
+
+qint64 passes()
+{
+    return passCount.load();
+}
+
+bool Answers::holdFor(const QStringList &databases) const
+{
+    if (databases.size() != m_databases.size())
+        return false;
+    for (qsizetype i = 0; i < databases.size(); ++i) {
+        const auto &[path, identity] = m_databases.at(i);
+        if (path != databases.at(i) || !identity)
+            return false;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || identityOf(st) != *identity)
+            return false;
+    }
+    return true;
+}
+
+const std::optional<QString> *Answers::find(const Content &content) const
+{
+    const auto it = m_byContent.constFind(contentKey(content.size, content.md5, content.sha256));
+    return it == m_byContent.cend() ? nullptr : &*it;
+}
+
+void Answers::insert(const Content &content, const std::optional<QString> &signature)
+{
+    m_byContent.insert(contentKey(content.size, content.md5, content.sha256), signature);
+}
+
+Answers Answers::only(const QList<Content> &contents) const
+{
+    Answers kept;
+    kept.m_databases = m_databases;
+    for (const Content &content : contents) {
+        if (const std::optional<QString> *answer = find(content))
+            kept.insert(content, *answer);
+    }
+    return kept;
+}
+
+Answers Lookup::answers() const
+{
+    return m_answers;
+}
+
 QList<Match> Lookup::run(const QStringList &databases, const std::atomic<bool> *cancelled)
 {
+    if (!databases.isEmpty())
+        ++passCount;
     QHash<int, QString> matches;
     QSet<int> harmless;
     Remember read;
+    Answers answers;
+    bool whole = true;
     for (const QString &path : databases) {
-        if (stopped(cancelled))
+        if (stopped(cancelled)) {
+            whole = false;
             break;
-        if (!isDatabaseName(QFileInfo(path).fileName()))
+        }
+        if (!isDatabaseName(QFileInfo(path).fileName())) {
+            answers.m_databases.append({path, std::nullopt});
             continue;
+        }
         const Reading reading = readDatabase(path, *this, matches, harmless, cancelled);
         tally(m_status, path, reading.opened, reading.counted);
         note(read, path, reading);
+        whole = whole && !reading.cancelled;
+        answers.m_databases.append(
+            {path, reading.opened && reading.keep ? std::optional(reading.counted.identity) : std::nullopt});
     }
     rememberCounts(databases, read);
 
     QList<Match> result;
     for (int index = 0; index < m_files.size(); ++index) {
+        const File &file = m_files[index];
         const auto it = matches.constFind(index);
-        if (it != matches.cend() && !harmless.contains(index))
-            result.append({m_files[index].path, *it});
+        const bool matched = it != matches.cend() && !harmless.contains(index);
+        if (matched)
+            result.append({file.path, *it});
+        answers.m_byContent.insert(contentKey(file.size, file.md5, file.sha256),
+                                   matched ? std::optional(*it) : std::nullopt);
     }
+    m_answers = whole ? std::move(answers) : Answers();
     return result;
 }
 

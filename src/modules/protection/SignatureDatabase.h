@@ -11,8 +11,8 @@
 #include <QStringList>
 
 #include <atomic>
-#include <utility>
 #include <optional>
+#include <utility>
 
 // The file-digest signatures of the malware databases that a signature updater keeps on
 // the system (in /var/lib/clamav): lines "digest:size:name" with an MD5 (".hdb") or
@@ -74,6 +74,61 @@ Status count(const QStringList &databases);
 // counts; a damaged or foreign file is ignored and written anew.
 QString countCacheFile();
 
+// A file's content as a look-up knows it: its size and digests.
+struct Content
+{
+    qint64 size = 0;
+    QByteArray md5;
+    QByteArray sha256;
+};
+// Reads a regular file of 1 to `maximum` bytes (never through a link) and takes its
+// digests; none when it could not be read.
+std::optional<Content> readContent(const QString &path, qint64 maximum);
+
+// A database file's identity: path aside, its size, modification time in nanoseconds
+// and inode.
+struct DatabaseIdentity
+{
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since 1970
+    quint64 inode = 0;
+    friend bool operator==(const DatabaseIdentity &, const DatabaseIdentity &) = default;
+};
+
+// How many times Lookup::run has streamed the databases (a run over no database does
+// not count) since the program started.
+qint64 passes();
+
+// What one pass answered, by content (a file's answer depends on its size and digests
+// alone): a later check of a file with the same content, against the same unchanged
+// databases, takes its answer here instead of streaming them again.
+class Answers
+{
+public:
+    // Whether these answers hold for the databases as they are now: the same files, in
+    // the same order, each read whole by the pass, settled before it (as for the
+    // remembered counts) and not changed since.
+    bool holdFor(const QStringList &databases) const;
+    // The answer for a content the pass looked up: the signature that names it, or an
+    // empty optional when no database does (or a harmless list names it); nullptr when
+    // the pass did not look it up.
+    const std::optional<QString> *find(const Content &content) const;
+    qsizetype size() const { return m_byContent.size(); }
+    // Keeps the answer for a content; only for answers that hold for the same databases.
+    void insert(const Content &content, const std::optional<QString> &signature);
+    // These answers for the given contents alone.
+    Answers only(const QList<Content> &contents) const;
+    // Whether both passes read the same databases with the same identities.
+    bool sameDatabases(const Answers &other) const { return m_databases == other.m_databases; }
+
+private:
+    friend class Lookup;
+    // Each database the pass read, with its identity when it was read whole, unchanged
+    // and settled (none: nothing it answered is trusted later).
+    QList<std::pair<QString, std::optional<DatabaseIdentity>>> m_databases;
+    QHash<QByteArray, std::optional<QString>> m_byContent;
+};
+
 // One check's look-up: add the files first, then run it once.
 class Lookup
 {
@@ -93,6 +148,8 @@ public:
     void add(const QString &path, QByteArrayView bytes);
     // Adds a file whose digests were taken with digests().
     void add(File file) { insert(std::move(file)); }
+    // Adds a file whose content was read already.
+    void add(const QString &path, const Content &content);
     // Reads a regular file of 1 to `maximum` bytes (never through a link) and adds it;
     // false when it could not be read.
     bool addFile(const QString &path, qint64 maximum);
@@ -105,12 +162,16 @@ public:
     // whole is remembered for count().
     QList<Match> run(const QStringList &databases, const std::atomic<bool> *cancelled = nullptr);
     const Status &status() const { return m_status; }
+    // After run(): its answer for every file added, by content. Empty before a run, and
+    // after one that was cut short.
+    Answers answers() const;
 
 private:
     friend class LineReader;
     void insert(File file);
 
     QList<File> m_files;
+    Answers m_answers;
     QSet<qint64> m_sizes;
     QHash<QByteArray, QList<int>> m_byDigest; // raw MD5 or SHA-256 digest to files
     Status m_status;
