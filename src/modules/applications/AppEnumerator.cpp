@@ -99,6 +99,14 @@ std::optional<QDateTime> AppEnumerator::lastUsedDate(const QUrl &bundle)
 
 void AppEnumerator::readUsageRecords() { AppUsageSource::shared().reload(); }
 
+void AppEnumerator::readPackageRecords(const QList<QUrl> &bundles)
+{
+    QStringList paths;
+    for (const QUrl &url : bundles)
+        paths.append(pathOf(url));
+    DesktopEntries::readPackageRecords(paths);
+}
+
 InstalledApp AppEnumerator::appInfo(const QUrl &bundle)
 {
     const QString path = pathOf(bundle);
@@ -135,6 +143,7 @@ QList<InstalledApp> AppEnumerator::appInfos(const QList<QUrl> &bundles)
     if (bundles.isEmpty())
         return {};
     readUsageRecords();
+    readPackageRecords(bundles);
     QThreadPool pool;
     pool.setMaxThreadCount(maximumThreads());
     return QtConcurrent::blockingMapped<QList<InstalledApp>>(&pool, bundles, [](const QUrl &url) { return appInfo(url); });

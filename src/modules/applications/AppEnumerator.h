@@ -48,6 +48,10 @@ public:
     // Reads the desktop's records of use again (AppUsageSource): once per inventory,
     // before its records are built. Blocking.
     static void readUsageRecords();
+    // Reads which distribution package owns each desktop entry among `bundles`
+    // (DesktopEntries::readPackageRecords): once per inventory, before its records are
+    // built. Blocking.
+    static void readPackageRecords(const QList<QUrl> &bundles);
 
     // The Info.plist of a bundle as a dictionary; nothing when it cannot be read.
     static std::optional<QVariantMap> infoDictionary(const QString &bundlePath);

@@ -9,6 +9,7 @@
 #include "platform/AppUsageSource.h"
 #include "platform/CommandRunner.h"
 #include "platform/Folders.h"
+#include "platform/PackageDatabase.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
 
@@ -38,6 +39,19 @@ constexpr double flatpakTimeoutSeconds = 300;
 
 QMutex locationsMutex;
 std::optional<Locations> locationsOverride;
+
+// The owning packages of the system's desktop files, by path, as the last inventory read them.
+QMutex packagesMutex;
+QHash<QString, PackageDatabase::Package> packageRecords;
+
+std::optional<PackageDatabase::Package> packageOf(const QString &desktopFile)
+{
+    QMutexLocker lock(&packagesMutex);
+    const auto it = packageRecords.constFind(desktopFile);
+    if (it == packageRecords.cend())
+        return std::nullopt;
+    return *it;
+}
 
 // A regular file's bytes, at most `cap` of them. A link is followed (Flatpak exports its
 // entries as links), but only to a regular file: a FIFO or a device never blocks a read.
@@ -290,8 +304,43 @@ bool isDistributionEntry(const QString &desktopFile)
     return false;
 }
 
+void readPackageRecords(const QStringList &paths)
+{
+    const Locations l = locations();
+    QString root = l.systemRoot;
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    const QString home = Folders::home();
+    // Each entry of the system's folders by the name dpkg lists it under; no package
+    // installs into a home folder.
+    QHash<QString, QString> byListedName;
+    for (const QString &path : paths) {
+        const QString clean = QDir::cleanPath(path);
+        if (clean != path || !path.endsWith(QLatin1String(".desktop")) || kindOf(path) != Kind::desktopFile
+            || isUserEntryPath(l, path) || !path.startsWith(root + QLatin1Char('/')))
+            continue;
+        const QString listed = path.mid(root.size());
+        if (!home.isEmpty() && listed.startsWith(home + QLatin1Char('/')))
+            continue;
+        byListedName.insert(listed, path);
+    }
+    QHash<QString, PackageDatabase::Package> records;
+    if (!byListedName.isEmpty()) {
+        const QList<QString> keys = byListedName.keys();
+        const auto owners = PackageDatabase::owners(root, QSet<QString>(keys.cbegin(), keys.cend()));
+        for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+            records.insert(byListedName.value(it.key()), it.value());
+    }
+    QMutexLocker lock(&packagesMutex);
+    packageRecords = std::move(records);
+}
+
 void setLocationsForTesting(const std::optional<Locations> &l)
 {
+    {
+        QMutexLocker lock(&packagesMutex);
+        packageRecords.clear();
+    }
     QMutexLocker lock(&locationsMutex);
     locationsOverride = l;
 }
@@ -428,6 +477,11 @@ InstalledApp appInfo(const Entry &entry)
             // What uninstalling it removes.
             const RemovalPlan plan = userEntryPlan(l, path, entry);
             app.sizeBytes = ownSize(path) + (plan.removal == Removal::program ? ownSize(plan.program) : 0);
+        } else if (const auto package = packageOf(path)) {
+            // The distribution's package: its figures, as its package manager shows them.
+            app.sizeBytes = package->installedBytes ? *package->installedBytes : programSize(entry.exec);
+            if (!package->version.isEmpty())
+                app.version = PackageDatabase::versionWithoutEpoch(package->version);
         } else {
             app.sizeBytes = programSize(entry.exec);
         }

@@ -125,8 +125,16 @@ Uninstalled uninstall(const InstalledApp &app, const RemovalPlan &plan, const QS
 // desktop ID) as identifier, the version its package states where one can be read, its
 // size and its folder's birth time. The size is the installation folder for Flatpak and
 // Snap; for a desktop file it is what uninstalling removes (the user's entry, with its
-// program for Removal::program), and for an entry of the system the program it runs.
+// program for Removal::program), and for an entry of the system its dpkg package's
+// installed size (see readPackageRecords()), else the program it runs.
 InstalledApp appInfo(const Entry &entry);
+// Reads which of the distribution's packages owns each desktop file of the system's
+// folders among `paths` (dpkg's records below the system root, read once for all of
+// them), for the records built until the next call: appInfo() then gives such an entry
+// its package's installed size and version (without the epoch), as the package manager
+// states them. An entry no installed package owns keeps the size of its program.
+// Called once per inventory, before its records are built. Blocking.
+void readPackageRecords(const QStringList &paths);
 // The same from a listed path (the path applicationPath() gave, or a desktop file).
 std::optional<InstalledApp> appInfo(const QString &path);
 

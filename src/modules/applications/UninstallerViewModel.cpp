@@ -263,9 +263,11 @@ UninstallerViewModel::Services UninstallerViewModel::Services::standard()
 {
     Services s;
     s.appURLs = [] {
-        // One reading of the desktop's records of use per inventory.
+        // One reading of the desktop's records of use and of dpkg's records per inventory.
         AppEnumerator::readUsageRecords();
-        return AppEnumerator::appURLs();
+        const QList<QUrl> urls = AppEnumerator::appURLs();
+        AppEnumerator::readPackageRecords(urls);
+        return urls;
     };
     s.appInfo = [](const QUrl &url) { return AppEnumerator::appInfo(url); };
     s.findLeftovers = [](const InstalledApp &app) { return LeftoverFinder::findLeftovers(app); };

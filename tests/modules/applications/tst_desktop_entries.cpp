@@ -207,6 +207,102 @@ private slots:
         QCOMPARE(sources, expected);
     }
 
+    // An entry of a distribution package shows the package's figures, as dpkg records
+    // them: its "Installed-Size" and its version without the epoch. An entry no installed
+    // package plainly owns keeps the size of the program it runs and has no version.
+    void packageFigures_data()
+    {
+        QTest::addColumn<QString>("list");      // the list naming chromium.desktop ("" for none)
+        QTest::addColumn<QByteArray>("status"); // chromium's stanzas (null: no status file at all)
+        QTest::addColumn<qint64>("size");       // -1: the program's size
+        QTest::addColumn<QString>("version");   // null: none
+        QTest::addColumn<bool>("firefoxFound");
+
+        const QByteArray installed = "Package: chromium\nStatus: install ok installed\nPriority: optional\n"
+                                     "Installed-Size: 250000\nArchitecture: amd64\nVersion: 1:120.0.6099.224-1~deb12u1\n"
+                                     "Depends: chromium-common (= 1:120.0.6099.224-1~deb12u1)\nDescription: web browser\n"
+                                     " Chromium is an open-source browser.\n .\n More text.\n";
+        const QString version = "120.0.6099.224-1~deb12u1";
+        QTest::newRow("package found") << "chromium" << installed << qint64(250000) * 1024 << version << true;
+        QTest::newRow("multi-arch list") << "chromium:amd64" << installed << qint64(250000) * 1024 << version << true;
+        QTest::newRow("list of another architecture") << "chromium:i386" << installed << qint64(-1) << QString() << true;
+        QTest::newRow("held package")
+            << "chromium" << QByteArray(installed).replace("install ok", "hold ok") << qint64(250000) * 1024 << version << true;
+        QTest::newRow("owned by no package") << "" << installed << qint64(-1) << QString() << true;
+        QTest::newRow("package not installed")
+            << "chromium" << QByteArray(installed).replace("install ok installed", "deinstall ok config-files") << qint64(-1)
+            << QString() << true;
+        QTest::newRow("no epoch")
+            << "chromium" << QByteArray(installed).replace("Version: 1:", "Version: ") << qint64(250000) * 1024 << version << true;
+        // Two records run together (a blank line lost): neither is trusted.
+        QTest::newRow("garbled stanza")
+            << "chromium" << QByteArray(installed).replace("Depends:", "Package: chromium-common\nVersion: 9.9\nDepends:")
+            << qint64(-1) << QString() << true;
+        QTest::newRow("line that is no field")
+            << "chromium" << QByteArray(installed).replace("Description: web browser\n", "web browser\n") << qint64(-1)
+            << QString() << true;
+        QTest::newRow("size that is no number")
+            << "chromium" << QByteArray(installed).replace("250000", "lots") << qint64(-1) << version << true;
+        QTest::newRow("status missing") << "chromium" << QByteArray() << qint64(-1) << QString() << false;
+        QTest::newRow("status empty") << "chromium" << QByteArray("") << qint64(-1) << QString() << false;
+    }
+
+    void packageFigures()
+    {
+        QFETCH(QString, list);
+        QFETCH(QByteArray, status);
+        QFETCH(qint64, size);
+        QFETCH(QString, version);
+        QFETCH(bool, firefoxFound);
+
+        const QString root = home() + "/Documents/root";
+        locs.systemRoot = root;
+        locs.applicationFolders = {home() + "/.local/share/applications", root + "/usr/share/applications",
+                                   home() + "/.local/share/flatpak/exports/share/applications", home() + "/snapd/applications"};
+        DesktopEntries::setLocationsForTesting(locs);
+        // The launchers run small wrappers, as the distribution's browsers do.
+        writeFile(root + "/usr/bin/chromium", QByteArray(8000, 'c'));
+        writeFile(root + "/usr/bin/firefox-esr", QByteArray(500, 'f'));
+        writeFile(root + "/usr/share/applications/chromium.desktop", entry("Chromium", "Exec=" + root + "/usr/bin/chromium %U"));
+        writeFile(root + "/usr/share/applications/firefox-esr.desktop", entry("Firefox ESR", "Exec=" + root + "/usr/bin/firefox-esr %u"));
+        const QString info = root + "/var/lib/dpkg/info/";
+        writeFile(info + "chromium-common:amd64.list", "/.\n/usr\n/usr/share/applications\n/usr/lib/chromium/chrome\n");
+        writeFile(info + "firefox-esr.list", "/.\n/usr/bin/firefox-esr\n/usr/share/applications/firefox-esr.desktop\n");
+        if (!list.isEmpty())
+            writeFile(info + list + ".list", "/.\n/usr/bin/chromium\n/usr/share/applications/chromium.desktop\n/usr/share/doc/chromium\n");
+        if (status.isEmpty() && !status.isNull())
+            writeFile(root + "/var/lib/dpkg/status", QByteArray());
+        else if (!status.isNull())
+            writeFile(root + "/var/lib/dpkg/status",
+                      "Package: firefox-esr\nStatus: install ok installed\nInstalled-Size: 240000\nArchitecture: amd64\n"
+                      "Version: 115.6.0esr-1~deb12u1\nDescription: Mozilla Firefox\n long text\n\n"
+                      + status
+                      + "\nPackage: chromium-common\nStatus: install ok installed\nInstalled-Size: 90000\n"
+                        "Architecture: amd64\nVersion: 1:120.0-1\n");
+
+        UninstallerViewModel vm;
+        vm.loadApps();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QHash<QString, InstalledApp> byName;
+        for (const InstalledApp &a : vm.apps())
+            byName.insert(a.name, a);
+        QVERIFY(byName.contains("Chromium") && byName.contains("Firefox ESR"));
+
+        const InstalledApp chromium = byName.value("Chromium");
+        QCOMPARE(chromium.sizeBytes, size >= 0 ? size : allocated(root + "/usr/bin/chromium"));
+        QCOMPARE(chromium.version, version.isNull() ? std::optional<QString>() : std::optional<QString>(version));
+        // The panel shows the same fields.
+        const QVariantMap view = vm.appForView(chromium);
+        QCOMPARE(view.value("hasVersion").toBool(), !version.isNull());
+        QCOMPARE(view.value("version").toString(), version.isNull() ? QString() : version);
+
+        const InstalledApp firefox = byName.value("Firefox ESR");
+        QCOMPARE(firefox.sizeBytes, firefoxFound ? qint64(240000) * 1024 : allocated(root + "/usr/bin/firefox-esr"));
+        QCOMPARE(firefox.version, firefoxFound ? std::optional<QString>("115.6.0esr-1~deb12u1") : std::optional<QString>());
+        // Both stay the distribution's, whatever dpkg's records say.
+        QCOMPARE(vm.appForView(chromium).value("source").toString(), QString("distribution"));
+    }
+
     // The data of a removed Flatpak application and of a removed snap, found by the
     // Leftovers scan, go to the Trash and come back with undo, byte for byte.
     void packageDataToTrashAndBack()
