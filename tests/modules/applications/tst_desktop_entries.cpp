@@ -217,34 +217,39 @@ private slots:
         QTest::addColumn<qint64>("size");       // -1: the program's size
         QTest::addColumn<QString>("version");   // null: none
         QTest::addColumn<bool>("firefoxFound");
+        QTest::addColumn<QString>("twist"); // what else is wrong with dpkg's records
 
         const QByteArray installed = "Package: chromium\nStatus: install ok installed\nPriority: optional\n"
                                      "Installed-Size: 250000\nArchitecture: amd64\nVersion: 1:120.0.6099.224-1~deb12u1\n"
                                      "Depends: chromium-common (= 1:120.0.6099.224-1~deb12u1)\nDescription: web browser\n"
                                      " Chromium is an open-source browser.\n .\n More text.\n";
         const QString version = "120.0.6099.224-1~deb12u1";
-        QTest::newRow("package found") << "chromium" << installed << qint64(250000) * 1024 << version << true;
-        QTest::newRow("multi-arch list") << "chromium:amd64" << installed << qint64(250000) * 1024 << version << true;
-        QTest::newRow("list of another architecture") << "chromium:i386" << installed << qint64(-1) << QString() << true;
+        QTest::newRow("package found") << "chromium" << installed << qint64(250000) * 1024 << version << true << QString();
+        QTest::newRow("multi-arch list") << "chromium:amd64" << installed << qint64(250000) * 1024 << version << true << QString();
+        QTest::newRow("list of another architecture") << "chromium:i386" << installed << qint64(-1) << QString() << true << QString();
         QTest::newRow("held package")
-            << "chromium" << QByteArray(installed).replace("install ok", "hold ok") << qint64(250000) * 1024 << version << true;
-        QTest::newRow("owned by no package") << "" << installed << qint64(-1) << QString() << true;
+            << "chromium" << QByteArray(installed).replace("install ok", "hold ok") << qint64(250000) * 1024 << version << true << QString();
+        QTest::newRow("owned by no package") << "" << installed << qint64(-1) << QString() << true << QString();
         QTest::newRow("package not installed")
             << "chromium" << QByteArray(installed).replace("install ok installed", "deinstall ok config-files") << qint64(-1)
-            << QString() << true;
+            << QString() << true << QString();
         QTest::newRow("no epoch")
-            << "chromium" << QByteArray(installed).replace("Version: 1:", "Version: ") << qint64(250000) * 1024 << version << true;
+            << "chromium" << QByteArray(installed).replace("Version: 1:", "Version: ") << qint64(250000) * 1024 << version << true << QString();
         // Two records run together (a blank line lost): neither is trusted.
         QTest::newRow("garbled stanza")
             << "chromium" << QByteArray(installed).replace("Depends:", "Package: chromium-common\nVersion: 9.9\nDepends:")
-            << qint64(-1) << QString() << true;
+            << qint64(-1) << QString() << true << QString();
         QTest::newRow("line that is no field")
             << "chromium" << QByteArray(installed).replace("Description: web browser\n", "web browser\n") << qint64(-1)
-            << QString() << true;
+            << QString() << true << QString();
         QTest::newRow("size that is no number")
-            << "chromium" << QByteArray(installed).replace("250000", "lots") << qint64(-1) << version << true;
-        QTest::newRow("status missing") << "chromium" << QByteArray() << qint64(-1) << QString() << false;
-        QTest::newRow("status empty") << "chromium" << QByteArray("") << qint64(-1) << QString() << false;
+            << "chromium" << QByteArray(installed).replace("250000", "lots") << qint64(-1) << version << true << QString();
+        QTest::newRow("status missing") << "chromium" << QByteArray() << qint64(-1) << QString() << false << QString();
+        // Links are never followed, and a file two installed packages list is neither's.
+        QTest::newRow("list is a link") << "chromium" << installed << qint64(-1) << QString() << true << "list link";
+        QTest::newRow("status is a link") << "chromium" << installed << qint64(-1) << QString() << false << "status link";
+        QTest::newRow("two installed packages list it") << "chromium" << installed << qint64(-1) << QString() << true << "second owner";
+        QTest::newRow("status empty") << "chromium" << QByteArray("") << qint64(-1) << QString() << false << QString();
     }
 
     void packageFigures()
@@ -254,6 +259,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(QString, version);
         QFETCH(bool, firefoxFound);
+        QFETCH(QString, twist);
 
         const QString root = home() + "/Documents/root";
         locs.systemRoot = root;
@@ -279,6 +285,23 @@ private slots:
                       + status
                       + "\nPackage: chromium-common\nStatus: install ok installed\nInstalled-Size: 90000\n"
                         "Architecture: amd64\nVersion: 1:120.0-1\n");
+
+        auto moveBehindLink = [&](const QString &path) {
+            const QString elsewhere = home() + "/Documents/elsewhere/" + QFileInfo(path).fileName();
+            QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+            QVERIFY(QFile::rename(path, elsewhere));
+            QVERIFY(QFile::link(elsewhere, path));
+        };
+        if (twist == "list link")
+            moveBehindLink(info + list + ".list");
+        if (twist == "status link")
+            moveBehindLink(root + "/var/lib/dpkg/status");
+        if (twist == "second owner") {
+            writeFile(info + "chromium-shell.list", "/.\n/usr/share/applications/chromium.desktop\n");
+            QFile status(root + "/var/lib/dpkg/status");
+            QVERIFY(status.open(QIODevice::Append));
+            status.write("\nPackage: chromium-shell\nStatus: install ok installed\nInstalled-Size: 10\nVersion: 1.0\n");
+        }
 
         UninstallerViewModel vm;
         vm.loadApps();
