@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QSet>
@@ -40,11 +41,20 @@ constexpr double flatpakTimeoutSeconds = 300;
 QMutex locationsMutex;
 std::optional<Locations> locationsOverride;
 
-// The owning packages of the system's desktop files, by path, as the last inventory read them.
-QMutex packagesMutex;
-QHash<QString, PackageDatabase::Package> packageRecords;
+// The package that installed a system desktop file and, when another package holds the
+// program it runs (a desktop file shipped with the data, the program with the binaries),
+// that package too.
+struct PackageRecord
+{
+    PackageDatabase::Package entry;
+    std::optional<PackageDatabase::Package> program;
+};
 
-std::optional<PackageDatabase::Package> packageOf(const QString &desktopFile)
+// The package records of the system's desktop files, by path, as the last inventory read them.
+QMutex packagesMutex;
+QHash<QString, PackageRecord> packageRecords;
+
+std::optional<PackageRecord> packageOf(const QString &desktopFile)
 {
     QMutexLocker lock(&packagesMutex);
     const auto it = packageRecords.constFind(desktopFile);
@@ -324,12 +334,47 @@ void readPackageRecords(const QStringList &paths)
             continue;
         byListedName.insert(listed, path);
     }
-    QHash<QString, PackageDatabase::Package> records;
+    // The program each entry runs, where the system keeps it (links such as the
+    // alternatives resolved), by the names dpkg may list it under: with merged /usr a
+    // package lists "/bin/x" for what lies at "/usr/bin/x".
+    QHash<QString, QStringList> programNames; // entry path -> listed names of its program
+    QSet<QString> wanted(byListedName.keyBegin(), byListedName.keyEnd());
+    for (auto it = byListedName.cbegin(); it != byListedName.cend(); ++it) {
+        const std::optional<Entry> entry = readEntry(it.value());
+        const auto program = entry ? resolveProgram(entry->exec) : std::nullopt;
+        if (!program)
+            continue;
+        const QString real = QFileInfo(*program).canonicalFilePath();
+        if (real.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
+            continue;
+        const QString listed = real.mid(root.size());
+        if (!home.isEmpty() && listed.startsWith(home + QLatin1Char('/')))
+            continue;
+        QStringList names{listed};
+        if (listed.startsWith(QLatin1String("/usr/")))
+            names.append(listed.mid(4));
+        for (const QString &name : std::as_const(names))
+            wanted.insert(name);
+        programNames.insert(it.value(), names);
+    }
+    QHash<QString, PackageRecord> records;
     if (!byListedName.isEmpty()) {
-        const QList<QString> keys = byListedName.keys();
-        const auto owners = PackageDatabase::owners(root, QSet<QString>(keys.cbegin(), keys.cend()));
-        for (auto it = owners.cbegin(); it != owners.cend(); ++it)
-            records.insert(byListedName.value(it.key()), it.value());
+        const auto owners = PackageDatabase::owners(root, wanted);
+        for (auto it = byListedName.cbegin(); it != byListedName.cend(); ++it) {
+            const auto owner = owners.constFind(it.key());
+            if (owner == owners.cend())
+                continue;
+            PackageRecord record{*owner, std::nullopt};
+            for (const QString &name : programNames.value(it.value())) {
+                const auto programOwner = owners.constFind(name);
+                if (programOwner != owners.cend()) {
+                    if (programOwner->name != owner->name)
+                        record.program = *programOwner;
+                    break;
+                }
+            }
+            records.insert(it.value(), record);
+        }
     }
     QMutexLocker lock(&packagesMutex);
     packageRecords = std::move(records);
@@ -478,10 +523,14 @@ InstalledApp appInfo(const Entry &entry)
             const RemovalPlan plan = userEntryPlan(l, path, entry);
             app.sizeBytes = ownSize(path) + (plan.removal == Removal::program ? ownSize(plan.program) : 0);
         } else if (const auto package = packageOf(path)) {
-            // The distribution's package: its figures, as its package manager shows them.
-            app.sizeBytes = package->installedBytes ? *package->installedBytes : programSize(entry.exec);
-            if (!package->version.isEmpty())
-                app.version = PackageDatabase::versionWithoutEpoch(package->version);
+            // The distribution's package: its figures, as its package manager shows them,
+            // with the package of the program it runs when that is another one.
+            const PackageDatabase::Package &own = package->entry;
+            app.sizeBytes = own.installedBytes ? *own.installedBytes : programSize(entry.exec);
+            if (own.installedBytes && package->program && package->program->installedBytes)
+                app.sizeBytes += *package->program->installedBytes;
+            if (!own.version.isEmpty())
+                app.version = PackageDatabase::versionWithoutEpoch(own.version);
         } else {
             app.sizeBytes = programSize(entry.exec);
         }

@@ -326,6 +326,65 @@ private slots:
         QCOMPARE(vm.appForView(chromium).value("source").toString(), QString("distribution"));
     }
 
+    // A desktop file shipped in one package (the data) that runs a program of another
+    // (the binaries) measures both packages; the program is found where its links lead
+    // (the alternatives) and under the name dpkg lists it by (merged /usr).
+    void packageFiguresCountTheProgramsPackage_data()
+    {
+        QTest::addColumn<QString>("programList"); // the package listing the program ("" for none)
+        QTest::addColumn<QString>("listedAs");    // the name that list gives it
+        QTest::addColumn<QByteArray>("programStatus");
+        QTest::addColumn<qint64>("kib");
+
+        const QByteArray vim = "Package: vim\nStatus: install ok installed\nInstalled-Size: 3800\nVersion: 2:9.0.1378-2\n";
+        QTest::newRow("program in another package") << "vim" << "/usr/bin/vim.basic" << vim << qint64(245 + 3800);
+        QTest::newRow("merged /usr spelling") << "vim" << "/bin/vim.basic" << vim << qint64(245 + 3800);
+        QTest::newRow("program in the same package") << "vim-common" << "/usr/bin/vim.basic" << vim << qint64(245);
+        QTest::newRow("program owned by no package") << "" << QString() << vim << qint64(245);
+        QTest::newRow("program's package not installed")
+            << "vim" << "/usr/bin/vim.basic" << QByteArray(vim).replace("install ok installed", "deinstall ok config-files")
+            << qint64(245);
+        QTest::newRow("link target listed, not the link")
+            << "vim" << "/usr/bin/vim" << vim << qint64(245);
+    }
+
+    void packageFiguresCountTheProgramsPackage()
+    {
+        QFETCH(QString, programList);
+        QFETCH(QString, listedAs);
+        QFETCH(QByteArray, programStatus);
+        QFETCH(qint64, kib);
+
+        const QString root = home() + "/Documents/root";
+        locs.systemRoot = root;
+        locs.applicationFolders = {home() + "/.local/share/applications", root + "/usr/share/applications"};
+        DesktopEntries::setLocationsForTesting(locs);
+        writeFile(root + "/usr/bin/vim.basic", QByteArray(9000, 'v'));
+        QDir().mkpath(root + "/etc/alternatives");
+        QVERIFY(QFile::link(root + "/usr/bin/vim.basic", root + "/etc/alternatives/vim"));
+        QVERIFY(QFile::link(root + "/etc/alternatives/vim", root + "/usr/bin/vim"));
+        writeFile(root + "/usr/share/applications/vim.desktop", entry("Vim", "Exec=" + root + "/usr/bin/vim %F"));
+        const QString info = root + "/var/lib/dpkg/info/";
+        QByteArray common = "/.\n/usr/share/applications/vim.desktop\n";
+        if (programList == "vim-common")
+            common += listedAs.toUtf8() + "\n";
+        writeFile(info + "vim-common.list", common);
+        if (programList == "vim")
+            writeFile(info + "vim.list", "/.\n" + listedAs.toUtf8() + "\n/usr/share/doc/vim\n");
+        writeFile(root + "/var/lib/dpkg/status",
+                  "Package: vim-common\nStatus: install ok installed\nInstalled-Size: 245\nVersion: 2:9.0.1378-2\n\n"
+                      + programStatus);
+
+        UninstallerViewModel vm;
+        vm.loadApps();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QCOMPARE(vm.apps().size(), 1);
+        const InstalledApp app = vm.apps().constFirst();
+        QCOMPARE(app.name, QString("Vim"));
+        QCOMPARE(app.sizeBytes, kib * 1024);
+        QCOMPARE(app.version, std::optional<QString>("9.0.1378-2"));
+    }
+
     // The data of a removed Flatpak application and of a removed snap, found by the
     // Leftovers scan, go to the Trash and come back with undo, byte for byte.
     void packageDataToTrashAndBack()
