@@ -176,10 +176,10 @@ bool continuesLine(const QString &line)
 
 } // namespace
 
-std::optional<QStringList> unitCommand(const QByteArray &text)
+QStringList unitValues(const QByteArray &text, const QString &key)
 {
     bool inService = false;
-    std::optional<QString> command;
+    QStringList values;
     auto take = [&](const QString &joined) {
         const QString line = joined.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
@@ -189,13 +189,9 @@ std::optional<QStringList> unitCommand(const QByteArray &text)
             return;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inService || eq < 0 || line.left(eq).trimmed() != QLatin1String("ExecStart"))
+        if (!inService || eq < 0 || line.left(eq).trimmed() != key)
             return;
-        const QString value = line.mid(eq + 1).trimmed();
-        if (value.isEmpty())
-            command.reset(); // an empty assignment clears the commands before it
-        else if (!command)
-            command = value;
+        values.append(line.mid(eq + 1).trimmed());
     };
     QString pending;
     bool continued = false;
@@ -216,16 +212,33 @@ std::optional<QStringList> unitCommand(const QByteArray &text)
     }
     if (continued)
         take(pending); // the file ends inside a continued line
+    return values;
+}
+
+std::optional<QStringList> unitCommand(const QByteArray &text)
+{
+    std::optional<QString> command;
+    for (const QString &value : unitValues(text, QStringLiteral("ExecStart"))) {
+        if (value.isEmpty())
+            command.reset(); // an empty assignment clears the commands before it
+        else if (!command)
+            command = value;
+    }
     if (!command)
         return std::nullopt;
+    return unitCommandWords(*command);
+}
+
+std::optional<QStringList> unitCommandWords(const QString &command)
+{
     qsizetype start = 0;
-    while (start < command->size() && QStringLiteral("@-:+!|").contains(command->at(start)))
+    while (start < command.size() && QStringLiteral("@-:+!|").contains(command.at(start)))
         ++start;
     QStringList words;
     QString word;
     bool inWord = false;
     QChar quote;
-    const QString value = command->mid(start);
+    const QString value = command.mid(start);
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (c == QLatin1Char('\\') && i + 1 < value.size()) {
@@ -273,6 +286,22 @@ std::optional<QStringList> unitCommand(const QByteArray &text)
     if (words.isEmpty() || words.first().isEmpty())
         return std::nullopt;
     return words;
+}
+
+QList<UnitCommand> unitCommands(const QList<QByteArray> &texts, const QString &key)
+{
+    QList<UnitCommand> commands;
+    for (qsizetype source = 0; source < texts.size(); ++source) {
+        for (const QString &value : unitValues(texts.at(source), key)) {
+            if (value.isEmpty()) {
+                commands.clear(); // an empty assignment drops the commands before it
+                continue;
+            }
+            if (std::optional<QStringList> words = unitCommandWords(value))
+                commands.append({std::move(*words), source});
+        }
+    }
+    return commands;
 }
 
 std::optional<QString> unitProgram(const QByteArray &unitText)

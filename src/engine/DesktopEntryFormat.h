@@ -53,6 +53,24 @@ std::optional<QStringList> unitCommand(const QByteArray &unitText);
 // The program of that command: its first word.
 std::optional<QString> unitProgram(const QByteArray &unitText);
 
+// The values of `key` in a unit's [Service] groups, in the order the file gives them,
+// lines continued as unitCommand reads them; an empty assignment gives an empty value.
+QStringList unitValues(const QByteArray &unitText, const QString &key);
+// The words of one command value of a unit, read as unitCommand reads its command; none
+// when it names no program.
+std::optional<QStringList> unitCommandWords(const QString &value);
+
+// One command of a unit and the text it came from (an index into the texts given).
+struct UnitCommand
+{
+    QStringList words;
+    qsizetype source = 0;
+};
+// Every command of `key` a unit runs, reading its texts in turn (the unit's own, then its
+// drop-ins in the order they apply): each assignment adds one, an empty assignment drops
+// those before it, whichever text they came from; a value naming no program is left out.
+QList<UnitCommand> unitCommands(const QList<QByteArray> &texts, const QString &key);
+
 // The value of a localized key ("Name[de_DE]", "Name[de]") for a locale such as
 // "de_DE.UTF-8": the language with the locale's country first, then the bare language,
 // then the language with any other country; empty when the entry has none.
