@@ -56,6 +56,45 @@ private Q_SLOTS:
         DesktopEntryFormat::forEachGroupLine(text, "Desktop Action x", [&](const QString &l) { lines << l; });
         QCOMPARE(lines, QStringList{"Icon=x"});
     }
+
+    // A unit's commands of one key across its texts (the unit, then its drop-ins).
+    void unitCommands_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("commands"); // "<text index> <words joined by blanks>"
+
+        QTest::newRow("each assignment adds one")
+            << QStringList{"[Service]\nExecStop=/a 1\n", "[Service]\nExecStop=/b\nExecStop=-/c '2 3'\n"} << "ExecStop"
+            << QStringList{"0 /a 1", "1 /b", "1 /c 2 3"};
+        QTest::newRow("a reset in a later text drops the earlier ones")
+            << QStringList{"[Service]\nExecStartPre=/a\n", "[Service]\nExecStartPre=/b\n",
+                           "[Service]\nExecStartPre=\nExecStartPre=/c\n"}
+            << "ExecStartPre" << QStringList{"2 /c"};
+        QTest::newRow("only that key, only in [Service]")
+            << QStringList{"[Service]\nExecStartPre=/p\nExecStart=/s\n", "ExecStart=/no-group\n[Unit]\nExecStart=/u\n"}
+            << "ExecStart" << QStringList{"0 /s"};
+        QTest::newRow("a line is not continued into the next text")
+            << QStringList{"[Service]\nExecStop=/a \\", "[Service]\nExecStop=/b\n"} << "ExecStop"
+            << QStringList{"0 /a", "1 /b"};
+        QTest::newRow("a value naming no program is left out")
+            << QStringList{"[Service]\nExecReload=-\nExecReload=\"\"\nExecReload=/r\n"} << "ExecReload"
+            << QStringList{"0 /r"};
+    }
+
+    void unitCommands()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, key);
+        QFETCH(QStringList, commands);
+        QList<QByteArray> bytes;
+        for (const QString &t : texts)
+            bytes.append(t.toUtf8());
+        QStringList found;
+        for (const DesktopEntryFormat::UnitCommand &c : DesktopEntryFormat::unitCommands(bytes, key))
+            found << QString::number(c.source) + " " + c.words.join(' ');
+        QCOMPARE(found, commands);
+    }
 };
 
 BRINMOOR_TEST_MAIN(TestDesktopEntryFormat)
