@@ -12,7 +12,7 @@
 //  2. a second count of the unchanged databases (their remembered counts),
 //  3. a count after the .hsb changed (that one streamed again).
 // The page cache is left as it is: the first count's time is that of warm files.
-#include "BenchOptions.h"
+#include "BenchSupport.h"
 #include "engine/FileDigest.h"
 #include "modules/protection/SignatureDatabase.h"
 #include "platform/Folders.h"
@@ -32,18 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Random
-{
-    quint64 state;
-    quint64 next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
 
 QByteArray lines(Random &random, qint64 first, qint64 count, bool sha256)
 {

@@ -16,7 +16,7 @@
 // and, when clamscan is installed, `clamscan --no-summary -r -d db <tree>` over the same
 // tree with the same databases (its peak from the child's resource usage). Prints the
 // findings of each, which must name the 10 planted files.
-#include "BenchOptions.h"
+#include "BenchSupport.h"
 #include "modules/protection/MalwareScanner.h"
 #include "modules/protection/SignatureDatabase.h"
 #include "modules/protection/XProtect.h"
@@ -66,18 +66,6 @@ void resetPeak()
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
 }
-
-struct Random
-{
-    quint64 state;
-    quint64 next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
 
 bool writeAll(int fd, const char *data, size_t size)
 {

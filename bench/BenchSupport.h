@@ -1,6 +1,7 @@
 #pragma once
 
-// Reads a "--name N" pair out of a benchmark's arguments.
+// Small helpers the benchmarks share: a "--name N" option reader and a fast,
+// repeatable random stream for generated data.
 #include <QString>
 #include <QStringList>
 
@@ -17,5 +18,19 @@ inline qint64 takeOption(QStringList &args, const QString &name, qint64 fallback
     args.remove(at, 2);
     return value > 0 ? value : fallback;
 }
+
+// Xorshift64: the same stream for the same seed (never 0), fast enough to fill
+// generated databases and files.
+struct Random
+{
+    quint64 state;
+    quint64 next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
 
 } // namespace
