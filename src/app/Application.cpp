@@ -9,10 +9,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
-
-// The program's QML module is linked in statically.
-Q_IMPORT_QML_PLUGIN(BrinmoorPlugin)
 
 void setupQmlEngine(QQmlEngine &engine)
 {
