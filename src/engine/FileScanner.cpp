@@ -180,6 +180,10 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
         c.file.name = path->section(QLatin1Char('/'), -1);
         c.file.sizeBytes = size;
         c.file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
+        c.file.allocatedBytes = qint64(e.status->st_blocks) * 512;
+        c.file.device = quint64(e.status->st_dev);
+        c.file.inode = quint64(e.status->st_ino);
+        c.file.names = quint64(e.status->st_nlink);
         kept.push(std::move(c));
         if (int(kept.size()) >= limit)
             floor.store(kept.top().size, std::memory_order_relaxed);

@@ -92,6 +92,12 @@ struct FoundFile
     QString name;
     qint64 sizeBytes = 0; // logical size, not allocated size
     std::optional<QDateTime> modified;
+    // What the file holds on disk (blocks × 512; -1 when not read) and which file it is:
+    // two rows of one file (hard links) free its blocks once, and only both together.
+    qint64 allocatedBytes = -1;
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint64 names = 1;
 };
 
 // One file or folder inside a measured folder.

@@ -1,6 +1,7 @@
 #include "modules/folders/FolderCleanerViewModel.h"
 
 #include "engine/ProgressTracker.h"
+#include "engine/RemovalPlan.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/TrashUndo.h"
 #include "engine/TrashUsage.h"
@@ -485,20 +486,28 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     // The moves go through the undo store: the clean can be undone as one, and the
     // Trash knows its items were counted when it is emptied.
     const QString label = localized(QStringLiteral("module.Clean Folders"));
+    // What each move frees, from the plan of the whole clean: blocks on disk, a file
+    // with another name that stays frees nothing, two names of one file free it once.
+    QList<RemovalPlan::Item> planned;
+    for (const FolderCleanItem &item : std::as_const(chosen))
+        planned.append({item.path(), item.name});
+    QHash<QString, qint64> frees;
+    const RemovalPlan plan = RemovalPlan::make(planned, {});
+    for (const RemovalPlan::Step &step : plan.steps())
+        frees.insert(step.path, step.bytes);
     QSet<QString> moved;
-    qint64 total = 0;
-    qint64 allocated = 0; // what the statistics count: the disk's own figure
+    qint64 listed = 0; // the listed sizes: moving only empty files says nothing
+    qint64 allocated = 0; // what the statistics count and the message says: the disk's own figure
     for (const FolderCleanItem &item : std::as_const(chosen)) {
         const QString path = item.path();
         if (isProtectedPath(path) || !stillListedFile(item)) {
             setMessage(localized(QStringLiteral("folders.trashFailed"), {item.name}));
             continue;
         }
-        const qint64 bytes = trashAllocatedSize(path);
         if (TrashUndo::moveToTrash(path, label)) {
             moved.insert(item.id);
-            total += item.size;
-            allocated += bytes;
+            listed += item.size;
+            allocated += frees.value(QDir::cleanPath(path), 0);
         } else {
             setMessage(localized(QStringLiteral("folders.trashFailed"), {item.name}));
         }
@@ -513,8 +522,8 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
         setItems(std::move(left));
         setSelectedIDs(m_selected - moved);
     }
-    if (total > 0) {
+    if (listed > 0) {
         ProgressTracker::shared().record(allocated, moved.size(), label);
-        setMessage(localized(QStringLiteral("folders.trashed"), {int(moved.size()), sizeText(total)}));
+        setMessage(localized(QStringLiteral("folders.trashed"), {int(moved.size()), sizeText(allocated)}));
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/Folders.h"
 #include "platform/TrashBin.h"
 #include "settings/AppSettings.h"
+#include "settings/ByteCount.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -332,7 +333,7 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!vm.isTrashing());
         QCOMPARE(finished.first().at(0).toInt(), 2);
-        QCOMPARE(finished.first().at(1).toLongLong(), 500'000);
+        QCOMPARE(finished.first().at(1).toLongLong(), onDisk);
         QCOMPARE(asked, (QStringList{movie, image}));
         QVERIFY(!QFileInfo::exists(movie));
         QVERIFY(!QFileInfo::exists(image));
@@ -353,6 +354,53 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(movie).size(), 300'000);
         // The undo took its own batch back out of the statistics.
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+    }
+
+    // The total, the question and the freed figure count what the disk holds: a sparse
+    // file its blocks, a file listed under two names once, and one name of a file whose
+    // other name stays frees nothing.
+    void diskFiguresCountEachFileOnce()
+    {
+        FixtureTree tree(home());
+        const QString image = tree.file("Downloads/disk.img", QByteArray(64 * 1024, 'i'));
+        ::truncate(QFile::encodeName(image).constData(), 2'000'000'000); // 2 GB long, 64 KiB written
+        const QString clip = tree.file("Projects/clip.mp4", QByteArray(256 * 1024, 'v'));
+        ::truncate(QFile::encodeName(clip).constData(), 150'000'000);
+        const QString copy = tree.path("Projects/clip copy.mp4");
+        QVERIFY(::link(QFile::encodeName(clip).constData(), QFile::encodeName(copy).constData()) == 0);
+        const qint64 imageOnDisk = FixtureTree::allocated(image);
+        const qint64 clipOnDisk = FixtureTree::allocated(clip);
+        QVERIFY(imageOnDisk > 0 && clipOnDisk > 0);
+
+        VM vm(VM::defaultServices());
+        Testers testers(vm);
+        scanAndWait(vm, home());
+        QStringList listed = names(vm.results());
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"clip copy.mp4", "clip.mp4", "disk.img"}));
+        QCOMPARE(vm.filteredTotalBytes(), imageOnDisk + clipOnDisk);
+
+        // Both names of the clip and the image: each file once.
+        vm.selectAll();
+        QVariantMap question = vm.selectionQuestion();
+        QCOMPARE(question.value("count").toInt(), 3);
+        QCOMPARE(question.value("bytes").toLongLong(), imageOnDisk + clipOnDisk);
+        QVERIFY(question.value("body").toString().contains(QStringLiteral("3 items (%1) will be moved to the Trash")
+                                                               .arg(byteCountText(imageOnDisk + clipOnDisk))));
+
+        // One name of the clip: its other name keeps the data, so nothing is freed.
+        vm.setSelectedFileIDList({idOf(vm, "clip.mp4")});
+        question = vm.selectionQuestion();
+        QCOMPARE(question.value("bytes").toLongLong(), 0);
+        QVERIFY(question.value("body").toString().contains(QStringLiteral("other names that stay")));
+        QSignalSpy finished(&vm, &VM::trashFinished);
+        vm.trashSelected();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(0).toInt(), 1);
+        QCOMPARE(finished.first().at(1).toLongLong(), 0);
+        QVERIFY(!QFileInfo::exists(clip));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
     }
 

@@ -191,6 +191,32 @@ private Q_SLOTS:
         QCOMPARE(ProgressTracker::shared().totalFreed(), cleaned + foreignBytes);
     }
 
+    // The message and the statistics say what the disk gets back: a sparse file's
+    // blocks, and nothing for a file whose other name outside the folder stays.
+    void freedIsWhatTheDiskGetsBack()
+    {
+        FixtureTree tree(home());
+        const QString image = tree.file("D/backup.zip", QByteArray(32 * 1024, 'i'));
+        ::truncate(QFile::encodeName(image).constData(), 2'000'000'000);
+        const QString video = tree.sizedFile("D/trip.zip", 120000);
+        const QString kept = tree.path("Projects/trip.zip");
+        QDir().mkpath(tree.path("Projects"));
+        QVERIFY(::link(QFile::encodeName(video).constData(), QFile::encodeName(kept).constData()) == 0);
+        const qint64 imageOnDisk = FixtureTree::allocated(image);
+        QVERIFY(imageOnDisk > 0 && imageOnDisk < 1'000'000);
+
+        FolderCleanerViewModel vm;
+        scanNow(vm, {granted(tree.path("D"))});
+        QCOMPARE(vm.itemCount(), 2);
+        vm.selectAll();
+        vm.trashSelected(QList<GrantedFolder>{granted(tree.path("D"))});
+        QCOMPARE(vm.itemCount(), 0);
+        QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Moved 2 items (%1) to Trash.").arg(byteCountText(imageOnDisk))));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), imageOnDisk);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
+        QCOMPARE(QFileInfo(kept).size(), 120000);
+    }
+
     void scanSelectsEverythingFound()
     {
         FixtureTree tree(home());
@@ -302,8 +328,8 @@ private Q_SLOTS:
         QCOMPARE(vm.itemCount(), 1);
         QCOMPARE(vm.items().first().name, QStringLiteral("b.dmg"));
         QCOMPARE(vm.selectedIDs(), QSet<QString>{tree.path("D/b.dmg")});
-        QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Moved 2 items (%1) to Trash.").arg(byteCountText(5))));
-        // The message names the listed sizes; the statistics count the blocks.
+        // The message and the statistics name what the disk gets back: the blocks.
+        QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Moved 2 items (%1) to Trash.").arg(byteCountText(onDisk))));
         QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
         QVERIFY(inHomeTrash("a.zip"));

@@ -5,11 +5,14 @@ import Brinmoor
 // The Large & Old Files screen: header, assistant bar, the controls row (mode, volumes,
 // choose folder, type filter, sort), the idle view or the results with the progress
 // over them, and the scan button. It keeps no state: everything shown is the view
-// model's, and no action asks for confirmation (the Trash's undo is the way back).
+// model's. A row's own button moves its file at once (Undo brings it back); moving
+// several ticked files asks first, with what they free on disk.
 Item {
     id: root
     required property LargeFilesViewModel vm
 
+    // The question before several ticked files move; empty while none is asked.
+    property var question: ({})
     readonly property bool scanning: vm.isScanning
     readonly property bool scanned: vm.hasScanned
     readonly property bool anyResults: vm.resultCount > 0
@@ -200,7 +203,12 @@ Item {
                             color: Theme.systemRed
                             spacing: 5
                         }
-                        onClicked: root.vm.trashSelected()
+                        onClicked: {
+                            if (root.vm.selectedCount > 1)
+                                root.question = root.vm.selectionQuestion()
+                            else
+                                root.vm.trashSelected()
+                        }
                     }
                 }
 
@@ -291,5 +299,22 @@ Item {
         caption: root.scanning || !root.scanned ? ""
                : root.anyResults ? root.statusText : Texts.t("large.status.none")
         onActivated: root.vm.scanHome()
+    }
+
+    ModalAlert {
+        objectName: "moveSelectedConfirm"
+        anchors.fill: parent
+        visible: root.question.title !== undefined
+        title: root.question.title !== undefined ? root.question.title : ""
+        message: root.question.body !== undefined ? root.question.body : ""
+        buttons: [
+            { "text": Texts.t("large.action.moveSelected"), "role": "destructive", "action": "move" },
+            { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
+        ]
+        onChosen: (action) => {
+            root.question = ({})
+            if (action === "move")
+                root.vm.trashSelected()
+        }
     }
 }

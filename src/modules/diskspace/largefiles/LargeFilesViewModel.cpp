@@ -5,6 +5,8 @@
 #include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/Reveal.h"
+#include "engine/RemovalPlan.h"
+#include "engine/RemovalQuestion.h"
 #include "engine/TrashUndo.h"
 #include "engine/VolumeInfo.h"
 #include "engine/TrashUsage.h"
@@ -20,6 +22,7 @@
 #include <QCollator>
 #include <QFile>
 #include <QPointer>
+#include <QDir>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -237,10 +240,9 @@ QList<FoundFile> LargeFilesViewModel::sortedResults() const
 
 qint64 LargeFilesViewModel::filteredTotalBytes() const
 {
-    qint64 total = 0;
-    for (const FoundFile &f : filteredResults())
-        total = saturatingAdd(total, f.sizeBytes);
-    return total;
+    // What the listed files hold on disk: a sparse file its blocks, a file listed under
+    // two names once.
+    return RemovalPlan::diskBytes(filteredResults());
 }
 
 QList<FoundFile> LargeFilesViewModel::junkLikeResults() const
@@ -403,6 +405,26 @@ void LargeFilesViewModel::trashSelected()
     startMoves(ticked, true);
 }
 
+QVariantMap LargeFilesViewModel::selectionQuestion() const
+{
+    QList<RemovalPlan::Item> items;
+    for (const FoundFile &f : results())
+        if (selectedFileIDs().contains(f.id))
+            items.append({f.path, f.name});
+    // Demo rows name no real file: their own sizes stand.
+    if (DemoMode::isOn()) {
+        QVariantMap question;
+        QList<FoundFile> ticked;
+        for (const FoundFile &f : results())
+            if (selectedFileIDs().contains(f.id))
+                ticked.append(f);
+        question.insert(QStringLiteral("count"), int(ticked.size()));
+        question.insert(QStringLiteral("bytes"), RemovalPlan::diskBytes(ticked));
+        return question;
+    }
+    return RemovalQuestion::forView(RemovalPlan::make(items, {}));
+}
+
 void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selection)
 {
     // Demo mode shows samples: nothing on this disk is touched or recorded.
@@ -425,10 +447,19 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
     auto move = m_services.moveToTrash;
     QPointer<LargeFilesViewModel> self(this);
     QtConcurrent::run([batch, label, move] {
+        // What each move frees, from the plan of the whole batch: a file with another
+        // name that stays frees nothing, two names of one file free it once.
+        QStringList paths;
+        for (const FoundFile &f : batch)
+            paths.append(f.path);
+        QHash<QString, qint64> frees;
+        const RemovalPlan plan = RemovalPlan::make(paths, {});
+        for (const RemovalPlan::Step &step : plan.steps())
+            frees.insert(step.path, step.bytes);
         QList<MoveOutcome> outcomes;
         for (const FoundFile &f : batch) {
             MoveOutcome outcome{f};
-            outcome.allocated = trashAllocatedSize(f.path);
+            outcome.allocated = frees.value(QDir::cleanPath(f.path), 0);
             outcome.moved = move && move(f.path, label);
             if (!outcome.moved)
                 outcome.gone = isGone(f.path);
@@ -454,7 +485,6 @@ bool LargeFilesViewModel::isGone(const QString &path)
 void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool selection, const QString &label)
 {
     const quint64 batch = ++m_batchCount;
-    qint64 freed = 0;
     qint64 allocated = 0; // what the statistics count: the disk's own figure
     int moved = 0;
     QSet<QString> leaving;
@@ -464,7 +494,6 @@ void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool se
         handled.insert(o.file.id);
         if (o.moved) {
             ++moved;
-            freed = saturatingAdd(freed, o.file.sizeBytes);
             allocated = saturatingAdd(allocated, o.allocated);
         }
         if (o.moved || o.gone) {
@@ -491,7 +520,7 @@ void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool se
         emit resultsChanged();
     if (m_moving.isEmpty())
         emit isTrashingChanged();
-    emit trashFinished(moved, freed);
+    emit trashFinished(moved, allocated);
 }
 
 // ---- For the screen ----------------------------------------------------------------------

@@ -144,6 +144,9 @@ public:
     Q_INVOKABLE void trash(const QString &fileID);
     // Moves every ticked file, hidden by the filter or not, and records what moved.
     Q_INVOKABLE void trashSelected();
+    // The question before the ticked files go (title, body, count, bytes…: see
+    // RemovalQuestion::forView); what they free on disk, each file once.
+    Q_INVOKABLE QVariantMap selectionQuestion() const;
 
     // The type filter menu's items in order: maps with "title" and "value" (the raw value).
     Q_INVOKABLE QVariantList typeFilterItems() const;
