@@ -160,6 +160,18 @@ bool removeProgramFolder(const QStringList &kept)
     return ok;
 }
 
+// Removes a folder of the program's with everything in it; a link in its place is
+// removed itself, never followed. True when nothing is left there.
+bool removeOwnFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(folder);
+    return QDir(folder).removeRecursively();
+}
+
 } // namespace
 
 ResetOutcome resetAllData()
@@ -174,12 +186,18 @@ ResetOutcome resetAllData()
     }
     outcome.keysRemoved = true;
     // The user's own units and autostart entries that Optimization put aside stay, with
-    // what it knows of the copies it wrote to hide the system's entries.
-    outcome.folderRemoved =
-        removeProgramFolder({QStringLiteral("DisabledLaunchItems"), QStringLiteral("DisabledAutostart")});
+    // what it knows of the copies it wrote to hide the system's entries; so do the
+    // user's own malware rule files.
+    outcome.folderRemoved = removeProgramFolder(
+        {QStringLiteral("DisabledLaunchItems"), QStringLiteral("DisabledAutostart"), QStringLiteral("Rules")});
+    // The program's caches (the counts of the malware databases, thumbnails…).
+    outcome.folderRemoved = removeOwnFolder(Folders::programCacheFolder()) && outcome.folderRemoved;
     UserDefaults &defaults = UserDefaults::standard();
     outcome.defaultsRemoved = defaults.removeDomain();
     defaults.synchronize();
+    // The settings' folder goes too once it is empty (rmdir leaves a folder that is not).
+    if (outcome.defaultsRemoved)
+        QDir().rmdir(QFileInfo(UserDefaults::standardFilePath()).absolutePath());
     // Only the entry the login-item service itself writes; nothing else in its folder.
     const std::optional<QString> failure = LoginItemService::shared().unregisterApp();
     outcome.loginItemRemoved = !failure;

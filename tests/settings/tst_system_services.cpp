@@ -233,6 +233,39 @@ private Q_SLOTS:
         QVERIFY(resetAllData().complete()); // a second time, with nothing there, is harmless
     }
 
+    // What the user made stays (rule files, the start-up items put aside); the caches
+    // and the emptied settings folder go, and a link in the cache folder's place is
+    // removed, never followed.
+    void resetAllDataKeepsTheUsersOwnFiles()
+    {
+        FixtureTree home(TestSandbox::current()->home());
+        QVERIFY(Folders::ensureProgramFolder());
+        const QString rule = home.file(".local/share/Brinmoor/Rules/mine.yar", "rule mine { condition: false }");
+        const QString aside = home.file(".local/share/Brinmoor/DisabledAutostart/notes.desktop", "[Desktop Entry]\n");
+        home.file(".local/share/Brinmoor/quarantine.json", "{}");
+        home.file(".cache/Brinmoor/malware-database-counts.json", "{}");
+        UserDefaults::standard().setValue("app.userName", "Ada");
+        UserDefaults::standard().synchronize();
+        QVERIFY(QFile::exists(UserDefaults::standardFilePath()));
+
+        QVERIFY(resetAllData().complete());
+        QVERIFY(QFile::exists(rule));
+        QVERIFY(QFile::exists(aside));
+        QVERIFY(!QFile::exists(home.path(".local/share/Brinmoor/quarantine.json")));
+        QVERIFY(!QFileInfo::exists(home.path(".cache/Brinmoor")));
+        QVERIFY(!QFileInfo::exists(QFileInfo(UserDefaults::standardFilePath()).absolutePath()));
+
+        // A link planted where the cache folder was: the link goes, its target stays.
+        const QString target = home.file("elsewhere/keep.txt", "mine");
+        QVERIFY(QFile::link(home.path("elsewhere"), home.path(".cache/Brinmoor")));
+        UserDefaults::resetStandard();
+        QVERIFY(resetAllData().complete());
+        QVERIFY(!QFileInfo(home.path(".cache/Brinmoor")).isSymLink());
+        QVERIFY(QFile::exists(target));
+        UserDefaults::resetStandard();
+        AppSettings::resetShared();
+    }
+
     // The program's own autostart entry goes with its data, also as a link (never its
     // target); the other entries of the folder stay. A removal that fails is told.
     void resetAllDataRemovesItsOwnLoginEntry_data()
