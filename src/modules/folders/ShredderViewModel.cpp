@@ -34,6 +34,8 @@ QString nothingShreddedText() { return localized(QStringLiteral("shredder.feedba
 QString alreadyEmptyText() { return localized(QStringLiteral("shredder.feedback.binEmpty")); }
 QString emptiedText() { return localized(QStringLiteral("shredder.feedback.binEmptied")); }
 QString couldNotEmptyText() { return localized(QStringLiteral("shredder.feedback.binFailed")); }
+QString itemsLeftText(int left) { return localized(QStringLiteral("shredder.feedback.binLeft"), {left}); }
+
 QString addFilesFirstText() { return localized(QStringLiteral("shredder.feedback.addFirst")); }
 
 QString shreddedText(qint64 freed)
@@ -105,6 +107,18 @@ void inBackground(QObject *context, std::function<T()> work, std::function<void(
             },
             Qt::QueuedConnection);
     });
+}
+
+// How many items the Trash folders still hold.
+int itemsLeftInTrash()
+{
+    int left = 0;
+    for (const QString &bin : trashFolders(TrashFolderUse::emptying)) {
+        QList<QByteArray> names;
+        if (isRealFolder(bin + QStringLiteral("/files")) && listNames(bin + QStringLiteral("/files"), &names))
+            left += int(names.size());
+    }
+    return left;
 }
 
 } // namespace
@@ -327,10 +341,16 @@ void ShredderViewModel::finishMacBin(const MacBinResult &result)
     }
     // What is left goes to the desktop's tool; it waits for the tool, so it runs on a
     // worker thread.
-    inBackground<bool>(
-        this, [] { return TrashBin::shared().emptyWithDesktopTool() == TrashBin::ToolResult::succeeded; },
-        [this](bool emptied) {
-            setFeedback(emptied ? emptiedText() : couldNotEmptyText());
+    // The tool's word is not taken for it: the Trash is emptied when nothing is left in it.
+    inBackground<int>(
+        this,
+        [] {
+            if (TrashBin::shared().emptyWithDesktopTool() != TrashBin::ToolResult::succeeded)
+                return -1;
+            return itemsLeftInTrash();
+        },
+        [this](int left) {
+            setFeedback(left == 0 ? emptiedText() : left < 0 ? couldNotEmptyText() : itemsLeftText(left));
             Q_EMIT jobFinished();
         });
 }

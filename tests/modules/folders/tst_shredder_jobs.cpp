@@ -6,6 +6,7 @@
 #include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
 #include "engine/ShredQueue.h"
+#include "engine/TrashUsage.h"
 #include "modules/folders/ShredderViewModel.h"
 #include "platform/TrashBin.h"
 #include "settings/AppSettings.h"
@@ -29,10 +30,22 @@ public:
     ToolResult emptyWithDesktopTool() override
     {
         ++toolCalls;
+        // As the real tool does: every entry of the Trash folders goes, a link as a link.
+        if (toolEmpties && toolResult == ToolResult::succeeded) {
+            for (const QString &bin : trashFolders(TrashFolderUse::emptying))
+                for (const char *sub : {"/files", "/info"})
+                    for (const QFileInfo &entry : QDir(bin + sub).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                        leftForTool.append(entry.filePath());
+                        entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                            : QFile::remove(entry.filePath());
+                    }
+        }
         return toolResult;
     }
     QList<Volume> fakeVolumes;
     ToolResult toolResult = ToolResult::succeeded;
+    bool toolEmpties = true;
+    QStringList leftForTool; // what the tool found in the Trash folders and removed
     std::atomic_int toolCalls{0};
 };
 
@@ -252,6 +265,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("feedback");
         QTest::newRow("emptied") << int(TrashBin::ToolResult::succeeded) << "Emptied the Trash";
+        // The tool says it emptied the Trash, but an item is still there: that is told.
+        QTest::newRow("tool claims, item stays") << -1 << QString::fromUtf8("Couldn't empty the Trash \u2014 1 item is still in it");
         QTest::newRow("tool missing") << int(TrashBin::ToolResult::missing)
                                       << QString::fromUtf8("Couldn't empty the Trash \u2014 check that Brinmoor may change its files");
         QTest::newRow("tool failed") << int(TrashBin::ToolResult::failed)
@@ -263,7 +278,14 @@ private Q_SLOTS:
         QFETCH(QString, feedback);
         FixtureTree tree(home());
         tree.folder(".local/share/Trash/files");
-        trashBin().toolResult = TrashBin::ToolResult(result);
+        trashBin().toolResult = result < 0 ? TrashBin::ToolResult::succeeded : TrashBin::ToolResult(result);
+        if (result < 0) {
+            // A file whose other name lies outside the Trash is not shredded, and this tool leaves it.
+            trashBin().toolEmpties = false;
+            const QString kept = tree.file("Projects/report.pdf", "report");
+            QVERIFY(::link(QFile::encodeName(kept).constData(),
+                           QFile::encodeName(tree.path(".local/share/Trash/files/report.pdf")).constData()) == 0);
+        }
         ShredderViewModel vm;
         QSignalSpy texts(&vm, &ShredderViewModel::feedbackChanged);
         runJob(vm, [&] { vm.emptyMacBin(); });
@@ -330,9 +352,9 @@ private Q_SLOTS:
         for (const char *record : {"a.bin", ".dotfile", "Old Project", "link"})
             QVERIFY(!QFileInfo::exists(tree.path(homeTrash + "/info/" + record + ".trashinfo")));
         QVERIFY(!QFileInfo::exists(tree.path(volumeTrash + "/info/v.bin.trashinfo")));
-        // The refused link and its record stay for the tool; nothing outside was touched.
-        QVERIFY(QFileInfo(tree.path(homeTrash + "/files/to-documents")).isSymLink());
-        QVERIFY(QFileInfo::exists(tree.path(homeTrash + "/info/to-documents.trashinfo")));
+        // The refused link and its record were left for the tool; nothing outside was touched.
+        QCOMPARE(trashBin().leftForTool, (QStringList{tree.path(homeTrash + "/files/to-documents"),
+                                                      tree.path(homeTrash + "/info/to-documents.trashinfo")}));
         QCOMPARE(QFileInfo(outside).size(), 7);
         QCOMPARE(QFileInfo(privateFile).size(), 4);
         QVERIFY(QFileInfo::exists(onHidden));
