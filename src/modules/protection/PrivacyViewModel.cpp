@@ -53,6 +53,12 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
     };
     services.moveFindingToTrash = [](const QString &path) { return TrashUndo::moveToTrash(path, trashLabel()); };
     services.moveTraceToTrash = [](const QStringList &paths) { return TraceTrash::moveToTrash(paths, trashLabel()); };
+    services.runningBrowser = [](const QStringList &paths) {
+        for (const QString &path : paths)
+            if (const auto family = BrowserProfileLock::holder(path, Folders::home()); family != BrowserProfileLock::Family::none)
+                return family;
+        return BrowserProfileLock::Family::none;
+    };
     services.recordRemoval = [](qint64 freed, qint64 items) {
         ProgressTracker::shared().record(freed, items, trashLabel());
     };
@@ -493,6 +499,24 @@ bool PrivacyViewModel::trash(const QString &itemId)
         return false;
     const QUuid id = item->id;
     const QStringList targets = item->targets();
+    // A running browser has these files open: moving them would take them from under
+    // it (and it would write them anew).
+    const BrowserProfileLock::Family running =
+        m_services.runningBrowser ? m_services.runningBrowser(targets) : BrowserProfileLock::Family::none;
+    QString refusal;
+    if (running != BrowserProfileLock::Family::none) {
+        // "Firefox Cookies" -> "Firefox": the trace's name starts with its browser's.
+        QString browser = item->name.section(QLatin1Char(' '), 0, -2);
+        if (browser.isEmpty())
+            browser = running == BrowserProfileLock::Family::firefox ? QStringLiteral("Firefox") : QStringLiteral("Chromium");
+        refusal = localized(QStringLiteral("privacy.refuse.running"), {browser});
+    }
+    if (m_traceRefusal != refusal) {
+        m_traceRefusal = refusal;
+        emit traceRefusalChanged();
+    }
+    if (!refusal.isEmpty())
+        return false;
     const bool moved = m_services.moveTraceToTrash && m_services.moveTraceToTrash(targets);
     if (!moved) {
         for (const QString &path : targets) {

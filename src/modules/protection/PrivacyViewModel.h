@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BrowserProfileLock.h"
+
 #include "modules/protection/AppPermissions.h"
 #include "modules/protection/MalwareFindingListModel.h"
 #include "modules/protection/MalwareRecords.h"
@@ -43,6 +45,7 @@ class PrivacyViewModel : public QObject
 
     Q_PROPERTY(PrivacyItemListModel *items READ itemList CONSTANT)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(QString traceRefusal READ traceRefusal NOTIFY traceRefusalChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
     Q_PROPERTY(MalwareFindingListModel *malware READ malwareList CONSTANT)
@@ -90,6 +93,8 @@ public:
         // database companions) in one batch.
         std::function<bool(const QString &path)> moveFindingToTrash;
         std::function<bool(const QStringList &paths)> moveTraceToTrash;
+        // The browser family whose running process holds one of a trace's paths.
+        std::function<BrowserProfileLock::Family(const QStringList &paths)> runningBrowser;
         std::function<void(qint64 freed, qint64 items)> recordRemoval;
         std::function<void(const QString &path)> reveal;
         std::function<QList<QuarantineItem>()> loadQuarantine; // under the store's lock
@@ -177,7 +182,10 @@ public:
     Q_INVOKABLE bool removeMalware(const QString &findingId);
     // Moves a trace's files and folders (and a database's companions) to the Trash; the
     // row leaves when they moved or when none of them is there any more.
+    // A trace of a browser that is running is refused (its files are open), with
+    // `traceRefusal` saying so.
     Q_INVOKABLE bool trash(const QString &itemId);
+    QString traceRefusal() const { return m_traceRefusal; }
     // Every entry with this client and service becomes a denied copy with a new id.
     void markRevoked(const QString &bundleID, const QString &rawService);
 
@@ -189,6 +197,7 @@ public:
     Q_INVOKABLE void deleteQuarantinedItem(const QString &itemId) { deleteQuarantined(itemId); }
 
 Q_SIGNALS:
+    void traceRefusalChanged();
     void itemsChanged();
     void isScanningChanged();
     void hasScannedChanged();
@@ -222,6 +231,7 @@ private:
     QStringListModel *m_ignored;
     bool m_isScanning = false;
     bool m_hasScanned = false;
+    QString m_traceRefusal;
     bool m_hasScannedMalware = false;
     std::optional<MalwareFinding> m_pendingMalware;
     QList<PermissionEntry> m_permissions;

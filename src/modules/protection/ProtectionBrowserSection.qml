@@ -76,6 +76,17 @@ Item {
                     }
                 }
             }
+            Text {
+                objectName: "traceRefusal"
+                visible: section.vm.traceRefusal !== ""
+                width: column.width - 40
+                x: 20
+                text: section.vm.traceRefusal
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: Theme.fontCallout
+                color: Theme.systemOrange
+            }
             Repeater {
                 objectName: "traceRows"
                 model: section.vm.items

@@ -16,12 +16,16 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ProtectionFixtures;
 
@@ -357,6 +361,57 @@ private Q_SLOTS:
         QCOMPARE(operation->entries.size(), 3);
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFile::exists(db) && QFile::exists(db + "-wal") && QFile::exists(db + "-shm"));
+    }
+
+    // A trace of a running browser stays where it is, with the reason; a lock left by a
+    // browser that is gone, or by another computer, holds nothing.
+    void runningBrowserKeepsItsTraces_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("holder"); // "us", "gone", "other host"
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Firefox running") << "firefox" << "us" << true;
+        QTest::newRow("Chromium running") << "chromium" << "us" << true;
+        QTest::newRow("Firefox crashed") << "firefox" << "gone" << false;
+        QTest::newRow("Chromium on another host") << "chromium" << "other host" << false;
+    }
+    void runningBrowserKeepsItsTraces()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, holder);
+        QFETCH(bool, refused);
+        FixtureTree tree(TestSandbox::current()->home());
+        const bool firefox = family == "firefox";
+        const QString profile = firefox ? QStringLiteral(".mozilla/firefox/ab12.default-esr") : QStringLiteral(".config/chromium");
+        const QString cookies = tree.file(profile + (firefox ? "/cookies.sqlite" : "/Default/Cookies"), "db");
+        qint64 pid = ::getpid();
+        if (holder == "gone") {
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(0);
+            ::waitpid(child, nullptr, 0);
+            pid = child;
+        }
+        const QString host = holder == "other host" ? QStringLiteral("elsewhere") : QSysInfo::machineHostName();
+        const QString lock = firefox ? host + ":+" + QString::number(pid) : host + "-" + QString::number(pid);
+        tree.symlink(profile + (firefox ? "/lock" : "/SingletonLock"), lock);
+
+        Fakes fakes;
+        fakes.traces = {trace(firefox ? "Firefox Cookies" : "Chromium Cookies", 2, cookies)};
+        auto services = fakes.services();
+        services.runningBrowser = PrivacyViewModel::systemServices().runningBrowser;
+        PrivacyViewModel vm(services);
+        QAbstractItemModelTester tester(vm.itemList(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        vm.startScan();
+        QTRY_VERIFY(vm.hasScanned());
+
+        QCOMPARE(vm.trash(vm.items().first().id.toString(QUuid::WithoutBraces)), !refused);
+        QCOMPARE(vm.itemCount(), refused ? 1 : 0);
+        QCOMPARE(fakes.moved.isEmpty(), refused);
+        QCOMPARE(vm.traceRefusal().isEmpty(), !refused);
+        if (refused)
+            QVERIFY2(vm.traceRefusal().startsWith(firefox ? "Quit Firefox first" : "Quit Chromium first"),
+                     qPrintable(vm.traceRefusal()));
     }
 
     // A trace of several parts hands all of them to the move, not the folder they are
