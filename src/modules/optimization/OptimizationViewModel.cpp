@@ -1,22 +1,18 @@
 #include "modules/optimization/OptimizationViewModel.h"
 
-#include "engine/CommandRunners.h"
 #include "engine/Reveal.h"
-#include "engine/TrashUndo.h"
+#include "modules/optimization/AutostartEntryMover.h"
+#include "modules/optimization/DisabledLaunchItems.h"
+#include "modules/optimization/UnitFileMover.h"
 #include "navigation/Module.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/DesktopServices.h"
-#include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
-#include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
 #include "settings/Texts.h"
 
-#include <QCollator>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -24,18 +20,14 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+using AutostartEntryMover::disableAutostartEntry;
+using AutostartEntryMover::RestoreOutcome;
+using AutostartEntryMover::restoreAutostartEntry;
+using UnitFileMover::disableUnitFile;
+using UnitFileMover::restoreUnitFile;
 
 namespace {
-
-constexpr double systemctlTimeout = 8.0;
 
 QVariantMap itemForView(const OptimizationItem &item)
 {
@@ -59,299 +51,6 @@ QVariantList listForView(const QList<OptimizationItem> &items)
     for (const OptimizationItem &item : items)
         list.append(itemForView(item));
     return list;
-}
-
-bool existsNoFollow(const QString &path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-// Renames without following a link and without replacing anything at `to`. Where the
-// file system cannot refuse a replacement in the rename itself, a hard link of the entry
-// (never its target) is made and the old name removed.
-bool renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), 0) != 0)
-        return false;
-    if (::unlink(src.constData()) != 0) {
-        ::unlink(dst.constData());
-        return false;
-    }
-    return true;
-}
-
-// A single file name, never a way out of its folder.
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
-void reloadUserManager()
-{
-    runShell({QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("daemon-reload")},
-             systemctlTimeout);
-}
-
-// Stops the unit and moves its file into the folder of disabled units, with the timer,
-// path or socket units of its name: they are stopped first, so that they cannot start
-// the service again, and go aside with it, so that none is left enabled and pointing at
-// a unit that is gone. The unit's name is the file's own, never anything read from it;
-// a name systemctl may not be handed is moved without a stop. Either all of them go
-// aside or none does. Worker thread.
-bool disableUnitFile(const QString &path, const QString &label)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const QString folder = OptimizationScanner::launchAgentFolder();
-    if (!isPlainName(name) || QDir::cleanPath(info.path()) != QDir::cleanPath(folder))
-        return false;
-    const QStringList triggers = OptimizationScanner::triggerUnits(folder, name);
-    if (OptimizationScanner::isServiceUnitName(name))
-        runShell(QStringList{QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("stop"),
-                             QStringLiteral("--")}
-                     + triggers + QStringList{name},
-                 systemctlTimeout);
-    // The program's folder is private; the folder of disabled units inside it keeps the
-    // default attributes, and each file keeps its own mode.
-    Folders::ensureProgramFolder();
-    const QString disabled = OptimizationViewModel::disabledFolder();
-    QDir().mkdir(disabled);
-    QStringList moved;
-    for (const QString &file : QStringList{name} + triggers) {
-        const QString destination = disabled + QLatin1Char('/') + file;
-        // An earlier copy of the same name goes to the Trash, where it can be put back.
-        const bool cleared = !existsNoFollow(destination) || TrashUndo::moveToTrash(destination, label);
-        if (!cleared || !renameNoReplace(folder + QLatin1Char('/') + file, destination)) {
-            for (auto it = moved.crbegin(); it != moved.crend(); ++it)
-                renameNoReplace(disabled + QLatin1Char('/') + *it, folder + QLatin1Char('/') + *it);
-            if (!moved.isEmpty())
-                reloadUserManager();
-            return false;
-        }
-        moved.append(file);
-    }
-    reloadUserManager();
-    return true;
-}
-
-// Moves a disabled unit back into the user unit folder, then the timer, path or socket
-// units put aside with it; they never go back without it. Worker thread.
-bool restoreUnitFile(const QString &name, const QString &label)
-{
-    if (!isPlainName(name))
-        return false;
-    const QString disabled = OptimizationViewModel::disabledFolder();
-    const QString folder = OptimizationScanner::launchAgentFolder();
-    QDir().mkpath(folder);
-    bool allBack = true;
-    bool anyBack = false;
-    for (const QString &file : QStringList{name} + OptimizationScanner::triggerUnits(disabled, name)) {
-        const QString target = folder + QLatin1Char('/') + file;
-        // A unit put in its place since goes to the Trash, where it can be put back.
-        const bool cleared = !existsNoFollow(target) || TrashUndo::moveToTrash(target, label);
-        if (!cleared || !renameNoReplace(disabled + QLatin1Char('/') + file, target)) {
-            allBack = false;
-            if (!anyBack)
-                break; // the service itself stays aside: so do its triggers
-            continue;
-        }
-        anyBack = true;
-    }
-    if (anyBack)
-        reloadUserManager();
-    return allBack;
-}
-
-// --- Autostart entries ------------------------------------------------------------------
-
-constexpr qint64 maximumEntryBytes = 64 * 1024;
-
-bool isDesktopEntryName(const QString &name)
-{
-    return isPlainName(name) && name.size() > 8 && name.endsWith(QLatin1String(".desktop"));
-}
-
-QString writtenCopiesFolder()
-{
-    return OptimizationViewModel::disabledAutostartFolder() + QStringLiteral("/written");
-}
-
-// Present while the user's autostart folder is one that a hiding copy was written into
-// after making it.
-QString madeFolderNote()
-{
-    return writtenCopiesFolder() + QStringLiteral("/.made-autostart-folder");
-}
-
-// Takes away the autostart folder made for the hiding copies once it is empty again.
-void removeMadeFolderWhenEmpty()
-{
-    if (existsNoFollow(madeFolderNote()) && ::rmdir(QFile::encodeName(OptimizationScanner::autostartFolder()).constData()) == 0)
-        ::unlink(QFile::encodeName(madeFolderNote()).constData());
-}
-
-// Creates a file that is not there yet (never replacing anything, never through a
-// link) with exactly these bytes; on any failure nothing is left behind.
-bool writeNewFile(const QString &path, const QByteArray &bytes)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = PrivateFile::writeAll(fd, bytes);
-    if (::close(fd) != 0 || !written) {
-        ::unlink(native.constData());
-        return false;
-    }
-    return true;
-}
-
-// Whether the file at `path` holds exactly what the copy at `writtenCopy` holds.
-bool holdsWrittenCopy(const QString &path, const QString &writtenCopy)
-{
-    const PrivateFile::ReadResult copy = PrivateFile::read(writtenCopy, maximumEntryBytes);
-    const PrivateFile::ReadResult now = PrivateFile::read(path, maximumEntryBytes);
-    return copy.ok() && now.ok() && copy.data == now.data;
-}
-
-// Disables the autostart entry at `path`, a file of the user's autostart folder or of a
-// system autostart folder. The user's own entry is moved into the DisabledAutostart
-// folder (its bytes, mode and times untouched); when a system entry of its name exists,
-// which would start in its place, or when the entry is the system's, a copy of the
-// system's entry with Hidden=true is written into the user's autostart folder and what
-// was written is kept in the "written" folder. A system entry is never hidden over an
-// entry the user has in the autostart folder. Worker thread.
-bool disableAutostartEntry(const QString &path, const QString &label)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const QString folder = QDir::cleanPath(info.path());
-    if (!isDesktopEntryName(name))
-        return false;
-    const QString userFolder = OptimizationScanner::autostartFolder();
-    const QString entry = userFolder + QLatin1Char('/') + name;
-    const QStringList systemFolders = OptimizationScanner::systemAutostartFolders();
-    const bool own = folder == QDir::cleanPath(userFolder);
-    if (!own && !systemFolders.contains(folder))
-        return false;
-    if (!own && existsNoFollow(entry))
-        return false; // the user has an entry of that name now: it is theirs
-    std::optional<QString> systemEntry;
-    for (const QString &f : systemFolders) {
-        if (existsNoFollow(f + QLatin1Char('/') + name)) {
-            systemEntry = f + QLatin1Char('/') + name;
-            break;
-        }
-    }
-    Folders::ensureProgramFolder();
-    const QString saved = OptimizationViewModel::disabledAutostartFolder();
-    if (!QDir().mkpath(writtenCopiesFolder()))
-        return false;
-    QString movedTo;
-    if (own) {
-        const QString destination = saved + QLatin1Char('/') + name;
-        // An earlier copy of the same name goes to the Trash, where it can be put back.
-        if (existsNoFollow(destination) && !TrashUndo::moveToTrash(destination, label))
-            return false;
-        if (!renameNoReplace(entry, destination))
-            return false;
-        movedTo = destination;
-        if (!systemEntry)
-            return true; // nothing of that name would start in its place
-    }
-    if (!systemEntry)
-        return false;
-    const PrivateFile::ReadResult original = PrivateFile::read(*systemEntry, maximumEntryBytes);
-    const QByteArray copy = OptimizationScanner::hiddenCopy(original.ok() ? original.data : QByteArray());
-    const QString writtenCopy = writtenCopiesFolder() + QLatin1Char('/') + name;
-    // An autostart folder made for the copy is noted, so that the last restore takes it
-    // away again.
-    if (!QFileInfo(userFolder).isDir() && QDir().mkpath(userFolder))
-        PrivateFile::replace(madeFolderNote(), QByteArray());
-    if (PrivateFile::replace(writtenCopy, copy) && writeNewFile(entry, copy))
-        return true;
-    ::unlink(QFile::encodeName(writtenCopy).constData());
-    if (!movedTo.isEmpty())
-        renameNoReplace(movedTo, entry);
-    return false;
-}
-
-enum class RestoreOutcome { restored, failed, leftAsItIs };
-
-// Puts a disabled autostart entry back: the hiding copy goes while it holds exactly
-// what was written (anything else there is the user's), then the user's own entry moves
-// back; something the user put in its place since goes to the Trash first. A hiding
-// copy the user changed, with no entry of theirs to put back, is left as it is.
-// Worker thread.
-RestoreOutcome restoreAutostartEntry(const QString &name, const QString &label)
-{
-    if (!isDesktopEntryName(name))
-        return RestoreOutcome::failed;
-    const QString saved = OptimizationViewModel::disabledAutostartFolder() + QLatin1Char('/') + name;
-    const QString writtenCopy = writtenCopiesFolder() + QLatin1Char('/') + name;
-    const QString entry = OptimizationScanner::autostartFolder() + QLatin1Char('/') + name;
-    const bool hasSaved = existsNoFollow(saved);
-    const bool hasCopy = existsNoFollow(writtenCopy);
-    if (!hasSaved && !hasCopy)
-        return RestoreOutcome::failed;
-    const bool ours = hasCopy && existsNoFollow(entry) && holdsWrittenCopy(entry, writtenCopy);
-    if (ours && ::unlink(QFile::encodeName(entry).constData()) != 0)
-        return RestoreOutcome::failed;
-    if (hasSaved) {
-        QDir().mkpath(OptimizationScanner::autostartFolder());
-        if (existsNoFollow(entry) && !TrashUndo::moveToTrash(entry, label))
-            return RestoreOutcome::failed;
-        if (!renameNoReplace(saved, entry))
-            return RestoreOutcome::failed;
-        ::unlink(QFile::encodeName(writtenCopy).constData());
-        return RestoreOutcome::restored;
-    }
-    const bool changed = !ours && existsNoFollow(entry);
-    ::unlink(QFile::encodeName(writtenCopy).constData());
-    removeMadeFolderWhenEmpty();
-    return changed ? RestoreOutcome::leftAsItIs : RestoreOutcome::restored;
-}
-
-struct FolderName
-{
-    QString name;
-    bool isFolder = false;
-};
-
-// The entries of a folder, hidden ones included, "." and ".." left out; a name that
-// does not come back to its own bytes cannot be acted on and is left out.
-QList<FolderName> folderNames(const QString &folder)
-{
-    QList<FolderName> names;
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return names;
-    DIR *dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return names;
-    }
-    while (const dirent *e = ::readdir(dir)) {
-        const char *raw = e->d_name;
-        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
-            continue;
-        const std::optional<QString> name = FileSystem::decodeExactly(raw, std::strlen(raw));
-        if (!name || !isPlainName(*name))
-            continue;
-        struct stat st {};
-        const bool isFolder = ::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        names.append({*name, isFolder});
-    }
-    ::closedir(dir);
-    return names;
 }
 
 QString moduleTitle()
@@ -532,67 +231,7 @@ void OptimizationViewModel::scan()
 
 void OptimizationViewModel::loadDisabled()
 {
-    QList<DisabledLaunchItem> items;
-
-    // Units: every entry counts, hidden ones included. A timer, path or socket unit kept
-    // beside the service of its name is listed with that service, not on its own.
-    const QString folder = disabledFolder();
-    const QString agents = OptimizationScanner::launchAgentFolder();
-    QSet<QString> unitNames;
-    for (const FolderName &entry : folderNames(folder))
-        unitNames.insert(entry.name);
-    QSet<QString> companions;
-    for (const QString &name : std::as_const(unitNames)) {
-        if (OptimizationScanner::isServiceUnitName(name)) {
-            for (const QString &trigger : OptimizationScanner::triggerUnits(folder, name))
-                companions.insert(trigger);
-        }
-    }
-    for (const QString &name : std::as_const(unitNames)) {
-        if (companions.contains(name))
-            continue;
-        DisabledLaunchItem item;
-        item.name = name;
-        item.savedPath = folder + QLatin1Char('/') + name;
-        item.originalPath = agents + QLatin1Char('/') + name;
-        if (OptimizationScanner::isServiceUnitName(name))
-            item.companions = OptimizationScanner::triggerUnits(folder, name);
-        if (!item.companions.isEmpty())
-            item.note = localized(QStringLiteral("opt.disabled.together"), {item.companions.join(QStringLiteral(", "))});
-        items.append(item);
-    }
-
-    // Autostart entries: the user's own ones moved aside, and those hidden by a copy.
-    const QString autostart = OptimizationScanner::autostartFolder();
-    const QString saved = disabledAutostartFolder();
-    QSet<QString> moved;
-    for (const FolderName &entry : folderNames(saved)) {
-        if (!entry.isFolder && isDesktopEntryName(entry.name))
-            moved.insert(entry.name);
-    }
-    QSet<QString> entries = moved;
-    for (const FolderName &entry : folderNames(writtenCopiesFolder())) {
-        if (!entry.isFolder && isDesktopEntryName(entry.name))
-            entries.insert(entry.name);
-    }
-    for (const QString &name : std::as_const(entries)) {
-        DisabledLaunchItem item;
-        item.kind = DisabledLaunchItem::Kind::autostart;
-        item.name = name;
-        item.originalPath = autostart + QLatin1Char('/') + name;
-        item.savedPath = moved.contains(name) ? saved + QLatin1Char('/') + name : item.originalPath;
-        item.note = localized(moved.contains(name) ? QStringLiteral("opt.disabled.ownAutostart")
-                                                   : QStringLiteral("opt.disabled.systemAutostart"));
-        items.append(item);
-    }
-
-    QCollator collator(localizationLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(items.begin(), items.end(), [&](const DisabledLaunchItem &a, const DisabledLaunchItem &b) {
-        const int c = collator.compare(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
-    m_disabledItems = std::move(items);
+    m_disabledItems = DisabledLaunchItems::list();
     emit disabledItemsChanged();
 }
 

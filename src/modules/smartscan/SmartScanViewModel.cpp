@@ -5,15 +5,16 @@
 #include "assistant/ChatService.h"
 #include "navigation/AppRouter.h"
 #include "navigation/ViewModelRegistry.h"
-#include "engine/FileRemoval.h"
 #include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/ShredProgress.h"
-#include "engine/Shredder.h"
 #include "engine/TrashUndo.h"
 #include "engine/TrashUsage.h"
 #include "engine/VolumeInfo.h"
+#include "modules/smartscan/SmartScanAssistantText.h"
+#include "modules/smartscan/SmartScanCleanRun.h"
+#include "modules/smartscan/SmartScanGrouping.h"
 #include "modules/smartscan/SmartScanListModel.h"
 #include "platform/Folders.h"
 #include "platform/Timers.h"
@@ -25,33 +26,14 @@
 #include "settings/SystemServices.h"
 #include "settings/Texts.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 #include <algorithm>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-// The free space past which the volume is said to lag behind what was removed.
-constexpr qint64 delayMarginBytes = 200'000'000;
-
-enum class Removal { removed, failed, gone };
-
-// Nothing lies at `path` any more (nor at a folder on its way). A link counts as there.
-bool pathIsGone(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
-        return false;
-    return errno == ENOENT || errno == ENOTDIR;
-}
+using Removal = SmartScanCleanRun::Removal;
 
 // Runs `fn` with the finished future on `context`'s thread, always through its event
 // queue (never inside the call that started the work), and not at all once `context`
@@ -67,28 +49,6 @@ void whenDone(QObject *context, QFuture<T> future, F fn)
 }
 
 } // namespace
-
-struct SmartScanViewModel::CleanRun
-{
-    CleanMode mode = CleanMode::trash;
-    QList<ScanItem> targets;
-    std::optional<qint64> freeBefore;
-    qint64 freed = 0;
-    int removed = 0;
-    int failed = 0;
-    qint64 purgedBytes = 0;
-    int purgedCount = 0;
-    int index = 0;
-    QSet<QString> removedIds;
-    QSet<QString> goneIds; // failed, and the path no longer exists
-    // Trash items whose bytes the statistics counted when a clean moved them there, and
-    // what of this run's figures they make: it is not counted again.
-    QSet<QString> countedInTrash;
-    qint64 countedBytes = 0;
-    int countedItems = 0;
-    QString label;
-    std::shared_ptr<ShredProgress> progress;
-};
 
 SmartScanViewModel::SmartScanViewModel(QObject *parent)
     : SmartScanViewModel(Services{}, parent)
@@ -244,44 +204,12 @@ void SmartScanViewModel::setLastCleanMode(CleanMode mode)
 
 void SmartScanViewModel::regroup()
 {
-    QHash<ScanCategory::Value, int> slot;
-    QList<CategoryGroup> groups;
-    m_totalSize = 0;
-    m_safeSize = 0;
-    for (const ScanItem &item : std::as_const(m_items)) {
-        auto it = slot.constFind(item.category.value());
-        if (it == slot.constEnd()) {
-            it = slot.insert(item.category.value(), int(groups.size()));
-            groups.append(CategoryGroup{item.category, {}});
-        }
-        groups[*it].items.append(item);
-        m_totalSize += item.sizeBytes;
-        if (item.isSafeToDelete)
-            m_safeSize += item.sizeBytes;
-    }
-    for (CategoryGroup &group : groups)
-        std::stable_sort(group.items.begin(), group.items.end(),
-                         [](const ScanItem &a, const ScanItem &b) { return a.sizeBytes > b.sizeBytes; });
-    // Ordinal comparison of the names: capitals before small letters.
-    QHash<ScanCategory::Value, QString> names;
-    for (const CategoryGroup &group : std::as_const(groups))
-        names.insert(group.category.value(), group.category.name());
-    std::stable_sort(groups.begin(), groups.end(), [&names](const CategoryGroup &a, const CategoryGroup &b) {
-        return names.value(a.category.value()) < names.value(b.category.value());
-    });
-    m_groups = std::move(groups);
-
-    m_groupOfItem.clear();
-    m_groupOfItem.reserve(m_items.size());
-    m_groupTotals.clear();
-    for (int g = 0; g < m_groups.size(); ++g) {
-        qint64 total = 0;
-        for (const ScanItem &item : std::as_const(m_groups[g].items)) {
-            m_groupOfItem.insert(item.id, g);
-            total += item.sizeBytes;
-        }
-        m_groupTotals.append(total);
-    }
+    SmartScanGrouping grouping = SmartScanGrouping::of(m_items);
+    m_groups = std::move(grouping.groups);
+    m_groupOfItem = std::move(grouping.groupOfItem);
+    m_groupTotals = std::move(grouping.groupTotals);
+    m_totalSize = grouping.totalSize;
+    m_safeSize = grouping.safeSize;
     // The rows are rebuilt in the same step as the groups they point into: announcing a
     // selection change first would have the view read rows of groups that are gone.
     recountSelection(false);
@@ -290,27 +218,11 @@ void SmartScanViewModel::regroup()
 
 void SmartScanViewModel::recountSelection(bool announce)
 {
-    m_groupSelected = QList<int>(m_groups.size(), 0);
-    m_selectedSize = 0;
-    m_selectedTrashSize = 0;
-    m_selectedTrashCount = 0;
-    if (!m_selected.isEmpty()) {
-        for (int g = 0; g < m_groups.size(); ++g) {
-            int count = 0;
-            const bool inTrash = m_groups[g].category == ScanCategory::trash;
-            for (const ScanItem &item : std::as_const(m_groups[g].items)) {
-                if (m_selected.contains(item.id)) {
-                    ++count;
-                    m_selectedSize += item.sizeBytes;
-                    if (inTrash) {
-                        ++m_selectedTrashCount;
-                        m_selectedTrashSize += item.sizeBytes;
-                    }
-                }
-            }
-            m_groupSelected[g] = count;
-        }
-    }
+    SmartScanSelectionCount count = SmartScanSelectionCount::of(m_groups, m_selected);
+    m_groupSelected = std::move(count.groupSelected);
+    m_selectedSize = count.selectedSize;
+    m_selectedTrashSize = count.selectedTrashSize;
+    m_selectedTrashCount = count.selectedTrashCount;
     if (announce)
         m_list->selectionChanged();
 }
@@ -349,21 +261,7 @@ QVariantList SmartScanViewModel::categoryTable() const
 
 QString SmartScanViewModel::scanSummary() const
 {
-    if (m_items.isEmpty())
-        return localized(QStringLiteral("smart.noScan"));
-    QStringList lines;
-    for (int g = 0; g < m_groups.size(); ++g) {
-        const CategoryGroup &group = m_groups[g];
-        const bool safe = std::all_of(group.items.cbegin(), group.items.cend(),
-                                      [](const ScanItem &i) { return i.isSafeToDelete; });
-        lines.append(QStringLiteral("%1: %2 %3, %4 — %5")
-                         .arg(group.category.name())
-                         .arg(group.items.size())
-                         .arg(group.items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"))
-                         .arg(byteCountText(m_groupTotals[g]),
-                              safe ? QStringLiteral("safe to clean") : QStringLiteral("keep, user data")));
-    }
-    return lines.join(QLatin1Char('\n'));
+    return SmartScanAssistantText::scanSummary(m_items, m_groups, m_groupTotals);
 }
 
 // ---- Scan and selection -----------------------------------------------------------------
@@ -454,7 +352,7 @@ bool SmartScanViewModel::startClean(CleanMode mode)
     if (m_state != State::ready && m_state != State::done)
         return false;
     setLastCleanMode(mode);
-    auto run = std::make_shared<CleanRun>();
+    auto run = std::make_shared<SmartScanCleanRun>();
     run->mode = mode;
     run->countedInTrash = TrashUndo::countedTrashItems();
     for (const ScanItem &item : std::as_const(m_items))
@@ -491,7 +389,7 @@ bool SmartScanViewModel::startClean(CleanMode mode)
     return true;
 }
 
-void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
+void SmartScanViewModel::cleanStep(std::shared_ptr<SmartScanCleanRun> run)
 {
     const int n = int(run->targets.size());
     if (run->index >= n) {
@@ -517,59 +415,18 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<CleanRun> run)
     const QString label = run->label;
     const std::shared_ptr<ShredProgress> progress = run->progress;
     // Every removal runs off the main thread and judges the item again as it lies now.
-    QFuture<Removal> removal = QtConcurrent::run([item, mode, label, progress]() -> Removal {
-        const bool ok = [&] {
-            if (isProtectedPath(item.path))
-                return false;
-            if (mode == CleanMode::shred)
-                return secureShred(item.path, progress.get()).ok();
-            if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
-                if (!FileRemoval::deleteWithoutFollowing(item.path))
-                    return false;
-                // An item deleted from a Trash takes its information file along.
-                const QFileInfo removed(item.path);
-                if (item.category == ScanCategory::trash && removed.dir().dirName() == QLatin1String("files")) {
-                    const QString info = removed.dir().absolutePath() + QStringLiteral("/../info/")
-                                         + removed.fileName() + QStringLiteral(".trashinfo");
-                    if (!isProtectedPath(info))
-                        QFile::remove(QDir::cleanPath(info));
-                }
-                return true;
-            }
-            return TrashUndo::moveToTrash(item.path, label);
-        }();
-        if (ok)
-            return Removal::removed;
-        // An item inside a folder removed before it went with that folder.
-        return pathIsGone(item.path) ? Removal::gone : Removal::failed;
+    QFuture<Removal> removal = QtConcurrent::run([item, mode, label, progress] {
+        return SmartScanCleanRun::remove(item, mode, label, progress);
     });
     whenDone(this, removal, [this, run, item](QFuture<Removal> done) {
         const Removal result = done.resultCount() > 0 ? done.result() : Removal::failed;
-        if (result == Removal::removed) {
-            run->freed += item.sizeBytes;
-            run->removed += 1;
-            if (item.category == ScanCategory::trash && run->countedInTrash.contains(QDir::cleanPath(item.path))) {
-                run->countedBytes += item.sizeBytes;
-                run->countedItems += 1;
-            }
-            run->removedIds.insert(item.id);
-            // What lay in the Trash already was deleted, not moved.
-            if (run->mode == CleanMode::trash && item.category == ScanCategory::trash) {
-                run->purgedBytes += item.sizeBytes;
-                run->purgedCount += 1;
-            }
-        } else if (result == Removal::gone) {
-            // Its bytes were counted with the folder that held it.
-            run->goneIds.insert(item.id);
-        } else {
-            run->failed += 1;
-        }
+        run->account(item, result);
         run->index += 1;
         cleanStep(run);
     });
 }
 
-void SmartScanViewModel::finishClean(std::shared_ptr<CleanRun> run, std::optional<qint64> freeAfter)
+void SmartScanViewModel::finishClean(std::shared_ptr<SmartScanCleanRun> run, std::optional<qint64> freeAfter)
 {
     const qint64 freed = run->freed - std::clamp<qint64>(run->countedBytes, 0, run->freed);
     const int removed = run->removed - std::clamp(run->countedItems, 0, run->removed);
@@ -597,18 +454,7 @@ void SmartScanViewModel::finishClean(std::shared_ptr<CleanRun> run, std::optiona
 QString SmartScanViewModel::summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
                                         std::optional<qint64> freeAfter)
 {
-    QStringList sentences;
-    sentences.append(localized(QStringLiteral("smart.summary.removed"), {byteCountText(freed), removed}));
-    // Without both readings of the volume nothing can be said about the free space.
-    const bool known = freeBefore && freeAfter;
-    const qint64 gain = known ? *freeAfter - *freeBefore : 0;
-    if (known)
-        sentences.append(localized(QStringLiteral("smart.summary.free"), {byteCountText(std::max<qint64>(gain, 0))}));
-    if (failed >= 1)
-        sentences.append(localized(QStringLiteral("smart.summary.skipped"), {failed}));
-    if (known && std::max<qint64>(gain, 0) + delayMarginBytes < freed)
-        sentences.append(localized(QStringLiteral("smart.summary.delay")));
-    return sentences.join(QLatin1Char(' '));
+    return SmartScanCleanRun::summaryNote(freed, removed, failed, freeBefore, freeAfter);
 }
 
 void SmartScanViewModel::emptyTrash()
@@ -683,17 +529,6 @@ void SmartScanViewModel::scheduleVideoScene()
 
 // ---- The assistant's recommendation -----------------------------------------------------
 
-namespace {
-
-// A line that, trimmed and lower-cased, begins with "delete:". A line that begins
-// with markup ("**DELETE:**") is not one.
-bool isDeleteLine(const QString &line)
-{
-    return line.trimmed().toLower().startsWith(QLatin1String("delete:"));
-}
-
-} // namespace
-
 bool SmartScanViewModel::aiEnabled() const
 {
     return AISettings::shared().aiEnabled();
@@ -701,46 +536,23 @@ bool SmartScanViewModel::aiEnabled() const
 
 QString SmartScanViewModel::aiSystemPrompt()
 {
-    return QStringLiteral(
-        "You analyze disk-cleanup scan results and recommend what is safe to delete. For each category you "
-        "recommend, briefly explain WHY it's safe \u2014 for example: caches and logs are rebuilt automatically and "
-        "never contain logins, cookies, or documents; old installers (.deb, .AppImage, disk images) are safe because the app is already installed; "
-        "browser caches are safe but clearing cookies or history logs you out. Never recommend deleting Device Backups "
-        "or AI & App Data, and when in doubt recommend keeping. End your answer with a line that starts with "
-        "'DELETE:' followed by a comma-separated list of the EXACT category names to delete (use only the category "
-        "names from the data).");
+    return SmartScanAssistantText::systemPrompt();
 }
 
 QString SmartScanViewModel::aiUserMessage() const
 {
-    return QStringLiteral("Here are my scan results:\n\n") + scanSummary()
-        + QStringLiteral("\n\nRecommend what's safe to remove, and end with a 'DELETE:' line listing the categories to delete.");
+    return SmartScanAssistantText::userMessage(scanSummary());
 }
 
 QString SmartScanViewModel::stripDeleteLines(const QString &answer)
 {
-    QStringList kept;
-    for (const QString &line : answer.split(QLatin1Char('\n')))
-        if (!isDeleteLine(line))
-            kept.append(line);
-    return kept.join(QLatin1Char('\n')).trimmed();
+    return SmartScanAssistantText::stripDeleteLines(answer);
 }
 
 void SmartScanViewModel::applyDeleteLine(const QString &answer)
 {
-    const QStringList lines = answer.split(QLatin1Char('\n'));
-    const auto found = std::find_if(lines.cbegin(), lines.cend(), isDeleteLine);
-    if (found == lines.cend())
-        return;
-    QString rest = *found;
-    rest.remove(QStringLiteral("delete:"), Qt::CaseInsensitive);
-    rest.remove(QLatin1Char('*'));
-    QSet<QString> named;
-    for (const QString &part : rest.split(QLatin1Char(','))) {
-        const QString name = part.trimmed().toLower();
-        if (!name.isEmpty())
-            named.insert(name);
-    }
+    // Without a DELETE line no category is named, and nothing is selected.
+    const QSet<QString> named = SmartScanAssistantText::deleteLineNames(answer);
 
     QSet<QString> ids;
     QSet<QString> categoryNames;
@@ -795,10 +607,7 @@ void SmartScanViewModel::askAI()
 
 QString SmartScanViewModel::categoryExplanationText() const
 {
-    QStringList lines;
-    for (const ScanCategory &category : ScanCategory::allCases())
-        lines.append(category.name() + QStringLiteral(": ") + category.description());
-    return lines.join(QLatin1Char('\n'));
+    return SmartScanAssistantText::categoryExplanationText();
 }
 
 void SmartScanViewModel::explainCategories()

@@ -16,6 +16,7 @@
 
 #include "assistant/AIRecommendation.h"
 class SmartScanListModel;
+struct SmartScanCleanRun;
 class ShredProgress;
 
 // Everything the Smart Scan module knows: its phase, what the last scan found, what
@@ -199,8 +200,6 @@ Q_SIGNALS:
     void cleanFinished();
 
 private:
-    struct CleanRun;
-
     void setState(State state, qint64 removedBytes = 0, int removedCount = 0, qint64 purgedBytes = 0,
                   int purgedCount = 0);
     void setItems(QList<ScanItem> items);
@@ -213,8 +212,8 @@ private:
     // Counts the selection per group; `announce` refreshes the list's selection roles.
     void recountSelection(bool announce = true);
     bool startClean(CleanMode mode);
-    void cleanStep(std::shared_ptr<CleanRun> run);
-    void finishClean(std::shared_ptr<CleanRun> run, std::optional<qint64> freeAfter);
+    void cleanStep(std::shared_ptr<SmartScanCleanRun> run);
+    void finishClean(std::shared_ptr<SmartScanCleanRun> run, std::optional<qint64> freeAfter);
     void applyDemo(bool scanning);
     // Demo mode's clean: the selected samples leave the list; nothing is touched.
     void finishDemoClean();

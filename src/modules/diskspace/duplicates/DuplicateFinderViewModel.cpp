@@ -6,25 +6,30 @@
 #include "engine/VolumeInfo.h"
 #include "engine/Shredder.h"
 #include "engine/TrashUndo.h"
-#include "engine/TrashUsage.h"
+#include "modules/diskspace/duplicates/DuplicateAssistantText.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
+#include "modules/diskspace/duplicates/DuplicateGroupListing.h"
+#include "modules/diskspace/duplicates/DuplicateKeeper.h"
+#include "modules/diskspace/duplicates/DuplicateRemoval.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/FolderChooser.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/DemoMode.h"
-#include "settings/ByteCount.h"
 #include "settings/Localization.h"
 #include "settings/RawNames.h"
 
-#include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <sys/stat.h>
+
+using DuplicateGroupListing::filesForView;
+using DuplicateGroupListing::keeperText;
+using DuplicateGroupListing::passes;
+using DuplicateGroupListing::sortGroups;
+using DuplicateKeeper::removableAlone;
 
 namespace {
 
@@ -53,227 +58,7 @@ void whenDone(QObject *context, QFuture<T> future, F fn)
     });
 }
 
-// Whether image a is the better one to keep: more pixels, then the larger file, then
-// the older one (an undated file is not older than a dated one).
-bool betterToKeep(const DuplicateFile &a, const DuplicateFile &b)
-{
-    if (a.pixels != b.pixels)
-        return a.pixels > b.pixels;
-    if (a.sizeBytes != b.sizeBytes)
-        return a.sizeBytes > b.sizeBytes;
-    const bool aDated = a.modified && a.modified->isValid();
-    const bool bDated = b.modified && b.modified->isValid();
-    if (aDated && bDated)
-        return *a.modified < *b.modified;
-    return aDated && !bDated;
-}
-
-// The member a bulk removal keeps: the chosen one while it is a member; else the first
-// of identical copies, and the best of similar images (the first among equals).
-qsizetype keeperIndex(const QList<DuplicateFile> &files, const std::optional<QUuid> &keeperID, bool similar)
-{
-    if (files.isEmpty())
-        return -1;
-    if (keeperID) {
-        for (qsizetype i = 0; i < files.size(); ++i)
-            if (files[i].id == *keeperID)
-                return i;
-    }
-    qsizetype best = 0;
-    if (similar) {
-        for (qsizetype i = 1; i < files.size(); ++i)
-            if (betterToKeep(files[i], files[best]))
-                best = i;
-    }
-    return best;
-}
-
-// The other member of the group that is the very same file as member i (another name
-// of it, or the same entry through another mount), if any.
-const DuplicateFile *sameFileElsewhere(const QList<DuplicateFile> &files, qsizetype i)
-{
-    for (qsizetype j = 0; j < files.size(); ++j)
-        if (j != i && files[i].sameFileAs(files[j]))
-            return &files[j];
-    return nullptr;
-}
-
-// Whether member i may be removed by itself: its path names exactly it, and no other
-// member is the same file (removing one name of a file frees nothing, and through a
-// second mount it removes the "other copy" too).
-bool removableAlone(const QList<DuplicateFile> &files, qsizetype i)
-{
-    return files[i].hasTextPath() && !sameFileElsewhere(files, i);
-}
-
-bool passes(const QList<DuplicateFile> &files, FileTypeFilter filter)
-{
-    if (filter == FileTypeFilter::all)
-        return true;
-    return std::any_of(files.cbegin(), files.cend(), [filter](const DuplicateFile &f) { return filter.matches(f.path); });
-}
-
-qint64 latestModification(const QList<DuplicateFile> &files)
-{
-    qint64 latest = std::numeric_limits<qint64>::min();
-    for (const DuplicateFile &f : files)
-        if (f.modified && f.modified->isValid())
-            latest = std::max(latest, f.modified->toMSecsSinceEpoch());
-    return latest;
-}
-
-QString firstName(const QList<DuplicateFile> &files)
-{
-    return files.isEmpty() ? QString() : files.first().name;
-}
-
-template <class G, class Weight>
-void sortGroups(QList<G> &list, DuplicateFinderViewModel::SortOption sort, Weight weight)
-{
-    using S = DuplicateFinderViewModel::SortOption;
-    switch (sort) {
-    case S::largestWaste:
-        std::stable_sort(list.begin(), list.end(), [&](const G &a, const G &b) { return weight(a) > weight(b); });
-        break;
-    case S::newest:
-        std::stable_sort(list.begin(), list.end(), [](const G &a, const G &b) {
-            return latestModification(a.files) > latestModification(b.files);
-        });
-        break;
-    case S::oldest:
-        std::stable_sort(list.begin(), list.end(), [](const G &a, const G &b) {
-            return latestModification(a.files) < latestModification(b.files);
-        });
-        break;
-    case S::name: {
-        QCollator collator(localizationLocale());
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(list.begin(), list.end(), [&collator](const G &a, const G &b) {
-            return collator.compare(firstName(a.files), firstName(b.files)) < 0;
-        });
-        break;
-    }
-    }
-}
-
-QString sizeText(qint64 bytes)
-{
-    return bytes == 0 ? QStringLiteral("0 KB") : byteCountText(bytes);
-}
-
-QVariantList filesForView(const QList<DuplicateFile> &files, const std::optional<QUuid> &keeperID, bool similar)
-{
-    const qsizetype keeper = keeperIndex(files, keeperID, similar);
-    QVariantList out;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const DuplicateFile &f = files[i];
-        const DuplicateFile *twin = sameFileElsewhere(files, i);
-        out.append(QVariantMap{
-            {QStringLiteral("removable"), removableAlone(files, i)},
-            {QStringLiteral("pathIsText"), f.hasTextPath()},
-            {QStringLiteral("sameFileAs"), twin ? twin->path : QString()},
-            {QStringLiteral("id"), f.id.toString(QUuid::WithoutBraces)},
-            {QStringLiteral("path"), f.path},
-            {QStringLiteral("name"), f.name},
-            {QStringLiteral("sizeBytes"), f.sizeBytes},
-            {QStringLiteral("modified"), f.modified ? QVariant(*f.modified) : QVariant()},
-            {QStringLiteral("isKeeper"), i == keeper},
-        });
-    }
-    return out;
-}
-
-QString keeperText(const std::optional<QUuid> &keeperID)
-{
-    return keeperID ? keeperID->toString(QUuid::WithoutBraces) : QString();
-}
-
-// Whether the file at `path` (its bytes) is still the regular file the scan saw: the
-// same file when the scan knew which, the same size and, when the scan read one, the
-// same modification time. A link is not followed.
-bool unchangedSinceScan(const QByteArray &path, qint64 size, const std::optional<QDateTime> &modified,
-                        quint64 device, quint64 inode)
-{
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if ((device != 0 || inode != 0) && (quint64(st.st_dev) != device || quint64(st.st_ino) != inode))
-        return false;
-    if (qint64(st.st_size) != size)
-        return false;
-    if (modified) {
-        const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-        if (ms != modified->toMSecsSinceEpoch())
-            return false;
-    }
-    return true;
-}
-
-// Whether two paths (their bytes) name one file right now: the same device and inode.
-bool sameFileNow(const QByteArray &a, const QByteArray &b)
-{
-    struct stat sa;
-    struct stat sb;
-    if (::lstat(a.constData(), &sa) != 0 || ::lstat(b.constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 } // namespace
-
-// ---- Removal ---------------------------------------------------------------------------
-
-struct DuplicateFinderViewModel::RemovalPlan
-{
-    struct Target
-    {
-        Target() = default;
-        Target(const DuplicateFile &f, bool isSimilar)
-            : id(f.id)
-            , path(f.path)
-            , native(f.hasTextPath() ? QFile::encodeName(f.path) : f.rawPath)
-            , size(f.sizeBytes)
-            , modified(f.modified)
-            , device(f.device)
-            , inode(f.inode)
-            , similar(isSimilar)
-        {
-        }
-        QUuid id;
-        QString path;
-        QByteArray native; // the path's bytes
-        qint64 size = 0;
-        std::optional<QDateTime> modified;
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool similar = false;
-
-        bool unchanged() const { return unchangedSinceScan(native, size, modified, device, inode); }
-    };
-    struct Group
-    {
-        // The copy that stays; it must be unchanged for the others to go, and so must
-        // they. A single delete has none.
-        std::optional<Target> keeper;
-        QList<Target> targets;
-        // A single delete: the group's other members. One of them that has become the
-        // same file as the target keeps the target where it is.
-        QList<QByteArray> others;
-    };
-    bool shred = false;
-    QString label;
-    QList<Group> groups;
-};
-
-struct DuplicateFinderViewModel::RemovalOutcome
-{
-    QList<RemovalPlan::Target> removed;
-    // The allocated bytes of the removed copies, measured before they went: what the
-    // statistics count.
-    qint64 allocated = 0;
-    // The Trash batch's label; empty when the copies were shredded.
-    QString trashLabel;
-};
 
 DuplicateFinderViewModel::DuplicateFinderViewModel(QObject *parent)
     : DuplicateFinderViewModel(defaultServices(), {}, parent)
@@ -446,41 +231,17 @@ qint64 DuplicateFinderViewModel::largestGroupWaste() const
 
 QString DuplicateFinderViewModel::assistantSummary() const
 {
-    QStringList lines;
-    for (qsizetype i = 0; i < std::min<qsizetype>(m_groups.size(), summaryGroups); ++i) {
-        const DuplicateGroup &g = m_groups[i];
-        const QString name = g.files.isEmpty() ? QStringLiteral("unknown") : g.files.first().name;
-        lines << QString::number(g.files.size()) + QStringLiteral(" copies (") + sizeText(g.sizeBytes)
-                     + QStringLiteral(" each) \u2014 ") + name;
-    }
-    return lines.join(QLatin1Char('\n'));
+    return DuplicateAssistantText::summary(m_groups);
 }
 
 QString DuplicateFinderViewModel::homeRelative(const QString &path)
 {
-    const QString home = QDir::cleanPath(Folders::home());
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return path;
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
+    return DuplicateAssistantText::homeRelative(path);
 }
 
 QString DuplicateFinderViewModel::attributionContext() const
 {
-    QStringList blocks;
-    for (qsizetype i = 0; i < std::min<qsizetype>(m_groups.size(), attributionGroups); ++i) {
-        const DuplicateGroup &g = m_groups[i];
-        const QString name = g.files.isEmpty() ? QStringLiteral("unknown") : g.files.first().name;
-        QStringList paths;
-        for (const auto &f : g.files)
-            paths << homeRelative(f.path);
-        blocks << QString::number(g.files.size()) + QStringLiteral(" copies of \"") + name + QStringLiteral("\" (")
-                      + sizeText(g.sizeBytes) + QStringLiteral(" each):\n    ") + paths.join(QStringLiteral("\n    "));
-    }
-    return blocks.join(QStringLiteral("\n\n"));
+    return DuplicateAssistantText::attributionContext(m_groups);
 }
 
 QVariantList DuplicateFinderViewModel::sortedGroupsForView() const
@@ -759,26 +520,8 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
         return;
     }
 
-    RemovalPlan plan;
-    plan.shred = shred;
-    plan.label = localized(QStringLiteral("module.Duplicates"));
-    RemovalPlan::Group group;
-    group.targets.append(RemovalPlan::Target(file, m_pendingDeleteIsSimilar));
-    auto others = [&](const auto &groups) {
-        for (const auto &g : groups) {
-            if (std::none_of(g.files.cbegin(), g.files.cend(), [&](const DuplicateFile &f) { return f.id == file.id; }))
-                continue;
-            for (const DuplicateFile &f : g.files)
-                if (f.id != file.id)
-                    group.others.append(RemovalPlan::Target(f, false).native);
-        }
-    };
-    if (m_pendingDeleteIsSimilar)
-        others(m_similarGroups);
-    else
-        others(m_groups);
-    plan.groups.append(group);
-    startRemoval(std::move(plan));
+    startRemoval(DuplicateRemoval::planForOne(file, m_pendingDeleteIsSimilar, m_groups, m_similarGroups, shred,
+                                              localized(QStringLiteral("module.Duplicates"))));
 }
 
 void DuplicateFinderViewModel::trashAllDuplicates()
@@ -788,31 +531,7 @@ void DuplicateFinderViewModel::trashAllDuplicates()
         finishDemoRemoval();
         return;
     }
-    RemovalPlan plan;
-    plan.label = localized(QStringLiteral("module.Duplicates"));
-    auto add = [&plan](const auto &groups, bool similar) {
-        for (const auto &g : groups) {
-            const qsizetype keeper = keeperIndex(g.files, g.keeperID, similar);
-            if (keeper < 0)
-                continue;
-            RemovalPlan::Group group;
-            const DuplicateFile &k = g.files[keeper];
-            group.keeper = RemovalPlan::Target(k, similar);
-            for (qsizetype i = 0; i < g.files.size(); ++i) {
-                const DuplicateFile &f = g.files[i];
-                // The kept file under another name is no copy of it; a path whose text
-                // does not name the file cannot be handed on.
-                if (i == keeper || f.sameFileAs(k) || !f.hasTextPath())
-                    continue;
-                group.targets.append(RemovalPlan::Target(f, similar));
-            }
-            if (!group.targets.isEmpty())
-                plan.groups.append(group);
-        }
-    };
-    add(m_groups, false);
-    add(m_similarGroups, true);
-    startRemoval(std::move(plan));
+    startRemoval(DuplicateRemoval::planForAll(m_groups, m_similarGroups, localized(QStringLiteral("module.Duplicates"))));
 }
 
 void DuplicateFinderViewModel::finishDemoRemoval()
@@ -821,57 +540,19 @@ void DuplicateFinderViewModel::finishDemoRemoval()
     QMetaObject::invokeMethod(this, [this] { Q_EMIT removalFinished(0, 0); }, Qt::QueuedConnection);
 }
 
-void DuplicateFinderViewModel::startRemoval(RemovalPlan plan)
+void DuplicateFinderViewModel::startRemoval(DuplicateRemoval::Plan plan)
 {
     ++m_removalsRunning;
     if (m_removalsRunning == 1)
         Q_EMIT removingChanged();
     const Services services = m_services;
-    QFuture<RemovalOutcome> future = QtConcurrent::run([services, plan = std::move(plan)] {
-        RemovalOutcome outcome;
-        if (!plan.shred)
-            outcome.trashLabel = plan.label;
-        // Two names of one file give the disk its blocks back once.
-        QSet<std::pair<quint64, quint64>> counted;
-        for (const auto &group : plan.groups) {
-            // The copy that stays must still be the file the scan saw, or the group is
-            // left alone: removing the others could leave no copy at all.
-            if (group.keeper && !group.keeper->unchanged())
-                continue;
-            for (const auto &target : group.targets) {
-                // The removals take text: it must name exactly this file.
-                if (QFile::encodeName(target.path) != target.native)
-                    continue;
-                // A copy changed since the scan is no longer a copy.
-                if (group.keeper && !target.unchanged())
-                    continue;
-                // Nor is the kept file itself, seen under another name or through another
-                // mount, whatever the scan knew.
-                if (group.keeper && sameFileNow(target.native, group.keeper->native))
-                    continue;
-                if (std::any_of(group.others.cbegin(), group.others.cend(),
-                                [&](const QByteArray &other) { return sameFileNow(target.native, other); }))
-                    continue;
-                struct stat st {};
-                const bool known = ::lstat(target.native.constData(), &st) == 0;
-                const bool firstName = !known || !counted.contains({quint64(st.st_dev), quint64(st.st_ino)});
-                const qint64 allocated = firstName ? trashAllocatedSize(target.path) : 0;
-                const bool gone = plan.shred ? (services.shred && services.shred(target.path))
-                                             : (services.moveToTrash && services.moveToTrash(target.path, plan.label));
-                if (gone) {
-                    outcome.removed.append(target);
-                    outcome.allocated += std::max<qint64>(0, allocated);
-                    if (known)
-                        counted.insert({quint64(st.st_dev), quint64(st.st_ino)});
-                }
-            }
-        }
-        return outcome;
+    QFuture<DuplicateRemoval::Outcome> future = QtConcurrent::run([services, plan = std::move(plan)] {
+        return DuplicateRemoval::run(services, plan);
     });
-    whenDone(this, future, [this](RemovalOutcome outcome) { applyRemoval(outcome); });
+    whenDone(this, future, [this](DuplicateRemoval::Outcome outcome) { applyRemoval(outcome); });
 }
 
-void DuplicateFinderViewModel::applyRemoval(const RemovalOutcome &outcome)
+void DuplicateFinderViewModel::applyRemoval(const DuplicateRemoval::Outcome &outcome)
 {
     ++m_removalCount;
     qint64 freed = 0;
@@ -929,12 +610,7 @@ void DuplicateFinderViewModel::reveal(const QString &path) const
 
 QString DuplicateFinderViewModel::attributionSystemPrompt()
 {
-    return QStringLiteral(
-        "You identify which application or project most likely created each group of duplicate files on "
-        "the computer, based on file names, extensions, and directory paths. For each group, name the most "
-        "likely source app or project and explain why in one sentence, then say whether the extra copies are "
-        "safe to remove or should be kept. Be conservative: never suggest deleting a file's only remaining "
-        "copy, personal documents, or system files.");
+    return DuplicateAssistantText::attributionSystemPrompt();
 }
 
 AIRecommendation *DuplicateFinderViewModel::newAttributionEngine(QObject *owner) const

@@ -5,6 +5,10 @@
 #include "modules/diskspace/duplicates/SimilarFileFinder.h"
 
 class AIRecommendation;
+namespace DuplicateRemoval {
+struct Plan;
+struct Outcome;
+}
 
 #include <QHash>
 #include <QList>
@@ -198,15 +202,12 @@ Q_SIGNALS:
     void removalFinished(int removedItems, qint64 freedBytes);
 
 private:
-    struct RemovalPlan;
-    struct RemovalOutcome;
-
     void applyExact(quint64 generation, quint64 removalMark, QList<DuplicateGroup> groups);
     void applySimilar(quint64 generation, quint64 removalMark, QList<SimilarFileFinder::Group> groups);
     // Demo mode's removal: nothing happens, and the screen hears that nothing was removed.
     void finishDemoRemoval();
-    void startRemoval(RemovalPlan plan);
-    void applyRemoval(const RemovalOutcome &outcome);
+    void startRemoval(DuplicateRemoval::Plan plan);
+    void applyRemoval(const DuplicateRemoval::Outcome &outcome);
 
     Services m_services;
     DemoGroups m_demoGroups;

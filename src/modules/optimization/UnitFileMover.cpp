@@ -1,0 +1,94 @@
+#include "modules/optimization/UnitFileMover.h"
+
+#include "engine/CommandRunners.h"
+#include "engine/TrashUndo.h"
+#include "modules/optimization/LaunchItemFiles.h"
+#include "modules/optimization/OptimizationScanner.h"
+#include "modules/optimization/OptimizationViewModel.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+using LaunchItemFiles::existsNoFollow;
+using LaunchItemFiles::isPlainName;
+using LaunchItemFiles::renameNoReplace;
+
+namespace {
+
+constexpr double systemctlTimeout = 8.0;
+
+void reloadUserManager()
+{
+    runShell({QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("daemon-reload")},
+             systemctlTimeout);
+}
+
+} // namespace
+
+namespace UnitFileMover {
+
+bool disableUnitFile(const QString &path, const QString &label)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QString folder = OptimizationScanner::launchAgentFolder();
+    if (!isPlainName(name) || QDir::cleanPath(info.path()) != QDir::cleanPath(folder))
+        return false;
+    const QStringList triggers = OptimizationScanner::triggerUnits(folder, name);
+    if (OptimizationScanner::isServiceUnitName(name))
+        runShell(QStringList{QStringLiteral("systemctl"), QStringLiteral("--user"), QStringLiteral("stop"),
+                             QStringLiteral("--")}
+                     + triggers + QStringList{name},
+                 systemctlTimeout);
+    // The program's folder is private; the folder of disabled units inside it keeps the
+    // default attributes, and each file keeps its own mode.
+    Folders::ensureProgramFolder();
+    const QString disabled = OptimizationViewModel::disabledFolder();
+    QDir().mkdir(disabled);
+    QStringList moved;
+    for (const QString &file : QStringList{name} + triggers) {
+        const QString destination = disabled + QLatin1Char('/') + file;
+        // An earlier copy of the same name goes to the Trash, where it can be put back.
+        const bool cleared = !existsNoFollow(destination) || TrashUndo::moveToTrash(destination, label);
+        if (!cleared || !renameNoReplace(folder + QLatin1Char('/') + file, destination)) {
+            for (auto it = moved.crbegin(); it != moved.crend(); ++it)
+                renameNoReplace(disabled + QLatin1Char('/') + *it, folder + QLatin1Char('/') + *it);
+            if (!moved.isEmpty())
+                reloadUserManager();
+            return false;
+        }
+        moved.append(file);
+    }
+    reloadUserManager();
+    return true;
+}
+
+bool restoreUnitFile(const QString &name, const QString &label)
+{
+    if (!isPlainName(name))
+        return false;
+    const QString disabled = OptimizationViewModel::disabledFolder();
+    const QString folder = OptimizationScanner::launchAgentFolder();
+    QDir().mkpath(folder);
+    bool allBack = true;
+    bool anyBack = false;
+    for (const QString &file : QStringList{name} + OptimizationScanner::triggerUnits(disabled, name)) {
+        const QString target = folder + QLatin1Char('/') + file;
+        // A unit put in its place since goes to the Trash, where it can be put back.
+        const bool cleared = !existsNoFollow(target) || TrashUndo::moveToTrash(target, label);
+        if (!cleared || !renameNoReplace(disabled + QLatin1Char('/') + file, target)) {
+            allBack = false;
+            if (!anyBack)
+                break; // the service itself stays aside: so do its triggers
+            continue;
+        }
+        anyBack = true;
+    }
+    if (anyBack)
+        reloadUserManager();
+    return allBack;
+}
+
+} // namespace UnitFileMover

@@ -1,0 +1,103 @@
+#include "modules/smartscan/SmartScanCleanRun.h"
+
+#include "engine/FileRemoval.h"
+#include "engine/ProtectedPaths.h"
+#include "engine/ShredProgress.h"
+#include "engine/Shredder.h"
+#include "engine/TrashUndo.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// The free space past which the volume is said to lag behind what was removed.
+constexpr qint64 delayMarginBytes = 200'000'000;
+
+// Nothing lies at `path` any more (nor at a folder on its way). A link counts as there.
+bool pathIsGone(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+} // namespace
+
+SmartScanCleanRun::Removal SmartScanCleanRun::remove(const ScanItem &item, CleanMode mode, const QString &label,
+                                                     const std::shared_ptr<ShredProgress> &progress)
+{
+    const bool ok = [&] {
+        if (isProtectedPath(item.path))
+            return false;
+        if (mode == CleanMode::shred)
+            return secureShred(item.path, progress.get()).ok();
+        if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
+            if (!FileRemoval::deleteWithoutFollowing(item.path))
+                return false;
+            // An item deleted from a Trash takes its information file along.
+            const QFileInfo removed(item.path);
+            if (item.category == ScanCategory::trash && removed.dir().dirName() == QLatin1String("files")) {
+                const QString info = removed.dir().absolutePath() + QStringLiteral("/../info/")
+                                     + removed.fileName() + QStringLiteral(".trashinfo");
+                if (!isProtectedPath(info))
+                    QFile::remove(QDir::cleanPath(info));
+            }
+            return true;
+        }
+        return TrashUndo::moveToTrash(item.path, label);
+    }();
+    if (ok)
+        return Removal::removed;
+    // An item inside a folder removed before it went with that folder.
+    return pathIsGone(item.path) ? Removal::gone : Removal::failed;
+}
+
+void SmartScanCleanRun::account(const ScanItem &item, Removal result)
+{
+    if (result == Removal::removed) {
+        freed += item.sizeBytes;
+        removed += 1;
+        if (item.category == ScanCategory::trash && countedInTrash.contains(QDir::cleanPath(item.path))) {
+            countedBytes += item.sizeBytes;
+            countedItems += 1;
+        }
+        removedIds.insert(item.id);
+        // What lay in the Trash already was deleted, not moved.
+        if (mode == CleanMode::trash && item.category == ScanCategory::trash) {
+            purgedBytes += item.sizeBytes;
+            purgedCount += 1;
+        }
+    } else if (result == Removal::gone) {
+        // Its bytes were counted with the folder that held it.
+        goneIds.insert(item.id);
+    } else {
+        failed += 1;
+    }
+}
+
+QString SmartScanCleanRun::summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
+                                       std::optional<qint64> freeAfter)
+{
+    QStringList sentences;
+    sentences.append(localized(QStringLiteral("smart.summary.removed"), {byteCountText(freed), removed}));
+    // Without both readings of the volume nothing can be said about the free space.
+    const bool known = freeBefore && freeAfter;
+    const qint64 gain = known ? *freeAfter - *freeBefore : 0;
+    if (known)
+        sentences.append(localized(QStringLiteral("smart.summary.free"), {byteCountText(std::max<qint64>(gain, 0))}));
+    if (failed >= 1)
+        sentences.append(localized(QStringLiteral("smart.summary.skipped"), {failed}));
+    if (known && std::max<qint64>(gain, 0) + delayMarginBytes < freed)
+        sentences.append(localized(QStringLiteral("smart.summary.delay")));
+    return sentences.join(QLatin1Char(' '));
+}
