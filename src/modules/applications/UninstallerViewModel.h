@@ -1,8 +1,12 @@
 #pragma once
 
 #include "engine/ScanModels.h"
+#include "modules/applications/AppDetail.h"
 #include "modules/applications/AppUpdate.h"
+#include "modules/applications/DownloadedInstallers.h"
 #include "modules/applications/InstallerFinder.h"
+#include "modules/applications/OrphanedLeftovers.h"
+#include "modules/applications/UpdateChecks.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -174,29 +178,29 @@ public:
     Q_INVOKABLE void toggleApp(const QString &id);
     Q_INVOKABLE bool isTicked(const QString &id) const { return m_selectedAppIDs.contains(id); }
 
-    const std::optional<InstalledApp> &selectedApp() const { return m_selectedApp; }
-    bool hasSelectedApp() const { return m_selectedApp.has_value(); }
+    const std::optional<InstalledApp> &selectedApp() const { return m_detail->app(); }
+    bool hasSelectedApp() const { return m_detail->app().has_value(); }
     QVariantMap selectedAppForView() const;
-    const QList<LeftoverItem> &leftovers() const { return m_leftovers; }
+    const QList<LeftoverItem> &leftovers() const { return m_detail->leftovers(); }
     QVariantList leftoversForView() const;
-    bool isLoadingLeftovers() const { return m_isLoadingLeftovers; }
+    bool isLoadingLeftovers() const { return m_detail->isLoadingLeftovers(); }
 
-    const QList<LeftoverItem> &orphanedLeftovers() const { return m_orphans; }
+    const QList<LeftoverItem> &orphanedLeftovers() const { return m_orphanList->items(); }
     QVariantList orphansForView() const;
     QList<LeftoverItem> filteredOrphans() const;
     QVariantList filteredOrphansForView() const;
     int aiOrphanCount() const;
-    bool isScanningLeftovers() const { return m_isScanningLeftovers; }
+    bool isScanningLeftovers() const { return m_orphanList->isScanning(); }
     void setScanningLeftovers(bool scanning);
-    bool hasScannedLeftovers() const { return m_hasScannedLeftovers; }
+    bool hasScannedLeftovers() const { return m_orphanList->hasScanned(); }
 
-    const QList<AppUpdate> &updates() const { return m_updates; }
+    const QList<AppUpdate> &updates() const { return m_updateChecks->updates(); }
     QVariantList updatesForView() const;
-    bool isCheckingUpdates() const { return m_isCheckingUpdates; }
-    const QHash<QString, QString> &updateMessages() const { return m_updateMessages; }
+    bool isCheckingUpdates() const { return m_updateChecks->isChecking(); }
+    const QHash<QString, QString> &updateMessages() const { return m_updateChecks->messages(); }
     QVariantMap updateMessagesForView() const;
 
-    const QList<InstallerItem> &installers() const { return m_installers; }
+    const QList<InstallerItem> &installers() const { return m_installerList->items(); }
     QVariantList installersForView() const;
 
     QString assistantSummary() const;
@@ -286,51 +290,36 @@ Q_SIGNALS:
 private:
     void setState(State state);
     void setApps(QList<InstalledApp> apps, QHash<QString, Removal> removals);
-    void setSelectedApp(const std::optional<InstalledApp> &app);
-    void setLeftovers(QList<LeftoverItem> items, bool loading);
-    void setOrphans(QList<LeftoverItem> items);
     void setNotRemoved(const QStringList &names);
     void startFollowUps();
     void runUninstall(const QList<InstalledApp> &targets, bool recordStatistics);
     void runDroppedUninstall(const QList<QUrl> &bundles);
     void finishUninstall();
-    void deleteInstallerList(const QList<InstallerItem> &items, bool shred);
     void seedDemo();
     void scheduleDemoUninstall();
 
     Services m_services;
     State m_state = State::idle;
     Mode m_mode = Mode::apps;
-    QList<LeftoverItem> m_orphans;
+    // The application shown with its leftovers, the orphaned leftovers, the installers
+    // and the updates, each with its searches (children of this object; their signals
+    // are passed on as this one's).
+    AppDetail *m_detail = nullptr;
+    OrphanedLeftovers *m_orphanList = nullptr;
+    DownloadedInstallers *m_installerList = nullptr;
+    UpdateChecks *m_updateChecks = nullptr;
     LeftoverFilter m_leftoverFilter = LeftoverFilter::all;
     LeftoverSort m_leftoverSort = LeftoverSort::size;
-    bool m_isScanningLeftovers = false;
-    bool m_hasScannedLeftovers = false;
     QList<InstalledApp> m_apps;
     QHash<QString, Removal> m_removals; // by app id, for the apps listed
     // The listed apps of the system's folders that came with the distribution, by id.
     QSet<QString> m_distributed;
     QString m_searchText;
-    std::optional<InstalledApp> m_selectedApp;
-    QList<LeftoverItem> m_leftovers;
-    bool m_isLoadingLeftovers = false;
     QSet<QString> m_selectedAppIDs;
     SortOption m_sort = SortOption::name;
     FilterOption m_filter = FilterOption::all;
-    using UpdateCheck = std::function<QFuture<QList<AppUpdate>>(const QList<InstalledApp> &)>;
-    // Awaits the first check, then the next, and publishes what all found.
-    void runUpdateChecks(quint64 generation, const QList<InstalledApp> &apps, QList<UpdateCheck> checks,
-                         QList<AppUpdate> found);
-    QList<AppUpdate> m_updates;
-    bool m_isCheckingUpdates = false;
-    QHash<QString, QString> m_updateMessages;
-    QList<InstallerItem> m_installers;
     QStringList m_notRemoved;
 
-    // Generations of the work that can finish late.
+    // The generation of the newest listing of applications, which can finish late.
     quint64 m_appsGeneration = 0;
-    quint64 m_leftoversGeneration = 0;
-    quint64 m_orphansGeneration = 0;
-    quint64 m_installersGeneration = 0;
-    quint64 m_updatesGeneration = 0;
 };
