@@ -9,12 +9,6 @@
 // file lists below the malware checks' system root (MalwareScanner::packageOwned()).
 namespace PackageOwnership {
 
-constexpr qint64 maximumPackageListBytes = 64 * 1024 * 1024;
-
-// The other spelling of a program path on a system whose /bin, /sbin and /lib are links
-// into /usr; "" for a path outside them.
-QString mergedUsrAlias(const QString &path);
-
 std::optional<QSet<QString>> packageOwned(const QSet<QString> &programs);
 
 } // namespace PackageOwnership
