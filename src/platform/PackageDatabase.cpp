@@ -6,9 +6,10 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringList>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace PackageDatabase {
 
@@ -77,6 +78,37 @@ std::optional<Package> packageOfList(const QMultiHash<QString, Package> &install
         found = *it;
     }
     return found;
+}
+
+QString withoutTrailingSlashes(const QString &systemRoot)
+{
+    QString root = systemRoot;
+    while (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+QString infoFolder(const QString &root) { return root + QStringLiteral("/var/lib/dpkg/info"); }
+
+QString lastComponent(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The lines of a list's text, each a whole line: `found` is called with those among
+// `wanted`, most lines passed over on their length alone.
+template<typename Found>
+void eachWantedLine(QByteArrayView text, const QHash<QByteArray, QStringList> &wanted, const QSet<qsizetype> &lengths,
+                    Found found)
+{
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        if (lengths.contains(end - at)) {
+            const auto it = wanted.constFind(QByteArray::fromRawData(text.data() + at, end - at));
+            if (it != wanted.cend())
+                found(*it);
+        }
+        at = end + 1;
+    }
 }
 
 } // namespace
@@ -154,81 +186,194 @@ QMultiHash<QString, Package> installedPackages(const QByteArray &status)
     return out;
 }
 
-QHash<QString, Package> owners(const QString &systemRoot, const QSet<QString> &paths)
-{
-    QString root = systemRoot;
-    while (root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    // Only a line of a wanted path's length is looked up: most are passed over on their
-    // length alone.
-    QHash<QByteArray, QString> wanted;
-    QSet<qsizetype> lengths;
-    for (const QString &path : paths) {
-        if (!path.startsWith(QLatin1Char('/')))
-            continue;
-        const QByteArray bytes = QFile::encodeName(path);
-        wanted.insert(bytes, path);
-        lengths.insert(bytes.size());
-    }
-    if (wanted.isEmpty())
-        return {};
+// ---- The file lists ---------------------------------------------------------------------
 
-    // The regular files "*.list", in name order; a link or a special file is never read.
-    const QString info = root + QStringLiteral("/var/lib/dpkg/info");
+std::optional<QStringList> fileLists(const QString &systemRoot)
+{
+    const QString info = infoFolder(withoutTrailingSlashes(systemRoot));
+    struct stat st {};
+    if (::stat(QFile::encodeName(info).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    // A link or a special file is never read.
     QStringList lists;
     DirectoryWalker::Options options;
     options.statRegularFiles = false;
-    const bool walked = DirectoryWalker::walk(info, options, [&](const DirectoryWalker::Entry &e) {
+    DirectoryWalker::walk(info, options, [&](const DirectoryWalker::Entry &e) {
         if (e.kind == DirectoryWalker::Kind::regular) {
             const std::optional<QString> name = e.exactName();
-            if (name && name->endsWith(QLatin1String(".list")) && name->size() > 5)
+            if (name && name->endsWith(QLatin1String(".list"), Qt::CaseInsensitive))
                 lists.append(*name);
         }
         return DirectoryWalker::Action::skip;
     });
-    if (!walked || lists.isEmpty())
-        return {};
     std::sort(lists.begin(), lists.end());
+    return lists;
+}
 
-    QHash<QString, QStringList> listsNaming; // wanted path -> the lists ("name[:arch]") that name it
-    for (const QString &name : std::as_const(lists)) {
-        const PrivateFile::ReadResult list = PrivateFile::read(info + QLatin1Char('/') + name, maximumListBytes);
-        if (!list.ok())
-            continue;
-        const QByteArrayView text(list.data);
-        for (qsizetype at = 0; at < text.size();) {
-            qsizetype end = text.indexOf('\n', at);
-            if (end < 0)
-                end = text.size();
-            if (lengths.contains(end - at)) {
-                const auto it = wanted.constFind(text.sliced(at, end - at).toByteArray());
-                if (it != wanted.cend())
-                    listsNaming[*it].append(name.chopped(5));
-            }
-            at = end + 1;
-        }
-    }
-    if (listsNaming.isEmpty())
+QStringList packageFiles(const QString &systemRoot, const QString &name, const QString &architecture)
+{
+    if (!isPackageName(name) || (!architecture.isEmpty() && !isArchitecture(architecture)))
         return {};
+    const QString info = infoFolder(withoutTrailingSlashes(systemRoot)) + QLatin1Char('/');
+    PrivateFile::ReadResult list;
+    if (!architecture.isEmpty())
+        list = PrivateFile::read(info + name + QLatin1Char(':') + architecture + QStringLiteral(".list"), maximumListBytes);
+    if (!list.ok())
+        list = PrivateFile::read(info + name + QStringLiteral(".list"), maximumListBytes);
+    if (!list.ok())
+        return {};
+    QStringList files;
+    const QByteArrayView text(list.data);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.sliced(at, end - at);
+        if (line.startsWith('/')) {
+            if (const std::optional<QString> path = FileSystem::decodeExactly(line.data(), size_t(line.size())))
+                files.append(*path);
+        }
+        at = end + 1;
+    }
+    return files;
+}
+
+QString mergedUsrAlias(const QString &path)
+{
+    static const QStringList tops = {QStringLiteral("/bin/"), QStringLiteral("/sbin/"), QStringLiteral("/lib/"),
+                                     QStringLiteral("/lib32/"), QStringLiteral("/lib64/"), QStringLiteral("/libx32/")};
+    for (const QString &top : tops) {
+        if (path.startsWith(top))
+            return QStringLiteral("/usr") + path;
+        if (path.startsWith(QStringLiteral("/usr") + top))
+            return path.mid(4);
+    }
+    return QString();
+}
+
+void ListSearch::add(const QString &path, const QStringList &listedNames)
+{
+    for (const QString &name : listedNames) {
+        QStringList &standsFor = names[name];
+        if (!standsFor.contains(path))
+            standsFor.append(path);
+    }
+}
+
+std::optional<QHash<QString, QStringList>> searchLists(const QString &systemRoot, const ListSearch &search)
+{
+    const QString root = withoutTrailingSlashes(systemRoot);
+    std::optional<QStringList> lists = fileLists(root);
+    if (!lists)
+        return std::nullopt;
+    QHash<QString, QStringList> found; // path -> the lists that name it
+    if (search.names.isEmpty())
+        return found; // nothing to look for: no list needs reading
+    QHash<QByteArray, QStringList> wanted;
+    QSet<QString> lookedFor;
+    // Only a line of a wanted name's length is looked up.
+    QSet<qsizetype> lengths;
+    for (auto it = search.names.cbegin(); it != search.names.cend(); ++it) {
+        const QByteArray name = QFile::encodeName(it.key());
+        wanted.insert(name, it.value());
+        lengths.insert(name.size());
+        lookedFor.unite(QSet<QString>(it.value().cbegin(), it.value().cend()));
+    }
+    if (search.stopWhenAllFound) {
+        // A package is often named like the start of its program's name ("gnome-keyring"
+        // for gnome-keyring-daemon, "xdg-user-dirs" for xdg-user-dirs-update): those lists
+        // are read first.
+        QSet<QString> baseNames;
+        for (auto it = search.names.cbegin(); it != search.names.cend(); ++it) {
+            const QString base = lastComponent(it.key());
+            if (base.size() >= 3) // "sh" would bring half the packages forward
+                baseNames.insert(base);
+        }
+        auto namedLikeAFile = [&](const QString &list) {
+            const QString package = list.chopped(5).section(QLatin1Char(':'), 0, 0); // "name:arch.list"
+            if (package.size() < 3)
+                return false;
+            return std::any_of(baseNames.cbegin(), baseNames.cend(), [&](const QString &base) {
+                return base.startsWith(package) || package.startsWith(base);
+            });
+        };
+        std::stable_partition(lists->begin(), lists->end(), namedLikeAFile);
+    }
+    const QString info = infoFolder(root) + QLatin1Char('/');
+    for (const QString &list : std::as_const(*lists)) {
+        if (search.stopWhenAllFound && found.size() >= lookedFor.size())
+            break;
+        const PrivateFile::ReadResult text = PrivateFile::read(info + list, maximumListBytes);
+        if (!text.ok())
+            continue;
+        eachWantedLine(text.data, wanted, lengths, [&](const QStringList &paths) {
+            for (const QString &path : paths) {
+                QStringList &naming = found[path];
+                if (naming.isEmpty() || naming.constLast() != list)
+                    naming.append(list);
+            }
+        });
+    }
+    return found;
+}
+
+QSet<QString> listed(const QString &systemRoot, const QSet<QString> &paths)
+{
+    ListSearch search;
+    for (const QString &path : paths) {
+        if (path.startsWith(QLatin1Char('/')))
+            search.add(path);
+    }
+    search.stopWhenAllFound = true;
+    const auto found = searchLists(systemRoot, search);
+    if (!found)
+        return {};
+    return QSet<QString>(found->keyBegin(), found->keyEnd());
+}
+
+// ---- The lists with the status file -------------------------------------------------------
+
+Ownership ownership(const QString &systemRoot, const QSet<QString> &paths)
+{
+    const QString root = withoutTrailingSlashes(systemRoot);
+    ListSearch search;
+    for (const QString &path : paths) {
+        if (path.startsWith(QLatin1Char('/')))
+            search.add(path);
+    }
+    if (search.isEmpty())
+        return {};
+    const auto listsNaming = searchLists(root, search);
+    if (!listsNaming || listsNaming->isEmpty())
+        return {};
+    Ownership out;
+    out.listed = QSet<QString>(listsNaming->keyBegin(), listsNaming->keyEnd());
 
     const PrivateFile::ReadResult status = PrivateFile::read(root + QStringLiteral("/var/lib/dpkg/status"), maximumStatusBytes);
     if (!status.ok())
-        return {};
+        return out;
     const QMultiHash<QString, Package> installed = installedPackages(status.data);
-    QHash<QString, Package> out;
-    for (auto it = listsNaming.cbegin(); it != listsNaming.cend(); ++it) {
+    for (auto it = listsNaming->cbegin(); it != listsNaming->cend(); ++it) {
         std::optional<Package> owner;
         bool several = false;
         for (const QString &list : it.value()) {
-            if (const auto package = packageOfList(installed, list)) {
+            // Only a list named as dpkg names it stands for a package.
+            if (!list.endsWith(QLatin1String(".list")))
+                continue;
+            if (const auto package = packageOfList(installed, list.chopped(5))) {
                 several = several || owner.has_value();
                 owner = package;
             }
         }
         if (owner && !several)
-            out.insert(it.key(), *owner);
+            out.owners.insert(it.key(), *owner);
     }
     return out;
+}
+
+QHash<QString, Package> owners(const QString &systemRoot, const QSet<QString> &paths)
+{
+    return ownership(systemRoot, paths).owners;
 }
 
 } // namespace PackageDatabase

@@ -34,7 +34,6 @@ namespace {
 
 constexpr qint64 maximumEntryBytes = 512 * 1024;
 constexpr qint64 maximumMetadataBytes = 4 * 1024 * 1024;
-constexpr qint64 maximumPackageListBytes = 16 * 1024 * 1024;
 // How long Flatpak may take to uninstall one application.
 constexpr double flatpakTimeoutSeconds = 300;
 
@@ -50,9 +49,11 @@ struct PackageRecord
     std::optional<PackageDatabase::Package> program;
 };
 
-// The package records of the system's desktop files, by path, as the last inventory read them.
+// The package records of the system's desktop files, by path, as the last inventory read them,
+// and for each desktop file it read them for, whether a file list names it.
 QMutex packagesMutex;
 QHash<QString, PackageRecord> packageRecords;
+QHash<QString, bool> listedEntries;
 
 std::optional<PackageRecord> packageOf(const QString &desktopFile)
 {
@@ -298,20 +299,16 @@ bool isDistributionEntry(const QString &desktopFile)
         return false;
     if (path.startsWith(root + QStringLiteral("/usr/share/")))
         return true;
-    // dpkg lists each package's files, one absolute path a line.
-    const QByteArray owned = QFile::encodeName(path.mid(root.size()));
-    const QString info = root + QStringLiteral("/var/lib/dpkg/info");
-    for (const QString &name : QDir(info).entryList({QStringLiteral("*.list")}, QDir::Files, QDir::Name)) {
-        const auto bytes = readCapped(info + QLatin1Char('/') + name, maximumPackageListBytes);
-        if (!bytes)
-            continue;
-        for (qsizetype at = bytes->indexOf(owned); at >= 0; at = bytes->indexOf(owned, at + 1)) {
-            const qsizetype end = at + owned.size();
-            if ((at == 0 || bytes->at(at - 1) == '\n') && (end == bytes->size() || bytes->at(end) == '\n'))
-                return true;
-        }
+    // The inventory's one reading of dpkg's lists answers for the entries it read them for.
+    {
+        QMutexLocker lock(&packagesMutex);
+        const auto known = listedEntries.constFind(path);
+        if (known != listedEntries.cend())
+            return *known;
     }
-    return false;
+    // dpkg lists each package's files, one absolute path a line.
+    const QString listed = path.mid(root.size());
+    return PackageDatabase::listed(root, {listed}).contains(listed);
 }
 
 void readPackageRecords(const QStringList &paths)
@@ -358,9 +355,13 @@ void readPackageRecords(const QStringList &paths)
         programNames.insert(it.value(), names);
     }
     QHash<QString, PackageRecord> records;
+    QHash<QString, bool> listed;
     if (!byListedName.isEmpty()) {
-        const auto owners = PackageDatabase::owners(root, wanted);
+        // One reading of the lists and of the status file for every entry and program.
+        const PackageDatabase::Ownership ownership = PackageDatabase::ownership(root, wanted);
+        const QHash<QString, PackageDatabase::Package> &owners = ownership.owners;
         for (auto it = byListedName.cbegin(); it != byListedName.cend(); ++it) {
+            listed.insert(it.value(), ownership.listed.contains(it.key()));
             const auto owner = owners.constFind(it.key());
             if (owner == owners.cend())
                 continue;
@@ -378,6 +379,7 @@ void readPackageRecords(const QStringList &paths)
     }
     QMutexLocker lock(&packagesMutex);
     packageRecords = std::move(records);
+    listedEntries = std::move(listed);
 }
 
 void setLocationsForTesting(const std::optional<Locations> &l)
@@ -385,6 +387,7 @@ void setLocationsForTesting(const std::optional<Locations> &l)
     {
         QMutexLocker lock(&packagesMutex);
         packageRecords.clear();
+        listedEntries.clear();
     }
     QMutexLocker lock(&locationsMutex);
     locationsOverride = l;

@@ -103,7 +103,9 @@ struct RemovalPlan
 // Reads the entry again: call it right before acting. Blocking.
 RemovalPlan removalPlan(const QString &path);
 // Whether a desktop file of the system's folders came with the distribution: it lies
-// below /usr/share, or a package of dpkg's lists owns it. Blocking.
+// below /usr/share, or a package of dpkg's lists owns it. For a desktop file the last
+// readPackageRecords() read the lists for, its answer; for another, the lists are read
+// now. Blocking.
 bool isDistributionEntry(const QString &desktopFile);
 // Whether the program a desktop file runs can be found, and where (resolved through
 // PATH when the entry names it bare).
@@ -132,7 +134,8 @@ InstalledApp appInfo(const Entry &entry);
 // folders among `paths` (dpkg's records below the system root, read once for all of
 // them), for the records built until the next call: appInfo() then gives such an entry
 // its package's installed size and version (without the epoch), as the package manager
-// states them. An entry no installed package owns keeps the size of its program.
+// states them, and isDistributionEntry() whether a list names it. An entry no installed
+// package owns keeps the size of its program.
 // Called once per inventory, before its records are built. Blocking.
 void readPackageRecords(const QStringList &paths);
 // The same from a listed path (the path applicationPath() gave, or a desktop file).

@@ -3,11 +3,10 @@
 #include "modules/applications/DesktopEntries.h"
 #include "platform/Clock.h"
 #include "platform/CommandRunner.h"
-#include "platform/PrivateFile.h"
+#include "platform/PackageDatabase.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +26,6 @@ const QString userInstallation = QStringLiteral("user");
 const QString systemInstallation = QStringLiteral("system");
 // 2001-01-01 00:00:00 UTC in seconds since 1970, as the store's cache counts.
 constexpr qint64 referenceEpochSeconds = 978307200;
-constexpr qint64 maximumPackageListBytes = 16 * 1024 * 1024;
 
 QString lastComponent(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 QString parentOf(const QString &path) { return path.left(std::max<qsizetype>(0, path.lastIndexOf(QLatin1Char('/')))); }
@@ -246,20 +244,10 @@ QStringList packageDesktopEntries(const QString &systemRoot, const UpgradablePac
     QString root = systemRoot;
     while (root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    const QString info = root + QStringLiteral("/var/lib/dpkg/info/");
-    PrivateFile::ReadResult list;
-    if (!package.architecture.isEmpty())
-        list = PrivateFile::read(info + package.name + QLatin1Char(':') + package.architecture + QStringLiteral(".list"),
-                                 maximumPackageListBytes);
-    if (!list.ok())
-        list = PrivateFile::read(info + package.name + QStringLiteral(".list"), maximumPackageListBytes);
-    if (!list.ok())
-        return {};
     QStringList entries;
-    for (const QByteArray &rawLine : list.data.split('\n')) {
-        const QString path = QFile::decodeName(rawLine.trimmed());
-        if (path.startsWith(QLatin1Char('/')) && path.endsWith(QLatin1String(".desktop"))
-            && path.contains(QLatin1String("/applications/")) && QDir::cleanPath(path) == path)
+    for (const QString &path : PackageDatabase::packageFiles(root, package.name, package.architecture)) {
+        if (path.endsWith(QLatin1String(".desktop")) && path.contains(QLatin1String("/applications/"))
+            && QDir::cleanPath(path) == path)
             entries.append(root + path);
     }
     return entries;

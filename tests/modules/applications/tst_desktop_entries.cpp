@@ -207,6 +207,29 @@ private slots:
         QCOMPARE(sources, expected);
     }
 
+    // The inventory's one reading of dpkg's lists says which of its entries a package
+    // lists: the lists are not read again for each of them. An entry the inventory did
+    // not read them for is looked up when asked.
+    void distributionEntriesFromTheInventory()
+    {
+        const QString root = home() + "/Documents/root";
+        locs.systemRoot = root;
+        locs.applicationFolders = {home() + "/.local/share/applications", root + "/usr/local/share/applications"};
+        DesktopEntries::setLocationsForTesting(locs);
+        const QString folder = root + "/usr/local/share/applications/";
+        for (const QString name : {"owned", "own", "later"})
+            writeFile(folder + name + ".desktop", entry(name));
+        writeFile(root + "/var/lib/dpkg/info/owned.list", "/usr/local/share/applications/owned.desktop\n");
+        DesktopEntries::readPackageRecords({folder + "owned.desktop", folder + "own.desktop"});
+        // The lists as they are after the inventory.
+        QVERIFY(QFile::remove(root + "/var/lib/dpkg/info/owned.list"));
+        writeFile(root + "/var/lib/dpkg/info/all.list",
+                  "/usr/local/share/applications/own.desktop\n/usr/local/share/applications/later.desktop\n");
+        QVERIFY(DesktopEntries::isDistributionEntry(folder + "owned.desktop"));
+        QVERIFY(!DesktopEntries::isDistributionEntry(folder + "own.desktop"));
+        QVERIFY(DesktopEntries::isDistributionEntry(folder + "later.desktop"));
+    }
+
     // An entry of a distribution package shows the package's figures, as dpkg records
     // them: its "Installed-Size" and its version without the epoch. An entry no installed
     // package plainly owns keeps the size of the program it runs and has no version.
