@@ -33,6 +33,12 @@
 // worker threads and report back here. Every scan, search and check carries a
 // generation: only the newest result is published, and the leftovers shown always
 // belong to the selected application.
+//
+// The screen's facade: the application shown with its leftovers (AppDetail), the
+// orphaned leftovers (OrphanedLeftovers), the installers (DownloadedInstallers) and the
+// updates (UpdateChecks) are kept by helpers it owns; listing and filtering
+// (AppInventory), uninstalling (AppUninstall), the rows (UninstallerRows) and the
+// names of its options (UninstallerNames) are done by free functions.
 class UninstallerViewModel : public QObject
 {
     Q_OBJECT
