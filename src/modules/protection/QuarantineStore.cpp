@@ -3,6 +3,7 @@
 #include "engine/FileRemoval.h"
 #include "engine/FileScanner.h"
 #include "engine/ProtectedPaths.h"
+#include "engine/TrashUndoPaths.h"
 #include "platform/Clock.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
@@ -35,19 +36,10 @@ constexpr qint64 referenceEpochMs = 978307200000LL;
 
 QByteArray encodePath(const QString &path) { return QFile::encodeName(path); }
 
-QString parentOf(const QString &path)
-{
-    const int slash = path.lastIndexOf('/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString nameOf(const QString &path) { return path.mid(path.lastIndexOf('/') + 1); }
-
-bool isNormalisedAbsolute(const QString &path)
-{
-    return path.startsWith('/') && path != QLatin1String("/") && QDir::cleanPath(path) == path
-           && !path.contains(QChar(0));
-}
+// Paths read back from the manifest are judged as the undo store judges its own.
+using TrashUndoPaths::isNormalisedAbsolute;
+using TrashUndoPaths::nameOf;
+using TrashUndoPaths::parentOf;
 
 bool isSingleComponent(const QString &name)
 {
