@@ -311,7 +311,8 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
-    // The selection controls and the row buttons act at once, without any question.
+    // The selection controls and the row buttons act at once; moving several ticked
+    // files asks first.
     void selectionAndTrash()
     {
         FixtureTree tree(home());
@@ -373,6 +374,28 @@ private Q_SLOTS:
         QCOMPARE(visibleNamed(view, "fileName").size(), 2);
         QCOMPARE(visibleNamed(view, "rowDivider").size(), 1);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1); // only Move Selected records
+
+        // Several ticked files: Move Selected asks first, naming them; cancelling moves nothing.
+        QObject *confirm = child(view, "moveSelectedConfirm");
+        QVERIFY(!confirm->property("visible").toBool());
+        QMetaObject::invokeMethod(child(view, "selectAll"), "clicked");
+        QCOMPARE(vm.selectedCount(), 2);
+        QMetaObject::invokeMethod(moveSelected, "clicked");
+        qml.settle(50);
+        QVERIFY(confirm->property("visible").toBool());
+        QCOMPARE(confirm->property("title").toString(), QStringLiteral("Remove 2 items?"));
+        const QString message = confirm->property("message").toString();
+        QVERIFY2(message.contains(QStringLiteral("2 items (")) && message.contains(files.at(0).name), qPrintable(message));
+        QVERIFY(!qml.screenshot(view, QStringLiteral("largefiles-move-selected-question")).isNull());
+        QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, QStringLiteral("cancel")));
+        qml.settle(50);
+        QVERIFY(!confirm->property("visible").toBool());
+        QCOMPARE(finished.count(), 2);
+        QVERIFY(QFileInfo::exists(files.at(0).path));
+        QMetaObject::invokeMethod(moveSelected, "clicked");
+        QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, QStringLiteral("move")));
+        QTRY_COMPARE(finished.count(), 3);
+        QVERIFY(!QFileInfo::exists(files.at(0).path) && !QFileInfo::exists(files.at(2).path));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 };
