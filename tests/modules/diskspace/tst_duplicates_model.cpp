@@ -642,6 +642,48 @@ private Q_SLOTS:
 
     // A copy whose name is not valid text is listed but never acted on by path: it
     // cannot be removed (its row says so); as the kept copy it is checked by its bytes.
+    // Where the user has not chosen, the original stays: the oldest copy, then a name
+    // without a copy mark, then the shortest path; the similar-images tab keeps the same
+    // file of a set of identical pictures.
+    void unchosenKeeperIsTheOriginal_data()
+    {
+        QTest::addColumn<QStringList>("paths"); // in the finder's order
+        QTest::addColumn<QList<int>>("ageDays"); // -1: undated
+        QTest::addColumn<QString>("kept");
+        const QList<int> sameDay{5, 5};
+        QTest::newRow("(1)") << QStringList{"/d/report-2023 (1).pdf", "/d/report-2023.pdf"} << sameDay << "report-2023.pdf";
+        QTest::newRow("(copy)") << QStringList{"/p/PXL_20240601 (copy).jpg", "/p/PXL_20240601.jpg"} << sameDay << "PXL_20240601.jpg";
+        QTest::newRow("- Copy") << QStringList{"/d/notes - Copy.txt", "/d/notes.txt"} << sameDay << "notes.txt";
+        QTest::newRow("Copy of") << QStringList{"/d/Copy of plan.odt", "/d/plan.odt"} << sameDay << "plan.odt";
+        QTest::newRow("Kopie") << QStringList{"/d/plan - Kopie.odt", "/d/plan.odt"} << sameDay << "plan.odt";
+        QTest::newRow("older wins over the mark") << QStringList{"/d/a.txt", "/d/a (1).txt"} << QList<int>{2, 30} << "a (1).txt";
+        QTest::newRow("dated before undated") << QStringList{"/d/x.bin", "/d/y (2).bin"} << QList<int>{-1, 9} << "y (2).bin";
+        QTest::newRow("shorter path") << QStringList{"/home/me/backup/old/photo.jpg", "/home/me/photo.jpg"} << sameDay << "photo.jpg";
+        QTest::newRow("a name like a mark is no copy") << QStringList{"/d/Kopierer.pdf", "/d/Kopierer-handbuch.pdf"} << sameDay << "Kopierer.pdf";
+    }
+    void unchosenKeeperIsTheOriginal()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QList<int>, ageDays);
+        QFETCH(QString, kept);
+        const QDateTime now = QDateTime::currentDateTime();
+        QList<DuplicateFile> files;
+        for (int i = 0; i < paths.size(); ++i)
+            files.append(member(paths[i], 4000, ageDays[i] < 0 ? std::optional<QDateTime>() : now.addDays(-ageDays[i])));
+        Script script;
+        VM vm(script.services(), {});
+        load(vm, script, {exactGroup("g", files)}, {similarGroup(files)});
+        const auto keeperOf = [](const QVariantList &cards) {
+            QStringList names;
+            for (const QVariant &file : cards.first().toMap().value("files").toList())
+                if (file.toMap().value("isKeeper").toBool())
+                    names << file.toMap().value("path").toString().section('/', -1);
+            return names;
+        };
+        QCOMPARE(keeperOf(vm.sortedGroupsForView()), QStringList{kept});
+        QCOMPARE(keeperOf(vm.sortedSimilarGroupsForView()), QStringList{kept});
+    }
+
     void copyWithANameThatIsNotText_data()
     {
         QTest::addColumn<bool>("oddIsKept");
@@ -674,8 +716,7 @@ private Q_SLOTS:
         VM vm(script.services(), {});
         load(vm, script, {exactGroup("g", {odd, a, b})});
         const QString groupId = vm.groups().first().id;
-        if (!oddIsKept)
-            vm.setKeeper(groupId, a.id);
+        vm.setKeeper(groupId, oddIsKept ? odd.id : a.id);
         const QVariantMap row = rowsByPath(vm.sortedGroupsForView()).value(odd.path);
         QCOMPARE(row.value("pathIsText").toBool(), false);
         QCOMPARE(row.value("removable").toBool(), false);

@@ -406,12 +406,13 @@ private Q_SLOTS:
                 out << (b->property("symbol").toString() == "star.fill" ? "*" : "-");
             return out.join("");
         };
-        // Cards in waste order: the 3-copy group, then the pair.
-        QCOMPARE(stars(), QStringLiteral("*--*-"));
+        // Cards in waste order: the 3-copy group, then the pair. Unchosen, the original
+        // stays: the oldest copy, and of two of one date the one without " (1)".
+        QCOMPARE(stars(), QStringLiteral("-*-*-"));
         QList<QQuickItem *> keeps = visibleNamed(view, "keepButton");
         QMetaObject::invokeMethod(keeps[4], "clicked");
         qml.settle();
-        QCOMPARE(stars(), QStringLiteral("*---*"));
+        QCOMPARE(stars(), QStringLiteral("-*--*"));
         QCOMPARE(visibleNamed(view, "keepButton")[4]->property("help").toString(), QStringLiteral("This copy will be kept"));
         QCOMPARE(visibleNamed(view, "keepButton")[3]->property("help").toString(),
                  QStringLiteral("Keep this copy when removing duplicates"));

@@ -11,8 +11,10 @@
 // cards, the single delete and the bulk removal all ask here.
 namespace DuplicateKeeper {
 
-// The member a bulk removal keeps: the chosen one while it is a member; else the first
-// of identical copies, and the best of similar images (the first among equals).
+// The member a bulk removal keeps: the chosen one while it is a member; else the most
+// original of identical copies (the oldest, then a name without a copy mark such as
+// " (1)" or " - Copy", then the shortest path), and the best of similar images (more
+// pixels, then the larger file, then the most original; the first among equals).
 qsizetype keeperIndex(const QList<DuplicateFile> &files, const std::optional<QUuid> &keeperID, bool similar);
 
 // The other member of the group that is the very same file as member i (another name
