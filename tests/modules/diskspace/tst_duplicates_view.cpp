@@ -355,6 +355,8 @@ private Q_SLOTS:
         vm.requestDelete(first.id.toString(QUuid::WithoutBraces), false);
         qml.settle();
         QVERIFY(single->isVisible());
+        // The question names the file it is about.
+        QCOMPARE(single->property("title").toString(), QStringLiteral("Delete \u201c%1\u201d?").arg(first.name));
         screenshots(qml, view, "duplicates-single-dialog");
         QMetaObject::invokeMethod(single, "chosen", Q_ARG(QString, "cancel"));
         QVERIFY(!vm.pendingDelete());

@@ -303,7 +303,9 @@ Item {
         objectName: "singleConfirm"
         anchors.fill: parent
         visible: root.vm.pendingDelete.id !== undefined
-        title: Texts.t("dup.confirm.deleteTitle")
+        // The question names the file it is about.
+        title: root.vm.pendingDelete.name !== undefined ? Texts.t("dup.confirm.deleteNamed", [root.vm.pendingDelete.name])
+                                                        : Texts.t("dup.confirm.deleteTitle")
         message: Texts.t("dup.confirm.singleBody")
         buttons: [
             { "text": Texts.t("action.moveToTrash"), "role": "default", "action": "trash" },
