@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -136,6 +136,18 @@ QByteArray userDirsText()
 
 QHash<QString, QString> userDirs() { return parseUserDirs(userDirsText(), home()); }
 
+QString homeRelative(const QString &path)
+{
+    const QString root = QDir::cleanPath(home());
+    if (root.isEmpty() || root == QLatin1String("/"))
+        return path;
+    if (path == root)
+        return QStringLiteral("~");
+    if (path.startsWith(root + QLatin1Char('/')))
+        return QLatin1Char('~') + path.mid(root.size());
+    return path;
+}
+
 QString programFolder() { return appSupport() + QStringLiteral("/Brinmoor"); }
 QString programFile(const QString &name) { return programFolder() + '/' + name; }
 QString programCacheFolder() { return cacheHome() + QStringLiteral("/Brinmoor"); }

@@ -10,6 +10,8 @@
 namespace Folders {
 
 QString home();
+// `path` with the home folder written "~" ("~/Downloads/x"); other paths as they are.
+QString homeRelative(const QString &path);
 // $XDG_CONFIG_HOME, else ~/.config
 QString configHome();
 // The Application Support folder: $XDG_DATA_HOME, else ~/.local/share

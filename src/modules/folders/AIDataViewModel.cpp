@@ -177,17 +177,7 @@ void AIDataViewModel::loadContents(const QString &itemId)
         });
 }
 
-QString AIDataViewModel::abbreviatedPath(const QString &path)
-{
-    const QString home = QDir::cleanPath(Folders::home());
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return path;
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QLatin1Char('~') + path.mid(home.size());
-    return path;
-}
+QString AIDataViewModel::abbreviatedPath(const QString &path) { return Folders::homeRelative(path); }
 
 QString AIDataViewModel::reviewPrompt() const
 {

@@ -32,17 +32,7 @@ QString summary(const QList<DuplicateGroup> &groups)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString homeRelative(const QString &path)
-{
-    const QString home = QDir::cleanPath(Folders::home());
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return path;
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
-}
+QString homeRelative(const QString &path) { return Folders::homeRelative(path); }
 
 QString attributionContext(const QList<DuplicateGroup> &groups)
 {
