@@ -1,5 +1,6 @@
 #include "engine/RemovalPlan.h"
 
+#include "engine/ByteSums.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/ProtectionGuard.h"
 #include "engine/TrashUndo.h"
@@ -19,13 +20,6 @@
 namespace {
 
 using Walker = DirectoryWalker;
-
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    if (b > 0 && a > std::numeric_limits<qint64>::max() - b)
-        return std::numeric_limits<qint64>::max();
-    return a + b;
-}
 
 qint64 allocated(const struct stat &st) { return st.st_blocks > 0 ? qint64(st.st_blocks) * 512 : 0; }
 
@@ -153,7 +147,9 @@ RemovalPlan RemovalPlan::make(const QList<Item> &items, const Options &options)
         Step step;
         step.path = path;
         step.name = item.name.isEmpty() ? QFileInfo(path).fileName() : item.name;
-        step.action = options.mode == Mode::shred ? Action::shred : Action::trash;
+        step.action = options.mode == Mode::shred           ? Action::shred
+                      : options.mode == Mode::deleteForGood ? Action::deleteForGood
+                                                            : Action::trash;
         const int index = int(plan.m_steps.size());
         measure.single.append(0);
         linkedFileItem.append(false);

@@ -19,7 +19,9 @@
 class RemovalPlan
 {
 public:
-    enum class Mode { trash, shred };
+    // What the chosen items are meant for: the Trash (an item already there is deleted
+    // for good), deletion without the Trash, or shredding.
+    enum class Mode { trash, deleteForGood, shred };
     enum class Action { trash, deleteForGood, shred, refused };
     enum class Reason {
         none,

@@ -1,5 +1,8 @@
 #include "engine/ShredQueue.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 ShredQueue *sharedInstance = nullptr;
 }
@@ -32,8 +35,18 @@ qint64 ShredQueue::totalBytes() const
     return total;
 }
 
-void ShredQueue::add(const QString &path, const QString &name, qint64 sizeBytes)
+void ShredQueue::add(const QString &chosenPath, const QString &name, qint64 sizeBytes)
 {
+    // The user chose this item now, through whatever links lead to it (a Downloads folder
+    // kept on another disk): its folder is taken as it resolves now, so the shred walks
+    // to it without a link on the way. The item itself is never followed.
+    QString path = QDir::cleanPath(chosenPath);
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0) {
+        const QString folder = QFileInfo(path.left(slash)).canonicalFilePath();
+        if (!folder.isEmpty())
+            path = (folder == QLatin1String("/") ? QString() : folder) + path.mid(slash);
+    }
     for (const ShredItem &item : m_items) {
         if (item.path == path)
             return;

@@ -40,8 +40,9 @@ public:
     int count() const { return int(m_items.size()); }
     qint64 totalBytes() const;
 
-    // Queues the path unless that same path text is queued already (the queued item
-    // then keeps its id, name and size).
+    // Queues the path unless that same path is queued already (the queued item then
+    // keeps its id, name and size). The item's folder is resolved as it stands now (the
+    // user chose it through whatever links lead there); the item itself is kept as is.
     Q_INVOKABLE void add(const QString &path, const QString &name, qint64 sizeBytes);
     // Removes the item with that id; an id that is not queued changes nothing.
     void remove(const QUuid &id);

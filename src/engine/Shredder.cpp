@@ -3,6 +3,7 @@
 #include "engine/FileRemoval.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/ShredProgress.h"
+#include "platform/TrashBin.h"
 #include "settings/Localization.h"
 
 #include <QByteArray>
@@ -293,19 +294,22 @@ ShredResult secureShred(const QString &path, ShredProgress *progress)
     if (isProtectedPath(clean))
         return refused(clean);
     const int slash = clean.lastIndexOf('/');
-    const QString parent = slash == 0 ? QStringLiteral("/") : clean.left(slash);
     const QByteArray name = QFile::encodeName(clean.mid(slash + 1));
     if (name.isEmpty() || name == "." || name == "..")
         return refused(clean);
 
-    // Members are judged by their real location: the folder with its links resolved.
-    const QString resolvedParent = QFileInfo(parent).canonicalFilePath();
-    if (resolvedParent.isEmpty())
-        return failure(clean, ENOENT);
-    const int dirFd = ::open(QFile::encodeName(resolvedParent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The item's folder is reached as removals reach it: walked from the root without
+    // following a link of the user's, so a folder above it swapped for a link since it
+    // was listed refuses the shred instead of redirecting it. Members are judged by
+    // their real location: the folder as walked.
+    errno = 0;
+    ItemFolder folder(clean);
+    if (!folder.isOpen())
+        return failure(clean, errno != 0 ? errno : ENOENT);
+    const int dirFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
     if (dirFd < 0)
         return failure(clean, errno);
-    const QString resolved = childPath(resolvedParent, name);
+    const QString resolved = childPath(folder.folder(), name);
 
     struct stat st;
     QSet<FileKey> allNamesHere;

@@ -8,6 +8,7 @@
 #include "engine/Shredder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -263,6 +264,33 @@ private Q_SLOTS:
         QCOMPARE(readAll(victim), QByteArray(200000, 'x'));
     }
 
+    // A folder above the item swapped for a link after the item was listed (~/.cache
+    // replaced by a link to an outside folder holding the same names) refuses the
+    // shred: nothing outside is overwritten or removed.
+    void aParentSwappedForALinkRefusesTheShred_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("folder in the swapped parent") << QStringLiteral("appA");
+        QTest::newRow("file in the swapped parent") << QStringLiteral("x.deb");
+    }
+    void aParentSwappedForALinkRefusesTheShred()
+    {
+        QFETCH(QString, item);
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString outsideFile = item == QLatin1String("appA") ? work.sizedFile("outside/appA/data.bin", 4096)
+                                                                   : work.sizedFile("outside/x.deb", 4096);
+        work.sizedFile("home/cache/" + item + (item == QLatin1String("appA") ? "/data.bin" : ""), 4096);
+        const QString scanned = work.path("home/cache/" + item);
+        // After the scan, before the shred: the parent becomes a link to the outside.
+        QVERIFY(QDir(work.path("home/cache")).removeRecursively());
+        QVERIFY(QFile::link(work.path("outside"), work.path("home/cache")));
+
+        const ShredResult result = secureShred(scanned);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error->code, ShredError::fileSystem);
+        QCOMPARE(readAll(outsideFile), QByteArray(4096, 'x'));
+    }
+
     // --- progress --------------------------------------------------------------------
 
     void progressIsThrottled_data()
@@ -320,6 +348,22 @@ private Q_SLOTS:
         QCOMPARE(queue.totalBytes(), 30);
         QCOMPARE(changed.count(), 2);
         QVERIFY(queue.items()[0].id != queue.items()[1].id);
+    }
+
+    // A file the user picks through a link of their own (Downloads kept on another
+    // disk) is queued by its real folder, so the shred reaches it without a link on
+    // the way and still shreds it.
+    void aFileChosenThroughTheUsersLinkIsQueuedByItsRealFolder()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString real = work.sizedFile("disk2/Downloads/x.deb", 1000);
+        QVERIFY(QFile::link(work.path("disk2/Downloads"), work.path("Downloads")));
+        ShredQueue &queue = ShredQueue::shared();
+        queue.add(work.path("Downloads/x.deb"), "x.deb", 1000);
+        QCOMPARE(queue.items().size(), 1);
+        QCOMPARE(queue.items().first().path, QFileInfo(real).canonicalFilePath());
+        QVERIFY(secureShred(queue.items().first().path).ok());
+        QVERIFY(!QFileInfo::exists(real));
     }
 
     void removingFromTheQueue()

@@ -1,0 +1,233 @@
+#include "engine/RemovalService.h"
+
+#include "engine/ByteSums.h"
+#include "engine/FileRemoval.h"
+#include "engine/ProgressTracker.h"
+#include "engine/RemovalQuestion.h"
+#include "engine/Shredder.h"
+#include "engine/TrashUndo.h"
+#include "settings/ByteCount.h"
+#include "settings/Localization.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isGone(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return false;
+    // Only "no such entry" proves it; an unreadable folder on the way hides the item
+    // without removing it.
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// An item deleted for good from a Trash "files" folder takes its record in "info" along,
+// so that no Trash view lists a ghost of it.
+void forgetTrashRecord(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const int slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return;
+    const QString filesFolder = clean.left(slash);
+    if (!filesFolder.endsWith(QLatin1String("/files")))
+        return;
+    const QString info = filesFolder.chopped(5) + QStringLiteral("info/") + clean.mid(slash + 1)
+                         + QStringLiteral(".trashinfo");
+    struct stat st;
+    if (::lstat(QFile::encodeName(info).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        FileRemoval::deleteWithoutFollowing(info);
+}
+
+RemovalService::Actors withDefaults(RemovalService::Actors actors)
+{
+    if (!actors.moveToTrash)
+        actors.moveToTrash = [](const QString &path, const QString &label) { return TrashUndo::moveToTrash(path, label); };
+    if (!actors.deleteForGood)
+        actors.deleteForGood = [](const QString &path) { return FileRemoval::deleteWithoutFollowing(path); };
+    if (!actors.shred)
+        actors.shred = [](const QString &path) {
+            const ShredResult shredded = secureShred(path);
+            return shredded.ok() ? QString() : shredded.error->localizedDescription();
+        };
+    return actors;
+}
+
+} // namespace
+
+int RemovalService::Result::count(State state) const
+{
+    return int(std::count_if(outcomes.cbegin(), outcomes.cend(), [state](const Outcome &o) { return o.state == state; }));
+}
+
+int RemovalService::Result::removed() const { return count(State::removed); }
+
+qint64 RemovalService::Result::freedBytes() const
+{
+    qint64 total = 0;
+    for (const Outcome &o : outcomes)
+        if (o.state == State::removed)
+            total = saturatingAdd(total, o.step.bytes);
+    return total;
+}
+
+int RemovalService::Result::undoable() const
+{
+    return int(std::count_if(outcomes.cbegin(), outcomes.cend(), [](const Outcome &o) {
+        return o.state == State::removed && o.step.action == RemovalPlan::Action::trash;
+    }));
+}
+
+QStringList RemovalService::Result::removedPaths() const
+{
+    QStringList out;
+    for (const Outcome &o : outcomes)
+        if (o.state == State::removed)
+            out.append(o.step.path);
+    return out;
+}
+
+QStringList RemovalService::Result::leftPaths() const
+{
+    QStringList out;
+    for (const Outcome &o : outcomes)
+        if (o.state == State::removed || o.state == State::gone)
+            out.append(o.step.path);
+    return out;
+}
+
+QList<RemovalService::Outcome> RemovalService::Result::notRemoved() const
+{
+    QList<Outcome> out;
+    for (const Outcome &o : outcomes)
+        if (o.state != State::removed)
+            out.append(o);
+    return out;
+}
+
+QString RemovalService::failureReason(const QString &path)
+{
+    if (isGone(path))
+        return localized(QStringLiteral("removal.reason.gone"));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return localized(QStringLiteral("removal.failed.permission"));
+    return localized(QStringLiteral("removal.failed.other"));
+}
+
+RemovalService::Result RemovalService::carryOut(const RemovalPlan &plan, const QString &label, const Actors &given)
+{
+    const Actors actors = withDefaults(given);
+    Result result;
+    result.label = label;
+    for (const RemovalPlan::Step &step : plan.steps()) {
+        Outcome outcome{step, State::failed, {}};
+        switch (step.action) {
+        case RemovalPlan::Action::refused:
+            outcome.state = step.reason == RemovalPlan::Reason::gone ? State::gone : State::refused;
+            outcome.reason = RemovalQuestion::reason(step);
+            break;
+        case RemovalPlan::Action::trash:
+            if (actors.moveToTrash(step.path, label)) {
+                outcome.state = State::removed;
+            } else {
+                outcome.state = isGone(step.path) ? State::gone : State::failed;
+                outcome.reason = failureReason(step.path);
+            }
+            break;
+        case RemovalPlan::Action::deleteForGood:
+            if (actors.deleteForGood(step.path)) {
+                outcome.state = State::removed;
+                forgetTrashRecord(step.path);
+            } else {
+                outcome.state = isGone(step.path) ? State::gone : State::failed;
+                outcome.reason = failureReason(step.path);
+            }
+            break;
+        case RemovalPlan::Action::shred: {
+            const QString why = actors.shred(step.path);
+            if (why.isEmpty()) {
+                outcome.state = State::removed;
+                forgetTrashRecord(step.path);
+            } else {
+                outcome.state = isGone(step.path) ? State::gone : State::failed;
+                outcome.reason = why;
+            }
+            break;
+        }
+        }
+        result.outcomes.append(outcome);
+    }
+    return result;
+}
+
+void RemovalService::record(const Result &result)
+{
+    const int removed = result.removed();
+    if (removed <= 0)
+        return;
+    if (result.undoable() > 0)
+        ProgressTracker::shared().record(result.freedBytes(), removed, result.label);
+    else
+        ProgressTracker::shared().record(result.freedBytes(), removed);
+}
+
+QString RemovalService::text(const Result &result)
+{
+    QStringList lines;
+    const auto line = [&](RemovalPlan::Action action, const char *key) {
+        int n = 0;
+        qint64 bytes = 0;
+        for (const Outcome &o : result.outcomes) {
+            if (o.state == State::removed && o.step.action == action) {
+                ++n;
+                bytes = saturatingAdd(bytes, o.step.bytes);
+            }
+        }
+        if (n > 0)
+            lines.append(localized(QString::fromLatin1(key), {n, byteCountText(bytes)}));
+    };
+    line(RemovalPlan::Action::trash, "removal.result.trash");
+    line(RemovalPlan::Action::deleteForGood, "removal.result.deleted");
+    line(RemovalPlan::Action::shred, "removal.result.shredded");
+
+    const QList<Outcome> kept = result.notRemoved();
+    if (!kept.isEmpty()) {
+        QStringList why;
+        for (const Outcome &o : kept.mid(0, RemovalQuestion::shownNames))
+            why.append(o.reason.isEmpty() ? o.step.name : o.step.name + QStringLiteral(" (") + o.reason + QLatin1Char(')'));
+        QString listed = why.join(QStringLiteral(", "));
+        if (kept.size() > RemovalQuestion::shownNames)
+            listed = localized(QStringLiteral("removal.question.more"),
+                               {listed, int(kept.size()) - RemovalQuestion::shownNames});
+        lines.append(localized(QStringLiteral("removal.result.notRemoved"), {int(kept.size()), listed}));
+    }
+    return lines.join(QLatin1Char(' '));
+}
+
+QVariantMap RemovalService::forView(const Result &result)
+{
+    QVariantList problems;
+    for (const Outcome &o : result.notRemoved())
+        problems.append(QVariantMap{{QStringLiteral("path"), o.step.path},
+                                    {QStringLiteral("name"), o.step.name},
+                                    {QStringLiteral("reason"), o.reason},
+                                    {QStringLiteral("gone"), o.state == State::gone}});
+    return {
+        {QStringLiteral("message"), text(result)},
+        {QStringLiteral("removed"), result.removed()},
+        {QStringLiteral("bytes"), result.freedBytes()},
+        {QStringLiteral("failed"), result.count(State::failed)},
+        {QStringLiteral("refused"), result.count(State::refused)},
+        {QStringLiteral("canUndo"), result.undoable() > 0},
+        {QStringLiteral("problems"), problems},
+    };
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/RemovalPlan.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// The one road every removal of every module takes, after its plan (RemovalPlan) and
+// the question the screen asked from it (RemovalQuestion):
+//   act     carryOut(): each step as the plan says — to the Trash with undo, deleted for
+//           good, shredded — or left where the plan refused it; blocking, worker threads;
+//   record  record(): the statistics (what the disk got back, counted once) and one
+//           history line, on the main thread; a batch moved to the Trash is recorded
+//           with its undo batch, so an undo takes it back out;
+//   result  text() / forView(): what was removed (count, size), what was kept or failed
+//           and why, and whether Undo can take it back.
+// The screen then refreshes from the result: every path in removedPaths() has left.
+class RemovalService
+{
+public:
+    // How each kind of step is carried out; the defaults are the Trash with its undo
+    // journal, deletion that never follows a link, and the shredder. Tests and modules
+    // with a mover of their own (a demo, a fake Trash) replace them.
+    struct Actors
+    {
+        std::function<bool(const QString &path, const QString &label)> moveToTrash;
+        std::function<bool(const QString &path)> deleteForGood;
+        // An empty text when shredded, else why not.
+        std::function<QString(const QString &path)> shred;
+    };
+
+    enum class State { removed, refused, failed, gone };
+
+    struct Outcome
+    {
+        RemovalPlan::Step step;
+        State state = State::failed;
+        // Why it was kept or failed, in the current language.
+        QString reason;
+    };
+
+    struct Result
+    {
+        QString label;
+        QList<Outcome> outcomes;
+
+        int removed() const;
+        // What the removed steps freed, from the plan (allocated, once per inode).
+        qint64 freedBytes() const;
+        int count(State state) const;
+        // The removed items that went to the Trash and can be put back.
+        int undoable() const;
+        QStringList removedPaths() const;
+        // The paths that left the disk: removed, or gone since the scan.
+        QStringList leftPaths() const;
+        QList<Outcome> notRemoved() const;
+    };
+
+    static Result carryOut(const RemovalPlan &plan, const QString &label, const Actors &actors = {});
+
+    // Counts the removal in the statistics and the history, once (main thread). Nothing
+    // is recorded when nothing was removed.
+    static void record(const Result &result);
+
+    // "Moved 3 items (1.2 GB) to the Trash." / "Deleted 2 items (40 MB)." … then "1 item
+    // was kept: notes (has other names)." Empty when the plan held nothing.
+    static QString text(const Result &result);
+    // For a screen: message, removed, bytes, failed, refused, canUndo, and "problems"
+    // (a list of {path, name, reason}).
+    static QVariantMap forView(const Result &result);
+
+    // Why a move to the Trash of `path` failed, in the current language.
+    static QString failureReason(const QString &path);
+};
