@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <cerrno>
@@ -41,10 +42,16 @@ public:
     QHash<Inode, LinkedFile> linked;
     QList<qint64> single; // the bytes of each step's files that have one name
 
+    QSet<Inode> seenSingle;
+
     void add(int step, const struct stat &st)
     {
         if (st.st_nlink <= 1) {
-            single[step] = saturatingAdd(single[step], allocated(st));
+            // One file met by two paths (a bind mount shows it twice) frees its blocks once.
+            if (!seenSingle.contains(Inode(quint64(st.st_dev), quint64(st.st_ino)))) {
+                seenSingle.insert(Inode(quint64(st.st_dev), quint64(st.st_ino)));
+                single[step] = saturatingAdd(single[step], allocated(st));
+            }
             return;
         }
         LinkedFile &f = linked[Inode(quint64(st.st_dev), quint64(st.st_ino))];
@@ -176,7 +183,10 @@ RemovalPlan RemovalPlan::make(const QList<Item> &items, const Options &options)
         } else {
             if (options.mode == Mode::trash && liesInTrash(path, trashFolders))
                 step.action = Action::deleteForGood;
-            if (insideChosenFolder(path)) {
+            if (!options.measure) {
+                // Counted by the module that asked.
+                linkedFileItem[index] = S_ISREG(st.st_mode) && st.st_nlink > 1;
+            } else if (insideChosenFolder(path)) {
                 // Measured with the folder that holds it.
             } else if (S_ISDIR(st.st_mode)) {
                 measure.addFolder(index, path);

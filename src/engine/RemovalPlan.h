@@ -60,6 +60,10 @@ public:
         // The Trash folders ("…/Trash") whose items are deleted for good; the user's own
         // Trash folders when empty.
         QStringList trashFolders;
+        // Whether the steps' bytes are measured (a walk of every chosen folder). A module
+        // that measured its items itself and counts them so leaves it off: the steps
+        // then free 0 bytes as far as the plan knows.
+        bool measure = true;
     };
 
     static RemovalPlan make(const QList<Item> &items, const Options &options);

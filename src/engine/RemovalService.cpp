@@ -130,6 +130,14 @@ RemovalService::Result RemovalService::carryOut(const RemovalPlan &plan, const Q
     result.label = label;
     for (const RemovalPlan::Step &step : plan.steps()) {
         Outcome outcome{step, State::failed, {}};
+        // An item that went with an earlier step (a second path to one file, a file
+        // inside a folder already removed) is not acted on again.
+        if (step.action != RemovalPlan::Action::refused && isGone(step.path)) {
+            outcome.state = State::gone;
+            outcome.reason = localized(QStringLiteral("removal.reason.gone"));
+            result.outcomes.append(outcome);
+            continue;
+        }
         switch (step.action) {
         case RemovalPlan::Action::refused:
             outcome.state = step.reason == RemovalPlan::Reason::gone ? State::gone : State::refused;
@@ -167,6 +175,14 @@ RemovalService::Result RemovalService::carryOut(const RemovalPlan &plan, const Q
         result.outcomes.append(outcome);
     }
     return result;
+}
+
+RemovalService::Result RemovalService::moveOneToTrash(const RemovalPlan::Item &item, const QString &label,
+                                                      const std::function<bool(const QString &path)> &mover)
+{
+    Actors actors;
+    actors.moveToTrash = [&mover](const QString &path, const QString &) { return mover && mover(path); };
+    return carryOut(RemovalPlan::make(QList<RemovalPlan::Item>{item}, {}), label, actors);
 }
 
 void RemovalService::record(const Result &result)

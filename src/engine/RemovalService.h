@@ -60,6 +60,10 @@ public:
     };
 
     static Result carryOut(const RemovalPlan &plan, const QString &label, const Actors &actors = {});
+    // One item to the Trash by a module's own mover (its row's button): planned, moved
+    // and reported as above. Blocking.
+    static Result moveOneToTrash(const RemovalPlan::Item &item, const QString &label,
+                                 const std::function<bool(const QString &path)> &mover);
 
     // Counts the removal in the statistics and the history, once (main thread). Nothing
     // is recorded when nothing was removed.

@@ -109,13 +109,17 @@ bool TrashUndo::moveToTrash(const QString &path, const QString &label)
     }
     journal().done(ticket, original, trashed, bytes);
     if (QCoreApplication *app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            app,
-            [ticket, original, trashed, bytes] {
-                TrashUndo::shared().recordMove(ticket.batch, ticket.label, ticket.date,
-                                               TrashUndoEntry{original, trashed, bytes});
-            },
-            Qt::QueuedConnection);
+        const auto recordIt = [ticket, original, trashed, bytes] {
+            TrashUndo::shared().recordMove(ticket.batch, ticket.label, ticket.date,
+                                           TrashUndoEntry{original, trashed, bytes});
+        };
+        // On the main thread the batch holds the move at once, so that a clean counted
+        // right after it (ProgressTracker::record) finds its batch; from a worker it
+        // arrives with the main thread's next events, before the worker's own result.
+        if (QThread::currentThread() == app->thread())
+            recordIt();
+        else
+            QMetaObject::invokeMethod(app, recordIt, Qt::QueuedConnection);
     }
     return true;
 }

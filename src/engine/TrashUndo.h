@@ -107,7 +107,7 @@ public:
 
     // Moves the item to the Trash; callable from any thread. True when it moved. The
     // move is journalled before it is made and recorded on the main thread under
-    // `label` once it runs its events. Protected locations are refused (false). The
+    // `label`: at once when called there, else once it runs its events. Protected locations are refused (false). The
     // entry keeps the item's allocated size (trashAllocatedSize), measured
     // right before the move.
     static bool moveToTrash(const QString &path, const QString &label);

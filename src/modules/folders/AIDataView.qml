@@ -58,7 +58,7 @@ Item {
 
     Item {
         anchors.top: inlineBar.bottom
-        anchors.bottom: actionButton.top
+        anchors.bottom: removalResult.top
         anchors.bottomMargin: 12
         width: parent.width
         clip: true
@@ -142,7 +142,7 @@ Item {
                                 contentsLoaded: expanded && root.vm.contentsId === itemId && root.vm.contentsLoaded
                                 onExpandToggled: (id) => root.toggle(id)
                                 onRevealRequested: (id) => root.vm.reveal(id)
-                                onTrashRequested: (id) => root.vm.moveToTrash(id)
+                                onTrashRequested: (id) => trashQuestion.ask(id)
                             }
                         }
                     }
@@ -172,5 +172,25 @@ Item {
         caption: !root.scanned || root.scanning ? ""
                : root.count > 0 ? Texts.t("aidata.phase.found", [root.count]) : Texts.t("aidata.phase.none")
         onActivated: root.vm.scan()
+    }
+
+    // What the last move did, with Undo.
+    RemovalResultBar {
+        id: removalResult
+        objectName: "removalResult"
+        anchors.bottom: actionButton.top
+        anchors.bottomMargin: visible ? 10 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        result: root.vm ? root.vm.lastRemoval : ({})
+    }
+
+    AIRemovalQuestion {
+        id: trashQuestion
+        objectName: "trashQuestion"
+        anchors.fill: parent
+        vm: root.vm
     }
 }

@@ -1,5 +1,8 @@
 #include "modules/folders/AIDataViewModel.h"
 
+#include "engine/RemovalQuestion.h"
+#include "engine/RemovalService.h"
+
 #include "engine/Reveal.h"
 #include "engine/TrashUndo.h"
 #include "modules/folders/AIDataListModel.h"
@@ -134,7 +137,27 @@ bool AIDataViewModel::moveToTrash(const QString &itemId)
     // touched or recorded.
     if (m_services.demoMode && m_services.demoMode())
         return m_list->removeAfterMove(itemId, [](const QString &) { return true; });
-    return m_list->removeAfterMove(itemId, m_services.moveToTrash);
+    const AIDataItem *item = m_list->find(itemId);
+    if (!item)
+        return false;
+    const RemovalPlan::Item chosen{item->path, item->name};
+    RemovalService::Result result;
+    const bool moved = m_list->removeAfterMove(itemId, [&](const QString &) {
+        result = RemovalService::moveOneToTrash(chosen, localized(QStringLiteral("module.AI Data")), m_services.moveToTrash);
+        return result.removed() > 0;
+    });
+    RemovalService::record(result);
+    m_lastRemoval = RemovalService::forView(result);
+    emit lastRemovalChanged();
+    return moved;
+}
+
+QVariantMap AIDataViewModel::removalQuestion(const QString &itemId) const
+{
+    const AIDataItem *item = m_list->find(itemId);
+    if (!item)
+        return {};
+    return RemovalQuestion::forView(RemovalPlan::make(QList<RemovalPlan::Item>{{item->path, item->name}}, {}));
 }
 
 void AIDataViewModel::reveal(const QString &itemId)

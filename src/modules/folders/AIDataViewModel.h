@@ -32,6 +32,8 @@ class AIDataViewModel : public QObject
     Q_PROPERTY(bool contentsLoaded READ contentsLoaded NOTIFY contentsChanged)
     // True for a moment after the review prompt went to the clipboard.
     Q_PROPERTY(bool copiedPrompt READ copiedPrompt NOTIFY copiedPromptChanged)
+    // What the last move to the Trash did, with Undo (message, canUndo, …).
+    Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
 
 public:
     static constexpr int contentsLimit = 15;
@@ -72,6 +74,10 @@ public:
     // Moves the location to the Trash (with undo) and drops its row; a failed move keeps
     // the row unless the location is gone anyway.
     Q_INVOKABLE bool moveToTrash(const QString &itemId);
+    // The question asked before moveToTrash: this is the user's own work, so the screen
+    // always asks, naming the item and its size.
+    Q_INVOKABLE QVariantMap removalQuestion(const QString &itemId) const;
+    QVariantMap lastRemoval() const { return m_lastRemoval; }
     Q_INVOKABLE void reveal(const QString &itemId);
     // Reads the first names of the location's folder, in directory order, off the main
     // thread; `contents` follows once they are read.
@@ -94,6 +100,7 @@ Q_SIGNALS:
     void hasScannedChanged();
     void contentsChanged();
     void copiedPromptChanged();
+    void lastRemovalChanged();
 
 private:
     void publish(const QList<AIDataItem> &items);
@@ -109,4 +116,5 @@ private:
     quint64 m_contentsToken = 0;
     bool m_copiedPrompt = false;
     QTimer m_copiedTimer;
+    QVariantMap m_lastRemoval;
 };

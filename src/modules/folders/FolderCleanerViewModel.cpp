@@ -2,6 +2,7 @@
 
 #include "engine/ProgressTracker.h"
 #include "engine/RemovalPlan.h"
+#include "engine/RemovalService.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/TrashUndo.h"
 #include "engine/TrashUsage.h"
@@ -486,30 +487,35 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     // The moves go through the undo store: the clean can be undone as one, and the
     // Trash knows its items were counted when it is emptied.
     const QString label = localized(QStringLiteral("module.Clean Folders"));
-    // What each move frees, from the plan of the whole clean: blocks on disk, a file
-    // with another name that stays frees nothing, two names of one file free it once.
-    QList<RemovalPlan::Item> planned;
-    for (const FolderCleanItem &item : std::as_const(chosen))
-        planned.append({item.path(), item.name});
-    QHash<QString, qint64> frees;
-    const RemovalPlan plan = RemovalPlan::make(planned, {});
-    for (const RemovalPlan::Step &step : plan.steps())
-        frees.insert(step.path, step.bytes);
-    QSet<QString> moved;
-    qint64 listed = 0; // the listed sizes: moving only empty files says nothing
-    qint64 allocated = 0; // what the statistics count and the message says: the disk's own figure
+    // What each move frees comes from the plan of the whole clean: blocks on disk, a
+    // file with another name that stays frees nothing, two names of one file free it once.
+    // Each file is judged again as it lies now (a file swapped since the scan stays),
+    // then the removal road moves what is left of the plan.
+    QList<RemovalPlan::Item> still;
+    QHash<QString, const FolderCleanItem *> byPath;
     for (const FolderCleanItem &item : std::as_const(chosen)) {
         const QString path = item.path();
         if (isProtectedPath(path) || !stillListedFile(item)) {
             setMessage(localized(QStringLiteral("folders.trashFailed"), {item.name}));
             continue;
         }
-        if (TrashUndo::moveToTrash(path, label)) {
-            moved.insert(item.id);
-            listed += item.size;
-            allocated += frees.value(QDir::cleanPath(path), 0);
+        still.append({path, item.name});
+        byPath.insert(QDir::cleanPath(path), &item);
+    }
+    const RemovalService::Result result = RemovalService::carryOut(RemovalPlan::make(still, {}), label);
+    QSet<QString> moved;
+    qint64 listed = 0; // the listed sizes: moving only empty files says nothing
+    qint64 allocated = 0; // what the statistics count and the message says: the disk's own figure
+    for (const RemovalService::Outcome &o : result.outcomes) {
+        const FolderCleanItem *item = byPath.value(o.step.path);
+        if (!item)
+            continue;
+        if (o.state == RemovalService::State::removed) {
+            moved.insert(item->id);
+            listed += item->size;
+            allocated += o.step.bytes;
         } else {
-            setMessage(localized(QStringLiteral("folders.trashFailed"), {item.name}));
+            setMessage(localized(QStringLiteral("folders.trashFailed"), {item->name}));
         }
     }
 

@@ -57,7 +57,7 @@ Item {
     Item {
         id: area
         anchors.top: inlineBar.bottom
-        anchors.bottom: actionButton.top
+        anchors.bottom: removalResult.top
         anchors.bottomMargin: 12
         width: parent.width
         clip: true
@@ -195,5 +195,18 @@ Item {
             if (action === "open")
                 root.vm.openAccessSettings()
         }
+    }
+
+    // What the last move did, with Undo.
+    RemovalResultBar {
+        id: removalResult
+        objectName: "removalResult"
+        anchors.bottom: actionButton.top
+        anchors.bottomMargin: visible ? 10 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        result: root.vm ? root.vm.lastRemoval : ({})
     }
 }

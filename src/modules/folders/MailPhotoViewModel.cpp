@@ -1,5 +1,6 @@
 #include "modules/folders/MailPhotoViewModel.h"
 
+#include "engine/RemovalService.h"
 #include "engine/ProtectedPaths.h"
 #include "settings/DemoMode.h"
 #include "engine/Reveal.h"
@@ -109,7 +110,19 @@ bool MailPhotoViewModel::remove(const QString &itemId)
     // Mail attachments are measured only: they never leave from here.
     if (!item || item->kind != MailPhotoItem::Kind::cache || isProtectedPath(item->path))
         return false;
-    return m_list->removeAfterMove(itemId, m_services.moveToTrash);
+    const MailPhotoItem *chosen = m_list->find(itemId);
+    if (!chosen)
+        return false;
+    const RemovalPlan::Item planned{chosen->path, chosen->name};
+    RemovalService::Result result;
+    const bool moved = m_list->removeAfterMove(itemId, [&](const QString &) {
+        result = RemovalService::moveOneToTrash(planned, localized(QStringLiteral("module.Mail & Photos")), m_services.moveToTrash);
+        return result.removed() > 0;
+    });
+    RemovalService::record(result);
+    m_lastRemoval = RemovalService::forView(result);
+    emit lastRemovalChanged();
+    return moved;
 }
 
 void MailPhotoViewModel::reveal(const QString &itemId)

@@ -27,6 +27,8 @@ class MailPhotoViewModel : public QObject
     // Whether the access alert offers to open the system's settings (only where the
     // system has a pane that grants the access).
     Q_PROPERTY(bool offersAccessSettings READ offersAccessSettings CONSTANT)
+    // What the last move to the Trash did, with Undo (message, canUndo, …).
+    Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
 
 public:
     // How the parts that reach outside are done; tests replace them.
@@ -62,12 +64,14 @@ public:
     // Moves a cache folder to the Trash (with undo) and drops its row. A protected
     // folder, an attachment folder or a failed move leaves the row where it is.
     Q_INVOKABLE bool remove(const QString &itemId);
+    QVariantMap lastRemoval() const { return m_lastRemoval; }
     Q_INVOKABLE void reveal(const QString &itemId);
     bool offersAccessSettings() const { return m_services.hasAccessSettings && m_services.hasAccessSettings(); }
     // Opens that pane; nothing where there is none.
     Q_INVOKABLE void openAccessSettings();
 
 Q_SIGNALS:
+    void lastRemovalChanged();
     void itemsChanged();
     void isScanningChanged();
     void hasScannedChanged();
@@ -79,4 +83,5 @@ private:
     MailPhotoListModel *m_list;
     bool m_isScanning = false;
     bool m_hasScanned = false;
+    QVariantMap m_lastRemoval;
 };

@@ -257,6 +257,18 @@ Item {
                                             color: Theme.textPrimary
                                         }
                                         Text {
+                                            objectName: "queueNote"
+                                            readonly property string note: root.vm ? root.vm.queueNote(queueRow.modelData.path) : ""
+                                            visible: note.length > 0
+                                            width: parent.width
+                                            text: Texts.t("shredder.queue.kept", [note])
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 1
+                                            font.pixelSize: Theme.fontCaption
+                                            color: Theme.systemOrange
+                                        }
+                                        Text {
                                             width: parent.width
                                             text: Texts.oneLine(queueRow.modelData.path)
                                             textFormat: Text.PlainText
@@ -338,8 +350,10 @@ Item {
         objectName: "confirmQueue"
         anchors.fill: parent
         visible: root.showConfirm
+        // Asked from the plan of the queue: count, size, names, and what is kept and why.
+        readonly property var question: visible && root.vm ? root.vm.shredQuestion() : ({})
         title: Texts.t("shredder.confirm.title")
-        message: Texts.t("shredder.confirm.body", [root.totalText])
+        message: question.body !== undefined ? question.body : Texts.t("shredder.confirm.body", [root.totalText])
         confirmText: root.shredCountText
         onConfirmed: {
             root.showConfirm = false

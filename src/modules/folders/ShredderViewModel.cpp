@@ -1,8 +1,8 @@
 #include "modules/folders/ShredderViewModel.h"
 
 #include "engine/FileScanner.h"
-#include "settings/DemoMode.h"
 #include "engine/ProgressTracker.h"
+#include "engine/RemovalQuestion.h"
 #include "engine/ShredQueue.h"
 #include "engine/Shredder.h"
 #include "engine/TrashUndo.h"
@@ -12,6 +12,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/TrashBin.h"
 #include "settings/ByteCount.h"
+#include "settings/DemoMode.h"
 #include "settings/Localization.h"
 
 #include <QCoreApplication>
@@ -315,6 +316,26 @@ void ShredderViewModel::shred()
             setFeedback(text);
             Q_EMIT jobFinished();
         });
+}
+
+QVariantMap ShredderViewModel::shredQuestion() const
+{
+    QList<RemovalPlan::Item> items;
+    for (const ShredItem &item : ShredQueue::shared().items())
+        items.append({item.path, item.name});
+    RemovalPlan::Options options;
+    options.mode = RemovalPlan::Mode::shred;
+    return RemovalQuestion::forView(RemovalPlan::make(items, options));
+}
+
+QString ShredderViewModel::queueNote(const QString &path) const
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return localized(QStringLiteral("removal.reason.gone"));
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return localized(QStringLiteral("removal.reason.otherNames"));
+    return {};
 }
 
 void ShredderViewModel::emptyMacBin()

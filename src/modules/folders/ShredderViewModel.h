@@ -99,6 +99,13 @@ public:
     // Shreds the queue (nothing when it is empty or a job runs). The feedback names the
     // items left alone because they have other names, with the reason.
     Q_INVOKABLE void shred();
+    // The question before shred(), from the plan of the queue: how many items of what
+    // size are overwritten, the first names, and what is kept and why (a file whose
+    // other names would keep its content). Walks queued folders: asked once, on a press.
+    Q_INVOKABLE QVariantMap shredQuestion() const;
+    // Why a queued item will be left alone, shown on its row before anything starts
+    // ("has other names"); empty when it can be shredded.
+    Q_INVOKABLE QString queueNote(const QString &path) const;
     // Shreds the Trash; when an entry fails or none was found, the desktop's tool empties it.
     Q_INVOKABLE void emptyMacBin();
     // The hint the screen gives when Shred is pressed with nothing queued.

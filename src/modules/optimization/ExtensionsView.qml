@@ -50,7 +50,7 @@ Item {
     Item {
         id: area
         anchors.top: inlineBar.bottom
-        anchors.bottom: actionButton.top
+        anchors.bottom: removalResult.top
         anchors.bottomMargin: 12
         width: parent.width
         clip: true
@@ -145,5 +145,18 @@ Item {
         caption: !root.scanned || root.scanning ? ""
                : root.count > 0 ? Texts.t("ext.phase.found", [root.count]) : Texts.t("ext.phase.none")
         onActivated: root.vm.startScan()
+    }
+
+    // What the last move did, with Undo.
+    RemovalResultBar {
+        id: removalResult
+        objectName: "removalResult"
+        anchors.bottom: actionButton.top
+        anchors.bottomMargin: visible ? 10 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        result: root.vm ? root.vm.lastRemoval : ({})
     }
 }

@@ -1,5 +1,6 @@
 #include "modules/optimization/ExtensionsViewModel.h"
 
+#include "engine/RemovalService.h"
 #include "engine/Reveal.h"
 #include "settings/DemoMode.h"
 #include "engine/TrashUndo.h"
@@ -112,7 +113,19 @@ bool ExtensionsViewModel::remove(const QString &itemId)
     setNotice(refusal);
     if (!refusal.isEmpty())
         return false;
-    return m_list->removeAfterMove(itemId, m_services.moveToTrash);
+    const ExtensionItem *chosen = m_list->find(itemId);
+    if (!chosen)
+        return false;
+    const RemovalPlan::Item planned{chosen->path, chosen->name};
+    RemovalService::Result result;
+    const bool moved = m_list->removeAfterMove(itemId, [&](const QString &) {
+        result = RemovalService::moveOneToTrash(planned, localized(QStringLiteral("module.Extensions")), m_services.moveToTrash);
+        return result.removed() > 0;
+    });
+    RemovalService::record(result);
+    m_lastRemoval = RemovalService::forView(result);
+    emit lastRemovalChanged();
+    return moved;
 }
 
 void ExtensionsViewModel::reveal(const QString &itemId)

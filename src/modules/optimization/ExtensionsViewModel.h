@@ -26,6 +26,8 @@ class ExtensionsViewModel : public QObject
     Q_PROPERTY(QVariantList zelvieItems READ zelvieItems NOTIFY itemsChanged)
     // Why the last removal was refused ("Quit Firefox first…"); empty otherwise.
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    // What the last move to the Trash did, with Undo (message, canUndo, …).
+    Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
 
 public:
     // How the parts that reach outside are done; tests replace them.
@@ -62,9 +64,11 @@ public:
     // (or one the browser must remove itself) is not moved: the row stays and `notice`
     // says why.
     Q_INVOKABLE bool remove(const QString &itemId);
+    QVariantMap lastRemoval() const { return m_lastRemoval; }
     Q_INVOKABLE void reveal(const QString &itemId);
 
 Q_SIGNALS:
+    void lastRemovalChanged();
     void itemsChanged();
     void isScanningChanged();
     void hasScannedChanged();
@@ -79,4 +83,5 @@ private:
     bool m_isScanning = false;
     bool m_hasScanned = false;
     QString m_notice;
+    QVariantMap m_lastRemoval;
 };

@@ -1,16 +1,13 @@
 #include "modules/smartscan/SmartScanCleanRun.h"
 
-#include "engine/FileRemoval.h"
-#include "engine/ProtectedPaths.h"
+#include "engine/RemovalService.h"
 #include "engine/ShredProgress.h"
 #include "engine/Shredder.h"
-#include "engine/TrashUndo.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -36,27 +33,23 @@ bool pathIsGone(const QString &path)
 SmartScanCleanRun::Removal SmartScanCleanRun::remove(const ScanItem &item, CleanMode mode, const QString &label,
                                                      const std::shared_ptr<ShredProgress> &progress)
 {
-    const bool ok = [&] {
-        if (isProtectedPath(item.path))
-            return false;
-        if (mode == CleanMode::shred)
-            return secureShred(item.path, progress.get()).ok();
-        if (mode == CleanMode::permanent || item.category == ScanCategory::trash) {
-            if (!FileRemoval::deleteWithoutFollowing(item.path))
-                return false;
-            // An item deleted from a Trash takes its information file along.
-            const QFileInfo removed(item.path);
-            if (item.category == ScanCategory::trash && removed.dir().dirName() == QLatin1String("files")) {
-                const QString info = removed.dir().absolutePath() + QStringLiteral("/../info/")
-                                     + removed.fileName() + QStringLiteral(".trashinfo");
-                if (!isProtectedPath(info))
-                    QFile::remove(QDir::cleanPath(info));
-            }
-            return true;
-        }
-        return TrashUndo::moveToTrash(item.path, label);
-    }();
-    if (ok)
+    // The removal road, item by item: the plan judges the item as it lies now (protected,
+    // gone), what already lies in a Trash is deleted for good with its record there, and
+    // the shred reports its progress. The scan measured the item: the plan does not.
+    RemovalPlan::Options options;
+    options.measure = false;
+    if (mode == CleanMode::shred)
+        options.mode = RemovalPlan::Mode::shred;
+    else if (mode == CleanMode::permanent || item.category == ScanCategory::trash)
+        options.mode = RemovalPlan::Mode::deleteForGood;
+    RemovalService::Actors actors;
+    actors.shred = [&progress](const QString &path) {
+        const ShredResult shredded = secureShred(path, progress.get());
+        return shredded.ok() ? QString() : shredded.error->localizedDescription();
+    };
+    const RemovalService::Result result =
+        RemovalService::carryOut(RemovalPlan::make(QList<RemovalPlan::Item>{{item.path, item.name}}, options), label, actors);
+    if (result.removed() > 0)
         return Removal::removed;
     // An item inside a folder removed before it went with that folder.
     return pathIsGone(item.path) ? Removal::gone : Removal::failed;

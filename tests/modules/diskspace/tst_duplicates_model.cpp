@@ -8,6 +8,7 @@
 #include "engine/Shredder.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
+#include "settings/ByteCount.h"
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -516,6 +517,10 @@ private Q_SLOTS:
         QSignalSpy finished(&vm, &VM::removalFinished);
         const qint64 onDisk =
             FixtureTree::allocated(exact[1].path) + FixtureTree::allocated(exact[2].path) + FixtureTree::allocated(small.path);
+        // The question before it names the count and what the disk gets back.
+        const QVariantMap question = vm.removeAllQuestion();
+        QCOMPARE(question.value("count").toInt(), 3);
+        QCOMPARE(question.value("bytes").toLongLong(), onDisk);
         vm.trashAllDuplicates();
         QVERIFY(finished.wait());
         QCOMPARE(finished.first().at(0).toInt(), 3);
@@ -527,6 +532,11 @@ private Q_SLOTS:
         QCOMPARE(sessions.size(), 1);
         QVERIFY(vm.groups().isEmpty() && vm.similarGroups().isEmpty());
         QVERIFY(vm.hasScanned() && vm.hasScannedSimilar());
+        // With every group gone the screen still says what happened, with Undo.
+        QVERIFY2(vm.lastRemoval().value("message").toString().startsWith(
+                     QStringLiteral("Moved 3 items (%1) to the Trash.").arg(byteCountText(onDisk))),
+                 qPrintable(vm.lastRemoval().value("message").toString()));
+        QVERIFY(vm.lastRemoval().value("canUndo").toBool());
 
         // With nothing left, nothing is moved or recorded.
         vm.trashAllDuplicates();

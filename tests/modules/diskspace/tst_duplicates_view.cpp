@@ -14,6 +14,8 @@
 #include "platform/Folders.h"
 #include "settings/AppSettings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +45,15 @@ DuplicateFile member(const QString &path, qint64 size, std::optional<QDateTime> 
     f.sizeBytes = size;
     f.modified = modified;
     return f;
+}
+
+// A removal judges each file as it lies now: the file a test removes is put on disk
+// (empty) at its path first.
+void placeOnDisk(const QString &path)
+{
+    QDir().mkpath(path.section('/', 0, -2));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
 }
 
 DuplicateGroup exactGroup(const QString &id, const QList<DuplicateFile> &files)
@@ -361,11 +372,19 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(single, "chosen", Q_ARG(QString, "cancel"));
         QVERIFY(!vm.pendingDelete());
         QVERIFY(!single->isVisible());
+        placeOnDisk(first.path);
         vm.requestDelete(first.id.toString(QUuid::WithoutBraces), false);
         QMetaObject::invokeMethod(single, "chosen", Q_ARG(QString, "shred"));
         QTRY_COMPARE(script.shredded, QStringList{first.path});
         QVERIFY(script.trashed.isEmpty());
-        const DuplicateFile other = vm.groups().last().files.first();
+        // A copy in Downloads: everything below Documents is the user's own and stays.
+        const DuplicateFile other = [&vm] {
+            for (const DuplicateFile &f : vm.groups().last().files)
+                if (f.path.contains(QLatin1String("/Downloads/")))
+                    return f;
+            return vm.groups().last().files.first();
+        }();
+        placeOnDisk(other.path);
         vm.requestDelete(other.id.toString(QUuid::WithoutBraces), false);
         QMetaObject::invokeMethod(single, "chosen", Q_ARG(QString, "trash"));
         QTRY_COMPARE(script.trashed, QStringList{other.path});
@@ -384,6 +403,10 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(bulk, "chosen", Q_ARG(QString, "moveAll"));
         QVERIFY(vm.isRemoving());
         QVERIFY(removals.wait());
+        qml.settle();
+        // Never a blank page after "Remove All": the result line says what happened.
+        QVERIFY(shown(view, "removalResult"));
+        QVERIFY(!item(view, "removalResult")->property("message").toString().isEmpty());
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete view;
     }
@@ -425,6 +448,7 @@ private Q_SLOTS:
         vm.setModeRaw("Exact");
         qml.settle();
         // The starred file removed on its own: the first remaining one is starred.
+        placeOnDisk(vm.groups()[0].files[0].path);
         vm.requestDelete(vm.groups()[0].files[0].id.toString(QUuid::WithoutBraces), false);
         vm.setKeeper("a", vm.groups()[0].files[0].id);
         vm.confirmPendingDelete(false);

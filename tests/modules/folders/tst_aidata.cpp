@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "modules/folders/AIDataListModel.h"
 #include "modules/folders/AIDataViewModel.h"
@@ -163,8 +164,19 @@ private Q_SLOTS:
 
         QVERIFY(!vm.moveToTrash(idOf(refused)));
         QCOMPARE(vm.itemCount(), 3);
+        // The user's own work: the question names it and what it holds on disk.
+        const QVariantMap question = vm.removalQuestion(idOf(moved));
+        QCOMPARE(question.value("count").toInt(), 1);
+        QVERIFY(question.value("bytes").toLongLong() >= 8192);
+        QVERIFY2(question.value("body").toString().contains("Hugging Face"), qPrintable(question.value("body").toString()));
+        ProgressTracker::resetShared();
         QVERIFY(vm.moveToTrash(idOf(moved)));
         QVERIFY(!QFileInfo::exists(models));
+        // Counted once in the statistics and the history, and said with Undo.
+        QCOMPARE(ProgressTracker::shared().totalFreed(), question.value("bytes").toLongLong());
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QVERIFY(vm.lastRemoval().value("message").toString().startsWith("Moved 1 item"));
+        QVERIFY(vm.lastRemoval().value("canUndo").toBool());
         QVERIFY(!vm.moveToTrash(idOf(gone)));
         QCOMPARE(vm.itemCount(), 1);
         QCOMPARE(vm.items().first().path, stuck);
@@ -356,10 +368,24 @@ private Q_SLOTS:
         }
         if (state == "results") {
             // Emptying the list shows the empty state; the pill and the review card go.
+            // Each press asks first (the user's own work), naming the folder; a folder
+            // gone since the scan just leaves.
+            QObject *question = child(view, "trashQuestion");
+            int asked = 0;
             while (!visibleNamed(view, "trashButton").isEmpty()) {
                 QMetaObject::invokeMethod(visibleNamed(view, "trashButton").first(), "clicked");
                 qml.settle(20);
+                if (question->property("visible").toBool()) {
+                    ++asked;
+                    QCOMPARE(question->property("title").toString(), QStringLiteral("Remove 1 item?"));
+                    if (asked == 1)
+                        QVERIFY(!qml.screenshot(view, QStringLiteral("aidata-question-%1").arg(QTest::currentDataTag())).isNull());
+                    QMetaObject::invokeMethod(question, "chosen", Q_ARG(QString, "trash"));
+                    qml.settle(20);
+                    QVERIFY(!question->property("visible").toBool());
+                }
             }
+            QCOMPARE(asked, 2);
             QCOMPARE(vm.itemCount(), 0);
             QCOMPARE(view->property("stateName").toString(), QStringLiteral("empty"));
             QCOMPARE(button->property("caption").toString(), QStringLiteral("No AI app data found"));

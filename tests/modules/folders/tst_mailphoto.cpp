@@ -7,6 +7,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "modules/folders/MailPhotoListModel.h"
 #include "modules/folders/MailPhotoScan.h"
@@ -228,9 +229,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(stuck));
         QCOMPARE(vm.itemCount(), 3);
 
+        ProgressTracker::resetShared();
         QVERIFY(vm.remove(idOf(cache)));
         QVERIFY(!QFileInfo::exists(cache));
         QCOMPARE(vm.itemCount(), 2);
+        // Counted once, and said with Undo.
+        QVERIFY(ProgressTracker::shared().totalFreed() >= 8192);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QVERIFY(vm.lastRemoval().value("message").toString().startsWith("Moved 1 item"));
+        QVERIFY(vm.lastRemoval().value("canUndo").toBool());
         QCoreApplication::sendPostedEvents(); // the move is recorded on the next turn of the loop
         TrashUndo::shared().commitPending();
         const auto operation = TrashUndo::shared().lastOperation();

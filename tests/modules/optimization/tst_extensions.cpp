@@ -7,6 +7,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "modules/optimization/ExtensionScanner.h"
 #include "modules/optimization/ExtensionsListModel.h"
@@ -269,8 +270,13 @@ private Q_SLOTS:
         QVERIFY(!vm.remove(safari.id.toString(QUuid::WithoutBraces)));
         QCOMPARE(vm.itemCount(), 2);
 
+        ProgressTracker::resetShared();
         QVERIFY(vm.remove(vm.items().first().id.toString(QUuid::WithoutBraces)));
         QVERIFY(!QFileInfo::exists(tree.path("Library/Internet Plug-Ins/x.plugin")));
+        // Counted once in the statistics, and said with Undo.
+        QVERIFY(ProgressTracker::shared().totalFreed() >= 8192);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QVERIFY(vm.lastRemoval().value("message").toString().startsWith("Moved 1 item"));
         QCoreApplication::sendPostedEvents();
         TrashUndo::shared().commitPending();
         const auto operation = TrashUndo::shared().lastOperation();

@@ -494,6 +494,17 @@ Item {
         }
     }
 
+    // What the last move to the Trash did, with Undo, over the bottom of the level.
+    RemovalResultBar {
+        objectName: "removalResult"
+        visible: root.vm !== null && root.vm.trashNotice === "" && message.length > 0
+        anchors.bottom: scanButton.top
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 48, 560)
+        result: root.vm ? root.vm.lastRemoval : ({})
+    }
+
     // Why the last move to the Trash did not happen, over the bottom of the level.
     Rectangle {
         objectName: "trashNotice"

@@ -3,9 +3,9 @@
 #include "engine/FileScanner.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/ProtectionGuard.h"
+#include "engine/RemovalPlan.h"
 #include "engine/Reveal.h"
 #include "engine/ScanActivity.h"
-#include "engine/TrashUndo.h"
 #include "engine/VolumeInfo.h"
 #include "modules/diskspace/darudorod/DiskCategory.h"
 #include "navigation/ViewModelRegistry.h"
@@ -585,18 +585,84 @@ void DarudOrodViewModel::moveToTrash(const QString &path)
     const QString label = localized(QStringLiteral("module.Darud Orod"));
     QPointer<DarudOrodViewModel> self(this);
     QThreadPool::globalInstance()->start([path, label, name, self] {
-        const bool moved = TrashUndo::moveToTrash(path, label);
+        const RemovalService::Result result =
+            RemovalService::carryOut(RemovalPlan::make(QStringList{path}, {}), label);
         QMetaObject::invokeMethod(
             qApp,
-            [self, moved, name] {
-                if (!self)
-                    return;
-                if (!moved)
-                    self->setTrashNotice(localized(QStringLiteral("space.trash.failed"), {name}));
-                Q_EMIT self->trashMoveFinished(moved);
+            [self, result, name] {
+                if (self)
+                    self->finishMove(result, name);
             },
             Qt::QueuedConnection);
     });
+}
+
+void DarudOrodViewModel::finishMove(const RemovalService::Result &result, const QString &name)
+{
+    RemovalService::record(result);
+    const bool moved = result.removed() > 0;
+    const RemovalService::State state =
+        result.outcomes.isEmpty() ? RemovalService::State::failed : result.outcomes.first().state;
+    if (moved) {
+        m_lastRemoval = RemovalService::forView(result);
+        Q_EMIT lastRemovalChanged();
+    } else if (state == RemovalService::State::gone) {
+        setTrashNotice(localized(QStringLiteral("space.trash.gone"), {name}));
+    } else {
+        setTrashNotice(localized(QStringLiteral("space.trash.failed"), {name}));
+    }
+    // The map shows the disk as it is now: what left is gone from every level, and
+    // the folders above it shrink by its size.
+    for (const QString &left : result.leftPaths())
+        forgetEntry(left);
+    Q_EMIT trashMoveFinished(moved);
+}
+
+void DarudOrodViewModel::forgetEntry(const QString &path)
+{
+    const QString gone = QDir::cleanPath(path);
+    const auto pathOf = [](const DiskEntry &e) { return QDir::cleanPath(e.url.toLocalFile()); };
+    qint64 size = -1;
+    const auto findIn = [&](const QList<DiskEntry> &list) {
+        for (const DiskEntry &e : list)
+            if (size < 0 && pathOf(e) == gone)
+                size = e.sizeBytes;
+    };
+    findIn(m_entries);
+    for (auto it = m_cache.cbegin(); it != m_cache.cend() && size < 0; ++it)
+        findIn(*it);
+    size = std::max<qint64>(size, 0);
+    const auto holds = [&gone](const QString &folder) {
+        return folder == QLatin1String("/") ? gone.size() > 1 : gone.startsWith(folder + QLatin1Char('/'));
+    };
+    const auto adjust = [&](QList<DiskEntry> &list) {
+        bool changed = list.removeIf([&](const DiskEntry &e) { return pathOf(e) == gone; }) > 0;
+        for (DiskEntry &e : list) {
+            if (e.isDirectory && holds(pathOf(e))) {
+                e.sizeBytes = std::max<qint64>(0, e.sizeBytes - size);
+                changed = true;
+            }
+        }
+        if (changed)
+            sortBySize(list);
+        return changed;
+    };
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+        adjust(*it);
+    m_cache.remove(gone);
+    QList<DiskEntry> entries = m_entries;
+    if (adjust(entries))
+        setEntries(std::move(entries));
+    QList<DiskEntry> crumbs = m_breadcrumbs;
+    bool crumbsChanged = false;
+    for (DiskEntry &e : crumbs) {
+        if (holds(pathOf(e))) {
+            e.sizeBytes = std::max<qint64>(0, e.sizeBytes - size);
+            crumbsChanged = true;
+        }
+    }
+    if (crumbsChanged)
+        setBreadcrumbs(crumbs);
 }
 
 // ---- Demo mode ---------------------------------------------------------------------------

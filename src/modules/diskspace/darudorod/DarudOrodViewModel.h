@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileScanner.h"
+#include "engine/RemovalService.h"
 #include "engine/ScanModels.h"
 
 #include <QDateTime>
@@ -48,6 +49,8 @@ class DarudOrodViewModel : public QObject
     // Why the last move to the Trash did not happen (a protected location, or the move
     // failed); empty otherwise. The next move or dismissNotice() clears it.
     Q_PROPERTY(QString trashNotice READ trashNotice NOTIFY trashNoticeChanged)
+    // What the last move to the Trash did, with Undo (RemovalService::forView).
+    Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
 
 public:
     enum class State { idle, scanning, ready };
@@ -140,11 +143,12 @@ public:
 
     // The context menus' actions. The move runs on a worker thread through the Trash
     // with undo, under the module's name; protected locations are refused, and a refused
-    // or failed move says so in trashNotice. The level stays as it is until it is
-    // measured again.
+    // or failed move says so in trashNotice, a move that worked in lastRemoval. What left
+    // the disk leaves the map at once, and the folders above it shrink by its size.
     Q_INVOKABLE void reveal(const QString &path);
     Q_INVOKABLE void moveToTrash(const QString &path);
     QString trashNotice() const { return m_trashNotice; }
+    QVariantMap lastRemoval() const { return m_lastRemoval; }
     Q_INVOKABLE void dismissNotice() { setTrashNotice(QString()); }
 
     bool demoMode() const;
@@ -187,6 +191,7 @@ Q_SIGNALS:
     // The user confirmed the folder chooser with at least one folder.
     void foldersChosen();
     void trashNoticeChanged();
+    void lastRemovalChanged();
     // A move to the Trash has ended (moved or not); tests wait for it.
     void trashMoveFinished(bool moved);
 
@@ -195,6 +200,10 @@ private:
     void setEntries(QList<DiskEntry> entries);
     void setLoadingChildren(bool loading);
     void setTrashNotice(const QString &text);
+    void finishMove(const RemovalService::Result &result, const QString &name);
+    // Takes an item that left the disk out of every level known, and shrinks the
+    // folders above it by its size.
+    void forgetEntry(const QString &path);
     void clearError();
     void showFolder(const DiskEntry &entry);
     void loadChildren(const QUrl &folder);
@@ -210,6 +219,7 @@ private:
     QList<DiskEntry> m_breadcrumbs;
     QString m_errorMessage;
     QString m_trashNotice;
+    QVariantMap m_lastRemoval;
     bool m_isLoadingChildren = false;
     QHash<QString, QList<DiskEntry>> m_cache;
     // Scans and folder reloads: only the newest publishes.

@@ -211,6 +211,25 @@ Item {
                 width: scroll.width - 48
                 spacing: 16
 
+                // What the last removal did, with Undo while its items lie in the Trash:
+                // after "Remove All" this is what the screen shows, never a blank page.
+                RemovalResultBar {
+                    objectName: "removalResult"
+                    width: results.width
+                    result: root.vm.lastRemoval
+                }
+                Text {
+                    objectName: "noneLeft"
+                    visible: root.scanned && (root.similarMode ? root.vm.similarGroupCount === 0 : root.vm.groupCount === 0)
+                    width: results.width
+                    text: Texts.t(root.similarMode ? "dup.empty.noSimilar" : "dup.empty.none")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: Theme.fontCallout
+                    color: Theme.textSecondary
+                    topPadding: 24
+                }
                 Loader {
                     id: attribution
                     objectName: "attributionLoader"
@@ -326,8 +345,10 @@ Item {
         objectName: "bulkConfirm"
         anchors.fill: parent
         visible: root.showBulkDelete
+        // Asked from the plan of what goes: count, size, the first names, what stays.
+        readonly property var question: visible ? root.vm.removeAllQuestion() : ({})
         title: Texts.t("dup.confirm.moveAllTitle")
-        message: Texts.t("dup.confirm.moveAllBody")
+        message: Texts.t("dup.confirm.moveAllBody") + (question.body !== undefined ? "\n\n" + question.body : "")
         buttons: [
             { "text": Texts.t("dup.confirm.moveAll"), "role": "destructive", "action": "moveAll" },
             { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }

@@ -1,5 +1,8 @@
 #include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
 
+#include "engine/RemovalQuestion.h"
+#include "engine/RemovalService.h"
+
 #include "assistant/AIRecommendation.h"
 #include "engine/ProgressTracker.h"
 #include "engine/Reveal.h"
@@ -330,6 +333,7 @@ void DuplicateFinderViewModel::chooseFoldersAndScan()
 
 void DuplicateFinderViewModel::scanExact(const QStringList &roots)
 {
+    forgetLastRemoval();
     const QStringList folders = outermostFolders(roots);
     const quint64 generation = ++m_exactGeneration;
     const quint64 mark = m_removalCount;
@@ -352,6 +356,7 @@ void DuplicateFinderViewModel::scanExact(const QStringList &roots)
 
 void DuplicateFinderViewModel::scanSimilar(const QString &root)
 {
+    forgetLastRemoval();
     const quint64 generation = ++m_similarGeneration;
     const quint64 mark = m_removalCount;
     if (!m_isScanningSimilar) {
@@ -534,6 +539,21 @@ void DuplicateFinderViewModel::trashAllDuplicates()
     startRemoval(DuplicateRemoval::planForAll(m_groups, m_similarGroups, localized(QStringLiteral("module.Duplicates"))));
 }
 
+void DuplicateFinderViewModel::forgetLastRemoval()
+{
+    if (m_lastRemoval.isEmpty())
+        return;
+    m_lastRemoval.clear();
+    Q_EMIT lastRemovalChanged();
+}
+
+QVariantMap DuplicateFinderViewModel::removeAllQuestion() const
+{
+    const DuplicateRemoval::Plan plan =
+        DuplicateRemoval::planForAll(m_groups, m_similarGroups, localized(QStringLiteral("module.Duplicates")));
+    return RemovalQuestion::forView(DuplicateRemoval::removalPlan(plan));
+}
+
 void DuplicateFinderViewModel::finishDemoRemoval()
 {
     // Told later, as a real removal is, and with nothing removed.
@@ -585,11 +605,15 @@ void DuplicateFinderViewModel::applyRemoval(const DuplicateRemoval::Outcome &out
         prune(m_groups, exactIds);
         prune(m_similarGroups, similarIds);
         Q_EMIT groupsChanged();
-        if (outcome.trashLabel.isEmpty())
-            ProgressTracker::shared().record(outcome.allocated, items);
-        else
-            ProgressTracker::shared().record(outcome.allocated, items, outcome.trashLabel);
     }
+    RemovalService::record(outcome.result);
+    // The screen says what happened, also when every group has gone with it.
+    m_lastRemoval = RemovalService::forView(outcome.result);
+    // Copies that changed since the scan are left alone without a step of their own:
+    // the screen says so rather than nothing.
+    if (m_lastRemoval.value(QStringLiteral("message")).toString().isEmpty())
+        m_lastRemoval.insert(QStringLiteral("message"), localized(QStringLiteral("dup.result.nothing")));
+    Q_EMIT lastRemovalChanged();
     --m_removalsRunning;
     if (m_removalsRunning == 0)
         Q_EMIT removingChanged();

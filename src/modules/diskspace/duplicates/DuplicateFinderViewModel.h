@@ -52,6 +52,9 @@ class DuplicateFinderViewModel : public QObject
     Q_PROPERTY(bool pendingDeleteIsSimilar READ pendingDeleteIsSimilar NOTIFY pendingDeleteChanged)
     Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY groupsChanged)
     Q_PROPERTY(QString attributionContext READ attributionContext NOTIFY groupsChanged)
+    // What the last removal did: message, removed, bytes, failed, refused, canUndo,
+    // problems; empty before the first removal and after a new scan.
+    Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
 
 public:
     enum class Mode { exact, similar };
@@ -173,6 +176,10 @@ public:
     // with the most pixels (then the larger file, then the older). The kept file under
     // another name, and a path without an exact text form, stay.
     Q_INVOKABLE void trashAllDuplicates();
+    // The question before trashAllDuplicates(): how many copies of what size go, the
+    // first names, what is kept and why.
+    Q_INVOKABLE QVariantMap removeAllQuestion() const;
+    QVariantMap lastRemoval() const { return m_lastRemoval; }
 
     // The mounted volumes for the location menu, asked anew at every call: maps with
     // "title" (the last path component, the whole path when that is empty) and "path".
@@ -198,6 +205,7 @@ Q_SIGNALS:
     void groupsChanged();
     void pendingDeleteChanged();
     void removingChanged();
+    void lastRemovalChanged();
     // A removal is done and its outcome applied.
     void removalFinished(int removedItems, qint64 freedBytes);
 
@@ -206,6 +214,7 @@ private:
     void applySimilar(quint64 generation, quint64 removalMark, QList<SimilarFileFinder::Group> groups);
     // Demo mode's removal: nothing happens, and the screen hears that nothing was removed.
     void finishDemoRemoval();
+    void forgetLastRemoval();
     void startRemoval(DuplicateRemoval::Plan plan);
     void applyRemoval(const DuplicateRemoval::Outcome &outcome);
 
@@ -228,5 +237,6 @@ private:
     // a scan that started before keeps them out of its result.
     QHash<QString, quint64> m_removedPaths;
     quint64 m_removalCount = 0;
+    QVariantMap m_lastRemoval;
     int m_removalsRunning = 0;
 };

@@ -1,8 +1,8 @@
 #include "modules/diskspace/duplicates/DuplicateRemoval.h"
 
-#include "engine/TrashUsage.h"
 #include "modules/diskspace/duplicates/DuplicateKeeper.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -120,13 +120,30 @@ Plan planForAll(const QList<DuplicateGroup> &exactGroups, const QList<SimilarFil
     return plan;
 }
 
+RemovalPlan removalPlan(const Plan &plan, const QList<Target> &targets)
+{
+    QList<RemovalPlan::Item> items;
+    items.reserve(targets.size());
+    for (const Target &t : targets)
+        items.append({t.path, {}});
+    RemovalPlan::Options options;
+    options.mode = plan.shred ? RemovalPlan::Mode::shred : RemovalPlan::Mode::trash;
+    return RemovalPlan::make(items, options);
+}
+
+RemovalPlan removalPlan(const Plan &plan)
+{
+    QList<Target> targets;
+    for (const Group &group : plan.groups)
+        targets.append(group.targets);
+    return removalPlan(plan, targets);
+}
+
 Outcome run(const DuplicateFinderViewModel::Services &services, const Plan &plan)
 {
-    Outcome outcome;
-    if (!plan.shred)
-        outcome.trashLabel = plan.label;
-    // Two names of one file give the disk its blocks back once.
-    QSet<std::pair<quint64, quint64>> counted;
+    // First the copies that may still go, each checked as it lies now; then the removal
+    // road with them: the plan counts what the disk gets back (two names of one file once).
+    QList<Target> eligible;
     for (const auto &group : plan.groups) {
         // The copy that stays must still be the file the scan saw, or the group is
         // left alone: removing the others could leave no copy at all.
@@ -146,20 +163,28 @@ Outcome run(const DuplicateFinderViewModel::Services &services, const Plan &plan
             if (std::any_of(group.others.cbegin(), group.others.cend(),
                             [&](const QByteArray &other) { return sameFileNow(target.native, other); }))
                 continue;
-            struct stat st {};
-            const bool known = ::lstat(target.native.constData(), &st) == 0;
-            const bool firstName = !known || !counted.contains({quint64(st.st_dev), quint64(st.st_ino)});
-            const qint64 allocated = firstName ? trashAllocatedSize(target.path) : 0;
-            const bool gone = plan.shred ? (services.shred && services.shred(target.path))
-                                         : (services.moveToTrash && services.moveToTrash(target.path, plan.label));
-            if (gone) {
-                outcome.removed.append(target);
-                outcome.allocated += std::max<qint64>(0, allocated);
-                if (known)
-                    counted.insert({quint64(st.st_dev), quint64(st.st_ino)});
-            }
+            eligible.append(target);
         }
     }
+    RemovalService::Actors actors;
+    actors.moveToTrash = [&services](const QString &path, const QString &label) {
+        return services.moveToTrash && services.moveToTrash(path, label);
+    };
+    actors.shred = [&services](const QString &path) {
+        if (services.shred && services.shred(path))
+            return QString();
+        return RemovalService::failureReason(path);
+    };
+    Outcome outcome;
+    outcome.result = RemovalService::carryOut(removalPlan(plan, eligible), plan.label, actors);
+    const QStringList removed = outcome.result.removedPaths();
+    const QSet<QString> gone(removed.cbegin(), removed.cend());
+    for (const Target &t : std::as_const(eligible))
+        if (gone.contains(QDir::cleanPath(t.path)))
+            outcome.removed.append(t);
+    outcome.allocated = outcome.result.freedBytes();
+    if (!plan.shred)
+        outcome.trashLabel = plan.label;
     return outcome;
 }
 

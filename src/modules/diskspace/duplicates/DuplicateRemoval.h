@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/DuplicateRecords.h"
+#include "engine/RemovalPlan.h"
+#include "engine/RemovalService.h"
 #include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
 #include "modules/diskspace/duplicates/SimilarFileFinder.h"
 
@@ -59,6 +61,8 @@ struct Outcome
     qint64 allocated = 0;
     // The Trash batch's label; empty when the copies were shredded.
     QString trashLabel;
+    // What the removal road did with each copy that was still one.
+    RemovalService::Result result;
 };
 
 // The single delete of `file`, a member of `exactGroups` (else of `similarGroups`).
@@ -68,6 +72,9 @@ Plan planForOne(const DuplicateFile &file, bool similar, const QList<DuplicateGr
 // Every copy but the keeper of every group of both lists, to the Trash under `label`.
 Plan planForAll(const QList<DuplicateGroup> &exactGroups, const QList<SimilarFileFinder::Group> &similarGroups,
                 const QString &label);
+
+// The removal plan of every target (the question before a removal is built from it).
+RemovalPlan removalPlan(const Plan &plan);
 
 // Carries the plan out with the given removals. Worker thread.
 Outcome run(const DuplicateFinderViewModel::Services &services, const Plan &plan);

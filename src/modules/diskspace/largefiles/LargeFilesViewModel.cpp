@@ -6,6 +6,7 @@
 #include "engine/ProtectedPaths.h"
 #include "engine/Reveal.h"
 #include "engine/RemovalPlan.h"
+#include "engine/RemovalService.h"
 #include "engine/RemovalQuestion.h"
 #include "engine/TrashUndo.h"
 #include "engine/VolumeInfo.h"
@@ -447,22 +448,27 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
     auto move = m_services.moveToTrash;
     QPointer<LargeFilesViewModel> self(this);
     QtConcurrent::run([batch, label, move] {
-        // What each move frees, from the plan of the whole batch: a file with another
-        // name that stays frees nothing, two names of one file free it once.
-        QStringList paths;
+        // The removal road: the plan of the whole batch says what each move frees (a
+        // file with another name that stays frees nothing, two names of one file free
+        // it once), and the mover is the module's own.
+        QList<RemovalPlan::Item> items;
         for (const FoundFile &f : batch)
-            paths.append(f.path);
-        QHash<QString, qint64> frees;
-        const RemovalPlan plan = RemovalPlan::make(paths, {});
-        for (const RemovalPlan::Step &step : plan.steps())
-            frees.insert(step.path, step.bytes);
+            items.append({f.path, f.name});
+        RemovalService::Actors actors;
+        actors.moveToTrash = [&move](const QString &path, const QString &batchLabel) {
+            return move && move(path, batchLabel);
+        };
+        const RemovalService::Result result = RemovalService::carryOut(RemovalPlan::make(items, {}), label, actors);
+        QHash<QString, RemovalService::Outcome> byPath;
+        for (const RemovalService::Outcome &o : result.outcomes)
+            byPath.insert(o.step.path, o);
         QList<MoveOutcome> outcomes;
         for (const FoundFile &f : batch) {
             MoveOutcome outcome{f};
-            outcome.allocated = frees.value(QDir::cleanPath(f.path), 0);
-            outcome.moved = move && move(f.path, label);
-            if (!outcome.moved)
-                outcome.gone = isGone(f.path);
+            const RemovalService::Outcome o = byPath.value(QDir::cleanPath(f.path));
+            outcome.moved = o.state == RemovalService::State::removed;
+            outcome.allocated = outcome.moved ? o.step.bytes : 0;
+            outcome.gone = !outcome.moved && isGone(f.path);
             outcomes.append(outcome);
         }
         return outcomes;

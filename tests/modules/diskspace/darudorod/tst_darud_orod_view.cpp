@@ -9,6 +9,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "platform/UserDefaults.h"
@@ -365,7 +366,8 @@ private Q_SLOTS:
                                            << QString::fromUtf8("„Documents“ bleibt, wo es ist: Brinmoor legt deine "
                                                                 "persönlichen Ordner und die Ordner des Systems nie in "
                                                                 "den Papierkorb.");
-        QTest::newRow("gone") << "gone.txt" << "en" << QString::fromUtf8("Couldn't move “gone.txt” to the Trash.");
+        QTest::newRow("gone") << "gone.txt" << "en"
+                              << QString::fromUtf8("“gone.txt” is no longer there; the map now leaves it out.");
         QTest::newRow("moved") << "notes.txt" << "en" << QString();
     }
     void trashMoveThatDidNotHappenSaysWhy()
@@ -410,6 +412,53 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete root;
         TrashUndo::resetShared();
+        Service<TrashBin>::set(nullptr);
+    }
+
+    // After a move the map shows the disk as it is: the folder leaves its level, the
+    // folders above it shrink by its size (also where they are listed one level up), the
+    // result line says what moved with Undo, and the clean counts in the statistics.
+    void aMovedFolderLeavesTheMapAndTheFoldersAboveShrink()
+    {
+        AppSettings::shared().setLanguage("en");
+        Service<TrashBin>::set(std::make_unique<HomeOnlyTrashBin>());
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        FixtureTree tree(home());
+        tree.sizedFile("Projects/node_modules/big.js", 40000);
+        tree.sizedFile("Projects/app.js", 1000);
+        const QString projects = tree.path("Projects");
+        FixedLister script;
+        script.levels.insert(home(), {entry(home(), "Projects", 50000, true), entry(home(), "notes.txt", 4096, false)});
+        script.levels.insert(projects, {entry(projects, "node_modules", 45000, true), entry(projects, "app.js", 5000, false)});
+        DarudOrodViewModel vm(script.lister());
+        vm.scanFolder(QUrl::fromLocalFile(home()));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        vm.open(vm.entries().first());
+        QTRY_COMPARE(vm.entries().size(), 2);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 700));
+        QVERIFY2(root, qPrintable(qml.report()));
+
+        QSignalSpy finished(&vm, &DarudOrodViewModel::trashMoveFinished);
+        vm.moveToTrash(tree.path("Projects/node_modules"));
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(!QFileInfo::exists(tree.path("Projects/node_modules")));
+        QCOMPARE(vm.entries().size(), 1);
+        QCOMPARE(vm.entries().first().name, QStringLiteral("app.js"));
+        QCOMPARE(vm.breadcrumbs().last().sizeBytes, 5000);
+        QCOMPARE(vm.cached(home())->first().sizeBytes, 5000);
+        QVERIFY(vm.lastRemoval().value("message").toString().startsWith(QStringLiteral("Moved 1 item")));
+        QVERIFY(ProgressTracker::shared().totalFreed() > 0);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        qml.settle(50);
+        QVERIFY(visible(root, "removalResult"));
+        qml.screenshot(root, QStringLiteral("darudorod-after-move"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete root;
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
         Service<TrashBin>::set(nullptr);
     }
 

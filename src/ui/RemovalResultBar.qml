@@ -1,0 +1,56 @@
+import QtQuick
+import Brinmoor
+
+// The line under a screen after a removal: what was removed (count, size), what was
+// kept or failed and why, and Undo while the removed items lie in the Trash. `result`
+// is the removal's summary from its view model (message, canUndo, failed, refused).
+Rectangle {
+    id: root
+
+    property var result: ({})
+    readonly property string message: result && result.message !== undefined ? result.message : ""
+    readonly property bool trouble: result && ((result.failed || 0) + (result.refused || 0)) > 0
+
+    visible: message.length > 0
+    implicitHeight: visible ? Math.max(line.implicitHeight, undoButton.implicitHeight) + 20 : 0
+    radius: Theme.cardRadius
+    color: Theme.withOpacity(trouble ? Theme.systemOrange : Theme.systemGreen, Theme.dark ? 0.16 : 0.12)
+    border.width: 1
+    border.color: Theme.withOpacity(trouble ? Theme.systemOrange : Theme.systemGreen, 0.35)
+
+    SymbolIcon {
+        id: mark
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        name: root.trouble ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
+        size: 16
+        color: root.trouble ? Theme.systemOrange : Theme.systemGreen
+    }
+    Text {
+        id: line
+        objectName: "removalMessage"
+        anchors.left: mark.right
+        anchors.leftMargin: 10
+        anchors.right: undoButton.visible ? undoButton.left : parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.message
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font.pixelSize: Theme.fontCallout
+        color: Theme.textPrimary
+    }
+    SecondaryGlassButton {
+        id: undoButton
+        objectName: "undoRemoval"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.result && root.result.canUndo === true && TrashUndo.canUndo
+        enabled: !TrashUndo.undoing
+        symbol: "arrow.uturn.backward"
+        text: Texts.t("action.undo")
+        onClicked: TrashUndo.undoLast()
+    }
+}

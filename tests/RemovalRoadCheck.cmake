@@ -1,0 +1,52 @@
+# Every removal a module makes takes the engine's removal road (RemovalPlan →
+# RemovalService): a file outside the engine and the platform layer that calls the Trash
+# mover, the deleter or the shredder itself fails this check, unless it is listed below
+# with the reason it may.
+#
+#   cmake -DSOURCE_DIR=<repo>/src -P RemovalRoadCheck.cmake
+
+set(allowed
+  # The module's own mover, handed to the road as its Trash actor (tests put in theirs).
+  "modules/diskspace/duplicates/DuplicateFinderViewModel.cpp"
+  "modules/folders/AIDataViewModel.cpp"
+  "modules/folders/MailPhotoViewModel.cpp"
+  "modules/optimization/ExtensionsViewModel.cpp"
+  "modules/diskspace/largefiles/LargeFilesViewModel.cpp"
+  "modules/folders/ShredderViewModel.cpp"
+  # The shredder with the clean's progress, handed to the road as its shred actor.
+  "modules/smartscan/SmartScanCleanRun.cpp"
+  # Quarantine moves a finding into its own store and back; it removes nothing.
+  "modules/protection/QuarantineStore.cpp"
+  # The updater swaps its own installation folder.
+  "settingsui/UpdateSwap.cpp"
+  # Not yet on the road (left for the next round; each still asks and records on its own).
+  "modules/applications/AppUninstall.cpp"
+  "modules/applications/DesktopEntries.cpp"
+  "modules/applications/ItemRemoval.cpp"
+  "modules/optimization/AutostartEntryMover.cpp"
+  "modules/optimization/UnitFileMover.cpp"
+  "modules/protection/TraceTrash.cpp"
+  "modules/protection/PrivacyViewModel.cpp"
+)
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.qml")
+set(offenders "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "^(engine|platform)/")
+    continue()
+  endif()
+  file(READ "${SOURCE_DIR}/${source}" body)
+  if(body MATCHES "TrashUndo::moveToTrash\\(|FileRemoval::[A-Za-z]+\\(|secureShred(InBackground)?\\(|TrashBin::shared\\(\\)\\.moveToTrash\\(")
+    list(FIND allowed "${source}" index)
+    if(index EQUAL -1)
+      list(APPEND offenders "${source}")
+    endif()
+  endif()
+endforeach()
+
+if(offenders)
+  list(JOIN offenders "\n  " shown)
+  message(FATAL_ERROR "These files remove things without the removal road (RemovalService):\n  ${shown}")
+endif()
+message(STATUS "Every removal outside the allowed files takes the removal road.")
