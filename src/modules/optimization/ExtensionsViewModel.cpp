@@ -112,7 +112,12 @@ bool ExtensionsViewModel::remove(const QString &itemId)
     setNotice(refusal);
     if (!refusal.isEmpty())
         return false;
-    return m_list->removeAfterMove(itemId, m_services.moveToTrash);
+    const QString name = item->name;
+    const bool moved = m_list->removeAfterMove(itemId, m_services.moveToTrash);
+    // A move refused is said, never an empty notice.
+    if (!moved && m_list->find(itemId))
+        setNotice(localized(QStringLiteral("ext.refuse.moveFailed"), {name}));
+    return moved;
 }
 
 void ExtensionsViewModel::reveal(const QString &itemId)
