@@ -292,9 +292,9 @@ const QByteArray &scriptText()
         "whole \"$target\" && rm -f -- \"$staging/swapping\"\n"
         "relaunch=no\n"
         "file \"$staging/relaunch\" && whole \"$target\" && relaunch=yes\n"
+        "exec 9<&-\n"
         "# Gone once its work is done; the next start removes the staging folder.\n"
         "rm -f -- \"$script\"\n"
-        "exec 9<&-\n"
         "[ \"$relaunch\" = yes ] || exit 0\n"
         "cd \"$HOME\" 2>/dev/null\n"
         "exec \"$target/bin/brinmoor\" </dev/null >/dev/null 2>&1\n");

@@ -1104,11 +1104,13 @@ private Q_SLOTS:
                 ++withoutProgram;
             child.kill();
             QVERIFY(child.waitForFinished(20000) || child.state() == QProcess::NotRunning);
-            while (child.canReadLine())
-                said.append(child.readLine().trimmed());
             if (atStep)
                 QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-            const bool confirmed = said.contains("confirmed");
+            // The swap was confirmed when the program got that far (a kill between the
+            // confirmation and its announcement counts as after).
+            const bool confirmed = QFileInfo::exists(staging + QStringLiteral("/relaunch"));
+            if (atStep)
+                QCOMPARE(confirmed, stopAt == QLatin1String("confirmed"));
 
             // The script removes itself once its work is done.
             QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staging + QStringLiteral("/relaunch.sh")), 15000);

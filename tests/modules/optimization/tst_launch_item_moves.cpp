@@ -275,7 +275,7 @@ private Q_SLOTS:
     void recordsAreReadWithCare_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("cut short") << QByteArray(R"({"kind":"unit","direction":"disable","name":"a.ser)");
+        QTest::newRow("cut short") << QByteArray("{\"kind\":\"unit\",\"direction\":\"disable\",\"name\":\"a.ser");
         QTest::newRow("a path for a name") << QByteArray(R"({"kind":"unit","direction":"disable","name":"../x","files":[]})");
         QTest::newRow("a path among the files")
             << QByteArray(R"({"kind":"unit","direction":"restore","name":"a.service","files":["a.service","../../b"]})");
