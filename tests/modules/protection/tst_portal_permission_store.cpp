@@ -81,9 +81,9 @@ class TestPortalPermissionStore : public QObject
         QElapsedTimer clock;
         clock.start();
         QFuture<QList<PermissionEntry>> read = QtConcurrent::run(&AppPermissions::readPortalPermissions);
-        QTest::qWaitFor([&] { return read.isFinished(); }, 60000);
+        const bool finished = QTest::qWaitFor([&] { return read.isFinished(); }, 60000);
         *elapsedMs = clock.elapsed();
-        return read.isFinished() ? read.result() : QList<PermissionEntry>{};
+        return finished ? read.result() : QList<PermissionEntry>{};
     }
 
 private Q_SLOTS:
