@@ -22,6 +22,12 @@ QString escapeElement(const QString &value)
     return out;
 }
 
+// A line's bytes, never null (a blank line read is kept as read too).
+QByteArray asRead(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 } // namespace
 
 KeyFile KeyFile::parse(const QByteArray &text)
@@ -37,10 +43,10 @@ KeyFile KeyFile::parse(const QByteArray &text)
             line.chop(1);
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            file.m_groups.append(Group{trimmed.mid(1, trimmed.size() - 2), {{line, {}, {}}}});
+            file.m_groups.append(Group{trimmed.mid(1, trimmed.size() - 2), {{line, {}, {}, asRead(bytes)}}});
             continue;
         }
-        Line entry{line, {}, {}};
+        Line entry{line, {}, {}, asRead(bytes)};
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (!trimmed.startsWith(QLatin1Char('#')) && eq > 0) {
             entry.key = line.left(eq).trimmed();
@@ -60,7 +66,7 @@ QByteArray KeyFile::toBytes() const
     QByteArray out;
     for (const Group &group : m_groups)
         for (const Line &line : group.lines)
-            out += line.text.toUtf8() + '\n';
+            out += (line.bytes.isNull() ? line.text.toUtf8() : line.bytes) + '\n';
     return out;
 }
 
@@ -147,7 +153,7 @@ void KeyFile::setList(const QString &group, const QString &key, const QStringLis
             }
     }
     if (keyGroup >= 0) {
-        m_groups[keyGroup].lines[keyLine] = Line{text, key, raw};
+        m_groups[keyGroup].lines[keyLine] = Line{text, key, raw, {}};
         for (qsizetype g = 0; g < m_groups.size(); ++g) {
             if (m_groups.at(g).name != group)
                 continue;
@@ -163,12 +169,12 @@ void KeyFile::setList(const QString &group, const QString &key, const QStringLis
         Group &previous = m_groups.last();
         if (!previous.lines.isEmpty() && !previous.lines.last().text.trimmed().isEmpty())
             previous.lines.append(Line{});
-        m_groups.append(Group{group, {{QLatin1Char('[') + group + QLatin1Char(']'), {}, {}}}});
+        m_groups.append(Group{group, {{QLatin1Char('[') + group + QLatin1Char(']'), {}, {}, {}}}});
         target = &m_groups.last();
     }
     // After the group's last key, before the blank lines that end it.
     qsizetype at = target->lines.size();
     while (at > 1 && target->lines.at(at - 1).key.isEmpty() && target->lines.at(at - 1).text.trimmed().isEmpty())
         --at;
-    target->lines.insert(at, Line{text, key, raw});
+    target->lines.insert(at, Line{text, key, raw, {}});
 }

@@ -10,7 +10,8 @@
 // A file in the freedesktop key-file format ("[Group]" headers, "key=value" lines,
 // "#" comments), as Flatpak and desktop entries write it. Lists are values separated by
 // ";" in which "\;" stands for a ";" of the value. Reading keeps every line, so a file
-// written back holds its other groups, keys and comments as they were.
+// written back holds its other groups, keys and comments as they were, byte for byte
+// (also where they are not valid UTF-8): only a line that was set is written anew.
 class KeyFile
 {
 public:
@@ -33,6 +34,8 @@ private:
         QString text; // the line as read or written
         QString key;  // empty for a comment or a blank line
         QString rawValue;
+        // The line's bytes as read, written back as they were; null for a line set since.
+        QByteArray bytes;
     };
     struct Group
     {

@@ -361,6 +361,10 @@ TrashUndo::Counts TrashUndo::restoreAll(const QList<TrashUndoEntry> &entries, co
         case Restore::gone:
             ++counts.gone;
             break;
+        case Restore::alreadyBack:
+            ++counts.alreadyBack;
+            counts.restoredBytes += std::max<qint64>(0, it->bytes);
+            break;
         }
     }
     return counts;
@@ -383,16 +387,23 @@ QString TrashUndo::finishUndo(const TrashUndoOperation &operation, const Counts 
     publishCanUndo();
 
     // What came back out of the Trash leaves the statistics it was counted in: the
-    // restored items' own sizes, never more than the batch counted.
-    if (operation.counted() && counts.restored > 0) {
+    // restored items' own sizes, never more than the batch counted. An undo cut short
+    // took nothing back, so what it had put back is taken back now.
+    const int back = counts.restored + counts.alreadyBack;
+    if (operation.counted() && back > 0) {
         ProgressTracker::shared().takeBack(std::min(operation.freed, counts.restoredBytes),
-                                           std::min<qint64>(operation.items, counts.restored), operation.date);
+                                           std::min<qint64>(operation.items, back), operation.date);
     }
 
     // The text names the operation, so that an undo never acts on another one unsaid;
-    // one whose items all left the Trash says so (it is dropped all the same).
+    // one whose items all left the Trash says so (it is dropped all the same). It counts
+    // what this undo moved: items an earlier undo put back before it was cut short are
+    // named apart.
     QString text;
-    if (counts.restored == 0 && counts.failed == 0 && counts.gone > 0)
+    if (counts.alreadyBack > 0)
+        text = localized(QStringLiteral("undo.result.resumed"),
+                         {counts.restored, label, counts.alreadyBack, counts.failed + counts.gone});
+    else if (counts.restored == 0 && counts.failed == 0 && counts.gone > 0)
         text = localized(QStringLiteral("undo.gone"), {label});
     else if (counts.restored == 1 && counts.failed == 0 && counts.gone == 0)
         text = localized(QStringLiteral("undo.result.one"), {label});
@@ -424,7 +435,7 @@ TrashUndo::Restore TrashUndo::restore(const TrashUndoEntry &entry, const QString
         if (!existsNoFollow(original))
             return Restore::gone;
         removeTrashRecord(entry);
-        return Restore::restored;
+        return Restore::alreadyBack;
     }
     if (existsNoFollow(original))
         return Restore::failed;

@@ -188,14 +188,16 @@ private:
     void load();
     // Adds the moves that the journal of an earlier run holds and the log does not.
     bool recoverJournal();
-    enum class Restore { restored, failed, gone };
+    // alreadyBack: an undo cut short had put the item back, only its Trash record stayed.
+    enum class Restore { restored, failed, gone, alreadyBack };
     static Restore restore(const TrashUndoEntry &entry, const QStringList &trashFolders);
     struct Counts
     {
         int restored = 0;
         int failed = 0;
         int gone = 0; // no longer in the Trash
-        qint64 restoredBytes = 0; // the known sizes of the restored entries
+        int alreadyBack = 0; // put back by an earlier undo that was cut short
+        qint64 restoredBytes = 0; // the known sizes of the restored entries, those already back included
     };
     // Restores newest first.
     static Counts restoreAll(const QList<TrashUndoEntry> &entries, const QStringList &trashFolders);

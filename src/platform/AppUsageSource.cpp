@@ -2,12 +2,12 @@
 
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
+#include "platform/UntrustedDatabase.h"
 
 #include <QFile>
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 BRINMOOR_DEFAULT_SERVICE(AppUsageSource, DesktopAppUsageSource)
@@ -17,7 +17,7 @@ namespace UsageRecords {
 namespace {
 
 const QString bookmarkNamespace = QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks");
-// The most rows read from the database, whatever it holds.
+// The most agents the database may name; one more and it gives nothing.
 constexpr int maximumDatabaseRows = 100000;
 
 // A date of seconds since 1970 as a record states it: nothing for one before 1970 or
@@ -113,42 +113,25 @@ std::optional<QHash<QString, QDateTime>> parseShellState(const QByteArray &xml)
 
 std::optional<QHash<QString, QDateTime>> readActivityDatabase(const QString &path)
 {
-    // Only a regular file of a sane size; a link or a FIFO is never opened.
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maximumDatabaseBytes)
+    // Read as it lies, without a lock, so the desktop never waits for us; only the real
+    // table, within the limits of a file another program writes.
+    UntrustedDatabase::Limits limits;
+    limits.maximumFileBytes = maximumDatabaseBytes;
+    limits.maximumRows = maximumDatabaseRows;
+    const UntrustedDatabase::Result read = UntrustedDatabase::select(
+        path, {QStringLiteral("ResourceScoreCache")},
+        "SELECT initiatingAgent, MAX(lastUpdate) FROM ResourceScoreCache GROUP BY initiatingAgent;", limits);
+    // A read that stopped part way (damaged, too many agents, too long) gives nothing
+    // rather than a part.
+    if (!read.ok())
         return std::nullopt;
-    // Read-only and immutable: no lock is taken, so the desktop never waits for us.
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro&immutable=1";
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        return std::nullopt;
-    }
-    sqlite3_stmt *statement = nullptr;
-    const char *query = "SELECT initiatingAgent, MAX(lastUpdate) FROM ResourceScoreCache GROUP BY initiatingAgent;";
-    if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return std::nullopt;
-    }
     QHash<QString, QDateTime> out;
-    int rc = SQLITE_ROW;
-    int rows = 0;
-    while (rows < maximumDatabaseRows && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        ++rows;
-        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT || sqlite3_column_type(statement, 1) != SQLITE_INTEGER)
+    for (const QVariantList &row : read.rows) {
+        if (row.at(0).typeId() != QMetaType::QString || row.at(1).typeId() != QMetaType::LongLong)
             continue;
-        const QString agent = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
-                                                sqlite3_column_bytes(statement, 0))
-                                  .trimmed();
-        if (const auto date = secondsDate(sqlite3_column_int64(statement, 1)))
-            keepNewest(out, agent, *date);
+        if (const auto date = secondsDate(row.at(1).toLongLong()))
+            keepNewest(out, row.at(0).toString().trimmed(), *date);
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    // A read that stopped part way (damaged) gives nothing rather than a part.
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        return std::nullopt;
     return out;
 }
 

@@ -45,21 +45,26 @@ DBusPermissionStore::DBusPermissionStore(BusProvider bus)
 {
 }
 
-std::optional<QList<PermissionStore::Row>> DBusPermissionStore::rows(const QString &table)
+std::optional<QList<PermissionStore::Row>> DBusPermissionStore::rows(const QString &table, const QStringList &ids)
 {
+    if (ids.size() > maximumIds)
+        return std::nullopt;
     QDBusConnection bus = m_bus();
     if (!bus.isConnected())
         return std::nullopt;
     registerTypes();
-    const QDBusMessage listed = callStore(bus, QStringLiteral("List"), {table});
-    if (listed.type() != QDBusMessage::ReplyMessage || listed.arguments().isEmpty())
-        return std::nullopt; // no store on this desktop: no rows, not an error
-    const QStringList ids = listed.arguments().first().toStringList();
     QList<Row> out;
     for (const QString &id : ids) {
         const QDBusMessage looked = callStore(bus, QStringLiteral("Lookup"), {table, id});
-        if (looked.type() != QDBusMessage::ReplyMessage || looked.arguments().isEmpty())
-            continue; // deleted between the two calls
+        if (looked.type() != QDBusMessage::ReplyMessage) {
+            // A resource the table does not hold is no row; a store that is not there or
+            // does not answer is asked nothing more.
+            if (looked.errorName() == QLatin1String("org.freedesktop.portal.Error.NotFound"))
+                continue;
+            return std::nullopt;
+        }
+        if (looked.arguments().isEmpty())
+            continue;
         const auto permissions = qdbus_cast<AppValues>(looked.arguments().first());
         for (auto it = permissions.constBegin(); it != permissions.constEnd(); ++it)
             out.append({id, it.key(), it.value()});

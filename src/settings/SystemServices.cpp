@@ -186,10 +186,10 @@ ResetOutcome resetAllData()
     }
     outcome.keysRemoved = true;
     // The user's own units and autostart entries that Optimization put aside stay, with
-    // what it knows of the copies it wrote to hide the system's entries; so do the
-    // user's own malware rule files.
-    outcome.folderRemoved = removeProgramFolder(
-        {QStringLiteral("DisabledLaunchItems"), QStringLiteral("DisabledAutostart"), QStringLiteral("Rules")});
+    // what it knows of the copies it wrote to hide the system's entries and of a move
+    // of them cut short; so do the user's own malware rule files.
+    outcome.folderRemoved = removeProgramFolder({QStringLiteral("DisabledLaunchItems"), QStringLiteral("DisabledAutostart"),
+                                                 QStringLiteral("LaunchItemMoves"), QStringLiteral("Rules")});
     // The program's caches (the counts of the malware databases, thumbnails…).
     outcome.folderRemoved = removeOwnFolder(Folders::programCacheFolder()) && outcome.folderRemoved;
     UserDefaults &defaults = UserDefaults::standard();

@@ -403,16 +403,16 @@ void BrinmoorUpdater::finishInstall(const QString &stagingFolder)
     const QString target = QDir(m_env.installFolder).absolutePath();
     // The new version takes the installation's place in one step while this program
     // still runs (its files stay open); the old copy is left in the staging folder
-    // for the next start to remove.
-    QString error = UpdateSwap::exchange(target, stagingFolder);
+    // for the next start to remove. The relaunch script runs before the swap, so that
+    // a swap cut short by the program's end is put right without the program.
+    const QString error = UpdateSwap::swapAndRelaunch(target, stagingFolder, m_env.processId);
     if (!error.isEmpty()) {
-        discardStaging(stagingFolder);
-        failInstall(error);
-        return;
-    }
-    error = UpdateSwap::launch(stagingFolder, m_env.processId, target);
-    if (!error.isEmpty()) {
-        // The new version is in place; it runs from the next start on.
+        // A move that could not be put back keeps its marker and the old copy: those
+        // stay for the relaunch script and the start-up repair.
+        if (QFileInfo::exists(QDir(stagingFolder).filePath(QLatin1String(UpdateSwap::markerName))))
+            releaseStaging();
+        else
+            discardStaging(stagingFolder);
         failInstall(error);
         return;
     }

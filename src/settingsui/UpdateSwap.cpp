@@ -262,15 +262,41 @@ void setTwoStepOnly(bool on)
 
 const QByteArray &scriptText()
 {
+    // The helper runs without the program: it is started before the swap, so that
+    // however the program ends (a quit, a crash, a kill between the two moves), what
+    // a cut-short move left is put right here and the installation never stays empty.
     static const QByteArray text = QByteArrayLiteral(
         "#!/bin/bash\n"
-        "# Arguments: the program's process id and the installation folder, which\n"
-        "# already holds the new version.\n"
+        "# Arguments: the program's process id, the installation folder and the staging\n"
+        "# folder beside it that holds this script. Once the program has ended, an\n"
+        "# installation a two-step move left away goes back from the staging folder; the\n"
+        "# installed version is started only when the program confirmed the swap.\n"
         "PATH=/usr/bin:/bin\n"
-        "cd \"$HOME\" 2>/dev/null || cd /\n"
+        "cd / || exit 1\n"
         "pid=\"$1\"\n"
         "target=\"$2\"\n"
-        "while kill -0 \"$pid\" 2>/dev/null; do sleep 0.4; done\n"
+        "staging=\"$3\"\n"
+        "script=\"$staging/relaunch.sh\"\n"
+        "# A failed install removes its staging folder, this script with it.\n"
+        "while kill -0 \"$pid\" 2>/dev/null && [ -e \"$script\" ]; do sleep 0.2; done\n"
+        "[ -d \"$staging\" ] && [ ! -L \"$staging\" ] && [ -O \"$staging\" ] || exit 0\n"
+        "# Held as the program held it, so that no start-up repair acts on it meanwhile.\n"
+        "exec 9<\"$staging\" || exit 0\n"
+        "flock -x -w 60 9 || exit 1\n"
+        "file() { [ -f \"$1\" ] && [ ! -L \"$1\" ]; }\n"
+        "whole() { [ -d \"$1\" ] && [ ! -L \"$1\" ] && [ -O \"$1\" ] && file \"$1/brinmoor-app\" && file \"$1/bin/brinmoor\"; }\n"
+        "if file \"$staging/swapping\" && ! whole \"$target\" && whole \"$staging/previous\"; then\n"
+        "    rmdir -- \"$target\" 2>/dev/null\n"
+        "    mv -T -n -- \"$staging/previous\" \"$target\"\n"
+        "fi\n"
+        "whole \"$target\" && rm -f -- \"$staging/swapping\"\n"
+        "relaunch=no\n"
+        "file \"$staging/relaunch\" && whole \"$target\" && relaunch=yes\n"
+        "exec 9<&-\n"
+        "# Gone once its work is done; the next start removes the staging folder.\n"
+        "rm -f -- \"$script\"\n"
+        "[ \"$relaunch\" = yes ] || exit 0\n"
+        "cd \"$HOME\" 2>/dev/null\n"
         "exec \"$target/bin/brinmoor\" </dev/null >/dev/null 2>&1\n");
     return text;
 }
@@ -299,8 +325,38 @@ QString launch(const QString &stagingFolder, qint64 processId, const QString &ta
         return systemError(errno);
 
     QString error;
-    if (!DetachedProcess::start(QStringLiteral("/bin/bash"), {script, QString::number(processId), target}, &error))
+    if (!DetachedProcess::start(QStringLiteral("/bin/bash"), {script, QString::number(processId), target, stagingFolder},
+                                &error))
         return error;
+    return QString();
+}
+
+QString confirm(const QString &stagingFolder)
+{
+    const FileDescriptor staging(::open(QFile::encodeName(stagingFolder).constData(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!staging)
+        return systemError(errno);
+    const int fd = ::openat(staging.get(), relaunchName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError(errno);
+    ::close(fd);
+    return QString();
+}
+
+QString swapAndRelaunch(const QString &target, const QString &stagingFolder, qint64 processId)
+{
+    QString error = launch(stagingFolder, processId, target);
+    if (!error.isEmpty())
+        return error;
+    step("armed");
+    error = exchange(target, stagingFolder);
+    if (!error.isEmpty())
+        return error;
+    error = confirm(stagingFolder);
+    if (!error.isEmpty())
+        return error;
+    step("confirmed");
     return QString();
 }
 

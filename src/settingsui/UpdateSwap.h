@@ -14,10 +14,12 @@
 // move is used instead, with a marker file in the staging folder while the
 // installation is away, so that a cut-short swap can be put right.
 //
-// A fixed script, started once the swap is done, waits for the program's process to
-// end and starts the new version from the home folder; the paths reach it only as
-// arguments. The next start of the program repairs and cleans: stale staging folders
-// beside its installation are removed.
+// A fixed script, started before the swap, waits for the program's process to end,
+// however it ended, and puts back an installation that a two-step move cut short left
+// in the staging folder: the repair never depends on the program the swap took away.
+// It starts the installed version from the home folder only when the program
+// confirmed the swap. The paths reach it only as arguments. The next start of the
+// program repairs and cleans: stale staging folders beside its installation are removed.
 namespace UpdateSwap {
 
 // The staging folder's name: the prefix and a canonical upper-case UUID.
@@ -30,6 +32,8 @@ inline constexpr const char *expandedName = "expanded";
 inline constexpr const char *previousName = "previous";
 inline constexpr const char *markerName = "swapping";
 inline constexpr const char *scriptName = "relaunch.sh";
+// Present once the swap is done: the relaunch script starts the installed version.
+inline constexpr const char *relaunchName = "relaunch";
 
 // Holds the staging folder for as long as the returned descriptor stays open (an
 // exclusive lock on the folder itself): the start-up repair of another copy of the
@@ -48,8 +52,9 @@ QString exchange(const QString &target, const QString &stagingFolder);
 // touched; links and other names are left alone. Returns how many were removed.
 int repair(const QString &target);
 
-// Tests: called with each step's name as the swap reaches it ("begin", then
-// "exchanged", or "marked", "aside", "placed", "unmarked" for the two-step move).
+// Tests: called with each step's name as the swap reaches it ("armed" once the relaunch
+// script runs, "begin", then "exchanged", or "marked", "aside", "placed", "unmarked"
+// for the two-step move, and "confirmed" at the end).
 void setStepHook(std::function<void(const char *step)> hook);
 // Tests: take the two-step move as on a file system without the exchange.
 void setTwoStepOnly(bool on);
@@ -57,8 +62,17 @@ void setTwoStepOnly(bool on);
 // The relaunch script's text.
 const QByteArray &scriptText();
 
-// Writes the relaunch script into `stagingFolder` and starts it detached. Empty on
-// success, else the failure's text.
+// Writes the relaunch script into `stagingFolder` and starts it detached; it waits for
+// `processId` to end. Empty on success, else the failure's text.
 QString launch(const QString &stagingFolder, qint64 processId, const QString &target);
+
+// Tells the relaunch script that the swap is done.
+QString confirm(const QString &stagingFolder);
+
+// The whole install step, in this order: the relaunch script started, the exchange,
+// the confirmation. Empty on success, else the failure's text; on failure the old copy
+// is at `target` (or, when the program is killed meanwhile, goes back there once it
+// has ended) and nothing will be started.
+QString swapAndRelaunch(const QString &target, const QString &stagingFolder, qint64 processId);
 
 } // namespace UpdateSwap

@@ -205,9 +205,9 @@ private Q_SLOTS:
 
     // --- the states a kill leaves, made by hand ---------------------------------------
 
-    // Killed during an undo after some items went back: running it again counts those
-    // as restored (their original is back, their Trash copy gone) and drops their
-    // leftover records.
+    // Killed during an undo after some items went back: running it again says what it
+    // moved itself and names apart those that were back already (their original is
+    // back, their Trash copy gone), dropping their leftover records.
     void undoAgainAfterAnInterruptedUndo()
     {
         makeFiles(3);
@@ -223,7 +223,7 @@ private Q_SLOTS:
         const QString record = trashFolder() + "/info/" + QFileInfo(back.trashed).fileName() + ".trashinfo";
         QVERIFY(existsNoFollow(record));
 
-        QCOMPARE(undoAndWait(freshStore()), localized(QStringLiteral("undo.result"), {3, "Clean", 0}));
+        QCOMPARE(undoAndWait(freshStore()), localized(QStringLiteral("undo.result.resumed"), {2, "Clean", 1, 0}));
         QVERIFY(!existsNoFollow(record));
         QVERIFY(namesIn(trashFolder() + "/info").isEmpty());
         QCOMPARE(checkEverythingAccountedFor(), 0);
@@ -368,13 +368,19 @@ private Q_SLOTS:
         const bool finished = runMover("undo", 0, delayNs);
         QVERIFY(checkEverythingAccountedFor() >= 0);
 
-        // Running the undo again puts back the rest and counts every item.
+        // Running the undo again puts back the rest and counts what it moved itself;
+        // those the first one put back are named apart.
+        int back = 0;
+        for (const QString &original : m_files.keys())
+            back += existsNoFollow(original) ? 1 : 0;
         TrashUndo &store = freshStore();
         const bool logged = !store.operations().isEmpty();
         QVERIFY(logged || finished);
         const QString text = undoAndWait(store);
-        if (logged)
+        if (logged && back == 0)
             QCOMPARE(text, localized(QStringLiteral("undo.result"), {fileCount, "Interrupted", 0}));
+        else if (logged)
+            QCOMPARE(text, localized(QStringLiteral("undo.result.resumed"), {fileCount - back, "Interrupted", back, 0}));
         else
             QCOMPARE(text, localized(QStringLiteral("undo.none")));
         QVERIFY(namesIn(trashFolder() + "/files").isEmpty());

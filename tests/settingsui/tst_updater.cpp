@@ -997,6 +997,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(fake.app + QStringLiteral("/started")));
         QCOMPARE(UpdateSwap::repair(fake.app), 0);
         QCOMPARE(fake.strays(), staging);
+        // The program ends, and its hold on the staging folder with it.
+        BrinmoorUpdater::resetShared();
         fake.endProgram();
         QTRY_COMPARE_WITH_TIMEOUT(readFile(fake.app + QStringLiteral("/started")), QByteArray("started\n"), 10000);
 
@@ -1047,22 +1049,26 @@ private Q_SLOTS:
         QVERIFY(fake.startInstalled());
     }
 
-    // The swap killed at every step it announces and at moments between them. With the
-    // exchange a whole copy always lies at the installation's path; with the two-step
-    // move the marker lets the repair put one back. Either way the next start finds
-    // exactly one whole copy, no staging folder, and runs.
+    // The install step killed at every step it announces and at moments between them,
+    // as the program would be. Nothing of the program runs afterwards: the relaunch
+    // script started before the swap alone must leave a whole copy at the
+    // installation's path (with the exchange one lies there all along; with the
+    // two-step move the script puts the old one back), and it starts the installed
+    // version only once the swap was confirmed. The next start then finds exactly one
+    // whole copy, runs and removes the staging folder.
     void aKilledSwapAlwaysLeavesAWorkingCopy_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("exchange") << "exchange" << QStringList{"begin", "exchanged"};
-        QTest::newRow("two steps") << "two-step" << QStringList{"begin", "marked", "aside", "placed", "unmarked"};
+        QTest::newRow("exchange") << "exchange" << QStringList{"armed", "begin", "exchanged", "confirmed"};
+        QTest::newRow("two steps") << "two-step"
+                                   << QStringList{"armed", "begin", "marked", "aside", "placed", "unmarked", "confirmed"};
     }
     void aKilledSwapAlwaysLeavesAWorkingCopy()
     {
         QFETCH(QString, mode);
         QFETCH(QStringList, steps);
-        constexpr int rounds = 14;
+        const int rounds = 2 * int(steps.size()) + 4;
         int withoutProgram = 0;
         QSet<QByteArray> versions;
         for (int round = 0; round < rounds; ++round) {
@@ -1089,25 +1095,42 @@ private Q_SLOTS:
                 // Not a wait for anything: a spin of 0 to 130 microseconds.
                 QElapsedTimer spin;
                 spin.start();
-                while (spin.nsecsElapsed() < qint64(round) * 10000) {
+                while (spin.nsecsElapsed() < qint64(round % 14) * 10000) {
                 }
             }
+            // At a stop the child stands still: what lies at the installation now.
+            const QByteArray before = atStep ? copyAt(fake.app) : QByteArray("-");
+            if (before.isEmpty())
+                ++withoutProgram;
             child.kill();
             QVERIFY(child.waitForFinished(20000) || child.state() == QProcess::NotRunning);
             if (atStep)
                 QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-            if (mode == QLatin1String("exchange") && stopAt == QLatin1String("exchanged"))
-                QCOMPARE(copyAt(fake.app), QByteArray("2.0"));
+            // The swap was confirmed when the program got that far (a kill between the
+            // confirmation and its announcement counts as after).
+            const bool confirmed = QFileInfo::exists(staging + QStringLiteral("/relaunch"));
+            if (atStep)
+                QCOMPARE(confirmed, stopAt == QLatin1String("confirmed"));
 
+            // The script removes itself once its work is done.
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staging + QStringLiteral("/relaunch.sh")), 15000);
             const QByteArray left = copyAt(fake.app);
-            if (left.isEmpty())
-                ++withoutProgram;
+            QVERIFY2(left == "1.0" || left == "2.0", qPrintable(stopAt));
+            if (atStep && !before.isEmpty())
+                QCOMPARE(left, before);
+            if (confirmed) {
+                QCOMPARE(left, QByteArray("2.0"));
+                QTRY_COMPARE_WITH_TIMEOUT(readFile(fake.app + QStringLiteral("/started")), QByteArray("started\n"),
+                                          10000);
+            } else {
+                QVERIFY(!QFileInfo::exists(fake.app + QStringLiteral("/started")));
+            }
+            QVERIFY(!QFileInfo::exists(staging + QStringLiteral("/swapping")));
+            versions.insert(left);
+
+            // The next start.
             UpdateSwap::repair(fake.app);
-            const QByteArray repaired = copyAt(fake.app);
-            QVERIFY2(repaired == "1.0" || repaired == "2.0", qPrintable(stopAt));
-            if (!left.isEmpty())
-                QCOMPARE(repaired, left);
-            versions.insert(repaired);
+            QCOMPARE(copyAt(fake.app), left);
             QCOMPARE(fake.strays(), QStringList());
             QVERIFY(fake.startInstalled());
         }

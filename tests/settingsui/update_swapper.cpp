@@ -1,5 +1,6 @@
-// A child process for the interrupted-swap test: exchanges an installation with the
-// new copy in a staging folder beside it, saying each step on standard output as it
+// A child process for the interrupted-swap test: runs the program's install step (the
+// relaunch script started, the installation exchanged with the new copy in a staging
+// folder beside it, the swap confirmed), saying each step on standard output as it
 // reaches it. At the step named on its command line it stops and waits for input that
 // never comes, so the test kills it exactly there; "-" runs it through.
 #include "settingsui/UpdateSwap.h"
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
     // As the program does: the staging folder is held while it is in use.
     if (UpdateSwap::lockStaging(args.at(3)) < 0)
         return 3;
-    const QString error = UpdateSwap::exchange(args.at(2), args.at(3));
+    const QString error = UpdateSwap::swapAndRelaunch(args.at(2), args.at(3), qint64(::getpid()));
     std::printf("%s\n", error.isEmpty() ? "done" : qPrintable(error));
     std::fflush(stdout);
     return error.isEmpty() ? 0 : 1;

@@ -14,11 +14,11 @@ public:
         QString table;
         PermissionStore::Row row;
     };
-    std::optional<QList<Row>> rows(const QString &table) override
+    std::optional<QList<Row>> rows(const QString &table, const QStringList &ids) override
     {
         QList<Row> out;
         for (const Stored &s : stored)
-            if (s.table == table)
+            if (s.table == table && ids.contains(s.row.id))
                 out.append(s.row);
         return out;
     }

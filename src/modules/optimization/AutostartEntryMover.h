@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/optimization/LaunchItemMoveRecord.h"
+
 #include <QString>
 
 // Puts an autostart entry aside and back: the user's own entry moved into the
@@ -31,5 +33,10 @@ bool disableAutostartEntry(const QString &path, const QString &label);
 // copy the user changed, with no entry of theirs to put back, is left as it is.
 // Worker thread.
 RestoreOutcome restoreAutostartEntry(const QString &name, const QString &label);
+
+// Puts right a disable or restore that the program's end cut short (its record): the
+// entry ends restored, never both hidden and listed, and a hiding copy half written is
+// never left behind.
+void finishInterrupted(const LaunchItemMoveRecord::Move &move, const QString &label);
 
 } // namespace AutostartEntryMover

@@ -2,7 +2,9 @@
 
 #include "modules/optimization/AutostartEntryMover.h"
 #include "modules/optimization/LaunchItemFiles.h"
+#include "modules/optimization/LaunchItemMoveRecord.h"
 #include "modules/optimization/OptimizationScanner.h"
+#include "modules/optimization/UnitFileMover.h"
 #include "settings/Localization.h"
 
 #include <QCollator>
@@ -82,6 +84,16 @@ QList<DisabledLaunchItem> list()
         return c != 0 ? c < 0 : a.name < b.name;
     });
     return items;
+}
+
+int finishInterruptedMoves(const QString &label)
+{
+    return LaunchItemMoveRecord::mendUnfinished([&label](const LaunchItemMoveRecord::Move &move) {
+        if (move.kind == LaunchItemMoveRecord::Kind::unit)
+            UnitFileMover::finishInterrupted(move);
+        else
+            AutostartEntryMover::finishInterrupted(move, label);
+    });
 }
 
 } // namespace DisabledLaunchItems

@@ -12,4 +12,10 @@ namespace DisabledLaunchItems {
 // Every item put aside, by name as the current language sorts, with a new id each.
 QList<OptimizationViewModel::DisabledLaunchItem> list();
 
+// Puts right every disable or restore that the program's end cut short (a unit split
+// from its timer, an autostart entry both hidden and listed): a disable is undone, a
+// restore finished. Moves under way are left alone. Worker thread (it may reload the
+// user's service manager). Returns how many were put right.
+int finishInterruptedMoves(const QString &label);
+
 } // namespace DisabledLaunchItems

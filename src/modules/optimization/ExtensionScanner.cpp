@@ -6,9 +6,11 @@
 #include "platform/PrivateFile.h"
 #include "platform/SystemSources.h"
 #include "settings/Localization.h"
+#include "settings/OutsideName.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,7 +112,12 @@ QString stringIn(const QJsonObject &object, const char *key)
 void append(QList<ExtensionItem> &items, const QString &name, const QString &kind, const QString &path,
             const QString &browser = {})
 {
-    items.append({QUuid::createUuid(), name, kind, path, FileScanner::allocatedSize(path, false), browser});
+    // Names come from manifests and folders other programs write: shown cleaned, never
+    // raw; a name with nothing left shows the entry's own.
+    QString shown = OutsideName::clean(name);
+    if (shown.isEmpty())
+        shown = OutsideName::clean(extensionDisplayName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+    items.append({QUuid::createUuid(), shown, kind, path, FileScanner::allocatedSize(path, false), browser});
 }
 
 // Firefox and its forks: the browser's name, its profile roots below the home folder and
@@ -138,8 +145,17 @@ QList<FirefoxFamilyMember> firefoxFamily(const QString &home)
     };
 }
 
+// Whether `folder`, below `root`, lies there without a link on the way: a profile path
+// through a linked subfolder could lead out of the home.
+bool liesBelowWithoutLinks(const QString &root, const QString &folder)
+{
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    return !realRoot.isEmpty()
+           && QFileInfo(folder).canonicalFilePath() == realRoot + folder.mid(root.size());
+}
+
 // The profile folders below a Firefox root: the relative paths of profiles.ini that stay
-// inside the root, else (no readable profiles.ini) every folder holding an "extensions"
+// inside the root without passing a link, else (no readable profiles.ini) every folder holding an "extensions"
 // folder, directly or in "Profiles".
 QStringList firefoxProfileFolders(const QString &root)
 {
@@ -154,7 +170,7 @@ QStringList firefoxProfileFolders(const QString &root)
                 && clean != QLatin1String(".") && clean != QLatin1String("..")
                 && !clean.startsWith(QLatin1String("../"))) {
                 const QString folder = root + QLatin1Char('/') + clean;
-                if (isRealFolder(folder) && !out.contains(folder))
+                if (isRealFolder(folder) && liesBelowWithoutLinks(root, folder) && !out.contains(folder))
                     out.append(folder);
             }
             path.clear();

@@ -113,10 +113,8 @@ bool ExtensionsViewModel::remove(const QString &itemId)
     setNotice(refusal);
     if (!refusal.isEmpty())
         return false;
-    const ExtensionItem *chosen = m_list->find(itemId);
-    if (!chosen)
-        return false;
-    const RemovalPlan::Item planned{chosen->path, chosen->name};
+    const QString name = item->name;
+    const RemovalPlan::Item planned{item->path, item->name};
     RemovalService::Result result;
     const bool moved = m_list->removeAfterMove(itemId, [&](const QString &) {
         result = RemovalService::moveOneToTrash(planned, localized(QStringLiteral("module.Extensions")), m_services.moveToTrash);
@@ -125,6 +123,9 @@ bool ExtensionsViewModel::remove(const QString &itemId)
     RemovalService::record(result);
     m_lastRemoval = RemovalService::forView(result);
     emit lastRemovalChanged();
+    // A move refused is said, never an empty notice.
+    if (!moved && m_list->find(itemId))
+        setNotice(localized(QStringLiteral("ext.refuse.moveFailed"), {name}));
     return moved;
 }
 

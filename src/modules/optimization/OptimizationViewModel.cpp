@@ -216,8 +216,11 @@ void OptimizationViewModel::scan()
         setScanning(false);
         loadDisabled();
     });
-    // The four readers one after another, never at the same time.
-    watcher->setFuture(QtConcurrent::run([services] {
+    // The four readers one after another, never at the same time, once what a move cut
+    // short by the program's end left split is put right.
+    const QString label = moduleTitle();
+    watcher->setFuture(QtConcurrent::run([services, label] {
+        DisabledLaunchItems::finishInterruptedMoves(label);
         ScanLists lists;
         lists.agents = services.launchAgents ? services.launchAgents() : QList<OptimizationItem>{};
         lists.consumers = services.heavyProcesses ? services.heavyProcesses() : QList<OptimizationItem>{};

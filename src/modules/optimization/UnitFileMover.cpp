@@ -3,6 +3,7 @@
 #include "engine/CommandRunners.h"
 #include "engine/TrashUndo.h"
 #include "modules/optimization/LaunchItemFiles.h"
+#include "modules/optimization/LaunchItemMoveRecord.h"
 #include "modules/optimization/OptimizationScanner.h"
 #include "modules/optimization/OptimizationViewModel.h"
 #include "platform/Folders.h"
@@ -14,6 +15,7 @@
 using LaunchItemFiles::existsNoFollow;
 using LaunchItemFiles::isPlainName;
 using LaunchItemFiles::renameNoReplace;
+using Move = LaunchItemMoveRecord::Move;
 
 namespace {
 
@@ -47,6 +49,12 @@ bool disableUnitFile(const QString &path, const QString &label)
     Folders::ensureProgramFolder();
     const QString disabled = OptimizationViewModel::disabledFolder();
     QDir().mkdir(disabled);
+    // Written down first: a move cut short is undone at the next start.
+    const auto record = LaunchItemMoveRecord::begin(
+        Move{LaunchItemMoveRecord::Kind::unit, LaunchItemMoveRecord::Direction::disable, name, QStringList{name} + triggers});
+    if (!record)
+        return false;
+    LaunchItemMoveRecord::step("recorded");
     QStringList moved;
     for (const QString &file : QStringList{name} + triggers) {
         const QString destination = disabled + QLatin1Char('/') + file;
@@ -55,12 +63,15 @@ bool disableUnitFile(const QString &path, const QString &label)
         if (!cleared || !renameNoReplace(folder + QLatin1Char('/') + file, destination)) {
             for (auto it = moved.crbegin(); it != moved.crend(); ++it)
                 renameNoReplace(disabled + QLatin1Char('/') + *it, folder + QLatin1Char('/') + *it);
+            record->finish();
             if (!moved.isEmpty())
                 reloadUserManager();
             return false;
         }
         moved.append(file);
+        LaunchItemMoveRecord::step("moved");
     }
+    record->finish();
     reloadUserManager();
     return true;
 }
@@ -72,9 +83,16 @@ bool restoreUnitFile(const QString &name, const QString &label)
     const QString disabled = OptimizationViewModel::disabledFolder();
     const QString folder = OptimizationScanner::launchAgentFolder();
     QDir().mkpath(folder);
+    const QStringList files = QStringList{name} + OptimizationScanner::triggerUnits(disabled, name);
+    // Written down first: a restore cut short is finished at the next start.
+    const auto record = LaunchItemMoveRecord::begin(
+        Move{LaunchItemMoveRecord::Kind::unit, LaunchItemMoveRecord::Direction::restore, name, files});
+    if (!record)
+        return false;
+    LaunchItemMoveRecord::step("recorded");
     bool allBack = true;
     bool anyBack = false;
-    for (const QString &file : QStringList{name} + OptimizationScanner::triggerUnits(disabled, name)) {
+    for (const QString &file : files) {
         const QString target = folder + QLatin1Char('/') + file;
         // A unit put in its place since goes to the Trash, where it can be put back.
         const bool cleared = !existsNoFollow(target) || TrashUndo::moveToTrash(target, label);
@@ -85,10 +103,34 @@ bool restoreUnitFile(const QString &name, const QString &label)
             continue;
         }
         anyBack = true;
+        LaunchItemMoveRecord::step("moved");
     }
+    record->finish();
     if (anyBack)
         reloadUserManager();
     return allBack;
+}
+
+void finishInterrupted(const Move &move)
+{
+    if (move.kind != LaunchItemMoveRecord::Kind::unit)
+        return;
+    // A disable cut short is undone and a restore finished: either way, what is still
+    // aside goes back where nothing has taken its place, the service before its triggers.
+    const QString disabled = OptimizationViewModel::disabledFolder();
+    const QString folder = OptimizationScanner::launchAgentFolder();
+    bool anyBack = false;
+    for (const QString &file : move.files) {
+        const QString aside = disabled + QLatin1Char('/') + file;
+        const QString target = folder + QLatin1Char('/') + file;
+        if (!existsNoFollow(aside) || existsNoFollow(target))
+            continue;
+        QDir().mkpath(folder);
+        if (renameNoReplace(aside, target))
+            anyBack = true;
+    }
+    if (anyBack)
+        reloadUserManager();
 }
 
 } // namespace UnitFileMover

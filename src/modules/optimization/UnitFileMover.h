@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/optimization/LaunchItemMoveRecord.h"
+
 #include <QString>
 
 // Puts a user unit aside into the folder of disabled units and back, with the timer,
@@ -18,5 +20,9 @@ bool disableUnitFile(const QString &path, const QString &label);
 // Moves a disabled unit back into the user unit folder, then the timer, path or socket
 // units put aside with it; they never go back without it.
 bool restoreUnitFile(const QString &name, const QString &label);
+
+// Puts right a move of units that the program's end cut short (its record): a disable
+// is undone, a restore finished, so that a service and its triggers are never split.
+void finishInterrupted(const LaunchItemMoveRecord::Move &move);
 
 } // namespace UnitFileMover

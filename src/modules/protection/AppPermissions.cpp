@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/PermissionStore.h"
 #include "platform/PrivateFile.h"
+#include "platform/UntrustedDatabase.h"
 #include "settings/Localization.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -256,12 +256,6 @@ const QHash<QString, QString> &serviceKeys()
     return table;
 }
 
-// A file path as an SQLite URI that opens it read only.
-QByteArray readOnlyUri(const QString &path)
-{
-    return "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro";
-}
-
 } // namespace
 
 // Entries -----------------------------------------------------------------------------
@@ -484,40 +478,29 @@ QString clientDisplayName(const QString &client)
 
 std::optional<QList<Row>> readDatabase(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray uri = readOnlyUri(path);
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
+    // The store's program may hold it open: a lock is taken and waited for briefly.
+    UntrustedDatabase::Limits limits;
+    limits.immutable = false;
+    limits.busyTimeoutMs = busyTimeoutMs;
+    const UntrustedDatabase::Result read = UntrustedDatabase::select(
+        path, {QStringLiteral("access")}, "SELECT service, client, auth_value FROM access ORDER BY service;", limits);
+    // A read that stopped part way (locked, damaged, too long) gives nothing rather than a part.
+    if (!read.ok())
         return std::nullopt;
-    }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    sqlite3_stmt *statement = nullptr;
-    const char *query = "SELECT service, client, auth_value FROM access ORDER BY service;";
-    if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return std::nullopt;
-    }
-    auto text = [&](int column) -> std::optional<QString> {
-        if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+    auto text = [](const QVariant &value) -> std::optional<QString> {
+        if (value.typeId() != QMetaType::QString)
             return std::nullopt;
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column));
+        return value.toString();
     };
     QList<Row> rows;
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    rows.reserve(read.rows.size());
+    for (const QVariantList &columns : read.rows) {
         Row row;
-        row.service = text(0);
-        row.client = text(1);
-        row.allowed = sqlite3_column_type(statement, 2) == SQLITE_INTEGER && sqlite3_column_int64(statement, 2) == 2;
+        row.service = text(columns.at(0));
+        row.client = text(columns.at(1));
+        row.allowed = columns.at(2).typeId() == QMetaType::LongLong && columns.at(2).toLongLong() == 2;
         rows.append(row);
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    // A read that stopped part way (locked, damaged) gives nothing rather than a part.
-    if (rc != SQLITE_DONE)
-        return std::nullopt;
     return rows;
 }
 
@@ -598,18 +581,30 @@ QList<PermissionEntry> readFlatpakPermissions()
 QList<PermissionEntry> readPortalPermissions()
 {
     PermissionStore &store = PermissionStore::shared();
-    QHash<QString, std::optional<QList<PermissionStore::Row>>> tables;
+    // Only the resources shown are asked for, each once: a table of thousands of ids
+    // costs no more than one of a single id, and a store that does not answer is asked
+    // nothing more in this read.
+    QStringList tableOrder;
+    QHash<QString, QStringList> idsOf;
+    for (const StoreResource &resource : storeResources) {
+        const QString table = QString::fromLatin1(resource.table);
+        if (!idsOf.contains(table))
+            tableOrder.append(table);
+        idsOf[table].append(QString::fromLatin1(resource.id));
+    }
+    QHash<QString, QList<PermissionStore::Row>> tables;
+    for (const QString &table : std::as_const(tableOrder)) {
+        const std::optional<QList<PermissionStore::Row>> rows = store.rows(table, idsOf.value(table));
+        if (!rows)
+            break;
+        tables.insert(table, *rows);
+    }
     QList<PermissionEntry> entries;
     QHash<QString, qsizetype> index;
     QHash<QString, QString> names;
     for (const StoreResource &resource : storeResources) {
         const QString table = QString::fromLatin1(resource.table);
-        if (!tables.contains(table))
-            tables.insert(table, store.rows(table));
-        const auto &rows = tables.value(table);
-        if (!rows)
-            continue;
-        for (const PermissionStore::Row &row : *rows) {
+        for (const PermissionStore::Row &row : tables.value(table)) {
             // Only applications: an empty app names the host's own programs.
             if (row.id != QLatin1String(resource.id) || row.app.isEmpty())
                 continue;

@@ -7,7 +7,9 @@
 #include "platform/Folders.h"
 #include "settings/AppSettings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
@@ -147,6 +149,42 @@ private slots:
         QCOMPARE(agents->value("org.kde.dolphin"), utc(2026, 6, 1)); // the newest row
         QCOMPARE(agents->value("krita"), utc(2026, 2, 1));
         QVERIFY(!UsageRecords::readActivityDatabase(data() + "/none"));
+    }
+
+    // A hostile database gives no dates, at once, and writes nothing: a view (endless or
+    // a cross join) or a trigger under the table's name is never run, and more agents
+    // than the cap give nothing rather than a part.
+    void hostileActivityDatabaseGivesNothingAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::newRow("endless recursive view")
+            << QByteArray("CREATE VIEW ResourceScoreCache AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                          "SELECT 'a'||x AS initiatingAgent, 1600000000 AS lastUpdate FROM c;");
+        QTest::newRow("view of a cross join over 100,000 rows")
+            << QByteArray("CREATE TABLE t(x);"
+                          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < 99999) "
+                          "INSERT INTO t SELECT i FROM n;"
+                          "CREATE VIEW ResourceScoreCache AS SELECT 'a'||a.x||'-'||b.x AS initiatingAgent, "
+                          "1600000000 AS lastUpdate FROM t a, t b;");
+        QTest::newRow("100,001 agents")
+            << QByteArray("CREATE TABLE ResourceScoreCache (initiatingAgent TEXT, lastUpdate INTEGER);"
+                          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < 100000) "
+                          "INSERT INTO ResourceScoreCache SELECT 'agent'||i, 1600000000 FROM n;");
+    }
+    void hostileActivityDatabaseGivesNothingAtOnce()
+    {
+        QFETCH(QByteArray, sql);
+        QDir().mkpath(QFileInfo(kdeFile()).absolutePath());
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(kdeFile()).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const QStringList before = QDir(QFileInfo(kdeFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!UsageRecords::readActivityDatabase(kdeFile()));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(QDir(QFileInfo(kdeFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     // The desktop may hold its database locked for writing: the read neither waits for

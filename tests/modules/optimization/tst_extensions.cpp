@@ -19,6 +19,9 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -197,6 +200,51 @@ private Q_SLOTS:
         QCOMPARE(items.first().browser, QStringLiteral("LibreWolf"));
     }
 
+    // Names from manifests are shown cleaned: no control or format characters (ESC, a
+    // right-to-left override), white space made one space, cut to a sane length; a name
+    // with nothing left shows the entry's own.
+    void outsideNamesAreShownClean_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QStringLiteral("Safe\u202Egpj.exe") << QStringLiteral("Safegpj.exe");
+        QTest::newRow("escape sequence") << QStringLiteral("\x1B[31mRed\x1B[0m") << QStringLiteral("[31mRed[0m");
+        QTest::newRow("line breaks and tabs") << QStringLiteral("  Two\n\tLines  ") << QStringLiteral("Two Lines");
+        QTest::newRow("zero-width marks") << QStringLiteral("Zero\u200BWidth\uFEFF") << QStringLiteral("ZeroWidth");
+        QTest::newRow("100,000 characters") << QString(100000, QLatin1Char('x')) << QString(200, QLatin1Char('x'));
+        QTest::newRow("nothing printable") << QStringLiteral("\u202E\a") << QStringLiteral("addon@example.org");
+    }
+    void outsideNamesAreShownClean()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, shown);
+        FixtureTree tree(home());
+        tree.file(".librewolf/profiles.ini", "[Profile0]\nPath=a1.default\n");
+        tree.sizedFile(".librewolf/a1.default/extensions/addon@example.org.xpi", 8192);
+        QJsonObject addon{{"id", "addon@example.org"}, {"defaultLocale", QJsonObject{{"name", raw}}}};
+        tree.file(".librewolf/a1.default/extensions.json",
+                  QJsonDocument(QJsonObject{{"addons", QJsonArray{addon}}}).toJson());
+        const QList<ExtensionItem> items = scanExtensions();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().name, shown);
+    }
+
+    // A profile path of profiles.ini through a linked subfolder would lead out of the
+    // home: it is not followed, and nothing outside is listed or offered for removal.
+    void aProfileThroughALinkedFolderIsNotFollowed()
+    {
+        FixtureTree tree(home());
+        FixtureTree outside;
+        outside.sizedFile("prof/extensions/outside@example.org.xpi", 8192);
+        tree.file(".librewolf/profiles.ini", "[Profile0]\nPath=sub/prof\n\n[Profile1]\nPath=a1.default\n");
+        QVERIFY(QFile::link(outside.root(), tree.path(".librewolf/sub")));
+        tree.sizedFile(".librewolf/a1.default/extensions/inside@example.org.xpi", 8192);
+        const QList<ExtensionItem> items = scanExtensions();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().name, QStringLiteral("inside@example.org"));
+        QVERIFY(QFileInfo::exists(outside.path("prof/extensions/outside@example.org.xpi")));
+    }
+
     // A Firefox extension is moved only while Firefox is closed: with a firefox-esr
     // process in the process table the row stays, nothing moves and the screen says to
     // quit Firefox; with only other processes it goes to the Trash with undo. A Chromium
@@ -269,6 +317,9 @@ private Q_SLOTS:
         QCOMPARE(safari.kind, QStringLiteral("Safari Extension"));
         QVERIFY(!vm.remove(safari.id.toString(QUuid::WithoutBraces)));
         QCOMPARE(vm.itemCount(), 2);
+        // A refused move is said, never an empty notice.
+        QCOMPARE(vm.notice(), QStringLiteral("Couldn't move “Blocker” to the Trash. Check that Brinmoor may change its "
+                                             "folder, then scan again."));
 
         ProgressTracker::resetShared();
         QVERIFY(vm.remove(vm.items().first().id.toString(QUuid::WithoutBraces)));

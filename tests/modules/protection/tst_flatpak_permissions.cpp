@@ -489,6 +489,22 @@ private Q_SLOTS:
         QCOMPARE(KeyFile::parse(file.toBytes()).list("Context", "filesystems"), (QStringList{"!a;b", " lead"}));
     }
 
+    // Rewriting an override keeps the bytes of every line it does not set, also where
+    // they are no valid UTF-8, and line ends of "\r\n" as they were.
+    void anOverrideRewriteKeepsOtherBytes()
+    {
+        const QByteArray other = "# caf\xe9 \xff\xfe\n[Context]\nfilesystems=!xdg-download;\n\n"
+                                 "[Session Bus Policy]\norg.example.Na\xefve=talk\r\n[Environment]\nLANG=fr_FR.ISO-8859-1\xa0\n";
+        m_tree->file(m_user + "/overrides/org.example.Editor", other);
+        const QList<PermissionEntry> before = AppPermissions::readFlatpakPermissions();
+        const PermissionEntry *entry = find(before, "org.example.Editor", "kTCCServiceListenEvent");
+        QVERIFY(entry);
+        QVERIFY(AppPermissions::revokePermission(*entry));
+        QCOMPARE(readAll(m_tree->path(m_user + "/overrides/org.example.Editor")),
+                 QByteArray("# caf\xe9 \xff\xfe\n[Context]\nfilesystems=!xdg-download;\nsockets=!x11;\n\n"
+                            "[Session Bus Policy]\norg.example.Na\xefve=talk\r\n[Environment]\nLANG=fr_FR.ISO-8859-1\xa0\n"));
+    }
+
     // The permissions card and a group's page with these rows, in both languages.
     void screens_data()
     {
