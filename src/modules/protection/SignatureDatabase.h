@@ -57,7 +57,7 @@ struct Match
 struct Status
 {
     qint64 files = 0;         // databases read (by count(): or known unchanged)
-    qint64 linesRead = 0;     // signature lines read from them (or remembered)
+    qint64 linesRead = 0;     // signature lines read from the sound ones (or remembered)
     qint64 harmlessLines = 0; // of those, the lines of harmless lists (".fp", ".sfp")
     QStringList unreadable;   // databases that could not be read whole (damaged, cut, too large)
 };

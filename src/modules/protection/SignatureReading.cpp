@@ -112,10 +112,13 @@ void tally(Status &status, const QString &path, bool opened, const Counted &coun
         return;
     }
     ++status.files;
+    // A database that is not sound gives nothing: its lines are not in use either.
+    if (counted.unreadable) {
+        status.unreadable.append(path);
+        return;
+    }
     status.linesRead += counted.lines;
     status.harmlessLines += counted.harmless;
-    if (counted.unreadable)
-        status.unreadable.append(path);
 }
 
 } // namespace SignatureDatabase
