@@ -223,10 +223,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 tappable: false
-                symbol: "checkmark.shield.fill"
-                symbolColor: Theme.systemGreen
+                symbol: root.vm.protectionSymbol
+                symbolColor: root.vm.openFindings > 0 ? Theme.systemOrange : Theme.systemGreen
                 title: Texts.language === "" ? "" : Texts.t("mb.protection")
-                value: Texts.language === "" ? "" : Texts.t("mb.protection.body")
+                value: root.vm.protectionValue
                 actionText: Texts.language === "" ? "" : Texts.t("mb.review")
                 onFreeUpClicked: root.vm.openModule("Protection")
             }

@@ -1,5 +1,7 @@
 #include "menubar/MenuBarViewModel.h"
 
+#include "engine/ProtectionStatus.h"
+
 #include "engine/ProgressTracker.h"
 #include "menubar/MemoryPurge.h"
 #include "menubar/MenuBarRules.h"
@@ -113,6 +115,8 @@ void MenuBarViewModel::connectStores()
             [this] { setSample(SystemMonitor::shared().stats(), SystemMonitor::shared().sparkline()); });
     connect(&AlertCenter::shared(), &AlertCenter::activeChanged, this,
             [this] { setAlerts(AlertCenter::shared().active()); });
+    // The last scan's open findings decide the shield, the health and the advice.
+    connect(&ProtectionStatus::shared(), &ProtectionStatus::findingsChanged, this, [this] { recompute(); });
     m_stats = monitor.stats();
     m_history = monitor.sparkline();
     m_alerts = AlertCenter::shared().active();
@@ -197,8 +201,17 @@ void MenuBarViewModel::setAlerts(const QList<ActiveAlert> &alerts)
 void MenuBarViewModel::recompute()
 {
     using namespace MenuBarRules;
+    m_openFindings = ProtectionStatus::shared().openFindings();
     m_healthScore = MenuBarRules::healthScore(m_stats);
     m_healthTitle = localized(QStringLiteral("mb.health"), {localized(healthWordKey(m_healthScore))});
+    m_protectionValue = localized(QStringLiteral("mb.protection.body"));
+    if (m_openFindings > 0) {
+        // Findings not yet dealt with: the system is not in good health, whatever the
+        // figures say.
+        m_healthScore = std::min(m_healthScore, 1);
+        m_healthTitle = localized(QStringLiteral("mb.health.findings"), {m_openFindings});
+        m_protectionValue = localized(QStringLiteral("mb.protection.findings"), {m_openFindings});
+    }
     m_subtitle = QStringLiteral("Brinmoor Korvi · ")
                  + (m_processorName ? *m_processorName : localized(QStringLiteral("mb.thisMac")));
     m_storageTitle = m_volumeName && !m_volumeName->isEmpty() ? *m_volumeName : localized(QStringLiteral("mb.disk"));
@@ -212,6 +225,12 @@ void MenuBarViewModel::recompute()
     m_recTitle = localized(adviceTitleKey(a));
     m_recText = localized(adviceTextKey(a));
     m_recAction = localized(adviceActionKey(a));
+    if (m_openFindings > 0) {
+        m_recIcon = QStringLiteral("exclamationmark.shield.fill");
+        m_recTitle = localized(QStringLiteral("mb.rec.findingsTitle"), {m_openFindings});
+        m_recText = localized(QStringLiteral("mb.rec.findingsText"));
+        m_recAction = localized(QStringLiteral("mb.rec.openProtection"));
+    }
     m_openLabel = MenuBarRules::openLabel();
     rebuildPulseCells();
     rebuildAlertRows();
@@ -274,8 +293,15 @@ QString MenuBarViewModel::alertTooltip() const
     return messages.join(QLatin1Char('\n'));
 }
 
+QString MenuBarViewModel::protectionSymbol() const
+{
+    return m_openFindings > 0 ? QStringLiteral("exclamationmark.shield.fill") : QStringLiteral("checkmark.shield.fill");
+}
+
 std::optional<Module> MenuBarViewModel::recommendationTarget() const
 {
+    if (m_openFindings > 0)
+        return Module::privacy;
     if (MenuBarRules::adviceFreesMemory(MenuBarRules::advice(m_stats)))
         return std::nullopt;
     return Module::smartScan;

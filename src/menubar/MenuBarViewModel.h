@@ -51,6 +51,11 @@ class MenuBarViewModel : public QObject
     Q_PROPERTY(QString batteryValue READ batteryValue NOTIFY figuresChanged)
     Q_PROPERTY(QString cpuValue READ cpuValue NOTIFY figuresChanged)
     Q_PROPERTY(QString sensorsValue READ sensorsValue NOTIFY figuresChanged)
+    // The protection card: a green shield, or after a scan with findings a warning
+    // shield with their count, until they are resolved.
+    Q_PROPERTY(int openFindings READ openFindings NOTIFY figuresChanged)
+    Q_PROPERTY(QString protectionSymbol READ protectionSymbol NOTIFY figuresChanged)
+    Q_PROPERTY(QString protectionValue READ protectionValue NOTIFY figuresChanged)
 
     // Alerts or recommendation.
     Q_PROPERTY(KeyedRowModel *listedAlerts READ listedAlerts CONSTANT)
@@ -138,8 +143,12 @@ public:
     QString recommendationTitle() const { return m_recTitle; }
     QString recommendationText() const { return m_recText; }
     QString recommendationActionTitle() const { return m_recAction; }
-    // Smart Scan unless the advice is to free memory (then none).
+    // The Protection module while a scan's findings are open, else Smart Scan unless the
+    // advice is to free memory (then none).
     std::optional<Module> recommendationTarget() const;
+    int openFindings() const { return m_openFindings; }
+    QString protectionSymbol() const;
+    QString protectionValue() const { return m_protectionValue; }
 
     qint64 trashBytes() const { return m_trash.bytes; }
     int trashItems() const { return m_trash.items; }
@@ -220,7 +229,8 @@ private:
 
     int m_healthScore = 3;
     QString m_healthTitle, m_subtitle, m_storageTitle, m_storageValue, m_memoryValue, m_batteryValue, m_cpuValue,
-        m_sensorsValue, m_recIcon, m_recTitle, m_recText, m_recAction, m_openLabel;
+        m_sensorsValue, m_recIcon, m_recTitle, m_recText, m_recAction, m_openLabel, m_protectionValue;
+    int m_openFindings = 0;
     KeyedRowModel m_pulseCells;
     KeyedRowModel m_listedAlerts;
 

@@ -10,7 +10,7 @@
 #include "engine/TrashUndo.h"
 #include "modules/protection/MalwareFeed.h"
 #include "modules/protection/MalwareMonitor.h"
-#include "modules/protection/XProtect.h"
+#include "engine/ProtectionStatus.h"
 #include "platform/Folders.h"
 #include "platform/SystemFeatures.h"
 #include "platform/TrashBin.h"
@@ -69,6 +69,12 @@ SettingsViewModel::SettingsViewModel(QObject *parent)
     connect(&ai, &AISettings::pricesChanged, this, texts);
     connect(&ai, &AISettings::currencyChanged, this, texts);
     connect(&TrashUndo::shared(), &TrashUndo::operationsChanged, this, texts);
+    // The rule count is the one the Privacy page shows, from the same store; counted
+    // once (off this thread) when no screen counted it yet.
+    ProtectionStatus &protection = ProtectionStatus::shared();
+    connect(&protection, &ProtectionStatus::rulesChanged, this, texts);
+    if (!protection.rulesKnown())
+        protection.refreshRules();
     connect(Texts::shared(), &Texts::languageChanged, this, texts);
     connect(&ScanExclusions::shared(), &ScanExclusions::pathsChanged, this, &SettingsViewModel::syncExclusions);
     connect(&NetworkPrivacy::shared(), &NetworkPrivacy::maskEnabledChanged, this,
@@ -362,7 +368,7 @@ QString SettingsViewModel::lastRunText() const
 
 QString SettingsViewModel::xprotectCaption() const
 {
-    return localized(QStringLiteral("settings.scan.xprotectCaption"), {int(XProtect::rules().size())});
+    return localized(QStringLiteral("settings.scan.xprotectCaption"), {ProtectionStatus::shared().ruleCount()});
 }
 
 // --- Data -----------------------------------------------------------------------

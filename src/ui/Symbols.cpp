@@ -70,6 +70,7 @@ const Entry entries[] = {
     {"doc.text", 0xe873}, // description
     {"dot.radiowaves.left.and.right", 0xe51e}, // sensors
     {"envelope", 0xe158}, // mail
+    {"exclamationmark.shield.fill", 0xf014}, // gpp_maybe
     {"exclamationmark.triangle", 0xf083}, // warning_amber
     {"exclamationmark.triangle.fill", 0xe002}, // warning
     {"externaldrive", 0xe1e0}, // usb

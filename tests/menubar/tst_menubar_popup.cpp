@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "modules/protection/PrivacyViewModel.h"
 #include "monitor/AlertCenter.h"
 #include "navigation/AppRouter.h"
 #include "platform/DesktopCompositor.h"
@@ -407,6 +408,63 @@ private Q_SLOTS:
 
         vm.quit();
         QCOMPARE(fake.quits, 1);
+    }
+
+    // After a malware scan with findings the pop-up shows a warning shield, their count
+    // and the way to them, never "System Health: Excellent", however healthy the
+    // figures; once every finding is resolved the green shield and the health are back.
+    void popupAfterScanWithFindings()
+    {
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel popup(fake.services());
+        popup.setHost(&host);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(popupSource, {{"model", QVariant::fromValue(&popup)},
+                                                              {"hostObject", QVariant::fromValue<QObject *>(&host)}},
+                                                QSize(452, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        popup.setSample(sampleOf(1000, 900, 10, 100, 0.05), history()); // every figure healthy
+        QCOMPARE(popup.healthTitle(), QStringLiteral("System Health: Excellent"));
+        QCOMPARE(popup.protectionSymbol(), QStringLiteral("checkmark.shield.fill"));
+
+        // The Protection screen's scan finds eight items.
+        QList<MalwareFinding> findings;
+        for (int i = 0; i < 8; ++i)
+            findings.append(MalwareFinding::launchItem(QStringLiteral("/tmp/agent-%1.desktop").arg(i), QStringLiteral("x")));
+        PrivacyViewModel::Services services;
+        services.malwareScan = [findings](MalwareScanScope scope, const MalwareScanner::Progress &,
+                                          const std::shared_ptr<MalwareScanCancellation> &) {
+            MalwareScanReport report;
+            report.scope = scope;
+            report.findings = findings;
+            return report;
+        };
+        PrivacyViewModel protection(services);
+        protection.startMalwareScan(MalwareScanScope::quick);
+        QTRY_COMPARE(protection.malwareCount(), 8);
+        qml.settle();
+
+        QVERIFY(!popup.healthTitle().contains(QStringLiteral("Excellent")));
+        QVERIFY2(popup.healthTitle().contains(QStringLiteral("8")), qPrintable(popup.healthTitle()));
+        QVERIFY(popup.healthScore() < 3);
+        QCOMPARE(popup.protectionSymbol(), QStringLiteral("exclamationmark.shield.fill"));
+        QCOMPARE(popup.protectionValue(), QStringLiteral("8 findings to review"));
+        QCOMPARE(findNamed(root, "healthTitle")->property("text").toString(), popup.healthTitle());
+        QVERIFY(popup.recommendationTitle().contains(QStringLiteral("8")));
+        QCOMPARE(popup.recommendationTarget(), std::optional<Module>(Module::privacy));
+        popup.performRecommendation();
+        QCOMPARE(AppRouter::shared().requestedModule(), std::optional<Module>(Module::privacy));
+        qml.screenshot(root, QStringLiteral("popup-after-scan-with-findings"));
+
+        // Each one ignored: resolved, the shield is green again.
+        for (const MalwareFinding &finding : protection.malware())
+            protection.ignore(finding.id.toString(QUuid::WithoutBraces));
+        QCOMPARE(protection.malwareCount(), 0);
+        QCOMPARE(popup.healthTitle(), QStringLiteral("System Health: Excellent"));
+        QCOMPARE(popup.protectionSymbol(), QStringLiteral("checkmark.shield.fill"));
+        QCOMPARE(popup.recommendationTarget(), std::optional<Module>(Module::smartScan));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     // The switches: stored at once, the host told, a change from elsewhere shown.

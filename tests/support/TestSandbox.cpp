@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "modules/protection/SignatureDatabase.h"
+#include "engine/ProtectionStatus.h"
 #include "modules/protection/XProtect.h"
 #include "assistant/AISettings.h"
 #include "assistant/ZelvieContext.h"
@@ -54,6 +55,7 @@ QString TestSandbox::path(const QString &relative) const { return QDir(m_home).f
 void TestSandbox::reset()
 {
     AISettings::resetShared();
+    ProtectionStatus::resetShared();
     ZelvieContext::resetShared();
     AppSettings::resetShared();
     Clock::setSource({});

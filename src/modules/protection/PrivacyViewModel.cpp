@@ -31,6 +31,23 @@ struct ScreenScanResult
     QList<PermissionEntry> permissions;
 };
 
+// The rules in use and the databases' lines and damaged ones, as the last pass over
+// each database found them while it is unchanged; only a new or changed one is read.
+RuleSources countRuleSources()
+{
+    const SignatureDatabase::Status count = SignatureDatabase::count(SignatureDatabase::databaseFiles());
+    const XProtect::FolderRules &folders = XProtect::folderRules();
+    RuleSources sources;
+    sources.rules = XProtect::ruleCount();
+    sources.ruleFiles = folders.files;
+    sources.skippedRules = folders.skipped;
+    sources.databaseLines = count.linesRead;
+    sources.unreadable = folders.unreadable + count.unreadable;
+    for (const XProtect::RuleFileProblem &problem : folders.problems)
+        sources.problems.append({problem.path, problem.skipped, problem.error});
+    return sources;
+}
+
 } // namespace
 
 PrivacyViewModel::Services PrivacyViewModel::systemServices()
@@ -43,14 +60,7 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
                               const std::shared_ptr<MalwareScanCancellation> &cancellation) {
         return MalwareScanner::scan(scope, progress, cancellation);
     };
-    services.ruleCount = [] { return int(XProtect::rules().size()); };
-    services.ruleSources = [] {
-        // The databases' lines and the damaged ones, as the last pass over each found them
-        // while it is unchanged; only a new or changed database is read.
-        const SignatureDatabase::Status count = SignatureDatabase::count(SignatureDatabase::databaseFiles());
-        return RuleSources{XProtect::folderRules().files, XProtect::folderRules().skipped, count.linesRead,
-                           XProtect::folderRules().unreadable + count.unreadable};
-    };
+    services.ruleSources = [] { return countRuleSources(); };
     services.moveFindingToTrash = [](const QString &path) { return TrashUndo::moveToTrash(path, trashLabel()); };
     services.moveTraceToTrash = [](const QStringList &paths) { return TraceTrash::moveToTrash(paths, trashLabel()); };
     services.runningBrowser = [](const QStringList &paths) {
@@ -97,24 +107,21 @@ PrivacyViewModel::PrivacyViewModel(Services services, QObject *parent)
 
     rereadIgnoredPaths();
     reloadQuarantine();
-    // The rule file is read once per process; that read stays off the main thread.
-    if (m_services.ruleCount) {
-        QPointer<PrivacyViewModel> self(this);
-        QtConcurrent::run(m_services.ruleCount).then(this, [this, self](int count) {
-            if (!self)
-                return;
-            m_ruleCount = count;
-            emit sourcesTextChanged();
-        });
-    }
+    // The rule count is the shared one: every screen that shows it reads it there.
+    connect(&ProtectionStatus::shared(), &ProtectionStatus::rulesChanged, this, &PrivacyViewModel::sourcesTextChanged);
+    // A scan's findings stay the open ones until they are removed or ignored.
+    connect(this, &PrivacyViewModel::malwareChanged, this, [this] {
+        if (m_hasScannedMalware || m_hasScanned)
+            ProtectionStatus::shared().setOpenFindings(malwareCount());
+    });
+    // The rule files are read once per process; that read stays off the main thread.
     if (m_services.ruleSources) {
         QPointer<PrivacyViewModel> self(this);
         QtConcurrent::run(m_services.ruleSources).then(this, [this, self](const RuleSources &sources) {
             // A scan that finished first has newer counts.
             if (!self || m_malwareReport)
                 return;
-            m_ruleSources = sources;
-            emit sourcesTextChanged();
+            ProtectionStatus::shared().setRules(sources);
         });
     }
 }
@@ -128,6 +135,8 @@ PrivacyViewModel::~PrivacyViewModel()
 
 void PrivacyViewModel::registerModule()
 {
+    // Settings › Scanning counts the rules through the same store when it shows first.
+    ProtectionStatus::shared().setRuleCounter([] { return countRuleSources(); });
     ViewModelRegistry::registerFactory(Module::privacy,
                                        [](QObject *parent) -> QObject * { return new PrivacyViewModel(parent); });
 }
@@ -197,28 +206,45 @@ QString PrivacyViewModel::phaseCaption() const
 QString PrivacyViewModel::sourcesText() const
 {
     // Digest signatures count as rules beside the rule files' rules.
-    const qint64 count = qint64(m_ruleCount) + m_ruleSources.databaseLines;
-    return localized(QStringLiteral("privacy.sources"), {count});
+    return localized(QStringLiteral("privacy.sources"), {ProtectionStatus::shared().ruleCount()});
 }
 
 QString PrivacyViewModel::rulesText() const
 {
     // Nothing read yet: where rule files and databases would be found.
-    if (m_ruleSources.ruleFiles == 0 && m_ruleSources.databaseLines == 0 && m_ruleSources.unreadable.isEmpty())
+    const RuleSources &sources = ProtectionStatus::shared().rules();
+    if (sources.ruleFiles == 0 && sources.databaseLines == 0 && sources.unreadable.isEmpty())
         return localized(QStringLiteral("privacy.rules.none"),
                          {Folders::programFile(QStringLiteral("Rules")), SignatureDatabase::folder()});
     return localized(QStringLiteral("privacy.rules.read"),
-                     {m_ruleSources.skippedRules, m_ruleSources.databaseLines});
+                     {sources.rules, sources.ruleFiles, sources.skippedRules, sources.databaseLines});
 }
 
 QString PrivacyViewModel::rulesProblemText() const
 {
-    if (m_ruleSources.unreadable.isEmpty())
+    const RuleSources &sources = ProtectionStatus::shared().rules();
+    if (sources.unreadable.isEmpty())
         return QString();
-    QStringList names;
-    for (const QString &path : m_ruleSources.unreadable)
-        names.append(MalwareFinding::lastPathComponent(path));
-    return localized(QStringLiteral("privacy.rules.unreadable"), {names.join(QStringLiteral(", "))});
+    // Files that lost some rules are named with the count and the rule engine's line;
+    // the others (databases, rule files not read at all) by name.
+    QStringList names, lines;
+    for (const QString &path : sources.unreadable) {
+        const auto problem = std::find_if(sources.problems.cbegin(), sources.problems.cend(),
+                                          [&](const ProtectionStatus::RuleFileProblem &p) { return p.path == path; });
+        if (problem == sources.problems.cend() || (problem->skipped == 0 && problem->error.isEmpty())) {
+            names.append(MalwareFinding::lastPathComponent(path));
+            continue;
+        }
+        if (problem->skipped == 0)
+            lines.append(localized(QStringLiteral("privacy.rules.rejected"),
+                                   {MalwareFinding::lastPathComponent(path), problem->error}));
+        else
+            lines.append(localized(QStringLiteral("privacy.rules.skipped"),
+                                   {MalwareFinding::lastPathComponent(path), problem->skipped, problem->error}));
+    }
+    if (!names.isEmpty())
+        lines.prepend(localized(QStringLiteral("privacy.rules.unreadable"), {names.join(QStringLiteral(", "))}));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QVariantList PrivacyViewModel::zelvieMalware() const
@@ -280,6 +306,7 @@ void PrivacyViewModel::setHasScannedMalware(bool scanned)
 void PrivacyViewModel::setMalware(const QList<MalwareFinding> &findings)
 {
     m_malware->setItems(findings);
+    ProtectionStatus::shared().setOpenFindings(malwareCount());
     // The pending finding may have left with the old list.
     if (m_pendingMalware && !m_malware->find(pendingMalwareId())) {
         m_pendingMalware.reset();
@@ -390,9 +417,10 @@ void PrivacyViewModel::startMalwareScan(MalwareScanScope scope)
         emit malwareReportChanged();
         // The scan read the rule files and databases afresh: its counts are the newest.
         if (!report.cancelled) {
-            m_ruleSources.databaseLines = report.databaseLines;
-            m_ruleSources.unreadable = report.unreadableRules;
-            emit sourcesTextChanged();
+            RuleSources sources = ProtectionStatus::shared().rules();
+            sources.databaseLines = report.databaseLines;
+            sources.unreadable = report.unreadableRules;
+            ProtectionStatus::shared().setRules(sources);
         }
         setHasScannedMalware(true);
         m_malwareExamined = report.filesExamined;

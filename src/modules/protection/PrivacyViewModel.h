@@ -2,6 +2,7 @@
 
 #include "platform/BrowserProfileLock.h"
 
+#include "engine/ProtectionStatus.h"
 #include "modules/protection/AppPermissions.h"
 #include "modules/protection/MalwareFindingListModel.h"
 #include "modules/protection/MalwareRecords.h"
@@ -28,14 +29,9 @@
 // Lives on the main thread; scans run on workers and report back here. Every screen scan
 // and every malware scan carries its own token, so a late result or progress report of
 // an older run never touches a newer one.
-// What the rule files and the malware databases gave, beside the rules themselves.
-struct RuleSources
-{
-    qint64 ruleFiles = 0;      // rule files read from the rule folders
-    qint64 skippedRules = 0;   // rules in rule files outside the subset the program evaluates
-    qint64 databaseLines = 0;  // signature lines read from the malware databases
-    QStringList unreadable;    // rule files and databases that could not be read whole
-};
+// What the rule files and the malware databases gave: kept in the one store every
+// screen reads the rule count from.
+using RuleSources = ProtectionStatus::Rules;
 
 class PrivacyViewModel : public QObject
 {
@@ -86,8 +82,8 @@ public:
         std::function<MalwareScanReport(MalwareScanScope, const MalwareScanner::Progress &,
                                         const std::shared_ptr<MalwareScanCancellation> &)>
             malwareScan;
-        std::function<int()> ruleCount; // the system's malware rules the program evaluates
-        // The rule files and digest databases: what was read, skipped and unreadable.
+        // The rules in use, the rule files and digest databases: what was read, skipped
+        // and unreadable. What it gives goes to the shared ProtectionStatus.
         std::function<RuleSources()> ruleSources;
         // Main thread: a finding's file, and a trace's files and folders (with their
         // database companions) in one batch.
@@ -146,7 +142,7 @@ public:
     // The rule files' and databases' counts, and the ones that could not be read ("" when none).
     QString rulesText() const;
     QString rulesProblemText() const;
-    RuleSources ruleSources() const { return m_ruleSources; }
+    RuleSources ruleSources() const { return ProtectionStatus::shared().rules(); }
     QVariantList zelvieMalware() const;
     QVariantList zelviePrivacy() const;
     QVariantList zelviePermissions() const;
@@ -243,6 +239,4 @@ private:
     // The running malware scan's token; also what tells its result from a newer scan's.
     std::shared_ptr<MalwareScanCancellation> m_malwareCancellation;
     quint64 m_scanGeneration = 0;
-    int m_ruleCount = 0;
-    RuleSources m_ruleSources;
 };

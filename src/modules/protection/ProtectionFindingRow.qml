@@ -11,6 +11,7 @@ Item {
     required property string source
     required property string kindKey
     required property string sourceKey
+    required property string matched
     required property string detail
     required property string path
     signal revealRequested(string path)
@@ -49,9 +50,11 @@ Item {
             Text {
                 width: parent.width
                 objectName: "kindLine"
-                // Known kinds and sources in the program's language; others as found.
+                // Known kinds and sources in the program's language, the source naming
+                // what matched (a name, a rule, a database's signature); others as found.
                 text: Texts.language === "" ? "" : (row.kindKey !== "" ? Texts.t(row.kindKey) : row.kind) + " \u00B7 "
-                                                    + (row.sourceKey !== "" ? Texts.t(row.sourceKey) : row.source)
+                                                    + (row.sourceKey !== "" ? Texts.t(row.sourceKey, [row.matched !== "" ? row.matched : "?"])
+                                                                            : row.source)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -236,7 +236,7 @@ MalwareFinding finding(const Match &match)
     const QString name = match.signature.isEmpty() ? QStringLiteral("?") : match.signature;
     return MalwareFinding{QUuid::createUuid(), match.path, MalwareFinding::lastPathComponent(match.path),
                           QStringLiteral("Malware"), localized(QStringLiteral("malware.detail.database"), {name}),
-                          source, false};
+                          source, false, name};
 }
 
 } // namespace SignatureDatabase

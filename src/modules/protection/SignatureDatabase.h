@@ -26,7 +26,9 @@
 //
 // Nothing here trusts the databases: a line, a header or an archive that is damaged,
 // cut short or far too large ends that database with a note, never the check; the
-// others are still read.
+// others are still read. A database that is not sound as a whole gives nothing: no
+// match and no harmless entry, whether a container fails its checksum or its archive,
+// or a plain database holds one damaged line among good ones.
 namespace SignatureDatabase {
 
 // Where the databases are looked for: /var/lib/clamav below the scanner's system root,
@@ -55,7 +57,7 @@ struct Match
 struct Status
 {
     qint64 files = 0;         // databases read (by count(): or known unchanged)
-    qint64 linesRead = 0;     // signature lines read from them (or remembered)
+    qint64 linesRead = 0;     // signature lines read from the sound ones (or remembered)
     qint64 harmlessLines = 0; // of those, the lines of harmless lists (".fp", ".sfp")
     QStringList unreadable;   // databases that could not be read whole (damaged, cut, too large)
 };

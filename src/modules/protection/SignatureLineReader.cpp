@@ -48,6 +48,8 @@ bool LineReader::feed(QByteArrayView bytes)
             line(m_pending);
             m_pending.clear();
         }
+        if (m_damaged)
+            return false; // a damaged line ends the database
         bytes = bytes.sliced(end + 1);
     }
     return true;

@@ -74,13 +74,25 @@ Reading readDatabase(const QString &path, const Lookup &lookup, QHash<int, QStri
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     bool sound = false;
     LineCounts counts;
+    // What the database names is taken only once it turned out sound: a container that
+    // fails its checksum, or a plain database with one damaged line, gives no finding
+    // at all (its lines before the damage are no more trusted than those after it).
+    QHash<int, QString> found;
+    QSet<int> known;
     if (kind) {
-        LineReader reader(lookup, *kind, matches, harmless);
+        LineReader reader(lookup, *kind, found, known);
         sound = streamPlain(fd, reader, cancelled);
         counts.add(reader, *kind);
     } else {
-        sound = streamContainer(fd, name.toLower().endsWith(QLatin1String(".cvd")), lookup, matches, harmless, counts,
+        sound = streamContainer(fd, name.toLower().endsWith(QLatin1String(".cvd")), lookup, found, known, counts,
                                 cancelled);
+    }
+    if (sound) {
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (!matches.contains(it.key()))
+                matches.insert(it.key(), it.value());
+        }
+        harmless.unite(known);
     }
     struct stat after {};
     const bool unchanged = ::fstat(fd, &after) == 0 && identityOf(after) == reading.counted.identity;
@@ -100,10 +112,13 @@ void tally(Status &status, const QString &path, bool opened, const Counted &coun
         return;
     }
     ++status.files;
+    // A database that is not sound gives nothing: its lines are not in use either.
+    if (counted.unreadable) {
+        status.unreadable.append(path);
+        return;
+    }
     status.linesRead += counted.lines;
     status.harmlessLines += counted.harmless;
-    if (counted.unreadable)
-        status.unreadable.append(path);
 }
 
 } // namespace SignatureDatabase

@@ -266,6 +266,16 @@ MalwareScanner::StartupVerdict judgeStartupProgram(const QString &program)
         if (isUnder(onThisSystem(program), installation))
             return verdict;
     }
+    // A program inside the home folder is the user's own: no package ever installs
+    // there. That no package owns a program says something only in the system's places.
+    if (inHome)
+        return verdict;
+    static const QStringList systemPlaces = {
+        QStringLiteral("/usr"), QStringLiteral("/opt"), QStringLiteral("/etc"),
+        QStringLiteral("/bin"), QStringLiteral("/sbin"), QStringLiteral("/lib"),
+    };
+    if (std::none_of(systemPlaces.cbegin(), systemPlaces.cend(), [&](const QString &place) { return isUnder(program, place); }))
+        return verdict;
     verdict.askPackages = isRegularFile(onThisSystem(program));
     return verdict;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class YaraRules;
+
 // The system's malware rule file: a reader that keeps the rules it can evaluate exactly
 // (a small subset of the rule language: literal and wildcard byte strings with bounded
 // jumps, text strings, size bounds, file-type tests, digests and string groups joined
@@ -95,9 +97,12 @@ struct Rule
 QStringList rulePaths();
 void setRulePaths(const QStringList &paths);
 
-// The usable rules of this process: read once, on first use, from the first of
-// rulePaths() that yields any, followed by those of the rule folders, and kept.
+// The rules this program evaluates itself in this process: read once, on first use,
+// from the first of rulePaths() that yields any, followed by those of the rule folders
+// it evaluates exactly, and kept.
 const QList<Rule> &rules();
+// The first part of rules(): the system's rule file's.
+const QList<Rule> &systemRules();
 // The same reading, for given paths, without keeping anything.
 QList<Rule> loadRules(const QStringList &paths);
 
@@ -106,33 +111,68 @@ QList<Rule> parse(const QString &text);
 
 // The same, telling also how many rules were left out (outside the subset, private,
 // or written wrongly) and whether the text is damaged (a rule that cannot be read,
-// such as one cut off at the end of a truncated file).
+// such as one cut off at the end of a truncated file, one whose hex string or braces
+// are never closed, or a line of garbage in its place). A damaged rule is skipped on
+// its own: the reader goes on with the next one.
 struct ParseResult
 {
     QList<Rule> rules;
     qint64 skipped = 0;
+    qint64 damagedRules = 0;
     bool damaged = false;
 };
 ParseResult parseCounted(const QString &text);
 
 // The user's and the system's rule folders: every "*.yar" (or "*.yara") file in them
-// adds its usable rules, in file-name order, after those of the system's rule file.
+// adds its rules, in file-name order, after those of the system's rule file.
 // By default "Rules" in the program's folder, then /usr/local/share/brinmoor/rules
 // below the scanner's system root. Tests set their own before the first use of rules().
 QStringList ruleFolders();
 void setRuleFolders(const std::optional<QStringList> &folders); // none: the default
 
-// What reading the rule folders found, beside the usable rules.
+// A rule file of the folders that lost rules, or could not be read at all.
+struct RuleFileProblem
+{
+    QString path;
+    qint64 skipped = 0; // its rules that neither evaluator can use
+    QString error;      // the rule engine's own line for the file, or why it was not read
+};
+
+// What reading the rule folders found. A folder's file holds rules written for the
+// yara rule engine: those inside the subset this program evaluates exactly (and that
+// no other rule of the file refers to, in a file without global rules, valid UTF-8) are
+// evaluated here; every other rule libyara accepts is evaluated by libyara. A damaged
+// rule, or one the engine rejects, is skipped alone; the file is named with the count
+// skipped and the engine's own error line.
 struct FolderRules
 {
-    QList<Rule> rules;
+    QList<Rule> rules;                                    // evaluated by this program
+    QList<std::shared_ptr<const YaraRules>> compiled;     // by libyara, a file each, in file order
     qint64 files = 0;        // rule files read
-    qint64 skipped = 0;      // rules in them outside the subset Brinmoor evaluates
-    QStringList unreadable;  // rule files that could not be read, or are damaged
+    qint64 yaraRules = 0;    // rules libyara evaluates
+    qint64 skipped = 0;      // rules in them that neither can use
+    QStringList unreadable;  // rule files that lost rules or could not be read
+    QList<RuleFileProblem> problems; // the same files, with what happened
 };
 FolderRules loadRuleFolders(const QStringList &folders);
 // The folder part of rules(), read with it once per process.
 const FolderRules &folderRules();
+
+// Every rule of this process in use: those this program evaluates and libyara's.
+qint64 ruleCount();
+
+// The names of the folder rules that match the bytes: this program's first, then
+// libyara's, each in file order.
+QStringList matchingFolderRules(const FolderRules &folders, QByteArrayView bytes);
+struct RuleMatch
+{
+    QString name;
+    QString description; // its "description" meta text, else its name
+};
+// The first rule of this process that matches the bytes: the system's rules only for a
+// file of a program type they are written for, then the folders' rules for any file.
+// None when no rule matches.
+std::optional<RuleMatch> firstMatch(QByteArrayView bytes, bool programType);
 
 std::optional<BytePattern> parseHexPattern(const QString &body);
 // Takes the digest comparisons out of a condition (appending them to `into`) and

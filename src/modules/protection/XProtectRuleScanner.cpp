@@ -15,45 +15,73 @@ bool isWordCharacter(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
+// The blanks of a rule file: ASCII ones only, as the rule language has them.
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v';
+}
+
+// What a hex string may hold between its braces besides blanks and comments.
+bool isHexStringCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') || u == '?' || u == '['
+        || u == ']' || u == '-' || u == '(' || u == ')' || u == '|' || u == '~';
+}
+
 } // namespace
 
 bool RuleScanner::next(RuleText &rule)
 {
     bool isPrivate = false, isGlobal = false;
+    qsizetype ruleBegin = -1;
     for (;;) {
         skipBlanks();
         if (atEnd())
             return false;
         if (!isWordCharacter(t[i])) {
             // Nothing a rule file has outside its rules: passed over.
+            m_junk = true;
             if (t[i] == QLatin1Char('"'))
                 quoted(nullptr);
             else
                 ++i;
             isPrivate = isGlobal = false;
+            ruleBegin = -1;
             continue;
         }
+        const qsizetype wordBegin = i;
         const QStringView word = this->word();
         if (word == QLatin1String("import") || word == QLatin1String("include")) {
             skipBlanks();
-            if (!atEnd() && t[i] == QLatin1Char('"'))
-                quoted(nullptr);
+            if (!atEnd() && t[i] == QLatin1Char('"') && quoted(nullptr))
+                m_statements.append({wordBegin, i});
             isPrivate = isGlobal = false;
+            ruleBegin = -1;
         } else if (word == QLatin1String("private")) {
             isPrivate = true;
+            if (ruleBegin < 0)
+                ruleBegin = wordBegin;
         } else if (word == QLatin1String("global")) {
             isGlobal = true;
+            if (ruleBegin < 0)
+                ruleBegin = wordBegin;
         } else if (word == QLatin1String("rule")) {
             rule = RuleText();
             rule.isPrivate = isPrivate;
             rule.isGlobal = isGlobal;
+            rule.begin = ruleBegin < 0 ? wordBegin : ruleBegin;
             if (!readRule(rule)) {
                 rule.wellFormed = false;
                 skipToRuleEnd();
             }
+            rule.end = i;
             return true;
         } else {
+            m_junk = true;
             isPrivate = isGlobal = false;
+            ruleBegin = -1;
         }
     }
 }
@@ -77,12 +105,43 @@ bool RuleScanner::comment()
 void RuleScanner::skipBlanks()
 {
     while (!atEnd()) {
-        if (t[i].isSpace())
+        if (isBlank(t[i]))
             ++i;
         else if (startsComment())
             comment();
         else
             return;
+    }
+}
+
+bool RuleScanner::atRuleStart() const
+{
+    if (atEnd() || !isWordCharacter(t[i]))
+        return false;
+    // Not inside a word, nor a string's name, count, offset or length ("$rule", "#rule"),
+    // nor a module's field.
+    if (i > 0 && (isWordCharacter(t[i - 1]) || QStringView(u"$#@!.").contains(t[i - 1])))
+        return false;
+    qsizetype k = i;
+    for (;;) {
+        const qsizetype start = k;
+        while (k < t.size() && isWordCharacter(t[k]))
+            ++k;
+        const QStringView w = t.mid(start, k - start);
+        if (w == QLatin1String("rule"))
+            return true;
+        // An "import" or "include" statement cannot stand inside a rule either.
+        if (w == QLatin1String("import") || w == QLatin1String("include")) {
+            while (k < t.size() && isBlank(t[k]))
+                ++k;
+            return k < t.size() && t[k] == QLatin1Char('"');
+        }
+        if (w != QLatin1String("private") && w != QLatin1String("global"))
+            return false;
+        while (k < t.size() && isBlank(t[k]))
+            ++k;
+        if (k >= t.size() || !isWordCharacter(t[k]))
+            return false;
     }
 }
 
@@ -164,7 +223,9 @@ bool RuleScanner::hex(QString *body)
             plain = i;
             continue;
         }
-        if (t[i] == QLatin1Char('{'))
+        // Anything else (a brace, a letter past F, a "$" or ":") means the hex string
+        // was never closed: what follows belongs to the rest of the rule.
+        if (!isBlank(t[i]) && !isHexStringCharacter(t[i]))
             return false;
         ++i;
     }
@@ -219,6 +280,8 @@ bool RuleScanner::readMeta(RuleText &rule)
         skipBlanks();
         if (atEnd() || at('}'))
             return true;
+        if (atRuleStart())
+            return false;
         const qsizetype start = i;
         const QStringView key = word();
         skipBlanks();
@@ -284,7 +347,7 @@ bool RuleScanner::readStrings(RuleText &rule)
         // 'base64("…")'); a word followed by ":" is the next section.
         for (;;) {
             skipBlanks();
-            if (atEnd() || !isWordCharacter(t[i]))
+            if (atEnd() || !isWordCharacter(t[i]) || atRuleStart())
                 break;
             const qsizetype start = i;
             const QStringView modifier = word();
@@ -340,6 +403,11 @@ bool RuleScanner::readCondition(RuleText &rule)
         } else if (c == QLatin1Char('/')) {
             if (!regex(nullptr))
                 return false;
+        } else if (isWordCharacter(c)) {
+            // A whole word at a time; "rule" here means this rule was never closed.
+            if (atRuleStart())
+                return false;
+            word();
         } else {
             ++i;
         }
@@ -353,6 +421,12 @@ void RuleScanner::skipToRuleEnd()
         if (c == QLatin1Char('}')) {
             ++i;
             return;
+        }
+        if (isWordCharacter(c)) {
+            if (atRuleStart())
+                return;
+            word();
+            continue;
         }
         if (startsComment()) {
             comment();

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 
 namespace XProtect {
 
@@ -28,6 +29,10 @@ struct RuleText
     std::optional<QString> description;
     QList<StringDefinition> strings;
     std::optional<QString> condition; // comments replaced by blanks
+    // Where the rule stands in the text: from its first word ("private", "global" or
+    // "rule") to just past its closing brace.
+    qsizetype begin = 0;
+    qsizetype end = 0;
 };
 
 // Reads rule text in one pass from start to end: every character is looked at a
@@ -43,7 +48,15 @@ public:
     // The next rule of the text; false at its end.
     bool next(RuleText &rule);
 
+    // The "import" and "include" statements passed so far, as ranges of the text.
+    const QList<std::pair<qsizetype, qsizetype>> &statements() const { return m_statements; }
+    // Whether anything stood between the rules that is neither a blank, a comment nor
+    // a statement (a line of garbage, a stray word).
+    bool sawJunk() const { return m_junk; }
+
 private:
+    QList<std::pair<qsizetype, qsizetype>> m_statements;
+    bool m_junk = false;
     QStringView t;
     qsizetype i = 0;
 
@@ -59,6 +72,11 @@ private:
 
     void skipBlanks();
     QStringView word();
+
+    // Whether a rule or a statement begins here: "rule", or "private" and "global"
+    // before it, or an "import" or "include" statement. None of them can stand inside
+    // a rule, so where one appears the rule before it was never closed.
+    bool atRuleStart() const;
 
     // A keyword followed by ":" ("strings:", "condition :"), read only when it is one.
     bool sectionKeyword(QString *name);
@@ -82,7 +100,8 @@ private:
     bool readCondition(RuleText &rule);
 
     // After a rule that could not be read: on to the first closing brace outside
-    // strings and comments, where that rule most likely ends.
+    // strings and comments, where that rule most likely ends, or to the beginning of
+    // the next rule, whichever comes first.
     void skipToRuleEnd();
 
     // A meta text with its escapes (\" \\ \t \n \xHH) read.

@@ -110,7 +110,11 @@ struct Fakes
             QMutexLocker lock(&mutex);
             return permissions;
         };
-        s.ruleCount = [] { return 7; };
+        s.ruleSources = [] {
+            RuleSources sources;
+            sources.rules = 7;
+            return sources;
+        };
         s.moveFindingToTrash = [this](const QString &path) {
             if (refused.contains(path))
                 return false;

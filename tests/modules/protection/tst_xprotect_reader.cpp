@@ -188,6 +188,50 @@ private Q_SLOTS:
         QCOMPARE(got, names);
     }
 
+    // A damaged rule between two good ones: the reader skips it alone and keeps the
+    // rule after it, counting it as damaged.
+    void damagedRuleKeepsTheNext_data()
+    {
+        QTest::addColumn<QString>("damaged");
+        QTest::addColumn<qint64>("damagedRules");
+        QTest::newRow("unclosed hex string")
+            << "rule Bad\n{\n    strings:\n        $a = { 41 42 43\n    condition:\n        $a\n}\n" << qint64(1);
+        QTest::newRow("unclosed hex string, one line") << "rule Bad { strings: $a = { 41 42 condition: $a }\n" << qint64(1);
+        QTest::newRow("a line of binary garbage")
+            << QString::fromLatin1("\x01\x02\xff\xfe\x89PNG\r\n\x1a\x00\x00\x00\rIHDR\x8f}{\"\n") << qint64(0);
+        QTest::newRow("binary garbage inside a rule")
+            << QString::fromLatin1("rule Bad\n{\n    strings:\n\x01\x02\xff\xfe\x89PNG\r\n        $a = \"x\"\n"
+                                   "    condition:\n        $a\n}\n")
+            << qint64(1);
+        QTest::newRow("unclosed brace")
+            << "rule Bad\n{\n    strings:\n        $a = \"x\"\n    condition:\n        $a\n\n" << qint64(1);
+        QTest::newRow("unclosed brace before a private rule")
+            << "rule Bad { strings: $a = \"x\" condition: $a\nprivate rule Helper { strings: $h = \"h\" condition: $h }\n"
+            << qint64(1);
+        QTest::newRow("unclosed text string") << "rule Bad { strings: $a = \"x condition: $a }\n" << qint64(1);
+        QTest::newRow("a string named $rule is no rule")
+            << "rule Fine { strings: $rule = \"r\" condition: $rule and #rule > 0 }\n" << qint64(0);
+        QTest::newRow("unclosed brace before an import")
+            << "rule Bad { strings: $a = \"x\" condition: $a\nimport \"math\"\n" << qint64(1);
+    }
+    void damagedRuleKeepsTheNext()
+    {
+        QFETCH(QString, damaged);
+        QFETCH(qint64, damagedRules);
+        const QString good1 = rule(ab, "all of them", "rule Good1");
+        const QString good2 = rule(ab, "any of them", "rule Good2");
+        const ParseResult read = parseCounted(good1 + damaged + good2);
+        QStringList names;
+        for (const Rule &r : read.rules)
+            names << r.name;
+        QCOMPARE(names, (QStringList{"Good1", "Good2"}));
+        QCOMPARE(read.damagedRules, damagedRules);
+        QCOMPARE(read.damaged, damagedRules > 0);
+        // The same at the end of a text, and at its start.
+        QCOMPARE(parse(good1 + damaged).first().name, "Good1");
+        QCOMPARE(parse(damaged + good2).last().name, "Good2");
+    }
+
     void hexPatterns_data()
     {
         QTest::addColumn<QString>("body");
