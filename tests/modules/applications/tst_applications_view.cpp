@@ -634,6 +634,7 @@ private slots:
         QFETCH(QString, message);
         ScriptedApps fx;
         fx.records = {app("One", 4096, "com.example.one")};
+        fx.installers.append({QUuid::createUuid(), home() + "/Downloads/Setup.dmg", "Setup.dmg", 3000});
         fx.leftovers[fx.records[0].id] = {leftover("com.example.one.plist", 4096, false)};
         auto services = fx.services();
         services.removal = [](const InstalledApp &) { return UninstallerViewModel::Removal::bundle; };
@@ -687,6 +688,7 @@ private slots:
         InstalledApp notes = app("Notes", 4096, "notes-app");
         notes.id = notes.path = launcher;
         fx.records = {notes};
+        fx.installers.append({QUuid::createUuid(), home() + "/Downloads/Setup.dmg", "Setup.dmg", 3000});
         QList<LeftoverItem> found;
         for (const char *folder : {"/.config/notes-app", "/.cache/notes-app"}) {
             LeftoverItem l = leftover("notes-app", 0, false);
@@ -694,7 +696,7 @@ private slots:
             QDir().mkpath(l.path);
             QFile f(l.path + "/data");
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(10000, 'x'));
+            f.write(QByteArray(4096, 'x')); // one block each
             found.append(l);
         }
         fx.leftovers[launcher] = found;
