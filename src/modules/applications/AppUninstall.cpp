@@ -4,6 +4,7 @@
 #include "engine/RemovalQuestion.h"
 #include "modules/applications/AppInventory.h"
 #include "modules/applications/DesktopEntries.h"
+#include "platform/Folders.h"
 #include "settings/Localization.h"
 
 #include <QDir>
@@ -144,6 +145,7 @@ QVariantList leftoverRows(const QList<LeftoverItem> &leftovers)
         const bool refused = step.action == RemovalPlan::Action::refused;
         rows.append(QVariantMap{
             {QStringLiteral("path"), item.path},
+            {QStringLiteral("shownPath"), Folders::homeRelative(item.path)},
             {QStringLiteral("name"), step.name},
             {QStringLiteral("owner"), item.parentName.value_or(QString())},
             {QStringLiteral("bytes"), step.bytes},

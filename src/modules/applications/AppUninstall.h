@@ -34,7 +34,8 @@ QList<LeftoverItem> leftoversOnWorker(const QList<InstalledApp> &targets,
                                       const QHash<QString, Removal> &confirmed);
 
 // The question before an uninstall, for the screen: the plan of the leftovers above
-// ("leftovers": path, name, owner, bytes as the plan measures them, sizeText, ticked,
+// ("leftovers": path, shownPath ("~/.config/x"), name, owner, bytes as the plan measures
+// them, sizeText, ticked,
 // and "reason" where the plan keeps one), and what the ticked ones free together
 // ("leftoverBytes"). Worker threads only.
 QVariantList leftoverRows(const QList<LeftoverItem> &leftovers);

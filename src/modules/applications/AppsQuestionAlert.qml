@@ -12,7 +12,7 @@ Item {
     property string title: ""
     property string message: ""
     property var buttons: []
-    // The leftover rows of the question (path, name, owner, sizeText, ticked, reason).
+    // The leftover rows of the question (path, shownPath, name, owner, sizeText, ticked, reason).
     property var leftovers: []
     property bool loading: false
     property string leftoverHeading: ""
@@ -113,8 +113,8 @@ Item {
                         }
                         Text {
                             width: parent.width
-                            text: Texts.oneLine(row.modelData.reason !== "" ? row.modelData.path + " \u2014 " + row.modelData.reason
-                                                                         : row.modelData.path)
+                            readonly property string where: row.modelData.shownPath || row.modelData.path
+                            text: Texts.oneLine(row.modelData.reason !== "" ? where + " \u2014 " + row.modelData.reason : where)
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             font.pixelSize: Theme.fontCaption
