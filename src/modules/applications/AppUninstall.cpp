@@ -1,10 +1,13 @@
 #include "modules/applications/AppUninstall.h"
 
 #include "engine/FileRemoval.h"
-#include "engine/TrashUndo.h"
+#include "engine/RemovalQuestion.h"
 #include "modules/applications/AppInventory.h"
 #include "modules/applications/DesktopEntries.h"
+#include "platform/Folders.h"
+#include "settings/Localization.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QVariantList>
@@ -94,12 +97,126 @@ QVariantMap plan(const QList<InstalledApp> &apps, const QStringList &ids,
     };
 }
 
+// ---- The question's leftovers -----------------------------------------------------------
+
+namespace {
+
+// Whether uninstalling an application of this kind takes its own files, and so may take
+// its leftovers after them.
+bool takesLeftovers(Removal removal)
+{
+    return removal == Removal::bundle || removal == Removal::flatpak || removal == Removal::program;
+}
+
+} // namespace
+
+QList<LeftoverItem> leftoversOnWorker(const QList<InstalledApp> &targets,
+                                      const std::function<QList<LeftoverItem>(const InstalledApp &)> &findLeftovers,
+                                      const QHash<QString, Removal> &confirmed)
+{
+    QList<LeftoverItem> out;
+    QSet<QString> seen;
+    for (const InstalledApp &app : targets) {
+        if (isSystemApp(app) || !takesLeftovers(confirmed.value(app.id, Removal::packaged)))
+            continue;
+        for (LeftoverItem item : findLeftovers(app)) {
+            if (seen.contains(item.path))
+                continue;
+            seen.insert(item.path);
+            item.parentName = app.name;
+            out.append(item);
+        }
+    }
+    return out;
+}
+
+QVariantList leftoverRows(const QList<LeftoverItem> &leftovers)
+{
+    QList<RemovalPlan::Item> items;
+    QHash<QString, LeftoverItem> byPath;
+    for (const LeftoverItem &item : leftovers) {
+        items.append({item.path, item.name});
+        byPath.insert(QDir::cleanPath(item.path), item);
+    }
+    const RemovalPlan plan = RemovalPlan::make(items, {});
+    QVariantList rows;
+    for (const RemovalPlan::Step &step : plan.steps()) {
+        const LeftoverItem item = byPath.value(step.path);
+        const bool refused = step.action == RemovalPlan::Action::refused;
+        rows.append(QVariantMap{
+            {QStringLiteral("path"), item.path},
+            {QStringLiteral("shownPath"), Folders::homeRelative(item.path)},
+            {QStringLiteral("name"), step.name},
+            {QStringLiteral("owner"), item.parentName.value_or(QString())},
+            {QStringLiteral("bytes"), step.bytes},
+            {QStringLiteral("sizeText"), UninstallerViewModel::sizeText(step.bytes)},
+            {QStringLiteral("ticked"), !refused},
+            {QStringLiteral("reason"), refused ? RemovalQuestion::reason(step) : QString()},
+        });
+    }
+    return rows;
+}
+
 // ---- The removal ------------------------------------------------------------------------
+
+namespace {
+
+using State = RemovalService::State;
+
+// Deletes a bundle for good. A bundle directly in an inventory root may go although
+// its root is protected (the system's application folder): the plan refuses it as a
+// protected location, and the bundle deletion, which allows exactly that exception and
+// nothing else, decides.
+QList<RemovalService::Outcome> deleteBundle(const InstalledApp &app, const QStringList &roots, const QString &label,
+                                            RemovalService::Actors actors)
+{
+    RemovalPlan::Options options;
+    options.mode = RemovalPlan::Mode::deleteForGood;
+    const RemovalPlan plan = RemovalPlan::make(QList<RemovalPlan::Item>{{app.path, app.name}}, options);
+    if (plan.steps().size() == 1 && plan.steps().first().reason == RemovalPlan::Reason::protectedLocation) {
+        RemovalService::Outcome outcome{plan.steps().first(), State::refused, RemovalQuestion::reason(plan.steps().first())};
+        if (FileRemoval::deleteBundleWithoutFollowing(app.path, roots)) {
+            outcome.step.action = RemovalPlan::Action::deleteForGood;
+            outcome.step.reason = RemovalPlan::Reason::none;
+            outcome.step.bytes = std::max<qint64>(0, app.sizeBytes);
+            outcome.state = State::removed;
+            outcome.reason.clear();
+        }
+        return {outcome};
+    }
+    if (!actors.deleteForGood)
+        actors.deleteForGood = [roots](const QString &path) { return FileRemoval::deleteBundleWithoutFollowing(path, roots); };
+    return RemovalService::carryOut(plan, label, actors).outcomes;
+}
+
+// What Flatpak did, as one item deleted for good: Flatpak's removal cannot be undone.
+RemovalService::Outcome flatpakOutcome(const InstalledApp &app, const DesktopEntries::Uninstalled &done)
+{
+    RemovalPlan::Step step;
+    step.path = app.path;
+    step.name = app.name;
+    step.action = RemovalPlan::Action::deleteForGood;
+    step.bytes = done.freed;
+    if (done.gone)
+        return {step, State::removed, {}};
+    return {step, State::failed, localized(QStringLiteral("apps.result.flatpakFailed"))};
+}
+
+bool removedAt(const QList<RemovalService::Outcome> &outcomes, const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    return std::any_of(outcomes.cbegin(), outcomes.cend(),
+                       [&](const RemovalService::Outcome &o) { return o.step.path == clean && o.state == State::removed; });
+}
+
+} // namespace
 
 UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QList<InstalledApp> &listed,
                                    const QStringList &roots,
                                    const std::function<QList<LeftoverItem>(const InstalledApp &)> &findLeftovers,
-                                   const QString &label, const QHash<QString, Removal> &confirmed)
+                                   const QString &label, const QHash<QString, Removal> &confirmed,
+                                   const std::optional<QSet<QString>> &chosenLeftovers,
+                                   const RemovalService::Actors &actors)
 {
     QList<InstalledApp> everyone = listed;
     for (const InstalledApp &app : targets) {
@@ -107,6 +224,8 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
             everyone.append(app);
     }
     UninstallOutcome outcome;
+    outcome.result.label = label;
+    QList<RemovalService::Outcome> &done = outcome.result.outcomes;
     QSet<QString> removed;
     // The leftovers of each application whose own files went, as the finder reported
     // them before anything was removed: once the entry is gone, nothing tells any more
@@ -118,7 +237,6 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
         const QList<LeftoverItem> found = findLeftovers(app);
         bool gone = false;
         bool ownFilesGone = false;
-        qint64 freed = 0;
         if (DesktopEntries::isDesktopApplication(app.path)) {
             DesktopEntries::RemovalPlan plan = DesktopEntries::removalPlan(app.path);
             if (plan.removal == DesktopEntries::Removal::program && confirmed.value(app.id) != Removal::program)
@@ -131,25 +249,38 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
                 if (shared)
                     plan = {DesktopEntries::Removal::launcher, QString()};
             }
-            const DesktopEntries::Uninstalled result = DesktopEntries::uninstall(app, plan, label);
-            gone = result.gone;
-            ownFilesGone = result.programRemoved;
-            freed = result.freed;
+            if (plan.removal == DesktopEntries::Removal::flatpak) {
+                // The package manager's removal stays what it is; only its leftovers take the road.
+                const DesktopEntries::Uninstalled flatpak = DesktopEntries::uninstall(app, plan);
+                done.append(flatpakOutcome(app, flatpak));
+                gone = flatpak.gone;
+                ownFilesGone = flatpak.programRemoved;
+            } else if (const QStringList files = DesktopEntries::ownFiles(app, plan); !files.isEmpty()) {
+                // The entry under the application's name, then the program it runs.
+                QList<RemovalPlan::Item> items{{files.first(), app.name}};
+                for (qsizetype i = 1; i < files.size(); ++i)
+                    items.append({files.at(i), QString()});
+                const RemovalService::Result own = RemovalService::carryOut(RemovalPlan::make(items, {}), label, actors);
+                done += own.outcomes;
+                gone = removedAt(own.outcomes, files.first());
+                ownFilesGone = gone && files.size() > 1 && removedAt(own.outcomes, files.at(1));
+            }
         } else {
-            gone = FileRemoval::deleteBundleWithoutFollowing(app.path, roots);
+            const QList<RemovalService::Outcome> bundle = deleteBundle(app, roots, label, actors);
+            done += bundle;
+            gone = removedAt(bundle, app.path);
             ownFilesGone = gone;
-            freed = gone ? std::max<qint64>(0, app.sizeBytes) : 0;
         }
         if (!gone) {
             outcome.notRemoved.append(app.name);
             continue;
         }
         removed.insert(app.id);
-        outcome.freed += freed;
         ++outcome.removed;
         if (ownFilesGone)
             withLeftovers.insert(app.id, found);
     }
+    QList<RemovalPlan::Item> leftovers;
     for (const InstalledApp &app : targets) {
         if (!withLeftovers.contains(app.id))
             continue;
@@ -159,18 +290,24 @@ UninstallOutcome uninstallOnWorker(const QList<InstalledApp> &targets, const QLi
         });
         if (sharedWithAnother)
             continue;
-        // Matched by name: recoverable from the Trash, never deleted for good.
-        for (const LeftoverItem &leftover : withLeftovers.value(app.id))
-            TrashUndo::moveToTrash(leftover.path, label);
+        for (const LeftoverItem &leftover : withLeftovers.value(app.id)) {
+            // What the question showed unticked stays, and nothing it did not show goes.
+            if (chosenLeftovers && !chosenLeftovers->contains(leftover.path))
+                continue;
+            leftovers.append({leftover.path, leftover.name});
+        }
     }
+    // Matched by name: to the Trash with undo, never deleted for good.
+    if (!leftovers.isEmpty())
+        done += RemovalService::carryOut(RemovalPlan::make(leftovers, {}), label, actors).outcomes;
     return outcome;
 }
 
-// ---- Dropped bundles --------------------------------------------------------------------
+// ---- Dropped programs -------------------------------------------------------------------
 
-QList<QUrl> droppedBundles(const QList<QUrl> &urls)
+QList<QUrl> droppedPrograms(const QList<QUrl> &urls)
 {
-    QList<QUrl> bundles;
+    QList<QUrl> programs;
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
@@ -178,26 +315,61 @@ QList<QUrl> droppedBundles(const QList<QUrl> &urls)
         while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
             path.chop(1);
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        // Only the exact extension counts.
-        if (name.size() > 4 && name.endsWith(QLatin1String(".app")))
-            bundles.append(QUrl::fromLocalFile(path));
+        // Only the exact extensions count (an AppImage's in any case).
+        const bool bundle = name.size() > 4 && name.endsWith(QLatin1String(".app"));
+        const bool entry = name.size() > 8 && name.endsWith(QLatin1String(".desktop"));
+        const bool appImage = name.size() > 9 && name.endsWith(QLatin1String(".AppImage"), Qt::CaseInsensitive);
+        if (bundle || entry || appImage)
+            programs.append(QUrl::fromLocalFile(path));
     }
-    return bundles;
+    return programs;
 }
 
-UninstallOutcome uninstallDroppedOnWorker(const QList<QUrl> &bundles, const QList<InstalledApp> &listed,
-                                          const QStringList &roots,
-                                          const std::function<QList<LeftoverItem>(const InstalledApp &)> &findLeftovers,
-                                          const std::function<InstalledApp(const QUrl &)> &appInfo, const QString &label)
+QStringList rowsForDrop(const QList<QUrl> &programs, const QList<InstalledApp> &listed, QStringList *unmatched)
 {
-    QList<InstalledApp> targets;
-    for (const QUrl &url : bundles) {
-        const InstalledApp app = appInfo(url);
-        if (!isSystemApp(app))
-            targets.append(app);
+    QStringList ids;
+    const auto add = [&ids](const QString &id) {
+        if (!ids.contains(id))
+            ids.append(id);
+    };
+    for (const QUrl &url : programs) {
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const auto row = std::find_if(listed.cbegin(), listed.cend(),
+                                      [&](const InstalledApp &app) { return QDir::cleanPath(app.path) == path; });
+        if (row != listed.cend()) {
+            add(row->id);
+            continue;
+        }
+        std::optional<QString> match;
+        if (name.endsWith(QLatin1String(".desktop"))) {
+            // A copy of a launcher (on the desktop, say) stands for the listed entry of its ID.
+            const QString desktopID = name.chopped(8);
+            for (const InstalledApp &app : listed) {
+                const QString listedName = app.path.mid(app.path.lastIndexOf(QLatin1Char('/')) + 1);
+                if ((app.path.endsWith(QLatin1String(".desktop")) && listedName.chopped(8) == desktopID)
+                    || (DesktopEntries::kindOf(app.path) != DesktopEntries::Kind::desktopFile && app.bundleID == desktopID)) {
+                    match = app.id;
+                    break;
+                }
+            }
+        } else if (name.endsWith(QLatin1String(".AppImage"), Qt::CaseInsensitive)) {
+            // An AppImage is the row of the listed launcher that runs it.
+            for (const InstalledApp &app : listed) {
+                if (!app.path.endsWith(QLatin1String(".desktop")))
+                    continue;
+                if (const auto program = DesktopEntries::programPath(app.path); program && QDir::cleanPath(*program) == path) {
+                    match = app.id;
+                    break;
+                }
+            }
+        }
+        if (match)
+            add(*match);
+        else if (unmatched)
+            unmatched->append(name);
     }
-    // Only bundles are dropped: no launcher among them.
-    return uninstallOnWorker(targets, listed, roots, findLeftovers, label, {});
+    return ids;
 }
 
 } // namespace AppUninstall

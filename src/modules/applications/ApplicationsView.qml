@@ -17,44 +17,88 @@ Item {
     property bool showConfirm: false
     property bool showLeftoverDelete: false
     property bool showInstallerDelete: false
+    property bool showShred: false
     // What each open confirmation counted when it opened.
     property var confirmIDs: []
     // What the uninstall confirmation says it does, as the view model planned it.
     property var confirmPlan: ({ "lines": [], "count": 0, "buttonArgs": [] })
 
+    // The question that the open confirmation shows, as the view model built it from its plan.
+    readonly property var question: vm ? vm.removalQuestion : ({})
+    // What the last removal did, with Undo where there is one.
+    readonly property var result: vm ? vm.removalResult : ({})
+
     function openUninstallConfirm() {
-        const plan = vm.uninstallPlan(vm.selectedAppIDs)
+        root.openUninstallConfirmFor(vm.selectedAppIDs)
+    }
+    function openUninstallConfirmFor(ids) {
+        const plan = vm.uninstallPlan(ids)
         if (plan.count === 0)
             return
         root.confirmPlan = plan
         root.confirmIDs = plan.ids
+        vm.askRemoval("apps", plan.ids, false)
         root.showConfirm = true
     }
     function planText(plan) {
         return plan.lines.map(line => Texts.t(line.key, line.args)).join("\n\n")
     }
+    // The leftover part of the uninstall question: what the ticked ones free, or that
+    // they are still looked for, or that there are none.
+    function leftoverHeading(q) {
+        if (q.kind !== "apps")
+            return ""
+        if (q.loading)
+            return Texts.t("apps.confirm.leftoversLoading")
+        if (!q.leftovers || q.leftovers.length === 0)
+            return Texts.t("apps.confirm.noLeftovers")
+        return Texts.t("apps.confirm.leftoverFolders", [Texts.bytes(q.leftoverBytes)])
+    }
+    // A confirmation's own text, followed by what the plan says once it is made.
+    function withPlan(body, kind) {
+        const q = root.question
+        if (q.kind !== kind)
+            return body
+        return body + "\n\n" + (q.loading ? Texts.t("apps.confirm.planLoading") : q.body)
+    }
     function openLeftoverDelete() {
         root.confirmIDs = vm.filteredOrphans.map(item => item.id)
+        vm.askRemoval("leftovers", root.confirmIDs, false)
         root.showLeftoverDelete = true
     }
     function openInstallerDelete() {
         root.confirmIDs = vm.installers.map(item => item.id)
+        vm.askRemoval("installers", root.confirmIDs, false)
         root.showInstallerDelete = true
     }
+    // Shredding one leftover cannot be undone: it is asked first, naming it.
+    function openLeftoverShred(id) {
+        root.confirmIDs = [id]
+        vm.askRemoval("leftovers", [id], true)
+        root.showShred = true
+    }
 
-    // The bundles of a drop: only names ending exactly in ".app". False when there is none.
+    // The programs of a drop: bundles (names ending exactly in ".app"), desktop entries
+    // and AppImages. False when there is none. The view model finds their rows and the
+    // uninstall is asked as for the Uninstall button.
     function handleDrop(urls) {
         const kept = []
         for (let i = 0; i < urls.length; ++i) {
             const text = String(urls[i])
             const trimmed = text.endsWith("/") ? text.slice(0, -1) : text
-            if (trimmed.startsWith("file:") && trimmed.endsWith(".app"))
+            if (trimmed.startsWith("file:") && (trimmed.endsWith(".app") || trimmed.endsWith(".desktop")
+                                                || trimmed.toLowerCase().endsWith(".appimage")))
                 kept.push(urls[i])
         }
         if (kept.length === 0)
             return false
         vm.uninstallDropped(kept)
         return true
+    }
+
+    Connections {
+        target: root.vm
+        function onDropMatched(ids) { root.openUninstallConfirmFor(ids) }
     }
 
     function subtitleKey(m) { return "apps.subtitle." + m }
@@ -189,7 +233,14 @@ Item {
         Component { id: appsTab; AppsTab { vm: root.vm; onUninstallRequested: root.openUninstallConfirm() } }
         Component { id: updatesTab; UpdatesTab { vm: root.vm } }
         Component { id: installersTab; InstallersTab { vm: root.vm; onDeleteAllRequested: root.openInstallerDelete() } }
-        Component { id: leftoversTab; LeftoversTab { vm: root.vm; onDeleteAllRequested: root.openLeftoverDelete() } }
+        Component {
+            id: leftoversTab
+            LeftoversTab {
+                vm: root.vm
+                onDeleteAllRequested: root.openLeftoverDelete()
+                onShredRequested: (id) => root.openLeftoverShred(id)
+            }
+        }
     }
 
     Item {
@@ -210,11 +261,36 @@ Item {
             anchors.centerIn: parent
             visible: root.state_ !== "idle"
             spacing: 6
-            Text {
+            // The result of the last removal, with Undo where it can be taken back.
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
                 height: 14
-                text: " "
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.fontCaption
+                spacing: 8
+                Text {
+                    objectName: "removalResult"
+                    width: Math.min(implicitWidth, root.width - 48 - (undoLink.visible ? undoLink.width + 8 : 0))
+                    text: root.result.message ? Texts.oneLine(root.result.message) : " "
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.fontCaption
+                    color: (root.result.failed > 0 || root.result.refused > 0) ? Theme.systemOrange : Theme.textSecondary
+                }
+                Text {
+                    id: undoLink
+                    objectName: "undoRemoval"
+                    visible: !!root.result.canUndo
+                    text: Texts.t("apps.result.undo")
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.fontCaption
+                    font.weight: Font.DemiBold
+                    color: Theme.brandAccent
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -4
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.vm.undoRemoval()
+                    }
+                }
             }
             PrimaryActionButton {
                 objectName: "actionButton"
@@ -250,21 +326,27 @@ Item {
         }
     }
 
-    ModalAlert {
+    AppsQuestionAlert {
         objectName: "confirmUninstall"
         anchors.fill: parent
         visible: root.showConfirm
         title: root.confirmPlan.count > 0 ? Texts.t(root.confirmPlan.titleKey) : ""
         message: root.planText(root.confirmPlan)
+        leftovers: root.question.kind === "apps" && root.question.leftovers ? root.question.leftovers : []
+        loading: root.question.kind === "apps" && !!root.question.loading
+        leftoverHeading: root.leftoverHeading(root.question)
         buttons: [
             { "text": root.confirmPlan.count > 0 ? Texts.t(root.confirmPlan.buttonKey, root.confirmPlan.buttonArgs) : "",
-              "role": "destructive", "action": "delete" },
+              "role": "destructive", "action": "delete", "enabled": !loading },
             { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
         ]
+        onLeftoverToggled: (path, ticked) => root.vm.setQuestionLeftoverTicked(path, ticked)
         onChosen: (action) => {
             root.showConfirm = false
             if (action === "delete")
                 root.vm.uninstallApps(root.confirmIDs)
+            else
+                root.vm.dismissRemovalQuestion()
         }
     }
     ModalAlert {
@@ -272,14 +354,16 @@ Item {
         anchors.fill: parent
         visible: root.showLeftoverDelete
         title: Texts.t("apps.confirm.leftoversTitle", [root.confirmIDs.length])
-        message: Texts.t("apps.confirm.leftoversBody")
+        message: root.withPlan(Texts.t("apps.confirm.leftoversBody"), "leftovers")
         buttons: [
             { "text": Texts.t("action.moveToTrash"), "role": "default", "action": "trash" },
-            { "text": Texts.t("apps.action.shredSecurely"), "role": "destructive", "action": "shred" },
+            { "text": Texts.t("apps.action.shredSecurely"), "role": "destructive", "action": "shred",
+              "enabled": root.question.kind === "leftovers" && !root.question.loading },
             { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
         ]
         onChosen: (action) => {
             root.showLeftoverDelete = false
+            root.vm.dismissRemovalQuestion()
             if (action === "trash" || action === "shred")
                 root.vm.deleteOrphanIDs(root.confirmIDs, action === "shred")
         }
@@ -289,7 +373,7 @@ Item {
         anchors.fill: parent
         visible: root.showInstallerDelete
         title: Texts.t("apps.confirm.installersTitle")
-        message: Texts.t("apps.confirm.installersBody")
+        message: root.withPlan(Texts.t("apps.confirm.installersBody"), "installers")
         buttons: [
             { "text": Texts.t("apps.confirm.trashInstallers", [root.confirmIDs.length]), "role": "default", "action": "trash" },
             { "text": Texts.t("apps.action.shredCompletely"), "role": "destructive", "action": "shred" },
@@ -297,8 +381,28 @@ Item {
         ]
         onChosen: (action) => {
             root.showInstallerDelete = false
+            root.vm.dismissRemovalQuestion()
             if (action === "trash" || action === "shred")
                 root.vm.deleteInstallerIDs(root.confirmIDs, action === "shred")
+        }
+    }
+    AppsQuestionAlert {
+        objectName: "confirmShred"
+        anchors.fill: parent
+        visible: root.showShred
+        title: root.question.kind === "leftovers" && !root.question.loading ? root.question.title : ""
+        message: root.question.kind === "leftovers" && !root.question.loading ? root.question.body
+                                                                              : Texts.t("apps.confirm.planLoading")
+        buttons: [
+            { "text": Texts.t("apps.action.shredSecurely"), "role": "destructive", "action": "shred",
+              "enabled": root.question.kind === "leftovers" && !root.question.loading },
+            { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
+        ]
+        onChosen: (action) => {
+            root.showShred = false
+            root.vm.dismissRemovalQuestion()
+            if (action === "shred")
+                root.vm.deleteOrphanIDs(root.confirmIDs, true)
         }
     }
 }

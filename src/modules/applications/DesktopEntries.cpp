@@ -3,9 +3,7 @@
 #include "modules/applications/AppFiles.h"
 #include "modules/applications/AppSizeCache.h"
 #include "engine/DesktopEntryFormat.h"
-#include "engine/FileRemoval.h"
 #include "engine/ProtectedPaths.h"
-#include "engine/TrashUndo.h"
 #include "platform/AppUsageSource.h"
 #include "platform/CommandRunner.h"
 #include "platform/Folders.h"
@@ -590,6 +588,10 @@ QStringList leftoverCandidates(const InstalledApp &app)
         if (removal == Removal::ownCopy || removal == Removal::launcher)
             return {};
     }
+    // Only what ties a folder to the program names it: its desktop ID (or Flatpak or
+    // snap id) and the name of the program it runs. A display name ties nothing by
+    // itself: "Notes" is also the name of the user's own notes folder. It counts only
+    // where it is the program's name written otherwise ("Krita" for "krita").
     QStringList components;
     auto addComponent = [&](const QString &c) {
         if (AppFiles::isPlainComponent(c) && !isSharedFolderName(c) && !c.startsWith(QLatin1Char('.'))
@@ -598,16 +600,16 @@ QStringList leftoverCandidates(const InstalledApp &app)
     };
     if (app.bundleID)
         addComponent(*app.bundleID);
-    addComponent(app.name);
-    addComponent(app.name.toLower());
-    // A name read from the entry in the program's language: programs name their folders
-    // by the untranslated one.
     if (kindOf(app.path) == Kind::desktopFile) {
         if (const auto bytes = readCapped(app.path, maximumEntryBytes)) {
-            const QString plain = parseGroup(*bytes).value(QStringLiteral("Name"));
-            if (localizedValue(*bytes, QStringLiteral("Name"), programLocale()) == app.name) {
-                addComponent(plain);
-                addComponent(plain.toLower());
+            const QHash<QString, QString> keys = parseGroup(*bytes);
+            QString program;
+            if (const auto word = programOf(keys.value(QStringLiteral("Exec"))))
+                program = lastComponent(*word);
+            addComponent(program);
+            for (const QString &name : {app.name, keys.value(QStringLiteral("Name"))}) {
+                if (!program.isEmpty() && name.compare(program, Qt::CaseInsensitive) == 0)
+                    addComponent(name);
             }
         }
     }
@@ -650,51 +652,45 @@ std::optional<QString> programPath(const QString &desktopFile)
     return entry ? resolveProgram(entry->exec) : std::nullopt;
 }
 
-Uninstalled uninstall(const InstalledApp &app, const RemovalPlan &plan, const QString &trashLabel)
+Uninstalled uninstall(const InstalledApp &app, const RemovalPlan &plan)
 {
     Uninstalled result;
+    if (plan.removal != Removal::flatpak || kindOf(app.path) != Kind::flatpak)
+        return result;
+    const QString id = lastComponent(app.path);
+    if (!AppFiles::isPlainComponent(id) || id.startsWith(QLatin1Char('-')))
+        return result;
+    const bool user = parentOf(app.path) == locations().userFlatpakApps;
+    const CommandResult ran = CommandRunner::shared().run(
+        QStringLiteral("flatpak"),
+        {QStringLiteral("uninstall"), user ? QStringLiteral("--user") : QStringLiteral("--system"),
+         QStringLiteral("--noninteractive"), QStringLiteral("-y"), id},
+        flatpakTimeoutSeconds);
+    result.gone = ran.status == 0 && !isDirectory(app.path);
+    result.programRemoved = result.gone;
+    result.freed = result.gone ? std::max<qint64>(0, app.sizeBytes) : 0;
+    return result;
+}
+
+QStringList ownFiles(const InstalledApp &app, const RemovalPlan &plan)
+{
     switch (plan.removal) {
     case Removal::packaged:
     case Removal::snap:
-        return result;
-    case Removal::flatpak: {
-        if (kindOf(app.path) != Kind::flatpak)
-            return result;
-        const QString id = lastComponent(app.path);
-        if (!AppFiles::isPlainComponent(id) || id.startsWith(QLatin1Char('-')))
-            return result;
-        const bool user = parentOf(app.path) == locations().userFlatpakApps;
-        const CommandResult ran = CommandRunner::shared().run(
-            QStringLiteral("flatpak"),
-            {QStringLiteral("uninstall"), user ? QStringLiteral("--user") : QStringLiteral("--system"),
-             QStringLiteral("--noninteractive"), QStringLiteral("-y"), id},
-            flatpakTimeoutSeconds);
-        result.gone = ran.status == 0 && !isDirectory(app.path);
-        result.programRemoved = result.gone;
-        result.freed = result.gone ? std::max<qint64>(0, app.sizeBytes) : 0;
-        return result;
-    }
+    case Removal::flatpak:
+        return {};
     case Removal::ownCopy:
     case Removal::launcher:
     case Removal::program:
         break;
     }
-    // Only an entry of the user's own folder goes, to the Trash.
+    // Only an entry of the user's own folder goes.
     if (!isUserEntryPath(locations(), app.path))
-        return result;
-    const qint64 entrySize = ownSize(app.path);
-    if (!TrashUndo::moveToTrash(app.path, trashLabel))
-        return result;
-    result.gone = true;
-    result.freed = entrySize;
-    if (plan.removal == Removal::program && !plan.program.isEmpty()) {
-        const qint64 programBytes = ownSize(plan.program);
-        if (TrashUndo::moveToTrash(plan.program, trashLabel)) {
-            result.programRemoved = true;
-            result.freed += programBytes;
-        }
-    }
-    return result;
+        return {};
+    QStringList files{app.path};
+    if (plan.removal == Removal::program && !plan.program.isEmpty())
+        files.append(plan.program);
+    return files;
 }
 
 } // namespace DesktopEntries

@@ -117,11 +117,13 @@ struct Uninstalled
     bool programRemoved = false; // its own files went with it: its leftovers may follow
     qint64 freed = 0;            // what was removed, measured on disk before it went
 };
-// Removes the application a path stands for as `plan` says: a Flatpak application is
-// uninstalled by Flatpak; the user's own entry (and, for Removal::program, its program)
-// goes to the Trash under `trashLabel`; a package of the distribution or a snap belongs
-// to its package manager and is left alone. Blocking: worker threads only.
-Uninstalled uninstall(const InstalledApp &app, const RemovalPlan &plan, const QString &trashLabel);
+// Uninstalls a Flatpak application through Flatpak (a package manager's removal, not a
+// file removal); anything else is left alone here. Blocking: worker threads only.
+Uninstalled uninstall(const InstalledApp &app, const RemovalPlan &plan);
+// The files uninstalling the user's own entry moves to the Trash as `plan` says: the
+// entry of the user's menu folder, and for Removal::program the program it runs. Nothing
+// for an entry of another folder, a Flatpak application or a snap.
+QStringList ownFiles(const InstalledApp &app, const RemovalPlan &plan);
 
 // The record of an entry's application: its name, its Flatpak or snap id (else the
 // desktop ID) as identifier, the version its package states where one can be read, its
@@ -142,11 +144,14 @@ void readPackageRecords(const QStringList &paths);
 std::optional<InstalledApp> appInfo(const QString &path);
 
 // Where such an application keeps its own files in the home folder: ~/.config,
-// ~/.local/share and ~/.cache under its identifier and its name (as written and in lower
-// case; a desktop file's untranslated name too), ~/.var/app/<id> for Flatpak, ~/snap/<name> for Snap. Shared folders of the
-// desktop (applications, icons, Trash…) are never among them. A launcher of the user's
-// for a program installed elsewhere (its own copy of a system entry included) keeps no
-// files: what matches its name belongs to that program, so it has none.
+// ~/.local/share and ~/.cache under what ties a folder to it: its identifier (desktop ID,
+// Flatpak or snap id) and the file name of the program its entry runs, and its display
+// name only where that is the program's name written otherwise; ~/.var/app/<id> for
+// Flatpak, ~/snap/<name> for Snap. A folder that merely shares the display name
+// ("~/.config/Notes" for a "Notes" running "notes-app") is not among them, nor are the
+// desktop's shared folders (applications, icons, Trash…). A launcher of the user's for a
+// program installed elsewhere (its own copy of a system entry included) keeps no files:
+// what matches its name belongs to that program, so it has none.
 QStringList leftoverCandidates(const InstalledApp &app);
 
 // Folders of ~/.config, ~/.local/share and ~/.cache that belong to the desktop or to

@@ -1,16 +1,14 @@
 #include "modules/applications/DownloadedInstallers.h"
 
-#include "engine/ProgressTracker.h"
 #include "modules/applications/ItemRemoval.h"
 #include "modules/applications/QueuedResult.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
 
+#include <QDir>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
-using ItemRemoval::RemovalOutcome;
-using ItemRemoval::RemovalTarget;
 using ItemRemoval::removeOnWorker;
 using QueuedResult::whenDone;
 
@@ -43,56 +41,46 @@ void DownloadedInstallers::scan()
     });
 }
 
-void DownloadedInstallers::remove(const QList<InstallerItem> &items, bool shred)
-{
-    // Demo mode shows samples: nothing on this disk is touched or recorded.
-    if (DemoMode::isOn())
-        return;
-    QList<RemovalTarget> targets;
-    for (const InstallerItem &item : items)
-        targets.append({item.id.toString(QUuid::WithoutBraces), item.path, item.sizeBytes});
-    const QString label = localized(QStringLiteral("module.Applications"));
-    whenDone(this, QtConcurrent::run([targets, shred, label] { return removeOnWorker(targets, shred, label); }), [this, shred, label](const RemovalOutcome &outcome) {
-            if (!outcome.removedIDs.isEmpty()) {
-                QList<InstallerItem> left;
-                for (const InstallerItem &item : std::as_const(m_installers)) {
-                    if (!outcome.removedIDs.contains(item.id.toString(QUuid::WithoutBraces)))
-                        left.append(item);
-                }
-                m_installers = std::move(left);
-                Q_EMIT itemsChanged();
-            }
-            if (shred)
-                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size());
-            else
-                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size(), label);
-            Q_EMIT deleted();
-        });
-}
+void DownloadedInstallers::remove(const QList<InstallerItem> &items, bool shred) { run(items, shred, false); }
 
 void DownloadedInstallers::trash(const QString &id)
 {
-    // Demo mode shows samples: nothing on this disk is touched or recorded.
-    if (DemoMode::isOn())
-        return;
-    QList<RemovalTarget> targets;
+    QList<InstallerItem> items;
     for (const InstallerItem &item : std::as_const(m_installers)) {
         if (item.id.toString(QUuid::WithoutBraces) == id)
-            targets.append({id, item.path, item.sizeBytes});
+            items.append(item);
     }
-    if (targets.isEmpty())
+    run(items, false, true);
+}
+
+void DownloadedInstallers::run(const QList<InstallerItem> &items, bool shred, bool fromRow)
+{
+    // Demo mode shows samples: nothing on this disk is touched or recorded.
+    if (DemoMode::isOn() || (fromRow && items.isEmpty()))
         return;
+    QList<RemovalPlan::Item> chosen;
+    for (const InstallerItem &item : items)
+        chosen.append({item.path, item.name});
     const QString label = localized(QStringLiteral("module.Applications"));
-    whenDone(this, QtConcurrent::run([targets, label] { return removeOnWorker(targets, false, label); }),
-             [this](const RemovalOutcome &outcome) {
-                 if (outcome.removedIDs.isEmpty())
-                     return;
-                 QList<InstallerItem> left;
-                 for (const InstallerItem &item : std::as_const(m_installers)) {
-                     if (!outcome.removedIDs.contains(item.id.toString(QUuid::WithoutBraces)))
-                         left.append(item);
+    const RemovalService::Actors actors = m_actors;
+    whenDone(this, QtConcurrent::run([chosen, shred, label, actors] { return removeOnWorker(chosen, shred, label, actors); }),
+             [this, fromRow](const RemovalService::Result &result) {
+                 RemovalService::record(result);
+                 // The list shows what is still there: what went, or was gone already, leaves it.
+                 const QStringList leftList = result.leftPaths();
+                 const QSet<QString> left(leftList.cbegin(), leftList.cend());
+                 if (!left.isEmpty()) {
+                     QList<InstallerItem> kept;
+                     for (const InstallerItem &item : std::as_const(m_installers)) {
+                         if (!left.contains(QDir::cleanPath(item.path)))
+                             kept.append(item);
+                     }
+                     m_installers = std::move(kept);
+                     Q_EMIT itemsChanged();
                  }
-                 m_installers = std::move(left);
-                 Q_EMIT itemsChanged();
+                 if (!result.outcomes.isEmpty())
+                     Q_EMIT removalFinished(RemovalService::forView(result));
+                 if (!fromRow)
+                     Q_EMIT deleted();
              });
 }

@@ -1,26 +1,18 @@
 #include "modules/applications/ItemRemoval.h"
 
-#include "engine/Shredder.h"
-#include "engine/TrashUndo.h"
-#include "engine/TrashUsage.h"
-
-#include <algorithm>
-
 namespace ItemRemoval {
 
-RemovalOutcome removeOnWorker(const QList<RemovalTarget> &targets, bool shred, const QString &label)
+RemovalPlan planOnWorker(const QList<RemovalPlan::Item> &items, bool shred)
 {
-    RemovalOutcome outcome;
-    for (const RemovalTarget &target : targets) {
-        // What the disk gets back: the allocated size, measured before the item goes.
-        const qint64 allocated = trashAllocatedSize(target.path);
-        const bool ok = shred ? secureShred(target.path).ok() : TrashUndo::moveToTrash(target.path, label);
-        if (!ok)
-            continue;
-        outcome.removedIDs.insert(target.id);
-        outcome.freed += std::max<qint64>(0, allocated);
-    }
-    return outcome;
+    RemovalPlan::Options options;
+    options.mode = shred ? RemovalPlan::Mode::shred : RemovalPlan::Mode::trash;
+    return RemovalPlan::make(items, options);
+}
+
+RemovalService::Result removeOnWorker(const QList<RemovalPlan::Item> &items, bool shred, const QString &label,
+                                      const RemovalService::Actors &actors)
+{
+    return RemovalService::carryOut(planOnWorker(items, shred), label, actors);
 }
 
 } // namespace ItemRemoval

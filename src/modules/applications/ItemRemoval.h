@@ -1,27 +1,23 @@
 #pragma once
 
+#include "engine/RemovalPlan.h"
+#include "engine/RemovalService.h"
+
 #include <QList>
-#include <QSet>
 #include <QString>
 
 // The removal of listed items (orphaned leftovers, installers) to the Trash or by
-// shredding, on a worker thread.
+// shredding, on the engine's removal road: the plan from the chosen items, then the act.
 namespace ItemRemoval {
 
-struct RemovalOutcome
-{
-    QSet<QString> removedIDs;
-    qint64 freed = 0;
-};
+// What removing the items does, for the question: to the Trash (an item already in the
+// Trash is deleted for good), or shredded. Blocking (it measures folders): worker
+// threads only.
+RemovalPlan planOnWorker(const QList<RemovalPlan::Item> &items, bool shred);
 
-struct RemovalTarget
-{
-    QString id;
-    QString path;
-    qint64 size = 0;
-};
-
-// Moves each item to the Trash under `label`, or shreds it. Worker threads only.
-RemovalOutcome removeOnWorker(const QList<RemovalTarget> &targets, bool shred, const QString &label);
+// Plans and carries out the removal of the items under `label`, with `actors` (the
+// defaults: the Trash with undo, deletion, the shredder). Worker threads only.
+RemovalService::Result removeOnWorker(const QList<RemovalPlan::Item> &items, bool shred, const QString &label,
+                                      const RemovalService::Actors &actors);
 
 } // namespace ItemRemoval

@@ -3,11 +3,14 @@ import QtQuick.Controls
 import Brinmoor
 
 // The Leftovers tab: what removed applications left behind, filtered (all, AI, other)
-// and sorted; each row removes its item at once, Delete All asks first.
+// and sorted; each row moves its item to the Trash at once (the result line offers
+// Undo); shredding one and Delete All ask first.
 Item {
     id: root
     required property UninstallerViewModel vm
     signal deleteAllRequested()
+    // Shredding one leftover is asked first.
+    signal shredRequested(string id)
 
     readonly property var shown: vm.filteredOrphans
     readonly property int total: vm.orphanedLeftovers.length
@@ -111,7 +114,12 @@ Item {
                 item: modelData
                 divider: index < root.shown.length - 1
                 onRevealRequested: root.vm.revealPath(modelData.path)
-                onDeleteRequested: (shred) => root.vm.deleteOrphanIDs([modelData.id], shred)
+                onDeleteRequested: (shred) => {
+                    if (shred)
+                        root.shredRequested(modelData.id)
+                    else
+                        root.vm.deleteOrphanIDs([modelData.id], false)
+                }
             }
         }
     }

@@ -1,16 +1,14 @@
 #include "modules/applications/OrphanedLeftovers.h"
 
-#include "engine/ProgressTracker.h"
 #include "modules/applications/ItemRemoval.h"
 #include "modules/applications/QueuedResult.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
 
+#include <QDir>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
-using ItemRemoval::RemovalOutcome;
-using ItemRemoval::RemovalTarget;
 using ItemRemoval::removeOnWorker;
 using QueuedResult::whenDone;
 
@@ -70,23 +68,27 @@ void OrphanedLeftovers::remove(const QList<LeftoverItem> &items, bool shred)
     // Demo mode shows samples: nothing on this disk is touched or recorded.
     if (DemoMode::isOn())
         return;
-    QList<RemovalTarget> targets;
+    QList<RemovalPlan::Item> chosen;
     for (const LeftoverItem &item : items)
-        targets.append({item.id, item.path, item.sizeBytes});
+        chosen.append({item.path, item.name});
     const QString label = localized(QStringLiteral("module.Applications"));
-    whenDone(this, QtConcurrent::run([targets, shred, label] { return removeOnWorker(targets, shred, label); }), [this, shred, label](const RemovalOutcome &outcome) {
-            if (!outcome.removedIDs.isEmpty()) {
-                QList<LeftoverItem> left;
-                for (const LeftoverItem &item : std::as_const(m_orphans)) {
-                    if (!outcome.removedIDs.contains(item.id))
-                        left.append(item);
-                }
-                setOrphans(std::move(left));
-            }
-            if (shred)
-                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size());
-            else
-                ProgressTracker::shared().record(outcome.freed, outcome.removedIDs.size(), label);
-            Q_EMIT deleted();
-        });
+    const RemovalService::Actors actors = m_actors;
+    whenDone(this, QtConcurrent::run([chosen, shred, label, actors] { return removeOnWorker(chosen, shred, label, actors); }),
+             [this](const RemovalService::Result &result) {
+                 RemovalService::record(result);
+                 // The list shows what is still there: what went, or was gone already, leaves it.
+                 const QStringList leftList = result.leftPaths();
+                 const QSet<QString> left(leftList.cbegin(), leftList.cend());
+                 if (!left.isEmpty()) {
+                     QList<LeftoverItem> kept;
+                     for (const LeftoverItem &item : std::as_const(m_orphans)) {
+                         if (!left.contains(QDir::cleanPath(item.path)))
+                             kept.append(item);
+                     }
+                     setOrphans(std::move(kept));
+                 }
+                 if (!result.outcomes.isEmpty())
+                     Q_EMIT removalFinished(RemovalService::forView(result));
+                 Q_EMIT deleted();
+             });
 }

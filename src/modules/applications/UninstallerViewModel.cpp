@@ -1,10 +1,12 @@
 #include "modules/applications/UninstallerViewModel.h"
 
-#include "engine/ProgressTracker.h"
+#include "engine/RemovalQuestion.h"
 #include "engine/Reveal.h"
+#include "engine/TrashUndo.h"
 #include "modules/applications/AppEnumerator.h"
 #include "modules/applications/AppInventory.h"
 #include "modules/applications/AppUninstall.h"
+#include "modules/applications/ItemRemoval.h"
 #include "modules/applications/LeftoverFinder.h"
 #include "modules/applications/QueuedResult.h"
 #include "modules/applications/SystemUpdates.h"
@@ -92,11 +94,17 @@ UninstallerViewModel::UninstallerViewModel(Services services, QObject *parent)
     connect(m_detail, &AppDetail::leftoversChanged, this, &UninstallerViewModel::leftoversChanged);
     connect(m_detail, &AppDetail::leftoversChanged, this, &UninstallerViewModel::assistantSummaryChanged);
     m_orphanList = new OrphanedLeftovers(m_services.findOrphans, this);
+    m_orphanList->setActors(m_services.actors);
+    connect(m_orphanList, &OrphanedLeftovers::removalFinished, this,
+            [this](const QVariantMap &result) { showResult(QStringLiteral("leftovers"), result); });
     connect(m_orphanList, &OrphanedLeftovers::itemsChanged, this, &UninstallerViewModel::orphansChanged);
     connect(m_orphanList, &OrphanedLeftovers::itemsChanged, this, &UninstallerViewModel::filteredOrphansChanged);
     connect(m_orphanList, &OrphanedLeftovers::scanChanged, this, &UninstallerViewModel::orphanScanChanged);
     connect(m_orphanList, &OrphanedLeftovers::deleted, this, &UninstallerViewModel::orphansDeleted);
     m_installerList = new DownloadedInstallers(m_services.findInstallers, this);
+    m_installerList->setActors(m_services.actors);
+    connect(m_installerList, &DownloadedInstallers::removalFinished, this,
+            [this](const QVariantMap &result) { showResult(QStringLiteral("installers"), result); });
     connect(m_installerList, &DownloadedInstallers::itemsChanged, this, &UninstallerViewModel::installersChanged);
     connect(m_installerList, &DownloadedInstallers::deleted, this, &UninstallerViewModel::installersDeleted);
     // One after the other: the store, the feeds, the Flatpak remotes, the packages.
@@ -104,6 +112,21 @@ UninstallerViewModel::UninstallerViewModel(Services services, QObject *parent)
         {m_services.storeUpdates, m_services.feedUpdates, m_services.flatpakUpdates, m_services.packageUpdates}, this);
     connect(m_updateChecks, &UpdateChecks::updatesChanged, this, &UninstallerViewModel::updatesChanged);
     connect(m_updateChecks, &UpdateChecks::messagesChanged, this, &UninstallerViewModel::updateMessagesChanged);
+
+    // An undo asked from this screen shows its text and the lists as they are after it.
+    connect(&TrashUndo::shared(), &TrashUndo::undoFinished, this, [this](const QString &message) {
+        if (!m_undoing)
+            return;
+        m_undoing = false;
+        const QString kind = m_removalResult.value(QStringLiteral("kind")).toString();
+        showResult(QStringLiteral("undo"), {{QStringLiteral("message"), message}});
+        if (kind == QLatin1String("installers"))
+            scanInstallers();
+        else if (kind == QLatin1String("leftovers"))
+            scanOrphans();
+        else
+            loadApps();
+    });
 
     if (demoMode())
         seedDemo();
@@ -538,34 +561,52 @@ void UninstallerViewModel::loadLeftovers(const InstalledApp &app) { m_detail->lo
 
 // ---- Uninstalling -----------------------------------------------------------------------
 
+QList<InstalledApp> UninstallerViewModel::uninstallTargets(const QStringList &ids) const
+{
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    QList<InstalledApp> targets;
+    for (const InstalledApp &app : m_apps) {
+        if (wanted.contains(app.id) && canUninstall(removalOf(app)))
+            targets.append(app);
+    }
+    return targets;
+}
+
 void UninstallerViewModel::uninstallSelected()
 {
     if (m_selectedAppIDs.isEmpty())
         return;
-    QList<InstalledApp> targets;
-    for (const InstalledApp &app : selectedApps()) {
-        if (canUninstall(removalOf(app)))
-            targets.append(app);
-    }
-    runUninstall(targets, /*recordStatistics=*/true);
+    runUninstall(uninstallTargets(selectedAppIDList()));
 }
 
 void UninstallerViewModel::uninstallApps(const QStringList &ids)
 {
     if (ids.isEmpty())
         return;
-    const QSet<QString> wanted(ids.cbegin(), ids.cend());
-    QList<InstalledApp> targets;
-    for (const InstalledApp &app : std::as_const(m_apps)) {
-        if (wanted.contains(app.id) && canUninstall(removalOf(app)))
-            targets.append(app);
-    }
-    runUninstall(targets, /*recordStatistics=*/true);
+    runUninstall(uninstallTargets(ids));
 }
 
-void UninstallerViewModel::runUninstall(const QList<InstalledApp> &targets, bool recordStatistics)
+void UninstallerViewModel::runUninstall(const QList<InstalledApp> &targets)
 {
     setNotRemoved({});
+    // The leftovers the question showed for exactly these applications, as ticked there;
+    // a question still looking for them showed none, so none go.
+    std::optional<QSet<QString>> chosen;
+    if (m_removalQuestion.value(QStringLiteral("kind")).toString() == QLatin1String("apps")) {
+        const QStringList asked = m_removalQuestion.value(QStringLiteral("ids")).toStringList();
+        QStringList ids;
+        for (const InstalledApp &app : targets)
+            ids.append(app.id);
+        if (QSet<QString>(asked.cbegin(), asked.cend()) == QSet<QString>(ids.cbegin(), ids.cend())) {
+            chosen = QSet<QString>();
+            for (const QVariant &row : m_removalQuestion.value(QStringLiteral("leftovers")).toList()) {
+                const QVariantMap leftover = row.toMap();
+                if (leftover.value(QStringLiteral("ticked")).toBool())
+                    chosen->insert(leftover.value(QStringLiteral("path")).toString());
+            }
+        }
+    }
+    dismissRemovalQuestion();
     setState(State::uninstalling);
     if (demoMode()) {
         // The sample records stand for nothing on this disk: nothing is touched or recorded.
@@ -576,14 +617,18 @@ void UninstallerViewModel::runUninstall(const QList<InstalledApp> &targets, bool
     const QStringList roots = m_services.appRoots();
     const auto find = m_services.findLeftovers;
     const QString label = localized(QStringLiteral("module.Applications"));
+    const RemovalService::Actors actors = m_services.actors;
     QHash<QString, Removal> confirmed;
     for (const InstalledApp &app : targets)
         confirmed.insert(app.id, removalOf(app));
-    whenDone(this, QtConcurrent::run([targets, listed, roots, find, label, confirmed] {
-        return AppUninstall::uninstallOnWorker(targets, listed, roots, find, label, confirmed);
-    }), [this, recordStatistics](const UninstallOutcome &outcome) {
-            if (recordStatistics)
-                ProgressTracker::shared().record(outcome.freed, outcome.removed);
+    whenDone(this, QtConcurrent::run([targets, listed, roots, find, label, confirmed, chosen, actors] {
+        return AppUninstall::uninstallOnWorker(targets, listed, roots, find, label, confirmed, chosen, actors);
+    }), [this](const UninstallOutcome &outcome) {
+            // One record of everything the uninstall removed: the applications' own
+            // files and their leftovers.
+            RemovalService::record(outcome.result);
+            if (!outcome.result.outcomes.isEmpty())
+                showResult(QStringLiteral("apps"), RemovalService::forView(outcome.result));
             setNotRemoved(outcome.notRemoved);
             finishUninstall();
         });
@@ -598,33 +643,173 @@ void UninstallerViewModel::finishUninstall()
 
 void UninstallerViewModel::uninstallDropped(const QList<QUrl> &urls)
 {
-    const QList<QUrl> bundles = AppUninstall::droppedBundles(urls);
-    if (bundles.isEmpty())
+    const QList<QUrl> programs = AppUninstall::droppedPrograms(urls);
+    if (programs.isEmpty())
         return;
-    runDroppedUninstall(bundles);
+    const quint64 generation = ++m_dropGeneration;
+    const QList<InstalledApp> listed = m_apps;
+    using Match = QPair<QStringList, QStringList>; // rows, names without a row
+    whenDone(this, QtConcurrent::run([programs, listed] {
+        QStringList unmatched;
+        const QStringList ids = AppUninstall::rowsForDrop(programs, listed, &unmatched);
+        return Match(ids, unmatched);
+    }), [this, generation](const Match &match) {
+            if (generation != m_dropGeneration)
+                return;
+            QStringList said;
+            if (!match.second.isEmpty())
+                said.append(localized(QStringLiteral("apps.drop.noRow"),
+                                      {int(match.second.size()), match.second.join(QStringLiteral(", "))}));
+            // A row that cannot be uninstalled here (the system's, a package's) is named.
+            QStringList rows;
+            QStringList notHere;
+            for (const InstalledApp &app : std::as_const(m_apps)) {
+                if (!match.first.contains(app.id))
+                    continue;
+                if (canUninstall(removalOf(app)))
+                    rows.append(app.id);
+                else
+                    notHere.append(app.name);
+            }
+            if (!notHere.isEmpty())
+                said.append(localized(QStringLiteral("apps.drop.notHere"), {notHere.join(QStringLiteral(", "))}));
+            if (!said.isEmpty())
+                showResult(QStringLiteral("drop"), {{QStringLiteral("message"), said.join(QLatin1Char(' '))}});
+            if (!rows.isEmpty())
+                Q_EMIT dropMatched(rows);
+        });
 }
 
-void UninstallerViewModel::runDroppedUninstall(const QList<QUrl> &bundles)
+// ---- The question and the result --------------------------------------------------------
+
+void UninstallerViewModel::setRemovalQuestion(const QVariantMap &question)
 {
-    setState(State::uninstalling);
-    if (demoMode()) {
-        QMetaObject::invokeMethod(this, [this] { loadApps(); }, Qt::QueuedConnection);
+    if (m_removalQuestion == question)
+        return;
+    m_removalQuestion = question;
+    Q_EMIT removalQuestionChanged();
+}
+
+void UninstallerViewModel::dismissRemovalQuestion()
+{
+    ++m_questionGeneration;
+    setRemovalQuestion({});
+}
+
+void UninstallerViewModel::showResult(const QString &kind, QVariantMap result)
+{
+    result.insert(QStringLiteral("kind"), kind);
+    m_removalResult = result;
+    Q_EMIT removalResultChanged();
+}
+
+void UninstallerViewModel::askRemoval(const QString &kind, const QStringList &ids, bool shred)
+{
+    const quint64 generation = ++m_questionGeneration;
+    QVariantMap question;
+    QVariantMap base{{QStringLiteral("kind"), kind}, {QStringLiteral("shred"), shred}, {QStringLiteral("loading"), true}};
+    const auto publish = [this, generation](const QVariantMap &made) {
+        if (generation == m_questionGeneration)
+            setRemovalQuestion(made);
+    };
+    if (kind == QLatin1String("apps")) {
+        question = uninstallPlan(ids);
+        question.insert(base);
+        question.insert(QStringLiteral("leftovers"), QVariantList());
+        question.insert(QStringLiteral("leftoverBytes"), 0);
+        setRemovalQuestion(question);
+        const QList<InstalledApp> targets = uninstallTargets(question.value(QStringLiteral("ids")).toStringList());
+        QHash<QString, Removal> confirmed;
+        for (const InstalledApp &app : targets)
+            confirmed.insert(app.id, removalOf(app));
+        // Demo mode's samples are not on this disk: their leftovers are the samples'.
+        const auto find = demoMode() && m_services.demoLeftovers ? m_services.demoLeftovers : m_services.findLeftovers;
+        const bool demo = demoMode();
+        whenDone(this, QtConcurrent::run([targets, find, confirmed, demo] {
+            const QList<LeftoverItem> found = AppUninstall::leftoversOnWorker(targets, find, confirmed);
+            if (!demo)
+                return AppUninstall::leftoverRows(found);
+            QVariantList rows;
+            for (const LeftoverItem &item : found)
+                rows.append(QVariantMap{{QStringLiteral("path"), item.path}, {QStringLiteral("name"), item.name},
+                                        {QStringLiteral("owner"), item.parentName.value_or(QString())},
+                                        {QStringLiteral("bytes"), item.sizeBytes},
+                                        {QStringLiteral("sizeText"), sizeText(item.sizeBytes)},
+                                        {QStringLiteral("ticked"), true}, {QStringLiteral("reason"), QString()}});
+            return rows;
+        }), [question, publish](const QVariantList &rows) mutable {
+                qint64 bytes = 0;
+                for (const QVariant &row : rows)
+                    if (row.toMap().value(QStringLiteral("ticked")).toBool())
+                        bytes += row.toMap().value(QStringLiteral("bytes")).toLongLong();
+                question.insert(QStringLiteral("leftovers"), rows);
+                question.insert(QStringLiteral("leftoverBytes"), bytes);
+                question.insert(QStringLiteral("loading"), false);
+                publish(question);
+            });
         return;
     }
-    const QList<InstalledApp> listed = m_apps;
-    const QStringList roots = m_services.appRoots();
-    const auto find = m_services.findLeftovers;
-    const auto appInfo = m_services.appInfo;
-    const QString label = localized(QStringLiteral("module.Applications"));
-    auto removal = QtConcurrent::run([bundles, listed, roots, find, appInfo, label] {
-        return AppUninstall::uninstallDroppedOnWorker(bundles, listed, roots, find, appInfo, label);
-    });
-    setNotRemoved({});
-    whenDone(this, removal, [this](const UninstallOutcome &outcome) {
-        setNotRemoved(outcome.notRemoved);
-        // A drop records no statistics; the rescan prunes the ticks and the selection.
-        loadApps();
-    });
+    QList<RemovalPlan::Item> items;
+    if (kind == QLatin1String("leftovers")) {
+        for (const LeftoverItem &item : m_orphanList->withIDs(ids))
+            items.append({item.path, item.name});
+    } else if (kind == QLatin1String("installers")) {
+        for (const InstallerItem &item : m_installerList->withIDs(ids))
+            items.append({item.path, item.name});
+    } else {
+        return;
+    }
+    base.insert(QStringLiteral("ids"), ids);
+    setRemovalQuestion(base);
+    whenDone(this, QtConcurrent::run([items, shred] { return RemovalQuestion::forView(ItemRemoval::planOnWorker(items, shred)); }),
+             [base, publish](QVariantMap made) {
+                 made.insert(base);
+                 made.insert(QStringLiteral("loading"), false);
+                 publish(made);
+             });
+}
+
+void UninstallerViewModel::setQuestionLeftoverTicked(const QString &path, bool ticked)
+{
+    QVariantList rows = m_removalQuestion.value(QStringLiteral("leftovers")).toList();
+    qint64 bytes = 0;
+    bool changed = false;
+    for (QVariant &row : rows) {
+        QVariantMap leftover = row.toMap();
+        // A leftover the plan keeps cannot be ticked.
+        if (leftover.value(QStringLiteral("path")).toString() == path
+            && leftover.value(QStringLiteral("reason")).toString().isEmpty()
+            && leftover.value(QStringLiteral("ticked")).toBool() != ticked) {
+            leftover.insert(QStringLiteral("ticked"), ticked);
+            row = leftover;
+            changed = true;
+        }
+        if (leftover.value(QStringLiteral("ticked")).toBool())
+            bytes += leftover.value(QStringLiteral("bytes")).toLongLong();
+    }
+    if (!changed)
+        return;
+    QVariantMap question = m_removalQuestion;
+    question.insert(QStringLiteral("leftovers"), rows);
+    question.insert(QStringLiteral("leftoverBytes"), bytes);
+    setRemovalQuestion(question);
+}
+
+void UninstallerViewModel::undoRemoval()
+{
+    if (m_undoing || !m_removalResult.value(QStringLiteral("canUndo")).toBool())
+        return;
+    // Only a batch of this screen is put back from here.
+    TrashUndo &trash = TrashUndo::shared();
+    const std::optional<TrashUndoOperation> last = trash.lastOperation();
+    const QString newest = trash.pending() && !trash.pending()->entries.isEmpty() ? trash.pending()->label
+                           : last                                                 ? last->label
+                                                                                  : QString();
+    if (newest != localized(QStringLiteral("module.Applications")))
+        return;
+    m_undoing = true;
+    // The text and the refresh come with TrashUndo::undoFinished.
+    trash.undoLast();
 }
 
 // ---- Orphaned leftovers -----------------------------------------------------------------

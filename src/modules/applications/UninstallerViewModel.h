@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RemovalService.h"
 #include "engine/ScanModels.h"
 #include "modules/applications/AppDetail.h"
 #include "modules/applications/AppUpdate.h"
@@ -75,6 +76,12 @@ class UninstallerViewModel : public QObject
     Q_PROPERTY(bool demoMode READ demoMode CONSTANT)
     // The names of the applications the last uninstall could not remove.
     Q_PROPERTY(QStringList notRemoved READ notRemoved NOTIFY notRemovedChanged)
+    // The question before a removal, built from its plan (see askRemoval()); empty when
+    // none is asked.
+    Q_PROPERTY(QVariantMap removalQuestion READ removalQuestion NOTIFY removalQuestionChanged)
+    // What the last removal did (RemovalService::forView: message, removed, bytes,
+    // failed, refused, canUndo, problems) with its "kind"; empty before the first.
+    Q_PROPERTY(QVariantMap removalResult READ removalResult NOTIFY removalResultChanged)
 
 public:
     enum class State { idle, loading, ready, uninstalling };
@@ -120,6 +127,8 @@ public:
         // hands in demo data's builders. Without them demo mode lists nothing.
         std::function<QList<InstalledApp>()> demoApps;
         std::function<QList<LeftoverItem>(const InstalledApp &)> demoLeftovers;
+        // How removals move to the Trash, delete and shred; the engine's own when unset.
+        RemovalService::Actors actors;
         static Services standard();
     };
 
@@ -212,6 +221,8 @@ public:
     QString assistantSummary() const;
     bool demoMode() const;
     const QStringList &notRemoved() const { return m_notRemoved; }
+    const QVariantMap &removalQuestion() const { return m_removalQuestion; }
+    const QVariantMap &removalResult() const { return m_removalResult; }
 
     // Lists the installed applications, then checks for updates and scans installers and
     // orphaned leftovers without waiting for them.
@@ -228,15 +239,36 @@ public:
     // "ids" (those that can be uninstalled), "count", "titleKey", "buttonKey" and
     // "buttonArgs", and "lines", each a text key with its "args".
     Q_INVOKABLE QVariantMap uninstallPlan(const QStringList &ids) const;
-    // Removes the ticked applications that can be uninstalled. Leftover files go to the
-    // Trash, and only with an application whose own files were removed.
+    // Removes the ticked applications that can be uninstalled, on the removal road: one
+    // record, the result in removalResult, the list scanned again. Leftover files go to
+    // the Trash, and only with an application whose own files were removed; where the
+    // question (askRemoval) listed them for these applications, only those it left ticked.
     Q_INVOKABLE void uninstallSelected();
     // The same for the listed applications among `ids` (what a confirmation showed).
     Q_INVOKABLE void uninstallApps(const QStringList &ids);
-    // Deletes dropped bundles with their leftovers; only names ending exactly in ".app".
+    // Dropped programs are treated as their rows: a bundle (a name ending exactly in
+    // ".app"), a desktop entry or an AppImage is matched to the listed application it
+    // stands for, and dropMatched() hands those rows to the screen, which asks as for
+    // the Uninstall button. Nothing is removed here; a drop that matches no row says so
+    // in removalResult.
     Q_INVOKABLE void uninstallDropped(const QList<QUrl> &urls);
 
-    // Orphaned leftovers: a new scan; removal to the Trash or by shredding.
+    // Builds the question before a removal from its plan, off the main thread, and
+    // publishes it in removalQuestion: `kind` "apps" (what uninstallPlan() says, with
+    // every leftover folder the uninstall would take, each with its size and its own
+    // tick), "leftovers" or "installers" (RemovalQuestion::forView of the items among
+    // `ids`, to the Trash or, with `shred`, shredded). The map keeps "kind", "ids",
+    // "shred" and "loading" (true until the plan is made).
+    Q_INVOKABLE void askRemoval(const QString &kind, const QStringList &ids, bool shred);
+    // Ticks or unticks one leftover of the uninstall question: an unticked one stays.
+    Q_INVOKABLE void setQuestionLeftoverTicked(const QString &path, bool ticked);
+    // The question was answered or closed.
+    Q_INVOKABLE void dismissRemovalQuestion();
+    // Puts back what the last removal moved to the Trash, then shows the lists again.
+    Q_INVOKABLE void undoRemoval();
+
+    // Orphaned leftovers: a new scan; removal to the Trash or by shredding, recorded once,
+    // its result in removalResult.
     Q_INVOKABLE void scanOrphans();
     void deleteOrphans(const QList<LeftoverItem> &items, bool shred);
     // The listed orphans among `ids`.
@@ -247,8 +279,8 @@ public:
     Q_INVOKABLE void deleteInstallers(bool shred);
     Q_INVOKABLE void deleteInstallerIDs(const QStringList &ids, bool shred);
 
-    // Moves one installer to the Trash at once; its row goes only when it moved. Records
-    // no statistics.
+    // Moves one installer to the Trash at once, without a question: its row goes only
+    // when it moved, the removal is recorded, and the result offers Undo.
     Q_INVOKABLE void trashInstaller(const QString &id);
     // Shows a path in the file manager; opens an application or a file.
     Q_INVOKABLE void revealPath(const QString &path);
@@ -289,6 +321,10 @@ Q_SIGNALS:
     void installersChanged();
     void assistantSummaryChanged();
     void notRemovedChanged();
+    void removalQuestionChanged();
+    void removalResultChanged();
+    // The listed applications (ids) a drop stands for; the screen asks before removing them.
+    void dropMatched(const QStringList &ids);
     // A removal of orphans or installers finished (after its statistics were recorded).
     void orphansDeleted();
     void installersDeleted();
@@ -298,8 +334,10 @@ private:
     void setApps(QList<InstalledApp> apps, QHash<QString, Removal> removals);
     void setNotRemoved(const QStringList &names);
     void startFollowUps();
-    void runUninstall(const QList<InstalledApp> &targets, bool recordStatistics);
-    void runDroppedUninstall(const QList<QUrl> &bundles);
+    void runUninstall(const QList<InstalledApp> &targets);
+    void setRemovalQuestion(const QVariantMap &question);
+    void showResult(const QString &kind, QVariantMap result);
+    QList<InstalledApp> uninstallTargets(const QStringList &ids) const;
     void finishUninstall();
     void seedDemo();
     void scheduleDemoUninstall();
@@ -325,6 +363,12 @@ private:
     SortOption m_sort = SortOption::name;
     FilterOption m_filter = FilterOption::all;
     QStringList m_notRemoved;
+    QVariantMap m_removalQuestion;
+    QVariantMap m_removalResult;
+    // An undo asked here is running: its end refreshes the lists.
+    bool m_undoing = false;
+    quint64 m_questionGeneration = 0;
+    quint64 m_dropGeneration = 0;
 
     // The generation of the newest listing of applications, which can finish late.
     quint64 m_appsGeneration = 0;

@@ -611,45 +611,138 @@ private slots:
         UserDefaults::standard().remove("app.language");
     }
 
+    // A drop never removes anything by itself: a dropped program that is a listed row
+    // opens the same question as the Uninstall button for that row, and a dropped one
+    // that is no row is named in the result line.
     void drop_data()
     {
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("mix") << QStringList{"file:///tmp/a.txt", "file:///Downloads/One.app", "file:///Downloads/X.APP",
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mix") << QStringList{"file:///tmp/a.txt", "file:///Applications/One.app", "file:///Downloads/X.APP",
                                             "file:///Downloads/Two.app/"}
-                             << true;
-        QTest::newRow("no bundle") << QStringList{"file:///tmp/a.txt", "file:///Downloads/X.APP"} << false;
+                             << true << "1 dropped item matches no listed application, so nothing was removed: Two.app";
+        QTest::newRow("launcher of no row") << QStringList{"file:///tmp/other.desktop"} << true
+                                            << "1 dropped item matches no listed application, so nothing was removed: other.desktop";
+        QTest::newRow("no program") << QStringList{"file:///tmp/a.txt", "file:///Downloads/X.APP"} << false << QString();
     }
 
     void drop()
     {
         QFETCH(QStringList, urls);
         QFETCH(bool, accepted);
+        QFETCH(QString, message);
         ScriptedApps fx;
-        QList<QUrl> received;
+        fx.records = {app("One", 4096, "com.example.one")};
+        fx.installers.append({QUuid::createUuid(), home() + "/Downloads/Setup.dmg", "Setup.dmg", 3000});
+        fx.leftovers[fx.records[0].id] = {leftover("com.example.one.plist", 4096, false)};
         auto services = fx.services();
-        services.appInfo = [&](const QUrl &url) {
-            received.append(url);
-            InstalledApp a;
-            a.id = a.path = url.toLocalFile();
-            a.bundleID = "com.apple.kept"; // nothing is deleted
-            return a;
-        };
+        services.removal = [](const InstalledApp &) { return UninstallerViewModel::Removal::bundle; };
         UninstallerViewModel vm(services);
         QmlHarness qml;
         QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
         auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        waitReady(vm);
         QVariantList list;
         for (const QString &u : urls)
             list.append(QUrl(u));
         QVariant result;
         QMetaObject::invokeMethod(view, "handleDrop", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, list));
         QCOMPARE(result.toBool(), accepted);
-        QCOMPARE(vm.stateName(), accepted ? QString("uninstalling") : QString("idle"));
-        if (accepted) {
-            QTRY_COMPARE(vm.stateName(), QString("ready"));
-            QCOMPARE(received, (QList<QUrl>{QUrl("file:///Downloads/One.app"), QUrl("file:///Downloads/Two.app")}));
+        const bool asks = urls.contains("file:///Applications/One.app");
+        if (asks)
+            QTRY_VERIFY(shown(view, "confirmUninstall"));
+        if (!message.isEmpty())
+            QTRY_COMPARE(textOf(view, "removalResult"), message);
+        QThreadPool::globalInstance()->waitForDone();
+        qml.settle(30);
+        QCOMPARE(shown(view, "confirmUninstall"), asks);
+        QCOMPARE(vm.stateName(), QString("ready"));
+        if (asks) {
+            QCOMPARE(view->property("confirmIDs").toStringList(), QStringList{"/Applications/One.app"});
+            QCOMPARE(dialogText(view, "confirmUninstall", "dialogTitle"), QString("Delete apps permanently?"));
+            QTRY_COMPARE(allNamed(view, "questionLeftover").size(), 1);
+            QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "cancel"));
+            QVERIFY(!shown(view, "confirmUninstall"));
+            QVERIFY(vm.removalQuestion().isEmpty());
         }
+        QCOMPARE(vm.stateName(), QString("ready"));
+        QCOMPARE(fx.listings.load(), 1); // nothing was uninstalled, so nothing was listed again
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The uninstall question lists each leftover with its size and its own tick box; a
+    // click on one unticks it. After the removal the result line says what went and
+    // offers Undo.
+    void questionAndResult_data() { QmlHarness::addThemeAndLanguageRows(); }
+    void questionAndResult()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, language);
+        QmlHarness::applyThemeAndLanguage(theme, language);
+        const bool de = language == "de";
+        ScriptedApps fx;
+        const QString program = home() + "/bin/notes-app";
+        const QString launcher = home() + "/.local/share/applications/notes-app.desktop";
+        InstalledApp notes = app("Notes", 4096, "notes-app");
+        notes.id = notes.path = launcher;
+        fx.records = {notes};
+        fx.installers.append({QUuid::createUuid(), home() + "/Downloads/Setup.dmg", "Setup.dmg", 3000});
+        QList<LeftoverItem> found;
+        for (const char *folder : {"/.config/notes-app", "/.cache/notes-app"}) {
+            LeftoverItem l = leftover("notes-app", 0, false);
+            l.id = l.path = home() + folder;
+            QDir().mkpath(l.path);
+            QFile f(l.path + "/data");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x')); // one block each
+            found.append(l);
+        }
+        fx.leftovers[launcher] = found;
+        // The user's own launcher of a program in the home folder.
+        for (const QString &file : {launcher, program}) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file == launcher ? ("[Desktop Entry]\nType=Application\nName=Notes\nExec=" + program + "\n").toUtf8()
+                                     : QByteArray("x"));
+        }
+        auto services = fx.services();
+        services.removal = [](const InstalledApp &) { return UninstallerViewModel::Removal::program; };
+        UninstallerViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        waitReady(vm);
+        vm.toggleApp(launcher);
+        QMetaObject::invokeMethod(view, "openUninstallConfirm");
+        QTRY_COMPARE(allNamed(view, "questionLeftover").size(), 2);
+        qml.settle(50);
+        QCOMPARE(textOf(view, "leftoverHeading"),
+                 de ? QString("Reste (8 KB angehakt). Entferne den Haken bei allem, was bleiben soll:")
+                    : QString("Leftover files (8 KB ticked). Untick what you want to keep:"));
+        // Untick the second one: it stays.
+        QQuickItem *tick = allNamed(view, "leftoverTick").at(1);
+        QVERIFY(tick->property("checked").toBool());
+        QMetaObject::invokeMethod(tick, "toggled");
+        qml.settle(30);
+        QVERIFY(!allNamed(view, "leftoverTick").at(1)->property("checked").toBool());
+        QVERIFY(!qml.screenshot(root, "applications-question-leftovers-" + QString(QTest::currentDataTag())).isNull());
+        const QString kept = vm.removalQuestion().value("leftovers").toList().at(1).toMap().value("path").toString();
+
+        QMetaObject::invokeMethod(child(view, "confirmUninstall"), "chosen", Q_ARG(QString, "delete"));
+        waitReady(vm);
+        QTRY_VERIFY(shown(view, "undoRemoval"));
+        QVERIFY(QFileInfo::exists(kept));
+        QCOMPARE(ProgressTracker::shared().sessions(), 1);
+        QVERIFY2(textOf(view, "removalResult").startsWith(de ? QString("3 Objekte (") : QString("Moved 3 items (")),
+                 qPrintable(textOf(view, "removalResult")));
+        QCOMPARE(textOf(view, "undoRemoval"), de ? QString::fromUtf8("Rückgängig") : QString("Undo"));
+        QVERIFY(!qml.screenshot(root, "applications-result-" + QString(QTest::currentDataTag())).isNull());
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        UserDefaults::standard().remove("app.language");
     }
 
     // A bundle's own icon file is read; a link in its place or a missing name gives none.

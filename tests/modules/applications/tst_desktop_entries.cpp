@@ -161,13 +161,15 @@ private slots:
         };
         AppSettings::shared().setLanguage("de");
         QCOMPARE(names(), (QStringList{"Plain", "Bildbetrachter"}));
-        // Its leftovers are still looked for under the untranslated name too.
+        // Its leftovers are looked for under its desktop ID, never under a display name in
+        // any language: a folder of that name need not be its.
         const auto viewer = DesktopEntries::appInfo(systemApps() + "/viewer.desktop");
         QVERIFY(viewer);
         QCOMPARE(viewer->name, QString("Bildbetrachter"));
         const QStringList candidates = DesktopEntries::leftoverCandidates(*viewer);
+        QVERIFY2(candidates.contains(Folders::configHome() + "/viewer"), qPrintable(candidates.join(", ")));
         for (const QString &c : {QString("Bildbetrachter"), QString("Image Viewer"), QString("image viewer")})
-            QVERIFY2(candidates.contains(Folders::configHome() + "/" + c), qPrintable(candidates.join(", ")));
+            QVERIFY2(!candidates.contains(Folders::configHome() + "/" + c), qPrintable(candidates.join(", ")));
         AppSettings::shared().setLanguage("en");
         QCOMPARE(names(), (QStringList{"Plain", "Image Viewer"}));
     }
@@ -546,7 +548,9 @@ private slots:
         InstalledApp odd = app;
         odd.bundleID = "../../etc";
         odd.name = "a/b";
-        QVERIFY(DesktopEntries::leftoverCandidates(odd).isEmpty()); // neither is one plain folder name
+        // Neither is one plain folder name: only the program's own name is looked for.
+        for (const QString &candidate : DesktopEntries::leftoverCandidates(odd))
+            QVERIFY2(candidate.endsWith("/editor", Qt::CaseInsensitive), qPrintable(candidate));
 
         // A launcher of a program that stays installed has no files of its own: what is
         // named like it belongs to that program. So for the user's copy of a system entry,
@@ -622,7 +626,8 @@ private slots:
             QStringList ownFiles; // what uninstalling moves to the Trash besides the leftovers
         };
         const QHash<QString, Case> cases{
-            {"program", {userApps() + "/user.tool.desktop", {home() + "/.config/user.tool", home() + "/.cache/user tool"},
+            // Tied to it by its desktop ID and its program's name.
+            {"program", {userApps() + "/user.tool.desktop", {home() + "/.config/user.tool", home() + "/.cache/user-tool"},
                          {userApps() + "/user.tool.desktop", userProgram}}},
             {"ownCopy", {userApps() + "/browser.desktop",
                          {home() + "/.config/browser", home() + "/.local/share/browser", home() + "/.cache/Browser"},
@@ -633,8 +638,13 @@ private slots:
             {"snap", {locs.snapRoot + "/chat", {home() + "/snap/chat"}, {}}},
         };
         const Case c = cases.value(which);
-        for (const QString &leftover : c.leftovers)
+        // A folder of the user's that only shares the display name belongs to no program.
+        writeFile(home() + "/.cache/user tool/keep", "x");
+        qint64 leftoverBytes = 0;
+        for (const QString &leftover : c.leftovers) {
             writeFile(leftover + "/data", "x");
+            leftoverBytes += allocated(leftover + "/data");
+        }
         qint64 ownBytes = 0;
         for (const QString &file : c.ownFiles)
             ownBytes += allocated(file);
@@ -694,8 +704,12 @@ private slots:
         trashed.sort();
         QCOMPARE(trashed, expectedInTrash);
 
-        QCOMPARE(ProgressTracker::shared().totalFreed(), gone ? ownBytes : 0);
-        QCOMPARE(ProgressTracker::shared().itemsRemoved(), gone ? 1 : 0);
+        QVERIFY(there(home() + "/.cache/user tool/keep"));
+        // One record of everything that went: the application's own files and its leftovers.
+        const qint64 ownItems = which == "flatpak" ? 1 : c.ownFiles.size();
+        QCOMPARE(ProgressTracker::shared().totalFreed(), (gone ? ownBytes : 0) + (leftoversGo ? leftoverBytes : 0));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), (gone ? ownItems : 0) + (leftoversGo ? c.leftovers.size() : 0));
+        QCOMPARE(ProgressTracker::shared().sessions(), gone ? 1 : 0);
         if (which == "flatpak")
             QCOMPARE(flatpak->calls, (QList<QStringList>{{"flatpak", "uninstall", "--user", "--noninteractive", "-y", "org.example.Paint"}}));
         else
@@ -746,6 +760,150 @@ private slots:
         QVERIFY(there(program));
         QVERIFY(there(home() + "/.config/tool"));
         QCOMPARE(vm.apps().size(), otherLauncherExec.isEmpty() ? 0 : 1);
+    }
+
+    // The user's own launcher "Notes" runs ~/bin/notes-app. Its leftovers are what is tied
+    // to it (its desktop ID, its program's name), never ~/.config/Notes, the user's folder
+    // that only shares the display name. The question lists each leftover with its size
+    // and its own tick box; an unticked one stays. What went is recorded once, and the
+    // result offers Undo, which puts everything back.
+    void launcherLeftoversAreTiedToTheProgram_data()
+    {
+        QTest::addColumn<bool>("untickConfig");
+        QTest::newRow("every leftover ticked") << false;
+        QTest::newRow("one leftover unticked") << true;
+    }
+    void launcherLeftoversAreTiedToTheProgram()
+    {
+        QFETCH(bool, untickConfig);
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        const QString program = home() + "/bin/notes-app";
+        writeFile(program, QByteArray(9000, 'n'));
+        const QString launcher = userApps() + "/notes-app.desktop";
+        writeFile(launcher, entry("Notes", "Exec=" + program + " %U"));
+        const QString usersNotes = home() + "/.config/Notes";
+        writeFile(usersNotes + "/shopping.txt", QByteArray(6000, 's'));
+        writeFile(home() + "/.local/share/notes/journal.txt", "mine too");
+        const QString config = home() + "/.config/notes-app";
+        const QString cache = home() + "/.cache/notes-app";
+        writeFile(config + "/settings.ini", QByteArray(5000, 'c'));
+        writeFile(cache + "/index", QByteArray(20000, 'i'));
+
+        auto services = UninstallerViewModel::Services::standard();
+        services.storeUpdates = noUpdates;
+        services.feedUpdates = noUpdates;
+        services.flatpakUpdates = noUpdates;
+        services.packageUpdates = noUpdates;
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        QTRY_COMPARE(vm.stateName(), QString("ready"));
+        QTRY_VERIFY(!vm.isScanningLeftovers());
+
+        vm.askRemoval("apps", {launcher}, false);
+        QCOMPARE(vm.removalQuestion().value("kind").toString(), QString("apps"));
+        QTRY_VERIFY(!vm.removalQuestion().value("loading").toBool());
+        QHash<QString, QVariantMap> rows;
+        for (const QVariant &row : vm.removalQuestion().value("leftovers").toList())
+            rows.insert(row.toMap().value("path").toString(), row.toMap());
+        QCOMPARE(QSet<QString>(rows.keyBegin(), rows.keyEnd()), (QSet<QString>{config, cache}));
+        QCOMPARE(rows.value(config).value("bytes").toLongLong(), allocated(config + "/settings.ini"));
+        QCOMPARE(rows.value(cache).value("bytes").toLongLong(), allocated(cache + "/index"));
+        QVERIFY(rows.value(config).value("ticked").toBool() && rows.value(cache).value("ticked").toBool());
+        if (untickConfig) {
+            vm.setQuestionLeftoverTicked(config, false);
+            QCOMPARE(vm.removalQuestion().value("leftoverBytes").toLongLong(), allocated(cache + "/index"));
+        }
+
+        vm.uninstallApps({launcher});
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_VERIFY(!vm.isScanningLeftovers());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        QVERIFY(!there(launcher));
+        QVERIFY(!there(program));
+        QVERIFY(!there(cache));
+        QCOMPARE(there(config), untickConfig);
+        QVERIFY(there(usersNotes + "/shopping.txt"));
+        QVERIFY(there(home() + "/.local/share/notes/journal.txt"));
+        const int items = untickConfig ? 3 : 4;
+        QCOMPARE(ProgressTracker::shared().sessions(), 1);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), items);
+        const QVariantMap result = vm.removalResult();
+        QCOMPARE(result.value("kind").toString(), QString("apps"));
+        QCOMPARE(result.value("removed").toInt(), items);
+        QVERIFY(result.value("canUndo").toBool());
+        QVERIFY2(result.value("message").toString().startsWith(QString("Moved %1 items (").arg(items)),
+                 qPrintable(result.value("message").toString()));
+        QVERIFY(vm.removalQuestion().isEmpty());
+
+        // Undo puts the launcher, its program and its leftovers back and takes the
+        // figures back out of the statistics.
+        vm.undoRemoval();
+        QTRY_VERIFY(there(launcher));
+        QVERIFY(there(program));
+        QVERIFY(there(cache + "/index"));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+        QCOMPARE(vm.removalResult().value("kind").toString(), QString("undo"));
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_COMPARE(vm.apps().size(), 1);
+    }
+
+    // A dropped launcher or AppImage is treated as its row: the screen is handed the row
+    // to ask about, and nothing is removed by the drop itself. A drop that matches no row
+    // says so and removes nothing.
+    void droppedLauncherIsItsRow_data()
+    {
+        QTest::addColumn<QString>("dropped"); // below the home folder
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("the launcher itself") << ".local/share/applications/notes.desktop" << true;
+        QTest::newRow("a copy of the launcher") << "Desktop/notes.desktop" << true;
+        QTest::newRow("the AppImage it runs") << "Applications/Notes.AppImage" << true;
+        QTest::newRow("an AppImage no launcher runs") << "Downloads/Other.AppImage" << false;
+        QTest::newRow("a launcher of no listed program") << "Desktop/stranger.desktop" << false;
+    }
+    void droppedLauncherIsItsRow()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(bool, matches);
+        TrashUndo::resetShared();
+        ProgressTracker::resetShared();
+        const QString appImage = home() + "/Applications/Notes.AppImage";
+        writeFile(appImage, QByteArray(9000, 'n'));
+        const QString launcher = userApps() + "/notes.desktop";
+        writeFile(launcher, entry("Notes", "Exec=" + appImage));
+        writeFile(home() + "/Desktop/notes.desktop", entry("Notes", "Exec=" + appImage));
+        writeFile(home() + "/Desktop/stranger.desktop", entry("Stranger", "Exec=stranger"));
+        writeFile(home() + "/Downloads/Other.AppImage", "x");
+        writeFile(home() + "/.config/Notes/data", "x");
+        auto services = UninstallerViewModel::Services::standard();
+        services.storeUpdates = noUpdates;
+        services.feedUpdates = noUpdates;
+        services.flatpakUpdates = noUpdates;
+        services.packageUpdates = noUpdates;
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        QTRY_COMPARE(vm.stateName(), QString("ready"));
+        QSignalSpy matched(&vm, &UninstallerViewModel::dropMatched);
+        QSignalSpy results(&vm, &UninstallerViewModel::removalResultChanged);
+        vm.uninstallDropped({QUrl::fromLocalFile(home() + "/" + dropped)});
+        QCOMPARE(vm.stateName(), QString("ready")); // nothing starts before the question
+        if (matches) {
+            QTRY_COMPARE(matched.size(), 1);
+            QCOMPARE(matched.first().first().toStringList(), QStringList{launcher});
+        } else {
+            QTRY_COMPARE(results.size(), 1);
+            QCOMPARE(matched.size(), 0);
+            const QString name = dropped.mid(dropped.lastIndexOf('/') + 1);
+            QCOMPARE(vm.removalResult().value("message").toString(),
+                     "1 dropped item matches no listed application, so nothing was removed: " + name);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        for (const QString &kept : {launcher, appImage, home() + "/" + dropped, home() + "/.config/Notes/data"})
+            QVERIFY2(there(kept), qPrintable(kept));
+        QCOMPARE(ProgressTracker::shared().sessions(), 0);
     }
 };
 

@@ -5,12 +5,15 @@
 #include "FakeClock.h"
 #include "FakeTimers.h"
 #include "FakeServices.h"
+#include "engine/HistoryLog.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "platform/UserDefaults.h"
+#include "settings/ByteCount.h"
 #include "settings/Localization.h"
 #include "settingsui/DemoData.h"
 
+#include <QDirIterator>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -18,6 +21,8 @@
 
 #include <atomic>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +66,27 @@ void writeFile(const QString &path, const QByteArray &bytes = QByteArray(5000, '
 }
 
 bool there(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+// What the disk holds for the paths, as du counts it: the allocated bytes of the regular
+// files at or below them, links never followed.
+qint64 onDisk(const QStringList &paths)
+{
+    qint64 total = 0;
+    const auto add = [&total](const QString &file) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            total += qint64(st.st_blocks) * 512;
+    };
+    for (const QString &path : paths) {
+        add(path);
+        if (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir())
+            continue;
+        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            add(it.next());
+    }
+    return total;
+}
 
 } // namespace
 
@@ -744,6 +770,8 @@ private slots:
         vm.loadApps();
         waitReady(vm);
         QCOMPARE(vm.apps().size(), caseName == "copies" ? 3 : 2);
+        const qint64 bundleBytes = onDisk({bundle});
+        const qint64 leftoverBytes = onDisk({cache, prefs});
         vm.setSelectedAppIDList({bundle});
         vm.uninstallSelected();
         QCOMPARE(vm.stateName(), QString("uninstalling"));
@@ -760,13 +788,21 @@ private slots:
         // Leftovers are matched by name: they go to the Trash, never for good.
         QCoreApplication::processEvents();
         QStringList trashed;
+        QList<TrashUndoEntry> entries;
+        for (const auto &op : TrashUndo::shared().operations())
+            entries += op.entries;
         if (const auto pending = TrashUndo::shared().pending())
-            for (const auto &e : pending->entries)
-                trashed.append(e.original);
+            entries += pending->entries;
+        for (const auto &e : entries)
+            trashed.append(e.original);
         trashed.sort();
         QCOMPARE(trashed, leftoversGone ? (QStringList{cache, prefs}) : QStringList{});
-        QCOMPARE(ProgressTracker::shared().totalFreed(), bundleGone ? 700'000 : 0);
-        QCOMPARE(ProgressTracker::shared().itemsRemoved(), bundleGone ? 1 : 0);
+        // One record of what went, as the disk counts it: the bundle and its leftovers.
+        QCOMPARE(ProgressTracker::shared().totalFreed(), (bundleGone ? bundleBytes : 0) + (leftoversGone ? leftoverBytes : 0));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), (bundleGone ? 1 : 0) + (leftoversGone ? 2 : 0));
+        QCOMPARE(ProgressTracker::shared().sessions(), bundleGone ? 1 : 0);
+        QCOMPARE(vm.removalResult().value("removed").toInt(), (bundleGone ? 1 : 0) + (leftoversGone ? 2 : 0));
+        QCOMPARE(vm.removalResult().value("canUndo").toBool(), leftoversGone);
         QVERIFY(vm.selectedAppIDList().isEmpty());
         QCOMPARE(vm.apps().size(), (caseName == "copies" ? 3 : 2) - (bundleGone ? 1 : 0));
     }
@@ -792,30 +828,44 @@ private slots:
         QVERIFY(!there(home() + "/Library/Caches/com.example.tool"));
     }
 
+    // A drop is treated as the rows it stands for: a listed bundle is handed to the
+    // screen to ask about, as the Uninstall button does, and then goes that road. A
+    // bundle that is no row (one lying in Downloads) is never removed, and the drop says
+    // so; the system's own row cannot be uninstalled here.
     void drop_data()
     {
         QTest::addColumn<QStringList>("dropped"); // below the sandbox home
-        QTest::addColumn<bool>("starts");
-        QTest::addColumn<QStringList>("gone");
-        QTest::newRow("document only") << QStringList{"Downloads/notes.txt"} << false << QStringList{};
-        QTest::newRow("upper-case APP") << QStringList{"Downloads/Upper.APP"} << false << QStringList{};
-        QTest::newRow("bundle and document") << QStringList{"Downloads/notes.txt", "Downloads/Dropped.app"} << true
-                                             << QStringList{"Downloads/Dropped.app", "Library/Caches/com.example.dropped"};
-        QTest::newRow("system bundle") << QStringList{"Downloads/System.app"} << true << QStringList{};
+        QTest::addColumn<bool>("matches");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("document only") << QStringList{"Downloads/notes.txt"} << false << QString();
+        QTest::newRow("upper-case APP") << QStringList{"Applications/Upper.APP"} << false << QString();
+        QTest::newRow("listed bundle and a document") << QStringList{"Downloads/notes.txt", "Applications/Dropped.app/"}
+                                                      << true << QString();
+        QTest::newRow("bundle that is no row")
+            << QStringList{"Downloads/Loose.app"} << false
+            << "1 dropped item matches no listed application, so nothing was removed: Loose.app";
+        QTest::newRow("system bundle") << QStringList{"Applications/System.app"} << false
+                                       << "System can't be uninstalled here: the system or its package manager owns it.";
     }
 
     void drop()
     {
         QFETCH(QStringList, dropped);
-        QFETCH(bool, starts);
-        QFETCH(QStringList, gone);
+        QFETCH(bool, matches);
+        QFETCH(QString, message);
         AppRootsFixture roots(home() + "/none", home() + "/Applications");
-        makeBundle(home() + "/Downloads", "Dropped.app", infoPlist("com.example.dropped", "Dropped", {}, "1.0"));
-        makeBundle(home() + "/Downloads", "Upper.APP", infoPlist("com.example.upper", "Upper", {}, "1.0"));
-        makeBundle(home() + "/Downloads", "System.app", infoPlist("com.apple.system", "System", {}, "1.0"));
+        const QString bundle = makeBundle(home() + "/Applications", "Dropped.app", infoPlist("com.example.dropped", "Dropped", {}, "1.0"));
+        makeBundle(home() + "/Applications", "Upper.APP", infoPlist("com.example.upper", "Upper", {}, "1.0"));
+        makeBundle(home() + "/Applications", "System.app", infoPlist("com.apple.system", "System", {}, "1.0"));
+        makeBundle(home() + "/Downloads", "Loose.app", infoPlist("com.example.loose", "Loose", {}, "1.0"));
         writeFile(home() + "/Downloads/notes.txt");
-        for (const char *id : {"com.example.dropped", "com.example.upper", "com.apple.system"})
+        const QString cache = home() + "/Library/Caches/com.example.dropped";
+        for (const char *id : {"com.example.dropped", "com.example.upper", "com.apple.system", "com.example.loose"})
             writeFile(home() + "/Library/Caches/" + QString(id) + "/blob");
+        const QStringList everything{"Applications/Dropped.app", "Applications/Upper.APP", "Applications/System.app",
+                                     "Downloads/Loose.app", "Downloads/notes.txt", "Library/Caches/com.example.dropped",
+                                     "Library/Caches/com.example.upper", "Library/Caches/com.apple.system",
+                                     "Library/Caches/com.example.loose"};
 
         auto services = UninstallerViewModel::Services::standard();
         services.storeUpdates = noUpdates;
@@ -823,19 +873,124 @@ private slots:
         services.flatpakUpdates = noUpdates;
         services.packageUpdates = noUpdates;
         UninstallerViewModel vm(services);
+        vm.loadApps();
+        waitReady(vm);
+        QSignalSpy matched(&vm, &UninstallerViewModel::dropMatched);
         QList<QUrl> urls;
         for (const QString &r : dropped)
             urls.append(QUrl::fromLocalFile(home() + "/" + r));
         vm.uninstallDropped(urls);
-        QCOMPARE(vm.stateName(), starts ? QString("uninstalling") : QString("idle"));
-        if (starts)
-            waitReady(vm);
-        const QStringList everything{"Downloads/Dropped.app", "Downloads/Upper.APP", "Downloads/System.app",
-                                     "Downloads/notes.txt", "Library/Caches/com.example.dropped",
-                                     "Library/Caches/com.example.upper", "Library/Caches/com.apple.system"};
+        QCOMPARE(vm.stateName(), QString("ready")); // the drop itself starts nothing
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(matched.size(), matches ? 1 : 0);
+        QCOMPARE(vm.removalResult().value("message").toString(), message);
         for (const QString &r : everything)
-            QVERIFY2(there(home() + "/" + r) == !gone.contains(r), qPrintable(r));
-        QCOMPARE(ProgressTracker::shared().sessions(), 0); // a drop records no statistics
+            QVERIFY2(there(home() + "/" + r), qPrintable(r));
+        QCOMPARE(ProgressTracker::shared().sessions(), 0);
+        if (!matches)
+            return;
+
+        // The row's own road: the question with its leftovers, then the uninstall.
+        const QStringList ids = matched.first().first().toStringList();
+        QCOMPARE(ids, QStringList{bundle});
+        vm.askRemoval("apps", ids, false);
+        QTRY_VERIFY(!vm.removalQuestion().value("loading").toBool());
+        QCOMPARE(vm.removalQuestion().value("count").toInt(), 1);
+        const QVariantList leftovers = vm.removalQuestion().value("leftovers").toList();
+        QCOMPARE(leftovers.size(), 1);
+        QCOMPARE(leftovers.first().toMap().value("path").toString(), cache);
+        vm.uninstallApps(ids);
+        waitReady(vm);
+        QVERIFY(!there(bundle));
+        QVERIFY(!there(cache));
+        QCOMPARE(ProgressTracker::shared().sessions(), 1);
+        QVERIFY(vm.removalResult().value("canUndo").toBool());
+    }
+
+    // Installers and orphaned leftovers take the removal road: one record in the
+    // statistics and the history of what the disk got back, the result with Undo where
+    // the items went to the Trash, the list without what went; Undo puts them back and
+    // takes the record back out.
+    void listedItemsTakeTheRoad_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how"); // "row": one from its row; "trash" or "shred": all
+        QTest::newRow("installer from its row") << "installers" << "row";
+        QTest::newRow("all installers to the Trash") << "installers" << "trash";
+        QTest::newRow("all installers shredded") << "installers" << "shred";
+        QTest::newRow("leftover from its row") << "leftovers" << "row";
+        QTest::newRow("all leftovers to the Trash") << "leftovers" << "trash";
+    }
+
+    void listedItemsTakeTheRoad()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        ScriptedApps fx;
+        QStringList paths;
+        if (kind == "installers") {
+            for (const QString n : {"Setup.dmg", "tool.deb"}) {
+                const QString path = home() + "/Downloads/" + n;
+                writeFile(path, QByteArray(n == QString("Setup.dmg") ? 9000 : 3000, 'x'));
+                fx.installers.append({QUuid::createUuid(), path, n, 1}); // the listed size is not what is counted
+                paths.append(path);
+            }
+        } else {
+            writeFile(home() + "/.var/app/org.gone.App/data/blob", QByteArray(12000, 'x'));
+            writeFile(home() + "/.config/gone.conf", QByteArray(100, 'x'));
+            fx.orphans = {orphan("org.gone.App", 1, false, home() + "/.var/app/org.gone.App"),
+                          orphan("gone.conf", 1, false, home() + "/.config/gone.conf")};
+            for (const LeftoverItem &o : fx.orphans)
+                paths.append(o.path);
+        }
+        UninstallerViewModel vm(fx.services());
+        vm.loadApps();
+        waitReady(vm);
+        QTRY_COMPARE(kind == "installers" ? vm.installers().size() : vm.orphanedLeftovers().size(), 2);
+        const QStringList chosen = how == "row" ? paths.mid(0, 1) : paths;
+        const qint64 bytes = onDisk(chosen);
+        QSignalSpy results(&vm, &UninstallerViewModel::removalResultChanged);
+        if (kind == "installers" && how == "row")
+            vm.trashInstaller(vm.installers().first().id.toString(QUuid::WithoutBraces));
+        else if (kind == "installers")
+            vm.deleteInstallers(how == "shred");
+        else if (how == "row")
+            vm.deleteOrphanIDs({vm.orphanedLeftovers().first().id}, false);
+        else
+            vm.deleteOrphanIDs({paths}, false);
+        QTRY_COMPARE(results.size(), 1);
+        QCoreApplication::processEvents();
+
+        for (const QString &path : paths)
+            QCOMPARE(there(path), !chosen.contains(path));
+        QCOMPARE(kind == "installers" ? vm.installers().size() : vm.orphanedLeftovers().size(), int(paths.size() - chosen.size()));
+        QCOMPARE(ProgressTracker::shared().sessions(), 1);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), bytes);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), chosen.size());
+        const QList<HistoryLog::Entry> history = HistoryLog::read();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().freed, bytes);
+        const QVariantMap result = vm.removalResult();
+        QCOMPARE(result.value("kind").toString(), kind);
+        const bool shredded = how == "shred";
+        QCOMPARE(result.value("canUndo").toBool(), !shredded);
+        const QString expected = QString(shredded ? "Shredded %1 %2 (%3)." : "Moved %1 %2 (%3) to the Trash.")
+                                     .arg(chosen.size())
+                                     .arg(chosen.size() == 1 ? "item" : "items")
+                                     .arg(byteCountText(bytes));
+        QCOMPARE(result.value("message").toString(), expected);
+        if (shredded)
+            return;
+
+        vm.undoRemoval();
+        QTRY_VERIFY(there(chosen.first()));
+        for (const QString &path : chosen)
+            QVERIFY(there(path));
+        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+        QCOMPARE(vm.removalResult().value("kind").toString(), QString("undo"));
+        // The list is read again and shows them.
+        QTRY_COMPARE(kind == "installers" ? vm.installers().size() : vm.orphanedLeftovers().size(), 2);
     }
 };
 
