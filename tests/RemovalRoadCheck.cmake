@@ -17,12 +17,12 @@ set(allowed
   "modules/smartscan/SmartScanCleanRun.cpp"
   # Quarantine moves a finding into its own store and back; it removes nothing.
   "modules/protection/QuarantineStore.cpp"
+  # A program bundle lying directly in a protected application folder, which only the
+  # bundle deleter may remove (its step is still carried and reported by the road).
+  "modules/applications/AppUninstall.cpp"
   # The updater swaps its own installation folder.
   "settingsui/UpdateSwap.cpp"
   # Not yet on the road (left for the next round; each still asks and records on its own).
-  "modules/applications/AppUninstall.cpp"
-  "modules/applications/DesktopEntries.cpp"
-  "modules/applications/ItemRemoval.cpp"
   "modules/optimization/AutostartEntryMover.cpp"
   "modules/optimization/UnitFileMover.cpp"
   "modules/protection/TraceTrash.cpp"

@@ -224,6 +224,9 @@ void AppDelegate::setUpStatusItem()
         return;
     m_statusItem = std::make_unique<StatusItem>();
     m_statusItem->create();
+    if (m_env.trayAvailable && !m_env.trayAvailable())
+        qInfo("no system tray: the main window stays open, and the figures the tray icon shows (CPU, memory, "
+              "storage) are on its Home page");
     connect(m_statusItem.get(), &StatusItem::clicked, this, &AppDelegate::toggleMenuBarPanel);
     connect(m_statusItem.get(), &StatusItem::openMainWindowRequested, this, [] {
         AppShell::shared().openMainWindow();

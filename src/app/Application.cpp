@@ -2,6 +2,8 @@
 
 #include "app/FrameLog.h"
 #include "app/LaunchSequence.h"
+#include "app/SingleInstance.h"
+#include "platform/DisplayPlatformChoice.h"
 #include "platform/SceneGraphChoice.h"
 
 #include <QApplication>
@@ -20,12 +22,18 @@ int runBrinmoor(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Brinmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("tarvelinstudio.com"));
     QApplication::setApplicationVersion(QStringLiteral(BRINMOOR_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("brinmoor"));
+    QApplication::setDesktopFileName(QStringLiteral("com.tarvelinstudio.Brinmoor"));
+    // Before anything opens the display (the renderer probe's child included).
+    DisplayPlatformChoice::applyAtStart();
     // An OpenGL that rasterizes on the processor is slower than Qt Quick's own software
     // scene graph. The probe forks while the program has one thread, before the
     // application object, and is answered before the first Qt Quick window.
     const std::unique_ptr<SceneGraphChoice::ChildProbe> rendererProbe = SceneGraphChoice::startProbe(argc, argv);
     QApplication app(argc, argv);
+    // One copy per session: a later start hands its command line to the first and ends.
+    SingleInstance instance;
+    if (!instance.start(app.arguments().mid(1)))
+        return 0;
     FrameLog::installIfAsked();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brinmoor/app/assets/AppIcon.svg")));
@@ -36,6 +44,7 @@ int runBrinmoor(int argc, char *argv[])
 
     LaunchSequence launch(engine);
     launch.run();
+    instance.applyOwnRequest();
 
     // For a smoke test of start and quit: BRINMOOR_QUIT_AFTER_MS ends the program.
     bool ok = false;

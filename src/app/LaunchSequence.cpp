@@ -5,6 +5,7 @@
 #include "app/ModuleRegistration.h"
 #include "assistant/EnergyMeter.h"
 #include "monitor/FanController.h"
+#include "platform/LoginItemService.h"
 #include "platform/SystemPower.h"
 #include "settings/AppSettings.h"
 
@@ -43,6 +44,10 @@ void LaunchSequence::run()
             QCoreApplication::quit();
     });
     connect(qGuiApp, &QCoreApplication::aboutToQuit, this, &LaunchSequence::shutdown);
+
+    // The start-at-login entry follows the program when its installation moved.
+    if (LoginItemService::shared().repairIfMoved())
+        qInfo("start at login: the entry now starts %s", qPrintable(QCoreApplication::applicationFilePath()));
 
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brinmoor/MainWindow.qml")));
     m_delegate->applicationDidFinishLaunching();

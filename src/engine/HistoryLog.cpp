@@ -1,6 +1,7 @@
 #include "engine/HistoryLog.h"
 
 #include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 #include "settings/AppSettings.h"
@@ -64,6 +65,23 @@ std::optional<QByteArray> newestPart(const QString &path)
     return file.data;
 }
 
+// Cuts the log to its newest lines; the caller holds the log's lock.
+void trimHeld(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (st.st_size <= HistoryLog::trimThreshold)
+        return;
+    const std::optional<QByteArray> text = newestPart(path);
+    if (!text)
+        return;
+    QList<QByteArray> lines = nonEmptyLines(*text);
+    if (lines.size() > HistoryLog::keptLines)
+        lines = lines.mid(lines.size() - HistoryLog::keptLines);
+    PrivateFile::replace(path, lines.join('\n') + '\n', 0600);
+}
+
 } // namespace
 
 namespace HistoryLog {
@@ -84,6 +102,9 @@ void append(const QString &event, qint64 freed, qint64 items)
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 
     const QString path = filePath();
+    // Another copy of the program on this home may append or trim at the same time: the
+    // line and the trim that may follow it are one step under the log's lock.
+    const FileLock lock(path);
     const QByteArray encoded = QFile::encodeName(path);
     int fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
@@ -101,7 +122,7 @@ void append(const QString &event, qint64 freed, qint64 items)
         writeAll(fd, line);
         ::fchmod(fd, 0600);
         ::close(fd);
-        trimIfNeeded(path);
+        trimHeld(path);
         return;
     }
     if (fd >= 0)
@@ -123,23 +144,13 @@ void append(const QString &event, qint64 freed, qint64 items)
         }
     }
     PrivateFile::replace(path, kept + line, 0600);
-    trimIfNeeded(path);
+    trimHeld(path);
 }
 
 void trimIfNeeded(const QString &path)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    if (st.st_size <= trimThreshold)
-        return;
-    const std::optional<QByteArray> text = newestPart(path);
-    if (!text)
-        return;
-    QList<QByteArray> lines = nonEmptyLines(*text);
-    if (lines.size() > keptLines)
-        lines = lines.mid(lines.size() - keptLines);
-    PrivateFile::replace(path, lines.join('\n') + '\n', 0600);
+    const FileLock lock(path);
+    trimHeld(path);
 }
 
 bool parseLine(const QByteArray &line, Entry &entry)

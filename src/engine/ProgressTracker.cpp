@@ -92,33 +92,12 @@ QString ProgressTracker::monthKey(const QDateTime &when)
 ProgressTracker::ProgressTracker()
     : m_defaults(UserDefaults::standard())
 {
-    m_totalFreed = storedWhole(m_defaults, QStringLiteral("stats.totalFreed"));
-    m_ramFreed = storedWhole(m_defaults, QStringLiteral("stats.ramFreed"));
-    m_itemsRemoved = storedCount(m_defaults, QStringLiteral("stats.items"));
-    m_sessions = storedCount(m_defaults, QStringLiteral("stats.sessions"));
-    m_lastCleanup = m_defaults.dateValue(QStringLiteral("stats.lastCleanup")).value_or(QDateTime());
+    reloadStored();
 
     m_baselineFree = storedWhole(m_defaults, QStringLiteral("stats.baselineFree"));
     if (m_baselineFree < 1) {
         m_baselineFree = homeFreeBytes();
         m_defaults.setDouble(QStringLiteral("stats.baselineFree"), double(m_baselineFree));
-    }
-
-    if (const auto data = m_defaults.dataValue(QStringLiteral("stats.dailyFreed"))) {
-        const QJsonDocument doc = QJsonDocument::fromJson(*data);
-        QMap<QString, qint64> days;
-        bool whole = doc.isObject();
-        const QJsonObject object = doc.object();
-        for (auto it = object.begin(); whole && it != object.end(); ++it) {
-            const std::optional<qint64> v =
-                it.value().isDouble() ? wholeCount(it.value().toDouble()) : std::optional<qint64>();
-            if (!v)
-                whole = false;
-            else
-                days.insert(it.key(), *v);
-        }
-        if (whole)
-            m_dailyFreed = days;
     }
 
     m_shownMonth = monthKey(Clock::now());
@@ -140,6 +119,39 @@ ProgressTracker::ProgressTracker()
         armMidnightTimer();
     });
     armMidnightTimer();
+}
+
+void ProgressTracker::reloadStored()
+{
+    // A total that is not stored keeps its value here (taken back from the history).
+    const UserDefaults &d = m_defaults;
+    if (d.contains(QStringLiteral("stats.totalFreed")))
+        m_totalFreed = storedWhole(d, QStringLiteral("stats.totalFreed"));
+    if (d.contains(QStringLiteral("stats.ramFreed")))
+        m_ramFreed = storedWhole(d, QStringLiteral("stats.ramFreed"));
+    if (d.contains(QStringLiteral("stats.items")))
+        m_itemsRemoved = storedCount(d, QStringLiteral("stats.items"));
+    if (d.contains(QStringLiteral("stats.sessions")))
+        m_sessions = storedCount(d, QStringLiteral("stats.sessions"));
+    if (const std::optional<QDateTime> last = d.dateValue(QStringLiteral("stats.lastCleanup")))
+        m_lastCleanup = *last;
+    if (const auto data = d.dataValue(QStringLiteral("stats.dailyFreed"))) {
+        const QJsonDocument doc = QJsonDocument::fromJson(*data);
+        QMap<QString, qint64> days;
+        bool whole = doc.isObject();
+        const QJsonObject object = doc.object();
+        for (auto it = object.begin(); whole && it != object.end(); ++it) {
+            const std::optional<qint64> v =
+                it.value().isDouble() ? wholeCount(it.value().toDouble()) : std::optional<qint64>();
+            if (!v)
+                whole = false;
+            else
+                days.insert(it.key(), *v);
+        }
+        if (whole)
+            m_dailyFreed = days;
+    }
+
 }
 
 void ProgressTracker::armMidnightTimer()
@@ -187,13 +199,17 @@ void ProgressTracker::record(qint64 freed, qint64 items)
     const QDateTime now = Clock::now();
     freed = std::max<qint64>(0, freed);
     items = std::max<qint64>(0, items);
-    m_totalFreed = saturatingAdd(m_totalFreed, freed);
-    m_itemsRemoved = saturatingAdd(m_itemsRemoved, items);
-    m_sessions = saturatingAdd(m_sessions, 1);
-    m_lastCleanup = now;
-    qint64 &day = m_dailyFreed[dayKey(now)];
-    day = saturatingAdd(day, freed);
-    save();
+    // Added to the totals as stored, which another copy of the program may have raised.
+    m_defaults.update([&] {
+        reloadStored();
+        m_totalFreed = saturatingAdd(m_totalFreed, freed);
+        m_itemsRemoved = saturatingAdd(m_itemsRemoved, items);
+        m_sessions = saturatingAdd(m_sessions, 1);
+        m_lastCleanup = now;
+        qint64 &day = m_dailyFreed[dayKey(now)];
+        day = saturatingAdd(day, freed);
+        save();
+    });
 
     Q_EMIT totalFreedChanged();
     Q_EMIT itemsRemovedChanged();
@@ -220,13 +236,16 @@ void ProgressTracker::takeBack(qint64 freed, qint64 items, const QDateTime &coun
     items = std::max<qint64>(0, items);
     if (freed < 1 && items < 1)
         return;
-    m_totalFreed = std::max<qint64>(0, m_totalFreed - std::min(freed, m_totalFreed));
-    m_itemsRemoved = std::max<qint64>(0, m_itemsRemoved - std::min(items, m_itemsRemoved));
-    // The day the clean was counted gives back what it can; a day never goes below 0.
-    const QString key = dayKey(counted.isValid() ? counted : Clock::now());
-    if (auto day = m_dailyFreed.find(key); day != m_dailyFreed.end())
-        *day -= std::min(freed, *day);
-    save();
+    m_defaults.update([&] {
+        reloadStored();
+        m_totalFreed = std::max<qint64>(0, m_totalFreed - std::min(freed, m_totalFreed));
+        m_itemsRemoved = std::max<qint64>(0, m_itemsRemoved - std::min(items, m_itemsRemoved));
+        // The day the clean was counted gives back what it can; a day never goes below 0.
+        const QString key = dayKey(counted.isValid() ? counted : Clock::now());
+        if (auto day = m_dailyFreed.find(key); day != m_dailyFreed.end())
+            *day -= std::min(freed, *day);
+        save();
+    });
 
     Q_EMIT totalFreedChanged();
     Q_EMIT itemsRemovedChanged();
@@ -257,8 +276,12 @@ void ProgressTracker::recordRAM(qint64 freed)
 {
     if (freed < 1)
         return;
-    m_ramFreed = saturatingAdd(m_ramFreed, freed);
-    m_defaults.setDouble(QStringLiteral("stats.ramFreed"), double(m_ramFreed));
+    m_defaults.update([&] {
+        if (m_defaults.contains(QStringLiteral("stats.ramFreed")))
+            m_ramFreed = storedWhole(m_defaults, QStringLiteral("stats.ramFreed"));
+        m_ramFreed = saturatingAdd(m_ramFreed, freed);
+        m_defaults.setDouble(QStringLiteral("stats.ramFreed"), double(m_ramFreed));
+    });
     Q_EMIT ramFreedChanged();
 }
 

@@ -94,6 +94,8 @@ Q_SIGNALS:
 private:
     ProgressTracker();
     void save();
+    // The totals as stored now.
+    void reloadStored();
     qint64 monthSum(const QString &month) const;
     void armMidnightTimer();
 

@@ -8,6 +8,7 @@
 #include "engine/TrashUndoRecovery.h"
 #include "engine/TrashUsage.h"
 #include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 #include "platform/TrashBin.h"
@@ -496,17 +497,67 @@ std::optional<QList<TrashUndoOperation>> TrashUndo::decode(const QByteArray &jso
     return TrashUndoFormat::decode(json);
 }
 
+bool TrashUndo::mergeStoredLocked()
+{
+    const PrivateFile::ReadResult file = PrivateFile::read(m_storePath, maximumLogBytes);
+    if (!file.ok())
+        return false;
+    const std::optional<QList<TrashUndoOperation>> stored = decode(file.data);
+    if (!stored)
+        return false;
+    QSet<QUuid> storedNow;
+    for (const TrashUndoOperation &op : *stored)
+        storedNow.insert(op.id);
+    QSet<QUuid> mine;
+    for (const TrashUndoOperation &op : std::as_const(m_operations))
+        mine.insert(op.id);
+    // Removed by the other copy: in the log when this copy last saw it, gone from it now.
+    const qsizetype before = m_operations.size();
+    m_operations.removeIf([&](const TrashUndoOperation &op) {
+        return m_storedIds.contains(op.id) && !storedNow.contains(op.id);
+    });
+    bool changed = m_operations.size() != before;
+    // Added by the other copy: in the log now, never seen here.
+    for (const TrashUndoOperation &op : *stored) {
+        if (mine.contains(op.id) || m_storedIds.contains(op.id))
+            continue;
+        const auto at = std::upper_bound(m_operations.begin(), m_operations.end(), op.date,
+                                         [](const QDateTime &date, const TrashUndoOperation &o) { return date < o.date; });
+        m_operations.insert(at, op);
+        changed = true;
+    }
+    if (changed)
+        trimOperations();
+    return changed;
+}
+
 void TrashUndo::save()
 {
-    publishCounted();
     // The program's folder is private, whoever creates it.
-    if (!Folders::ensureProgramFolder())
-        return;
-    if (!PrivateFile::replace(m_storePath, encode(m_operations), 0600)) {
-        journal().flush(); // the journal stays the record of what the log lacks
+    if (!Folders::ensureProgramFolder()) {
+        publishCounted();
         return;
     }
+    // Another copy of the program on this home may save the log too: its changes are
+    // taken in, under the log's lock, before this copy's list replaces the file.
+    bool merged = false;
+    {
+        const FileLock lock(m_storePath);
+        merged = mergeStoredLocked();
+        publishCounted();
+        if (!PrivateFile::replace(m_storePath, encode(m_operations), 0600)) {
+            journal().flush(); // the journal stays the record of what the log lacks
+            return;
+        }
+        m_storedIds.clear();
+        for (const TrashUndoOperation &op : std::as_const(m_operations))
+            m_storedIds.insert(op.id);
+    }
     compactJournal();
+    if (merged) {
+        emit operationsChanged();
+        publishCanUndo();
+    }
 }
 
 void TrashUndo::compactJournal()
@@ -539,6 +590,9 @@ void TrashUndo::load()
         if (const auto decoded = decode(file.data))
             m_operations = *decoded;
     }
+    m_storedIds.clear();
+    for (const TrashUndoOperation &op : std::as_const(m_operations))
+        m_storedIds.insert(op.id);
     if (recoverJournal()) {
         trimOperations();
         save();

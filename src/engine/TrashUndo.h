@@ -183,6 +183,10 @@ private:
     void trimOperations();
     // Saves the log; then the journal drops what the log holds.
     void save();
+    // Takes in what another copy of the program changed in the log since this copy last
+    // read or wrote it: operations it added join, operations it removed go. True when
+    // the list changed. The caller holds the log's lock.
+    bool mergeStoredLocked();
     // Rewrites the journal without what the log holds.
     void compactJournal();
     void load();
@@ -209,6 +213,8 @@ private:
     static void removeTrashRecord(const TrashUndoEntry &entry);
 
     QList<TrashUndoOperation> m_operations;
+    // The ids in the log as this copy last read or wrote it.
+    QSet<QUuid> m_storedIds;
     QString m_message;
     std::optional<Pending> m_pending;
     QDateTime m_commitDue;

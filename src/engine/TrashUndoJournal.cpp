@@ -2,14 +2,19 @@
 
 #include "engine/TrashUndo.h"
 #include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,22 +88,35 @@ std::pair<QByteArray, QString> TrashUndoJournal::contents()
 {
     QMutexLocker lock(&m_mutex);
     const PrivateFile::ReadResult file = PrivateFile::read(TrashUndo::journalPath(), TrashUndo::maximumJournalBytes);
-    return {file.ok() ? file.data : QByteArray(), m_session};
+    return {file.ok() ? withoutOtherRuns(file.data) : QByteArray(), m_session};
 }
 
 void TrashUndoJournal::compact(const std::function<bool(const JournalLine &)> &held)
 {
     QMutexLocker lock(&m_mutex);
     const QString path = TrashUndo::journalPath();
+    // No other copy appends between the read and the rename.
+    const FileLock journalLock(path);
     const PrivateFile::ReadResult file = PrivateFile::read(path, TrashUndo::maximumJournalBytes);
     if (file.status == PrivateFile::ReadStatus::missing)
         return;
     QByteArray kept;
     if (file.ok()) {
+        QHash<QString, bool> running;
         for (const QByteArray &text : file.data.split('\n')) {
             const std::optional<JournalLine> line = TrashUndoFormat::decodeLine(text);
-            if (!line || line->session != m_session)
+            if (!line)
                 continue;
+            if (line->session != m_session) {
+                // Another copy's run: kept while it runs, dropped once it ended (its
+                // lines were taken into the log at this run's start).
+                auto known = running.constFind(line->session);
+                if (known == running.constEnd())
+                    known = running.insert(line->session, sessionRunning(line->session));
+                if (*known)
+                    kept += text + '\n';
+                continue;
+            }
             const bool needed = line->isCount()           ? !held(*line)
                                 : line->trashed.isEmpty() ? m_inFlight.contains(line->move)
                                                           : !held(*line);
@@ -124,6 +142,12 @@ void TrashUndoJournal::reset()
 {
     QMutexLocker lock(&m_mutex);
     closeFile();
+    if (m_sessionFd >= 0) {
+        ::unlink(QFile::encodeName(sessionMarkerPath(m_markedSession)).constData());
+        ::close(m_sessionFd);
+        m_sessionFd = -1;
+        m_markedSession.clear();
+    }
     m_current.reset();
     m_inFlight.clear();
     m_session = newSession();
@@ -161,6 +185,8 @@ void TrashUndoJournal::moveEnded(const Ticket &ticket)
 
 void TrashUndoJournal::append(const JournalLine &line)
 {
+    // Other copies append beside this one; none rewrites the journal meanwhile.
+    const FileLock journalLock(TrashUndo::journalPath(), FileLock::shared);
     if (!ensureOpen())
         return;
     if (!writeAll(m_fd, TrashUndoFormat::encodeLine(line))) {
@@ -237,6 +263,7 @@ bool TrashUndoJournal::ensureOpen()
     }
     if (last != '\n')
         writeAll(fd, "\n");
+    markSessionRunning();
     m_fd = fd;
     m_path = path;
     m_unsynced = 0;
@@ -252,4 +279,76 @@ void TrashUndoJournal::closeFile()
     }
     m_fd = -1;
     m_unsynced = 0;
+}
+
+QString TrashUndoJournal::sessionMarkerPath(const QString &session)
+{
+    return Folders::programFile(QStringLiteral("sessions/") + session);
+}
+
+void TrashUndoJournal::markSessionRunning()
+{
+    if (m_sessionFd >= 0 && m_markedSession == m_session)
+        return;
+    const QString folder = Folders::programFile(QStringLiteral("sessions"));
+    if (!Folders::makePrivateFolder(folder, 0700))
+        return;
+    const QByteArray path = QFile::encodeName(sessionMarkerPath(m_session));
+    // A copy that finds the marker unlocked removes it: the lock is taken on the name
+    // that is still there.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        struct stat byName {};
+        struct stat open {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &byName) == 0
+            && open.st_dev == byName.st_dev && open.st_ino == byName.st_ino) {
+            m_sessionFd = fd;
+            m_markedSession = m_session;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+bool TrashUndoJournal::sessionRunning(const QString &session)
+{
+    // The session is read from the journal: only the form this program writes names a file.
+    static const QRegularExpression form(QStringLiteral("^[0-9a-z]{1,16}-[0-9]{1,10}$"));
+    if (!form.match(session).hasMatch())
+        return false;
+    const QByteArray path = QFile::encodeName(sessionMarkerPath(session));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!held)
+        ::unlink(path.constData()); // the run ended without removing it
+    ::close(fd);
+    return held;
+}
+
+QByteArray TrashUndoJournal::withoutOtherRuns(const QByteArray &text) const
+{
+    QByteArray kept;
+    QHash<QString, bool> running;
+    for (const QByteArray &raw : text.split('\n')) {
+        const std::optional<JournalLine> line = TrashUndoFormat::decodeLine(raw);
+        if (line && line->session != m_session) {
+            auto known = running.constFind(line->session);
+            if (known == running.constEnd())
+                known = running.insert(line->session, sessionRunning(line->session));
+            if (*known)
+                continue;
+        }
+        if (!raw.isEmpty())
+            kept += raw + '\n';
+    }
+    return kept;
 }

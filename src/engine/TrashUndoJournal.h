@@ -85,8 +85,23 @@ private:
 
     void closeFile();
 
+    // Another copy of the program on this home keeps its own run's lines in the same
+    // journal: while that copy runs, they are neither compacted away nor taken for the
+    // lines of a run that ended. A run marks itself with a locked file named after its
+    // session in the "sessions" folder; the kernel drops the lock when the run ends.
+    void markSessionRunning();
+    static QString sessionMarkerPath(const QString &session);
+    static bool sessionRunning(const QString &session);
+    // The lines that are not another running copy's.
+    QByteArray withoutOtherRuns(const QByteArray &text) const;
+
     QMutex m_mutex;
     int m_fd = -1;
+    // The journal's lock file (shared while a line is appended, exclusive while the
+    // journal is rewritten) and this run's session marker.
+    int m_lockFd = -1;
+    int m_sessionFd = -1;
+    QString m_markedSession;
     QString m_path;
     int m_unsynced = 0;
     QString m_session = newSession();

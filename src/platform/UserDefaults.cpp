@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 #include "platform/VariantKinds.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QPointer>
 #include <QTimeZone>
 
 #include <cmath>
@@ -308,6 +310,7 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     {
         QWriteLocker lock(&m_lock);
         m_values.insert(key, *encoded);
+        m_changedKeys.insert(key);
         scheduleWriteLocked();
     }
     Q_EMIT changed(key);
@@ -321,6 +324,7 @@ void UserDefaults::remove(const QString &key)
         if (!m_values.contains(key))
             return;
         m_values.remove(key);
+        m_changedKeys.insert(key);
         scheduleWriteLocked();
     }
     Q_EMIT changed(key);
@@ -333,7 +337,10 @@ bool UserDefaults::removeDomain()
         QWriteLocker lock(&m_lock);
         m_values = QJsonObject();
         m_dirty = false;
+        m_changedKeys.clear();
         gone = QFile::remove(m_path) || !QFileInfo(m_path).exists();
+        // Its lock goes with it, so that the emptied folder can go too.
+        QFile::remove(FileLock::lockPathFor(m_path));
     }
     Q_EMIT changed(QString());
     return gone;
@@ -370,11 +377,65 @@ void UserDefaults::scheduleWriteLocked()
         Qt::QueuedConnection);
 }
 
-bool UserDefaults::writeLocked()
+bool UserDefaults::mergeFromFileLocked()
+{
+    const PrivateFile::ReadResult file = PrivateFile::read(m_path, maximumFileBytes);
+    if (!file.ok())
+        return false;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    QJsonObject merged = doc.object();
+    for (const QString &key : std::as_const(m_changedKeys)) {
+        const auto mine = m_values.constFind(key);
+        if (mine == m_values.constEnd())
+            merged.remove(key);
+        else
+            merged.insert(key, *mine);
+    }
+    if (merged == m_values)
+        return false;
+    m_values = merged;
+    return true;
+}
+
+void UserDefaults::update(const std::function<void()> &change)
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    Folders::makePrivateFolder(folder, 0700);
+    const FileLock fileLock(m_path);
+    bool othersChanged = false;
+    {
+        QWriteLocker lock(&m_lock);
+        othersChanged = mergeFromFileLocked();
+    }
+    change();
+    {
+        QWriteLocker lock(&m_lock);
+        writeLocked(true);
+    }
+    if (othersChanged)
+        Q_EMIT changed(QString());
+}
+
+bool UserDefaults::writeLocked(bool fileLockHeld)
 {
     m_dirty = false;
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!Folders::makePrivateFolder(folder, 0700))
         return false;
+    std::optional<FileLock> fileLock;
+    if (!fileLockHeld)
+        fileLock.emplace(m_path);
+    // What another copy wrote since stays, but for the keys this copy changed.
+    if (mergeFromFileLocked()) {
+        QPointer<UserDefaults> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                Q_EMIT self->changed(QString());
+        }, Qt::QueuedConnection);
+    }
+    m_changedKeys.clear();
     return PrivateFile::replace(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented), 0600);
 }

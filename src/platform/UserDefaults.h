@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QReadWriteLock>
 #include <QStringList>
+#include <QSet>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // The program's user-defaults domain: a typed key/value store kept as JSON in
@@ -18,6 +20,10 @@
 // once where there is no event loop); the file is written so that a link in its place
 // is replaced, never followed. A file larger than maximumFileBytes is not read: it is
 // kept aside like a damaged one.
+// Other copies of the program may share the file (a second session on the same home):
+// a write takes the file's lock, reads what is there and changes only the keys this copy
+// changed, taking the others' values as they now are; `update` makes a read and a change
+// of the same keys (a running total) one step that no other copy's write can come between.
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -66,6 +72,9 @@ public:
     bool removeDomain();
     // Writes what is not yet written now; true on success.
     bool synchronize();
+    // Under the file's lock: takes in what other copies wrote, runs `change` (which reads
+    // and sets values of this domain) and writes at once.
+    void update(const std::function<void()> &change);
 
 Q_SIGNALS:
     // The user-defaults change notification: one key changed, or (empty key) many.
@@ -74,7 +83,10 @@ Q_SIGNALS:
 private:
     void load();
     void scheduleWriteLocked();
-    bool writeLocked();
+    bool writeLocked(bool fileLockHeld = false);
+    // Takes in the file's values for every key this copy has not changed since its last
+    // write; true when that changed a value.
+    bool mergeFromFileLocked();
     static std::optional<QJsonValue> encode(const QVariant &value);
     static QVariant decode(const QJsonValue &value);
 
@@ -82,5 +94,7 @@ private:
     mutable QReadWriteLock m_lock;
     QJsonObject m_values;
     bool m_dirty = false;
+    // The keys set or removed since the last write.
+    QSet<QString> m_changedKeys;
     bool m_writeScheduled = false;
 };

@@ -7,6 +7,9 @@
 #include "engine/HistoryLog.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
+#include "engine/TrashUndoFormat.h"
+#include "engine/TrashUndoJournal.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
@@ -17,8 +20,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +58,68 @@ QByteArray historyLine(const char *date, const QByteArray &freed, const QByteArr
 }
 
 constexpr qint64 largest = std::numeric_limits<qint64>::max();
+
+// Another process that holds an flock on a file (as another copy of the program would)
+// until it is let go or destroyed.
+class LockHolder
+{
+public:
+    LockHolder(const QString &path, int operation)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        const QByteArray encoded = QFile::encodeName(path);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT, 0600);
+            const char answer = fd >= 0 && ::flock(fd, operation) == 0 ? 'L' : 'F';
+            (void)!::write(ready[1], &answer, 1);
+            char ignored;
+            (void)!::read(release[0], &ignored, 1); // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char answer = 0;
+        m_locked = ::read(ready[0], &answer, 1) == 1 && answer == 'L';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { letGo(); }
+    bool locked() const { return m_locked; }
+    void letGo()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
+QByteArray journalLine(const QString &session, qint64 move, const QString &name)
+{
+    TrashUndoFormat::JournalLine line;
+    line.session = session;
+    line.move = move;
+    line.batch = QUuid::createUuid();
+    line.label = QStringLiteral("Smart Scan");
+    line.date = QDateTime::currentDateTimeUtc();
+    line.original = Folders::home() + "/" + name;
+    line.trashed = Folders::home() + "/.local/share/Trash/files/" + name;
+    line.bytes = 10;
+    return TrashUndoFormat::encodeLine(line);
+}
 
 } // namespace
 
@@ -248,18 +316,19 @@ private Q_SLOTS:
         QCOMPARE(kept.first() + '\n', filler);
     }
 
-    // The writes of one turn of the event loop reach the disk once, at its end.
+    // The writes of one turn of the event loop reach the disk once, at its end. (A
+    // clean's statistics are written at once, under the file's lock: see below.)
     void writesOfOneTurnAreGathered()
     {
         UserDefaults &d = UserDefaults::standard();
         d.setBool("app.before", true);
+        FakeClock clock;
+        ProgressTracker::shared().record(5000, 3);
         QVERIFY(d.synchronize());
         const QString path = UserDefaults::standardFilePath();
         const ino_t before = statOf(path).st_ino;
         QVERIFY(before != 0);
 
-        FakeClock clock;
-        ProgressTracker::shared().record(5000, 3); // several keys
         for (int i = 0; i < 5; ++i)
             d.setInteger(QStringLiteral("app.n%1").arg(i), i);
         QCOMPARE(statOf(path).st_ino, before); // nothing written yet
@@ -269,6 +338,151 @@ private Q_SLOTS:
         QCOMPARE(stored.value("app.n4").toInteger(), 4);
         QCOMPARE(stored.value("stats.items").toInteger(), 3);
         QVERIFY(stored.contains("stats.dailyFreed"));
+    }
+
+    // --- two copies of the program on one home ---------------------------------------
+
+    // A lock another process holds keeps an exclusive taker out until it is let go; two
+    // shared takers stand side by side.
+    void fileLockKeepsOtherCopiesOut_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("exclusive against exclusive") << LOCK_EX << int(FileLock::exclusive) << true;
+        QTest::newRow("exclusive against shared") << LOCK_SH << int(FileLock::exclusive) << true;
+        QTest::newRow("shared against exclusive") << LOCK_EX << int(FileLock::shared) << true;
+        QTest::newRow("shared beside shared") << LOCK_SH << int(FileLock::shared) << false;
+    }
+    void fileLockKeepsOtherCopiesOut()
+    {
+        QFETCH(int, held);
+        QFETCH(int, wanted);
+        QFETCH(bool, waits);
+        QVERIFY(Folders::ensureProgramFolder());
+        const QString guarded = Folders::programFile("guarded.json");
+        LockHolder other(FileLock::lockPathFor(guarded), held);
+        QVERIFY(other.locked());
+        {
+            const FileLock lock(guarded, FileLock::Mode(wanted), 100);
+            QCOMPARE(lock.held(), !waits);
+        }
+        other.letGo();
+        const FileLock lock(guarded, FileLock::Mode(wanted), 100);
+        QVERIFY(lock.held());
+    }
+
+    // Each copy writes only the keys it changed: what the other wrote in between stays,
+    // a key the other removed stays removed, and a running total adds up.
+    void defaultsOfTwoCopiesAreMerged()
+    {
+        const QString path = Folders::configHome() + "/Brinmoor/shared.json";
+        UserDefaults one(path);
+        UserDefaults two(path);
+        one.setString("one.name", "first");
+        one.setBool("both.flag", true);
+        QVERIFY(one.synchronize());
+        two.setString("two.name", "second"); // two never read one.name
+        QVERIFY(two.synchronize());
+        QJsonObject stored = QJsonDocument::fromJson(readAll(path)).object();
+        QCOMPARE(stored.value("one.name").toString(), QStringLiteral("first"));
+        QCOMPARE(stored.value("two.name").toString(), QStringLiteral("second"));
+        QCOMPARE(two.stringValue("one.name"), QStringLiteral("first")); // taken in
+
+        two.remove("both.flag");
+        QVERIFY(two.synchronize());
+        one.setString("one.name", "again"); // one still holds both.flag
+        QVERIFY(one.synchronize());
+        stored = QJsonDocument::fromJson(readAll(path)).object();
+        QVERIFY(!stored.contains("both.flag"));
+        QCOMPARE(stored.value("one.name").toString(), QStringLiteral("again"));
+        QCOMPARE(stored.value("two.name").toString(), QStringLiteral("second"));
+
+        for (UserDefaults *copy : {&one, &two, &one}) {
+            copy->update([copy] { copy->setInteger("count", copy->integerValue("count").value_or(0) + 5); });
+        }
+        QCOMPARE(QJsonDocument::fromJson(readAll(path)).object().value("count").toInteger(), 15);
+    }
+
+    // A clean counted by another copy since this one read the statistics is added to,
+    // not written over.
+    void statisticsAddUpAcrossCopies()
+    {
+        FakeClock clock;
+        ProgressTracker &tracker = ProgressTracker::shared();
+        tracker.record(5000, 3);
+        UserDefaults other(UserDefaults::standardFilePath());
+        other.update([&other] {
+            other.setDouble("stats.totalFreed", other.doubleValue("stats.totalFreed").value_or(0) + 1000);
+            other.setInteger("stats.items", other.integerValue("stats.items").value_or(0) + 2);
+        });
+        tracker.record(500, 1);
+        const QJsonObject stored = QJsonDocument::fromJson(readAll(UserDefaults::standardFilePath())).object();
+        QCOMPARE(stored.value("stats.totalFreed").toInteger(), 6500);
+        QCOMPARE(stored.value("stats.items").toInteger(), 6);
+        QCOMPARE(tracker.totalFreed(), 6500);
+    }
+
+    // The undo log: an operation another copy saved joins this copy's list, and one it
+    // removed (undone there) is not written back.
+    void undoLogKeepsTheOtherCopysChanges()
+    {
+        TrashUndo &undo = TrashUndo::shared();
+        const QString home = Folders::home();
+        const QString trash = home + "/.local/share/Trash/files/";
+        undo.record(home + "/a.log", trash + "a.log", "Smart Scan", 10);
+        undo.commitPending();
+        const QString log = Folders::programFile("trash-undo.json");
+        std::optional<QList<TrashUndoOperation>> stored = TrashUndo::decode(readAll(log));
+        QVERIFY(stored && stored->size() == 1);
+
+        TrashUndoOperation theirs{QUuid::createUuid(), "Duplicates", QDateTime::currentDateTimeUtc(),
+                                  {TrashUndoEntry{home + "/b.iso", trash + "b.iso", 20}}};
+        writeFile(log, TrashUndo::encode(*stored + QList<TrashUndoOperation>{theirs}));
+        undo.record(home + "/c.log", trash + "c.log", "Large & Old Files", 30);
+        undo.commitPending();
+        stored = TrashUndo::decode(readAll(log));
+        QVERIFY(stored);
+        QStringList labels;
+        for (const TrashUndoOperation &op : *stored)
+            labels << op.label;
+        QCOMPARE(labels, (QStringList{"Smart Scan", "Duplicates", "Large & Old Files"}));
+        QCOMPARE(undo.operationsForView().size(), 3);
+
+        stored->removeAt(1); // undone by the other copy
+        writeFile(log, TrashUndo::encode(*stored));
+        undo.record(home + "/d.log", trash + "d.log", "Smart Scan", 40);
+        undo.commitPending();
+        stored = TrashUndo::decode(readAll(log));
+        QVERIFY(stored);
+        labels.clear();
+        for (const TrashUndoOperation &op : *stored)
+            labels << op.label;
+        QCOMPARE(labels, (QStringList{"Smart Scan", "Large & Old Files", "Smart Scan"}));
+    }
+
+    // The journal: the lines of another copy that still runs survive this copy's
+    // rewrite and are not taken for a run that ended; those of a run that ended go.
+    void journalKeepsTheLinesOfACopyThatRuns()
+    {
+        TrashUndoJournal &journal = TrashUndoJournal::instance();
+        journal.reset();
+        QVERIFY(Folders::makePrivateFolder(Folders::programFile("sessions")));
+        LockHolder running(Folders::programFile("sessions/abc123-4242"), LOCK_EX);
+        QVERIFY(running.locked());
+        const QByteArray theirs = journalLine("abc123-4242", 1, "theirs.log");
+        const QByteArray ended = journalLine("zzz999-77", 1, "ended.log");
+        writeFile(TrashUndo::journalPath(), theirs + ended);
+
+        QCOMPARE(journal.contents().first, ended);
+        journal.compact([](const TrashUndoFormat::JournalLine &) { return false; });
+        QCOMPARE(readAll(TrashUndo::journalPath()), theirs);
+
+        running.letGo();
+        QCOMPARE(journal.contents().first, theirs); // now a run that ended
+        journal.compact([](const TrashUndoFormat::JournalLine &) { return false; });
+        QCOMPARE(readAll(TrashUndo::journalPath()), QByteArray());
+        QVERIFY(!QFile::exists(Folders::programFile("sessions/abc123-4242")));
     }
 
     // The reader's cap holds whatever the file claims.

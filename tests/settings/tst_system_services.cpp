@@ -126,6 +126,65 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, line);
         QCOMPARE(XdgAutostartService::execLine(path), line);
+        // What the entry says is read back as the same program.
+        QCOMPARE(XdgAutostartService::programOfExecLine(line + " --module smartscan"), path);
+    }
+
+    // At start the entry is pointed at the running program when the one it names is gone
+    // (the installation moved) or when an installed copy runs and the entry names a
+    // build; an entry that is turned off, or that names another program still there while
+    // a build runs, stays as it is.
+    void autostartEntryFollowsAMovedInstallation_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("runningInstalled");
+        QTest::addColumn<bool>("turnedOff");
+        QTest::addColumn<bool>("repaired");
+        QTest::newRow("named program gone") << "gone" << false << false << true;
+        QTest::newRow("names the running program") << "self" << false << false << false;
+        QTest::newRow("names another build, a build runs") << "build" << false << false << false;
+        QTest::newRow("names a build, an installed copy runs") << "build" << true << false << true;
+        QTest::newRow("names another installed copy") << "installed" << true << false << false;
+        QTest::newRow("turned off") << "gone" << false << true << false;
+    }
+    void autostartEntryFollowsAMovedInstallation()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, runningInstalled);
+        QFETCH(bool, turnedOff);
+        QFETCH(bool, repaired);
+        FixtureTree tree;
+        const auto program = [&tree](const QString &relative, bool installed) {
+            const QString path = tree.file(relative + "/bin/brinmoor", "#!/bin/sh\n");
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            if (installed)
+                tree.file(relative + "/brinmoor-app", "marker\n");
+            return path;
+        };
+        const QString running = program("running", runningInstalled);
+        const QString build = program("build", false);
+        const QString installed = program("installed", true);
+        const QString target = named == "gone" ? tree.path("moved/bin/brinmoor")
+                               : named == "self" ? running
+                               : named == "build" ? build
+                                                  : installed;
+        FixtureTree autostart(Folders::configHome() + "/autostart");
+        const QByteArray before = "[Desktop Entry]\nType=Application\nName=Brinmoor\nExec="
+                                  + XdgAutostartService::execLine(target).toUtf8() + "\n"
+                                  + (turnedOff ? "Hidden=true\n" : "");
+        autostart.file("brinmoor.desktop", before);
+
+        XdgAutostartService service(running);
+        QCOMPARE(service.repairIfMoved(), repaired);
+        const QByteArray after = readAll(XdgAutostartService::entryPath());
+        if (!repaired) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QVERIFY2(after.contains("Exec=" + XdgAutostartService::execLine(running).toUtf8() + "\n"), after.constData());
+        QCOMPARE(service.status(), int(LoginItemService::Enabled));
+        // Repaired once, it stays.
+        QVERIFY(!service.repairIfMoved());
     }
 
     void setLaunchAtLoginFollowsTheState_data()
