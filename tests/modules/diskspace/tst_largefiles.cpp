@@ -404,7 +404,8 @@ private Q_SLOTS:
         QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
     }
 
-    // One file: it leaves, its tick stays, nothing is recorded; a later trashSelected
+    // One file: it leaves, its tick stays, it is recorded once and the result line
+    // offers Undo; a later trashSelected
     // finds nothing for the tick. A failed move keeps the row and counts nothing; a
     // failed move of a file that is gone drops the row.
     void trashOneAndFailures()
@@ -431,7 +432,8 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(names(vm.results()), (QStringList{"stuck.iso", "vanished.iso"}));
         QCOMPARE(vm.selectedFileIDList(), QStringList{keptId});
-        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QVERIFY(vm.lastRemoval().value("message").toString().startsWith(QStringLiteral("Moved 1 item")));
 
         vm.trashSelected(); // the tick names no result any more
         QCOMPARE(moves.load(), 1);
@@ -444,8 +446,9 @@ private Q_SLOTS:
         QCOMPARE(finished.last().at(0).toInt(), 0);
         QCOMPARE(names(vm.results()), QStringList{"stuck.iso"});
         QVERIFY(QFileInfo::exists(stuck));
-        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
-        QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1); // the failed ones add nothing
+        // The failed move keeps its row and says why.
+        QVERIFY(vm.lastRemoval().value("message").toString().contains(QStringLiteral("stuck.iso (")));
     }
 
     // A failed move drops the row only when nothing is left at the path; a file that can

@@ -138,7 +138,7 @@ Item {
         objectName: "contentArea"
         anchors.top: controls.bottom
         anchors.topMargin: 8
-        anchors.bottom: actionButton.top
+        anchors.bottom: removalResult.top
         anchors.bottomMargin: 12
         width: parent.width
         clip: true
@@ -316,5 +316,18 @@ Item {
             if (action === "move")
                 root.vm.trashSelected()
         }
+    }
+
+    // What the last move did, with Undo.
+    RemovalResultBar {
+        id: removalResult
+        objectName: "removalResult"
+        anchors.bottom: actionButton.top
+        anchors.bottomMargin: visible ? 10 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        result: root.vm ? root.vm.lastRemoval : ({})
     }
 }

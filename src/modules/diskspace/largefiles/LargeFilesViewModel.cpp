@@ -471,10 +471,10 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
             outcome.gone = !outcome.moved && isGone(f.path);
             outcomes.append(outcome);
         }
-        return outcomes;
-    }).then(this, [self, selection, label](const QList<MoveOutcome> &outcomes) {
+        return std::make_pair(outcomes, RemovalService::forView(result));
+    }).then(this, [self, selection, label](const std::pair<QList<MoveOutcome>, QVariantMap> &done) {
         if (self)
-            self->applyMoves(outcomes, selection, label);
+            self->applyMoves(done.first, selection, label, done.second);
     });
 }
 
@@ -488,8 +488,11 @@ bool LargeFilesViewModel::isGone(const QString &path)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool selection, const QString &label)
+void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool selection, const QString &label,
+                                     const QVariantMap &summary)
 {
+    m_lastRemoval = summary;
+    emit lastRemovalChanged();
     const quint64 batch = ++m_batchCount;
     qint64 allocated = 0; // what the statistics count: the disk's own figure
     int moved = 0;
@@ -520,8 +523,10 @@ void LargeFilesViewModel::applyMoves(const QList<MoveOutcome> &outcomes, bool se
         for (const QUuid &id : std::as_const(handled))
             ids.remove(id);
         setSelectedFileIDs(ids);
-        ProgressTracker::shared().record(allocated, moved, label);
     }
+    // A row's own move counts as a clean too: every removal is recorded once.
+    if (moved > 0)
+        ProgressTracker::shared().record(allocated, moved, label);
     if (!drop.isEmpty())
         emit resultsChanged();
     if (m_moving.isEmpty())

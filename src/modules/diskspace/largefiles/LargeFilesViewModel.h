@@ -47,6 +47,9 @@ class LargeFilesViewModel : public QObject
     Q_PROPERTY(QStringList selectedFileIDs READ selectedFileIDList WRITE setSelectedFileIDList NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(QString assistantSummary READ assistantSummary NOTIFY resultsChanged)
+    // What the last move did, with Undo (message, canUndo, …): a row's own button moves
+    // its file without a question, and this line offers to take it back.
+    Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
 
 public:
     enum class Mode { largest, oldest };
@@ -166,12 +169,20 @@ Q_SIGNALS:
     void selectionChanged();
     // A batch of moves is done and applied: how many files moved and their bytes.
     void trashFinished(int movedItems, qint64 freedBytes);
+    void lastRemovalChanged();
 
 private:
     struct MoveOutcome;
     void applyRules();
     void startMoves(const QList<FoundFile> &files, bool selection);
-    void applyMoves(const QList<MoveOutcome> &outcomes, bool selection, const QString &label);
+    void applyMoves(const QList<MoveOutcome> &outcomes, bool selection, const QString &label,
+                    const QVariantMap &summary);
+    QVariantMap m_lastRemoval;
+
+public:
+    QVariantMap lastRemoval() const { return m_lastRemoval; }
+
+private:
 
     Services m_services;
     LargeFilesListModel *m_results;
