@@ -1,10 +1,9 @@
 // The malware checks' readers: the rule files, the signature updater's databases and
-// containers, the program's quarantine records and the kept malware feed.
+// containers and the program's quarantine records.
 #include "FuzzEntries.h"
 #include "FuzzScratch.h"
 
 #include "engine/FileDigest.h"
-#include "modules/protection/MalwareFeed.h"
 #include "modules/protection/MalwareScanner.h"
 #include "modules/protection/QuarantineStore.h"
 #include "modules/protection/SignatureDatabase.h"
@@ -60,31 +59,26 @@ void readDatabase(const char *entry, const QString &name, const QByteArray &byte
     SignatureDatabase::count({path});
 }
 
-// The first byte names the kind of a database of lines; the rest is the database.
-void signatureLines(const QByteArray &data)
+// The first byte names the database's kind: lines of signatures or of harmless files
+// (".hdb", ".hsb", ".fp", ".sfp") or a container (".cvd", ".cld"); the rest is the
+// database. A container's header whose sixth field is 32 characters long gets the true
+// digest of what follows it there, so that the archive is read as a sound container
+// would be, not only as a damaged one.
+void signatureDatabases(const QByteArray &data)
 {
-    static const char *const kinds[] = {"main.hdb", "main.hsb", "daily.fp", "daily.sfp"};
-    const int kind = data.isEmpty() ? 0 : (uchar(data.at(0)) % 4);
-    readDatabase("signature_lines", QLatin1String(kinds[kind]), data.mid(1));
-}
-
-// The first byte names ".cvd" or ".cld"; the rest is the container. A header whose sixth
-// field is 32 characters long gets the true digest of what follows it there, so that
-// the archive is read as a sound container would be, not only as a damaged one.
-void signatureContainer(const QByteArray &data)
-{
-    const bool cld = !data.isEmpty() && (uchar(data.at(0)) & 1);
-    QByteArray container = data.mid(1);
-    if (container.size() >= 512) {
-        QList<QByteArray> fields = container.left(512).split(':');
+    static const char *const names[] = {"main.hdb", "main.hsb", "daily.fp", "daily.sfp", "main.cvd", "daily.cld"};
+    const int kind = data.isEmpty() ? 0 : (uchar(data.at(0)) % 6);
+    QByteArray database = data.mid(1);
+    if (kind >= 4 && database.size() >= 512) {
+        QList<QByteArray> fields = database.left(512).split(':');
         if (fields.size() >= 6 && fields[5].size() == 32) {
-            fields[5] = FileDigest::ofBytes(FileDigest::Algorithm::md5, container.mid(512)).toHex();
+            fields[5] = FileDigest::ofBytes(FileDigest::Algorithm::md5, database.mid(512)).toHex();
             QByteArray header = fields.join(':');
             header.resize(512, ' ');
-            container = header.left(512) + container.mid(512);
+            database = header.left(512) + database.mid(512);
         }
     }
-    readDatabase("signature_container", QLatin1String(cld ? "daily.cld" : "main.cvd"), container);
+    readDatabase("signature_databases", QLatin1String(names[kind]), database);
 }
 
 void quarantineRecords(const QByteArray &data)
@@ -109,16 +103,6 @@ void quarantineRecords(const QByteArray &data)
     QuarantineStore::items();
 }
 
-void malwareFeed(const QByteArray &data)
-{
-    const auto entries = MalwareFeed::decode(data);
-    if (entries) {
-        const auto back = MalwareFeed::decode(MalwareFeed::encode(*entries));
-        if (!back || *back != *entries)
-            FuzzEntries::violated("malware_feed", QStringLiteral("a feed written back reads differently"));
-    }
-}
-
 } // namespace
 
 namespace FuzzEntries {
@@ -127,10 +111,8 @@ QList<Entry> protectionReaders()
 {
     return {
         {"rule_reader", ruleReader},
-        {"signature_lines", signatureLines},
-        {"signature_container", signatureContainer},
+        {"signature_databases", signatureDatabases},
         {"quarantine_records", quarantineRecords},
-        {"malware_feed", malwareFeed},
     };
 }
 

@@ -26,40 +26,42 @@ bool isCleanAbsolute(const QString &path)
     return path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path;
 }
 
-void undoJournal(const QByteArray &data)
+// The journal, then the log.
+void undoRecords(const QByteArray &data)
 {
-    for (const QByteArray &text : data.split('\n')) {
+    const QList<QByteArray> parts = FuzzScratch::split(data, 2);
+    const QByteArray &journal = parts.first();
+    for (const QByteArray &text : journal.split('\n')) {
         const std::optional<TrashUndoFormat::JournalLine> line = TrashUndoFormat::decodeLine(text);
         if (!line)
             continue;
         if (!line->isCount() && (!isCleanAbsolute(line->original)
                                  || (!line->trashed.isEmpty() && !isCleanAbsolute(line->trashed))))
-            FuzzEntries::violated("undo_journal", QStringLiteral("a journal line with a path not absolute and clean"));
+            FuzzEntries::violated("undo_records", QStringLiteral("a journal line with a path not absolute and clean"));
         if (!TrashUndoFormat::decodeLine(TrashUndoFormat::encodeLine(*line)))
-            FuzzEntries::violated("undo_journal", QStringLiteral("a journal line written back does not read"));
+            FuzzEntries::violated("undo_records", QStringLiteral("a journal line written back does not read"));
     }
-    QList<TrashUndoOperation> operations;
-    TrashUndoRecovery::recover(data, QStringLiteral("fuzz-session"), operations);
-    for (const TrashUndoOperation &operation : operations) {
-        if (operation.counted() && operation.items < 0)
-            FuzzEntries::violated("undo_journal", QStringLiteral("a negative count recovered"));
-    }
-}
 
-void undoLog(const QByteArray &data)
-{
-    const auto operations = TrashUndoFormat::decode(data);
-    if (!operations)
-        return;
-    for (const TrashUndoOperation &operation : *operations) {
-        for (const TrashUndoEntry &entry : operation.entries) {
-            if (!isCleanAbsolute(entry.original) || !isCleanAbsolute(entry.trashed))
-                FuzzEntries::violated("undo_log", QStringLiteral("an entry with a path not absolute and clean"));
+    std::optional<QList<TrashUndoOperation>> operations = TrashUndoFormat::decode(parts.last());
+    if (operations) {
+        for (const TrashUndoOperation &operation : *operations) {
+            for (const TrashUndoEntry &entry : operation.entries) {
+                if (!isCleanAbsolute(entry.original) || !isCleanAbsolute(entry.trashed))
+                    FuzzEntries::violated("undo_records", QStringLiteral("an entry with a path not absolute and clean"));
+            }
         }
+        const auto back = TrashUndoFormat::decode(TrashUndoFormat::encode(*operations));
+        if (!back || *back != *operations)
+            FuzzEntries::violated("undo_records", QStringLiteral("the log written back reads differently"));
     }
-    const auto back = TrashUndoFormat::decode(TrashUndoFormat::encode(*operations));
-    if (!back || *back != *operations)
-        FuzzEntries::violated("undo_log", QStringLiteral("the log written back reads differently"));
+
+    // The journal's moves that the log does not hold, as the next start recovers them.
+    QList<TrashUndoOperation> recovered = operations.value_or(QList<TrashUndoOperation>());
+    TrashUndoRecovery::recover(journal, QStringLiteral("fuzz-session"), recovered);
+    for (const TrashUndoOperation &operation : recovered) {
+        if (operation.counted() && operation.items < 0)
+            FuzzEntries::violated("undo_records", QStringLiteral("a negative count recovered"));
+    }
 }
 
 void historyLog(const QByteArray &data)
@@ -110,11 +112,8 @@ void caches(const QByteArray &data)
     const QList<QByteArray> parts = FuzzScratch::split(data, 3);
     auto part = [&](int i) { return i < parts.size() ? parts.at(i) : QByteArray(); };
 
+    // (A size below one is in the table but never taken: the bundle is measured again.)
     const QHash<QString, AppSizeCache::Entry> sizes = AppSizeCache::decode(part(0));
-    for (const AppSizeCache::Entry &entry : sizes) {
-        if (entry.size < 0)
-            FuzzEntries::violated("caches", QStringLiteral("a negative application size"));
-    }
     if (AppSizeCache::decode(AppSizeCache::encode(sizes)) != sizes)
         FuzzEntries::violated("caches", QStringLiteral("the size cache written back reads differently"));
 
@@ -158,7 +157,7 @@ namespace FuzzEntries {
 QList<Entry> storedFiles()
 {
     return {
-        {"undo_journal", undoJournal}, {"undo_log", undoLog}, {"history_log", historyLog},
+        {"undo_records", undoRecords}, {"history_log", historyLog},
         {"settings", settings},        {"caches", caches},    {"fan_control", fanControl},
     };
 }

@@ -1,9 +1,10 @@
-// The updaters' readers: the program's update manifest and archive, and the release
-// feeds and store answers the application updates read.
+// The updaters' readers: the program's update manifest and archive, the release feeds
+// and store answers the application updates read, and the malware feed.
 #include "FuzzEntries.h"
 #include "FuzzScratch.h"
 
 #include "modules/applications/AppUpdate.h"
+#include "modules/protection/MalwareFeed.h"
 #include "settingsui/BrinmoorUpdater.h"
 #include "settingsui/UpdateArchive.h"
 #include "settingsui/UpdateSignature.h"
@@ -75,13 +76,19 @@ void updateArchive(const QByteArray &data)
     }
 }
 
-void releaseFeeds(const QByteArray &data)
+// The feeds: an application's release feed, the store's answer and the malware feed.
+void feeds(const QByteArray &data)
 {
     if (const auto release = Updater::parseAppcast(data)) {
         if (release->notes)
             Updater::plainText(*release->notes);
     }
     Updater::parseLookupReply(data, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    if (const auto entries = MalwareFeed::decode(data)) {
+        const auto back = MalwareFeed::decode(MalwareFeed::encode(*entries));
+        if (!back || *back != *entries)
+            FuzzEntries::violated("feeds", QStringLiteral("a malware feed written back reads differently"));
+    }
 }
 
 } // namespace
@@ -93,7 +100,7 @@ QList<Entry> updateReaders()
     return {
         {"update_manifest", updateManifest},
         {"update_archive", updateArchive},
-        {"release_feeds", releaseFeeds},
+        {"feeds", feeds},
     };
 }
 
