@@ -44,12 +44,7 @@ void undoRecords(const QByteArray &data)
 
     std::optional<QList<TrashUndoOperation>> operations = TrashUndoFormat::decode(parts.last());
     if (operations) {
-        for (const TrashUndoOperation &operation : *operations) {
-            for (const TrashUndoEntry &entry : operation.entries) {
-                if (!isCleanAbsolute(entry.original) || !isCleanAbsolute(entry.trashed))
-                    FuzzEntries::violated("undo_records", QStringLiteral("an entry with a path not absolute and clean"));
-            }
-        }
+        // (The log's paths are judged where an undo acts on them, TrashUndo::isRestorable.)
         const auto back = TrashUndoFormat::decode(TrashUndoFormat::encode(*operations));
         if (!back || *back != *operations)
             FuzzEntries::violated("undo_records", QStringLiteral("the log written back reads differently"));
