@@ -223,17 +223,11 @@ bool binaryShapeWithin(const QByteArray &bytes, int depthLimit, quint64 valueLim
         || objects > (n - 32 - table) / quint64(offsetSize) || objects > valueLimit)
         return false;
 
-    // The references held by one object; false when it cannot be read.
-    auto children = [&](quint64 index, std::vector<quint64> &out) {
-        out.clear();
-        const quint64 at = bigEndian(d + table + index * quint64(offsetSize), offsetSize);
-        if (at < 8 || at >= table)
-            return false;
-        const int type = d[at] >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD)
-            return true; // not a container
-        quint64 count = d[at] & 0xF;
-        quint64 p = at + 1;
+    // The length that follows an object's marker (its low four bits, or an integer
+    // object after them) and where its content starts; false when it cannot be read.
+    auto lengthAt = [&](quint64 at, quint64 &count, quint64 &p) {
+        count = d[at] & 0xF;
+        p = at + 1;
         if (count == 0xF) {
             if (p >= table || (d[p] >> 4) != 0x1 || (d[p] & 0xF) > 3)
                 return false;
@@ -243,6 +237,40 @@ bool binaryShapeWithin(const QByteArray &bytes, int depthLimit, quint64 valueLim
             count = bigEndian(d + p + 1, size);
             p += 1 + quint64(size);
         }
+        return true;
+    };
+    // Whether an object is a text without a NUL: the library aborts the program on a
+    // dictionary key holding one, so such a key makes the file no property list.
+    auto isKeyText = [&](quint64 index) {
+        const quint64 at = bigEndian(d + table + index * quint64(offsetSize), offsetSize);
+        if (at < 8 || at >= table)
+            return false;
+        const int type = d[at] >> 4;
+        quint64 count = 0, p = 0;
+        if ((type != 0x5 && type != 0x6) || !lengthAt(at, count, p))
+            return false;
+        const quint64 unit = type == 0x6 ? 2 : 1;
+        if (count > (table - p) / unit)
+            return false;
+        for (quint64 k = 0; k < count; ++k) {
+            if (d[p + k * unit] == 0 && (unit == 1 || d[p + k * unit + 1] == 0))
+                return false;
+        }
+        return true;
+    };
+
+    // The references held by one object; false when it cannot be read.
+    auto children = [&](quint64 index, std::vector<quint64> &out) {
+        out.clear();
+        const quint64 at = bigEndian(d + table + index * quint64(offsetSize), offsetSize);
+        if (at < 8 || at >= table)
+            return false;
+        const int type = d[at] >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD)
+            return true; // not a container
+        quint64 count = 0, p = 0;
+        if (!lengthAt(at, count, p))
+            return false;
         const quint64 room = (table - p) / quint64(refSize);
         if (count > room || (type == 0xD && count * 2 > room))
             return false;
@@ -250,7 +278,7 @@ bool binaryShapeWithin(const QByteArray &bytes, int depthLimit, quint64 valueLim
         out.reserve(size_t(refs));
         for (quint64 k = 0; k < refs; ++k) {
             const quint64 ref = bigEndian(d + p + k * quint64(refSize), refSize);
-            if (ref >= objects)
+            if (ref >= objects || (type == 0xD && k < count && !isKeyText(ref)))
                 return false;
             out.push_back(ref);
         }

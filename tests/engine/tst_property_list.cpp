@@ -62,6 +62,24 @@ QByteArray chainedArrays(int levels, int refs, bool loop = false)
     return bytes + trailer;
 }
 
+// A binary property list of one dictionary: the key object as given (marker and
+// content), the value the text "x".
+QByteArray dictionaryWithKey(const QByteArray &keyObject)
+{
+    QByteArray bytes = "bplist00";
+    const QList<int> offsets{8, 8 + 3, 8 + 3 + int(keyObject.size())};
+    bytes += QByteArray("\xD1\x01\x02", 3) + keyObject + QByteArray("\x51x", 2);
+    const quint64 table = quint64(bytes.size());
+    for (int o : offsets)
+        bytes.append(char(o));
+    QByteArray trailer(6, '\0');
+    trailer.append(char(1)).append(char(1));
+    for (quint64 v : {quint64(3), quint64(0), table})
+        for (int k = 7; k >= 0; --k)
+            trailer.append(char((v >> (8 * k)) & 0xff));
+    return bytes + trailer;
+}
+
 QByteArray nestedXml(int levels)
 {
     return "<plist version=\"1.0\">" + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels)
@@ -158,6 +176,10 @@ private Q_SLOTS:
         QTest::newRow("binary, doubling 64 times") << chainedArrays(64, 2) << false;
         QTest::newRow("binary, loop") << chainedArrays(5, 1, true) << false;
         QTest::newRow("xml, 5000 levels") << nestedXml(5000) << false;
+        // The library aborts the program on a dictionary key that holds a NUL.
+        QTest::newRow("binary, key with a NUL") << dictionaryWithKey(QByteArray("\x53" "a\0b", 4)) << false;
+        QTest::newRow("binary, UTF-16 key with a NUL")
+            << dictionaryWithKey(QByteArray("\x62\0a\0\0", 5)) << false;
         QTest::newRow("xml, 500000 levels") << nestedXml(500000) << false;
     }
     void shapesTheParserCannotTakeAreRefused()
@@ -168,6 +190,22 @@ private Q_SLOTS:
         QCOMPARE(bool(value), accepted);
         if (accepted)
             QCOMPARE(value->typeId(), int(QMetaType::QVariantList));
+    }
+
+    void keysOfEveryTextFormAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("keyObject");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("ASCII") << QByteArray("\x53" "abc", 4) << QStringLiteral("abc");
+        QTest::newRow("UTF-16") << QByteArray("\x62\0a\x00\xE9", 5) << QStringLiteral("a\u00E9");
+    }
+    void keysOfEveryTextFormAreRead()
+    {
+        QFETCH(QByteArray, keyObject);
+        QFETCH(QString, key);
+        const auto value = PropertyList::parse(dictionaryWithKey(keyObject));
+        QVERIFY(value);
+        QCOMPARE(value->toMap(), (QVariantMap{{key, QStringLiteral("x")}}));
     }
 
     void sharedValuesOfARealFileAreRead()

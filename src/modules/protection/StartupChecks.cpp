@@ -9,7 +9,9 @@
 QList<QPair<QString, QString>> StartupChecks::check(const QString &itemPath)
 {
     QList<QPair<QString, QString>> found;
-    for (const auto &[file, program] : MalwareScanner::startupPrograms(itemPath)) {
+    for (const auto &startup : MalwareScanner::startupPrograms(itemPath)) {
+        const QString &file = startup.file;
+        const QString &program = startup.program;
         const MalwareScanner::StartupVerdict verdict = MalwareScanner::judgeStartupProgram(program);
         if (verdict.askPackages)
             m_pending.append({file, program});

@@ -458,7 +458,7 @@ private Q_SLOTS:
 
         // The undated row's size column sits 80 points further right.
         QList<QQuickItem *> sizes = visibleNamed(view, "fileSize");
-        const QList<DuplicateFile> &files = vm.sortedGroups()[0].files;
+        const QList<DuplicateFile> files = vm.sortedGroups()[0].files;
         QVERIFY(!files[1].modified.has_value() && files[0].modified.has_value());
         const qreal dated = sizes[0]->mapToScene(QPointF(0, 0)).x();
         const qreal undated = sizes[1]->mapToScene(QPointF(0, 0)).x();
