@@ -436,7 +436,8 @@ private Q_SLOTS:
         std::optional<QList<TrashUndoOperation>> stored = TrashUndo::decode(readAll(log));
         QVERIFY(stored && stored->size() == 1);
 
-        TrashUndoOperation theirs{QUuid::createUuid(), "Duplicates", QDateTime::currentDateTimeUtc(),
+        // Saved by the other copy after this copy's first operation, before its next one.
+        TrashUndoOperation theirs{QUuid::createUuid(), "Duplicates", stored->first().date.addMSecs(1),
                                   {TrashUndoEntry{home + "/b.iso", trash + "b.iso", 20}}};
         writeFile(log, TrashUndo::encode(*stored + QList<TrashUndoOperation>{theirs}));
         undo.record(home + "/c.log", trash + "c.log", "Large & Old Files", 30);

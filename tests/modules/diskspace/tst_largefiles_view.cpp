@@ -373,7 +373,9 @@ private Q_SLOTS:
         qml.settle(50);
         QCOMPARE(visibleNamed(view, "fileName").size(), 2);
         QCOMPARE(visibleNamed(view, "rowDivider").size(), 1);
-        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1); // only Move Selected records
+        // Each move is recorded once, a row's too, and the result line offers Undo.
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
+        QVERIFY(shown(view, "removalResult"));
 
         // Several ticked files: Move Selected asks first, naming them; cancelling moves nothing.
         QObject *confirm = child(view, "moveSelectedConfirm");
