@@ -301,7 +301,7 @@ Item {
             objectName: "progress"
             anchors.fill: parent
             visible: root.scanning
-            label: root.vm.isScanningSimilar ? "Finding similar images…" : "Scanning for duplicates…"
+            label: root.vm.isScanningSimilar ? Texts.t("dup.phase.similarScanning") : Texts.t("dup.phase.scanning")
             activity: ScanActivity
         }
     }
