@@ -109,8 +109,8 @@ private Q_SLOTS:
         QCOMPARE(names(vm.malware()), malwareOn ? QStringList{"Genieo.app"} : QStringList());
         QCOMPARE(vm.malwareStatusText(), malwareOn ? QStringLiteral("1 suspicious item found — review below.")
                                                    : QStringLiteral("Malware scanning is turned off in Settings → Scanning."));
-        QCOMPARE(vm.phaseCaption(), malwareOn ? QStringLiteral("1 threats · 1 privacy items")
-                                              : QStringLiteral("0 threats · 1 privacy items"));
+        QCOMPARE(vm.phaseCaption(), malwareOn ? QStringLiteral("1 threat · 1 privacy item")
+                                              : QStringLiteral("0 threats · 1 privacy item"));
         QCOMPARE(vm.zelviePermissions().size(), 1);
         QCOMPARE(vm.zelviePrivacy().first().toMap().value("name").toString(), QStringLiteral("Chrome History"));
     }
