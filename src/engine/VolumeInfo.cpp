@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/VolumeSource.h"
+#include "settings/Localization.h"
 
 #include <QDir>
 #include <QSet>
@@ -15,7 +16,7 @@ std::optional<VolumeInfo> VolumeInfo::read(const QString &path)
     const qint64 important = *c->importantBytes;
     const qint64 opportunistic = c->opportunisticBytes.value_or(important);
     VolumeInfo info;
-    info.name = c->name.isEmpty() ? QStringLiteral("Disk") : c->name;
+    info.name = c->name.isEmpty() ? localized(QStringLiteral("volume.unnamed")) : c->name;
     info.totalBytes = *c->totalBytes;
     info.freeBytes = important;
     info.purgeableBytes = std::max<qint64>(0, opportunistic - important);

@@ -20,7 +20,7 @@ struct VolumeInfo
     Q_PROPERTY(qint64 usedBytes READ used)
 
 public:
-    QString name;             // "Disk" when the volume has no name
+    QString name;             // "Disk" ("Laufwerk"…) when the volume has no name
     qint64 totalBytes = 0;
     qint64 freeBytes = 0;     // what the user can still write
     qint64 purgeableBytes = 0; // space the system would release on top; never below 0

@@ -331,9 +331,32 @@ private Q_SLOTS:
         s.totalUp = 1'200'000;
         QCOMPARE(LocalServersModel::rateLine(s), QStringLiteral("↓ 1 KB/s  ↑ 0 B/s"));
         QCOMPARE(LocalServersModel::totalsLine(s), QStringLiteral("Σ ↓ 0 KB  ↑ 1.2 MB"));
-        QVERIFY(LocalServersModel::looksLikeAddress(QStringLiteral("127.0.0.1")));
-        QVERIFY(LocalServersModel::looksLikeAddress(QStringLiteral("::1")));
-        QVERIFY(!LocalServersModel::looksLikeAddress(QStringLiteral("*")));
+    }
+
+    // Which hosts the servers tab masks: addresses on a network, not the loopback or the
+    // any-address a server listens on, nor a wildcard or a name.
+    void serverHostMasking_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("LAN IPv4") << "192.168.1.23" << true;
+        QTest::newRow("global IPv6") << "2001:db8::1" << true;
+        QTest::newRow("link-local IPv6") << "fe80::1%eth0" << true;
+        QTest::newRow("bracketed IPv6") << "[2001:db8::1]" << true;
+        QTest::newRow("loopback") << "127.0.0.1" << false;
+        QTest::newRow("loopback range") << "127.0.0.53" << false;
+        QTest::newRow("any IPv4") << "0.0.0.0" << false;
+        QTest::newRow("loopback IPv6") << "::1" << false;
+        QTest::newRow("bracketed loopback") << "[::1]" << false;
+        QTest::newRow("any IPv6") << "::" << false;
+        QTest::newRow("wildcard") << "*" << false;
+        QTest::newRow("name") << "localhost" << false;
+    }
+    void serverHostMasking()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, masked);
+        QCOMPARE(LocalServersModel::looksLikeAddress(host), masked);
     }
 
     // The servers tab over the store: the spinner only while the first list is
@@ -344,7 +367,7 @@ private Q_SLOTS:
         LocalServerStore::resetShared();
         m_sockets->scans = 0;
         m_sockets->answer = {};
-        m_sockets->answer.sockets = {sock("127.0.0.1", 3000, 1), sock("127.0.0.1", 5173, 2), sock("::1", 5432, 3),
+        m_sockets->answer.sockets = {sock("127.0.0.1", 3000, 1), sock("127.0.0.1", 5173, 2), sock("192.168.1.7", 5432, 3),
                                      sock("0.0.0.0", 8080, 4)};
         m_sockets->answer.owners = {{1, {{100, "node"}}}, {2, {{100, "node"}}}, {3, {{101, "postgres"}}},
                                     {4, {{102, "myservd"}}}};
@@ -377,18 +400,20 @@ private Q_SLOTS:
         QQuickItem *node = namedItem(root, "server_100-3000-5173");
         QVERIFY(node);
         QCOMPARE(textOf(node, "portsLine"), QStringLiteral("node · :3000, :5173"));
-        QCOMPARE(textOf(namedItem(node, "hostAddress"), "address"), QStringLiteral("127.0.••.••"));
+        // The loopback address is no secret: shown as it is; a network address is masked.
+        QVERIFY(!namedItem(node, "hostAddress")->isVisible());
+        QCOMPARE(textOf(node, "hostText"), QStringLiteral("127.0.0.1"));
         QVERIFY(!namedItem(node, "rateLine")->isVisible());
         QVERIFY(!namedItem(node, "totalsLine")->isVisible());
         QVERIFY(!namedItem(node, "unknownBadge")->isVisible());
         QCOMPARE(textOf(node, "scopeText"), LocalServer::titleOf(LocalServer::Scope::local));
         QQuickItem *postgres = namedItem(root, "server_101-5432");
-        QCOMPARE(textOf(namedItem(postgres, "hostAddress"), "address"), QStringLiteral("::••••"));
+        QCOMPARE(textOf(namedItem(postgres, "hostAddress"), "address"), QStringLiteral("192.168.••.••"));
         QQuickItem *unknown = namedItem(root, "server_102-8080");
         QVERIFY(namedItem(unknown, "unknownBadge")->isVisible());
         QCOMPARE(namedItem(unknown, "scopeText")->property("color").value<QColor>(), Theme::shared().systemOrange());
         NetworkPrivacy::shared().setMaskEnabled(false);
-        QCOMPARE(textOf(namedItem(node, "hostAddress"), "address"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(textOf(namedItem(postgres, "hostAddress"), "address"), QStringLiteral("192.168.1.7"));
 
         // A later scan keeps the rows on screen; the same servers stay the same rows.
         QSignalSpy resets(vm.servers()->rows(), &QAbstractItemModel::modelReset);

@@ -89,6 +89,9 @@ private Q_SLOTS:
         QTest::newRow("live status") << "en" << "zelvie.liveStatus" << QVariantList{"812 in · 95 out", 4}
                                      << "Live · 812 in · 95 out tokens · 4 s";
         QTest::newRow("free line") << "de" << "sidebar.freeLine" << QVariantList{412, 58} << "412 GB frei · 58%";
+        QTest::newRow("heavy use") << "en" << "opt.item.heavyUse" << QVariantList{"12.5", "1.0"} << "CPU 12.5% · Mem 1.0%";
+        QTest::newRow("heavy use de") << "de" << "opt.item.heavyUse" << QVariantList{"12.5", "1.0"}
+                                      << "CPU 12.5% · Speicher 1.0%";
     }
     void lookupAndFilling()
     {
@@ -152,6 +155,33 @@ private Q_SLOTS:
         QTest::newRow("verb follows the count") << "de" << "trash.confirm.body" << QVariantList{1, "2 MB"}
                                                 << "1 Element im Papierkorb, insgesamt 2 MB, wird endgültig gelöscht. "
                                                    "Das kann nicht rückgängig gemacht werden.";
+        // The phase lines of the scanners that count what they found.
+        QTest::newRow("locations one") << "en" << "aidata.phase.found" << QVariantList{1} << "1 location found";
+        QTest::newRow("locations two") << "en" << "aidata.phase.found" << QVariantList{2} << "2 locations found";
+        QTest::newRow("locations one de") << "de" << "aidata.phase.found" << QVariantList{1} << "1 Ort gefunden";
+        QTest::newRow("locations two de") << "de" << "aidata.phase.found" << QVariantList{2} << "2 Orte gefunden";
+        QTest::newRow("location summary one") << "en" << "aiscanner.summary" << QVariantList{1, "3 MB"} << "1 location · 3 MB";
+        QTest::newRow("location summary one de") << "de" << "aiscanner.summary" << QVariantList{1, "3 MB"} << "1 Ort · 3 MB";
+        QTest::newRow("threats one") << "en" << "privacy.phase.found" << QVariantList{1, 1} << "1 threat · 1 privacy item";
+        QTest::newRow("threats two") << "en" << "privacy.phase.found" << QVariantList{2, 2} << "2 threats · 2 privacy items";
+        QTest::newRow("threats one de") << "de" << "privacy.phase.found" << QVariantList{1, 2}
+                                        << "1 Bedrohung · 2 Datenschutzeinträge";
+        QTest::newRow("threats two de") << "de" << "privacy.phase.found" << QVariantList{2, 1}
+                                        << "2 Bedrohungen · 1 Datenschutzeintrag";
+        QTest::newRow("groups one") << "en" << "dup.phase.groups" << QVariantList{1, "3 MB"} << "1 group wasting 3 MB";
+        QTest::newRow("groups two") << "en" << "dup.phase.groups" << QVariantList{2, "3 MB"} << "2 groups wasting 3 MB";
+        QTest::newRow("groups one de") << "de" << "dup.phase.groups" << QVariantList{1, "3 MB"} << "1 Gruppe verschwendet 3 MB";
+        QTest::newRow("groups two de") << "de" << "dup.phase.groups" << QVariantList{2, "3 MB"} << "2 Gruppen verschwenden 3 MB";
+        QTest::newRow("similar one") << "en" << "dup.phase.similarGroups" << QVariantList{1} << "1 similar group";
+        QTest::newRow("similar two") << "en" << "dup.phase.similarGroups" << QVariantList{2} << "2 similar groups";
+        QTest::newRow("similar one de") << "de" << "dup.phase.similarGroups" << QVariantList{1} << "1 Gruppe ähnlicher Bilder";
+        QTest::newRow("similar two de") << "de" << "dup.phase.similarGroups" << QVariantList{2} << "2 Gruppen ähnlicher Bilder";
+        QTest::newRow("extensions one") << "en" << "ext.phase.found" << QVariantList{1} << "1 extension found";
+        QTest::newRow("extensions two") << "en" << "ext.phase.found" << QVariantList{2} << "2 extensions found";
+        QTest::newRow("extensions one de") << "de" << "ext.phase.found" << QVariantList{1} << "1 Erweiterung gefunden";
+        QTest::newRow("extensions two de") << "de" << "ext.phase.found" << QVariantList{2} << "2 Erweiterungen gefunden";
+        QTest::newRow("similar images one de") << "de" << "dup.similar.count" << QVariantList{1} << "1 ähnliches Bild";
+        QTest::newRow("similar images three") << "en" << "dup.similar.count" << QVariantList{3} << "3 similar images";
     }
     void countsReadRightForOneAndMany()
     {

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/ByteRate.h"
 
+#include <QHostAddress>
 #include <algorithm>
 #include <limits>
 
@@ -42,7 +43,18 @@ QString LocalServersModel::portsLine(const LocalServer &server)
 
 bool LocalServersModel::looksLikeAddress(const QString &host)
 {
-    return host.contains(QLatin1Char('.')) || host.contains(QLatin1Char(':'));
+    if (!host.contains(QLatin1Char('.')) && !host.contains(QLatin1Char(':')))
+        return false;
+    // Loopback (127.x, ::1) and "every address" (0.0.0.0, ::) say nothing about the
+    // machine's place on a network: they are shown as they are.
+    QString bare = host;
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    const QHostAddress address(bare);
+    if (address.isNull())
+        return true;
+    return !(address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4)
+             || address == QHostAddress(QHostAddress::AnyIPv6));
 }
 
 QString LocalServersModel::rateLine(const LocalServer &server)

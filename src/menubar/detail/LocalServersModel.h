@@ -32,7 +32,8 @@ public:
     static QString content(bool isScanning, qsizetype serverCount);
     // "node · :3000, :5173".
     static QString portsLine(const LocalServer &server);
-    // Addresses (with "." or ":") are masked by the view; a wildcard is shown as it is.
+    // Addresses (with "." or ":") are masked by the view; a wildcard, a loopback address
+    // and the any-address (0.0.0.0, ::) are shown as they are.
     static bool looksLikeAddress(const QString &host);
     // "↓ rate  ↑ rate"; "" when both rates are 0.
     static QString rateLine(const LocalServer &server);

@@ -10,7 +10,7 @@ QVariant AIDataListModel::value(const AIDataItem &item, int, int role) const
     case ShortPathRole: return AIDataViewModel::abbreviatedPath(item.path);
     case Qt::DisplayRole:
     case NameRole: return item.name;
-    case NoteRole: return item.note;
+    case NoteRole: return AIDataViewModel::noteText(item.note);
     case SizeBytesRole: return item.sizeBytes;
     default: return {};
     }

@@ -202,6 +202,26 @@ void AIDataViewModel::loadContents(const QString &itemId)
 
 QString AIDataViewModel::abbreviatedPath(const QString &path) { return Folders::homeRelative(path); }
 
+QString AIDataViewModel::noteText(const QString &note)
+{
+    // The notes of the locations' table are "<program>", or "<program> <what>".
+    static const struct
+    {
+        const char *suffix;
+        const char *key;
+    } kinds[] = {
+        {" models", "aidata.note.models"}, {" cache", "aidata.note.cache"}, {" logs", "aidata.note.logs"},
+        {" app", "aidata.note.app"},       {" apps", "aidata.note.apps"},
+        {" — projects & config", "aidata.note.projects"},
+    };
+    for (const auto &kind : kinds) {
+        const QString suffix = QString::fromUtf8(kind.suffix);
+        if (note.size() > suffix.size() && note.endsWith(suffix))
+            return localized(QString::fromLatin1(kind.key), {note.left(note.size() - suffix.size())});
+    }
+    return note;
+}
+
 QString AIDataViewModel::reviewPrompt() const
 {
     QStringList lines;

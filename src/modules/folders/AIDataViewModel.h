@@ -91,6 +91,9 @@ public:
 
     // A path inside the home folder written with "~".
     static QString abbreviatedPath(const QString &path);
+    // A location's note in the user's language: "Hugging Face models" reads "Modelle von
+    // Hugging Face" in German; a note that is only a program's name stays as it is.
+    static QString noteText(const QString &note);
     // The first `limit` names of a folder in directory order, hidden ones included.
     static QStringList firstNames(const QString &folder, int limit);
 

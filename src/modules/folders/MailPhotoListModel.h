@@ -24,6 +24,10 @@ public:
     using RecordListModel::RecordListModel;
     QHash<int, QByteArray> roleNames() const override;
 
+    // A location's note in the program's language; a note the table does not know is
+    // shown as it is.
+    static QString noteText(const QString &note);
+
 protected:
     QVariant value(const MailPhotoItem &item, int row, int role) const override;
 };

@@ -12,6 +12,7 @@ Item {
     required property var sizeBytes
     required property bool last
     required property string descriptionKey
+    required property string kindTitleKey
     signal revealRequested(string itemId)
     signal trashRequested(string itemId)
 
@@ -45,8 +46,9 @@ Item {
             Text {
                 objectName: "kindLine"
                 width: parent.width
-                // The kind stays as the scanner names it; its description is translated.
-                text: row.kind + ": " + (row.descriptionKey !== "" ? Texts.t(row.descriptionKey) : row.kind)
+                // A known kind's name and description in the user's language; another as found.
+                text: (row.kindTitleKey !== "" ? Texts.t(row.kindTitleKey) : row.kind) + ": "
+                      + (row.descriptionKey !== "" ? Texts.t(row.descriptionKey) : row.kind)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -35,6 +35,13 @@ QString extensionKindDescriptionKey(const QString &kind)
     return keys.value(kind);
 }
 
+QString extensionKindTitleKey(const QString &kind)
+{
+    // Each kind with a description has its name beside it: "ext.desc.x" and "ext.kind.x".
+    QString key = extensionKindDescriptionKey(kind);
+    return key.isEmpty() ? key : key.replace(QLatin1String("ext.desc."), QLatin1String("ext.kind."));
+}
+
 QString extensionKindDescription(const QString &kind)
 {
     const QString key = extensionKindDescriptionKey(kind);

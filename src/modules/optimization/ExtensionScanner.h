@@ -40,6 +40,8 @@ QList<ExtensionItem> scanExtensions(const QString &home);
 
 // The text key of a kind's description ("ext.desc.safari" …); empty for any other text.
 QString extensionKindDescriptionKey(const QString &kind);
+// The text key of a kind's own name ("ext.kind.chromium" …); empty for any other text.
+QString extensionKindTitleKey(const QString &kind);
 // What a kind is, in the user's language; any other text comes back unchanged.
 QString extensionKindDescription(const QString &kind);
 

@@ -10,6 +10,7 @@ QVariant ExtensionsListModel::value(const ExtensionItem &item, int row, int role
     case SizeBytesRole: return item.sizeBytes;
     case KindRole: return item.kind;
     case DescriptionKeyRole: return extensionKindDescriptionKey(item.kind);
+    case KindTitleKeyRole: return extensionKindTitleKey(item.kind);
     case LastRole: return isLast(row);
     default: return {};
     }
@@ -18,5 +19,6 @@ QVariant ExtensionsListModel::value(const ExtensionItem &item, int row, int role
 QHash<int, QByteArray> ExtensionsListModel::roleNames() const
 {
     return {{IdRole, "itemId"}, {PathRole, "path"}, {NameRole, "name"}, {SizeBytesRole, "sizeBytes"},
-            {KindRole, "kind"}, {DescriptionKeyRole, "descriptionKey"}, {LastRole, "last"}};
+            {KindRole, "kind"}, {DescriptionKeyRole, "descriptionKey"},
+            {KindTitleKeyRole, "kindTitleKey"}, {LastRole, "last"}};
 }

@@ -18,6 +18,7 @@ public:
         SizeBytesRole,
         KindRole,
         DescriptionKeyRole, // the text key of what the kind is, "" for an unknown kind
+        KindTitleKeyRole,   // the text key of the kind's name, "" for an unknown kind
         LastRole,           // the last row draws no divider under it
     };
 

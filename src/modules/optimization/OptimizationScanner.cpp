@@ -618,8 +618,8 @@ QList<OptimizationItem> heavyProcesses()
             break; // busiest first: the rest are quieter still
         OptimizationItem item;
         item.name = row.name;
-        item.detail = QStringLiteral("CPU ") + percentText(row.cpuPercent) + QStringLiteral("% · Mem ")
-                      + percentText(row.memPercent) + QStringLiteral("%");
+        item.detail = localized(QStringLiteral("opt.item.heavyUse"),
+                                {percentText(row.cpuPercent), percentText(row.memPercent)});
         items.append(item);
     }
     return items;

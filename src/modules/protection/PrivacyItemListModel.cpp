@@ -1,5 +1,7 @@
 #include "modules/protection/PrivacyItemListModel.h"
 
+#include "settings/Localization.h"
+
 #include <QHash>
 
 namespace {
@@ -31,6 +33,44 @@ QString PrivacyItemListModel::noteKey(const QString &body)
     return keys.value(body);
 }
 
+QString PrivacyItemListModel::nameText(const QString &name)
+{
+    static const QHash<QString, QString> whole{
+        {QStringLiteral("Recent Documents"), QStringLiteral("privacy.name.recentDocuments")},
+        {QStringLiteral("Recent Applications"), QStringLiteral("privacy.name.recentApps")},
+        {QStringLiteral("Recent Servers"), QStringLiteral("privacy.name.recentServers")},
+    };
+    if (const auto it = whole.constFind(name); it != whole.constEnd())
+        return localized(*it);
+    // "<program> <trace>", then whose it is when not the first profile: "(Flatpak, Profile 2)".
+    static const struct
+    {
+        const char *trace;
+        const char *key;
+    } traces[] = {
+        {" Form History", "privacy.name.formHistory"}, {" Site Data", "privacy.name.siteData"},
+        {" Closed Tabs", "privacy.name.closedTabs"},   {" Form Values", "privacy.name.formValues"},
+        {" History", "privacy.name.history"},          {" Cookies", "privacy.name.cookies"},
+        {" Cache", "privacy.name.cache"},              {" Data", "privacy.name.data"},
+        {" Session", "privacy.name.session"},          {" Downloads", "privacy.name.downloads"},
+    };
+    QString base = name;
+    QString whose;
+    if (name.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
+        if (open > 0) {
+            base = name.left(open);
+            whose = name.mid(open);
+        }
+    }
+    for (const auto &trace : traces) {
+        const QLatin1String word(trace.trace);
+        if (base.size() > word.size() && base.endsWith(word))
+            return localized(QLatin1String(trace.key), {base.left(base.size() - word.size())}) + whose;
+    }
+    return name;
+}
+
 bool PrivacyItemListModel::isWarning(const QString &note)
 {
     return note.startsWith(QStringLiteral("\u26A0\uFE0F"));
@@ -42,7 +82,7 @@ QVariant PrivacyItemListModel::value(const PrivacyItem &item, int row, int role)
     case IdRole: return item.id.toString(QUuid::WithoutBraces);
     case PathRole: return item.path;
     case Qt::DisplayRole:
-    case NameRole: return item.name;
+    case NameRole: return nameText(item.name);
     case SizeBytesRole: return item.sizeBytes;
     case NoteRole: return item.note;
     case NoteKeyRole: return noteKey(noteBody(item.note));

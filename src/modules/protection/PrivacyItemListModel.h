@@ -32,6 +32,9 @@ public:
     // The text key of a note (without the leftover prefix) in the program's language;
     // empty for one the table does not know, which is shown as it is.
     static QString noteKey(const QString &body);
+    // A trace's name in the program's language ("Firefox Site Data" reads
+    // "Firefox-Websitedaten"); a name the table does not know is shown as it is.
+    static QString nameText(const QString &name);
 
 protected:
     QVariant value(const PrivacyItem &item, int row, int role) const override;

@@ -2,7 +2,7 @@ import QtQuick
 import Brinmoor
 
 // What the screen shows before the first scan: the introduction, what cleaning means,
-// and the eleven categories the scan looks at.
+// and the categories the scan looks at on this system.
 Flickable {
     id: root
     required property SmartScanViewModel vm

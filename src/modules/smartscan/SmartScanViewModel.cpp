@@ -26,6 +26,7 @@
 #include "settings/SystemServices.h"
 #include "settings/Texts.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
@@ -245,10 +246,29 @@ QVariantList SmartScanViewModel::groupSummaries() const
     return out;
 }
 
+namespace {
+
+// Saved application state and device backups have no counterpart on this system: the
+// scan looks only at their own folders below the home folder, which a Linux home does
+// not hold. The start screen lists them only where such a folder is there.
+bool hasSomethingBehind(const ScanCategory &category)
+{
+    const char *onlyFolder = nullptr;
+    if (category.value() == ScanCategory::appState)
+        onlyFolder = "Library/Saved Application State";
+    else if (category.value() == ScanCategory::iosBackups)
+        onlyFolder = "Library/Application Support/MobileSync/Backup";
+    return !onlyFolder || QFileInfo(Folders::home() + QLatin1Char('/') + QLatin1String(onlyFolder)).isDir();
+}
+
+} // namespace
+
 QVariantList SmartScanViewModel::categoryTable() const
 {
     QVariantList out;
     for (const ScanCategory &c : ScanCategory::allCases()) {
+        if (!hasSomethingBehind(c))
+            continue;
         const QString glyph = c.icon();
         out.append(QVariantMap{{QStringLiteral("category"), c.rawValue()},
                                {QStringLiteral("name"), c.name()},

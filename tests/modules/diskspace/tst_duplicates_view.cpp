@@ -265,12 +265,12 @@ private Q_SLOTS:
             if (situation == "nothing")
                 QCOMPARE(caption, similar ? QStringLiteral("No similar images found") : QStringLiteral("No duplicates found"));
             else
-                QCOMPARE(caption, similar ? QStringLiteral("1 similar groups") : QStringLiteral("2 groups wasting 180 MB"));
+                QCOMPARE(caption, similar ? QStringLiteral("1 similar group") : QStringLiteral("2 groups wasting 180 MB"));
         }
         if (results && !similar)
             QCOMPARE(item(view, "summary")->property("text").toString(), QStringLiteral("2 groups wasting 180 MB"));
         if (results && similar)
-            QCOMPARE(item(view, "summary")->property("text").toString(), QStringLiteral("1 similar groups"));
+            QCOMPARE(item(view, "summary")->property("text").toString(), QStringLiteral("1 similar group"));
         // A file name from disk shows as it is, never as markup.
         if (results && !similar) {
             bool literal = false;

@@ -231,6 +231,31 @@ private Q_SLOTS:
 
     // The prompt: the fixed text, two line breaks, one line per item, none after the last;
     // "Copied" shows for its interval, a later copy starts it afresh.
+    // A location's note reads in the chosen language; a bare program name stays.
+    void noteText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("models") << "en" << "Hugging Face models" << "Hugging Face models";
+        QTest::newRow("models de") << "de" << "Hugging Face models" << "Modelle von Hugging Face";
+        QTest::newRow("logs de") << "de" << "Ollama logs" << "Protokolle von Ollama";
+        QTest::newRow("app de") << "de" << "ChatGPT app" << "ChatGPT-App";
+        QTest::newRow("apps de") << "de" << "OpenAI apps" << "Apps von OpenAI";
+        QTest::newRow("projects de") << "de" << "Claude Code — projects & config"
+                                     << "Claude Code — Projekte und Einstellungen";
+        QTest::newRow("a name") << "de" << "Cursor" << "Cursor";
+        QTest::newRow("only the word") << "de" << " models" << " models";
+    }
+    void noteText()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, note);
+        QFETCH(QString, shown);
+        AppSettings::shared().setLanguage(language);
+        QCOMPARE(AIDataViewModel::noteText(note), shown);
+    }
+
     void reviewPromptAndCopied()
     {
         QStringList copied;

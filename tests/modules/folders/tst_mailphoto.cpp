@@ -139,6 +139,25 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
+    // The notes of the locations read in the chosen language; an unknown one as it is.
+    void noteText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en") << "en" << "Safe — rebuilds automatically" << "Safe — rebuilds automatically";
+        QTest::newRow("de") << "de" << "Safe — rebuilds automatically" << "Sicher — wird automatisch neu aufgebaut";
+        QTest::newRow("unknown") << "de" << "Something else" << "Something else";
+    }
+    void noteText()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, note);
+        QFETCH(QString, shown);
+        AppSettings::shared().setLanguage(language);
+        QCOMPARE(MailPhotoListModel::noteText(note), shown);
+    }
+
     void everyScanGivesNewIds()
     {
         FixtureTree tree(home());

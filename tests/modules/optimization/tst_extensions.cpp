@@ -402,7 +402,7 @@ private Q_SLOTS:
                 kinds << i->property("text").toString();
             QCOMPARE(sizes.last(), QStringLiteral("0 KB"));
             QCOMPARE(kinds.at(1), look.endsWith("-de")
-                                      ? QStringLiteral("Preference Pane: Ein Einstellungsbereich in den Systemeinstellungen")
+                                      ? QStringLiteral("Einstellungsbereich: Ein Einstellungsbereich in den Systemeinstellungen")
                                       : QStringLiteral("Preference Pane: A settings panel in System Settings"));
             if (!look.endsWith("-de"))
                 QCOMPARE(button->property("caption").toString(), QStringLiteral("3 extensions found"));
@@ -415,7 +415,7 @@ private Q_SLOTS:
                 kinds << i->property("text").toString();
             QCOMPARE(kinds.size(), 11);
             QCOMPARE(kinds.first(), look.endsWith("-de")
-                                        ? QStringLiteral("Firefox Extension: Erweitert Firefox oder einen darauf "
+                                        ? QStringLiteral("Firefox-Erweiterung: Erweitert Firefox oder einen darauf "
                                                          "aufbauenden Browser um Funktionen")
                                         : QStringLiteral("Firefox Extension: Adds features to Firefox or a browser "
                                                          "built on it"));

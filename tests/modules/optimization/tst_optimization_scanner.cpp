@@ -512,7 +512,7 @@ private Q_SLOTS:
         QTest::newRow("permissions") << "permissions" << AdminTask::resetHomePermissions
                                      << "Home folder permissions reset."
                                      << "Couldn't repair permissions. If you cancelled the password prompt, try again.";
-        QTest::newRow("freeRAM") << "freeRAM" << AdminTask::freeMemory << "Inactive memory purged."
+        QTest::newRow("freeRAM") << "freeRAM" << AdminTask::freeMemory << "File cache dropped; its memory is free again."
                                  << "Couldn't free RAM. If you cancelled the password prompt, try again.";
         QTest::newRow("launchServices") << "launchServices" << AdminTask::rebuildAppDatabase
                                         << "App launcher database rebuilt." << "Couldn't rebuild the app launcher database.";

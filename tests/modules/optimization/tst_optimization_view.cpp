@@ -214,15 +214,15 @@ private Q_SLOTS:
             QCOMPARE(one(view, "inlineBar")->implicitHeight(), 0.0);
             QQuickItem *intro = one(view, "intro");
             const QList<QQuickItem *> names = inside(intro, "taskName");
-            QCOMPARE(textsOf(names), (QStringList{"Flush DNS Cache", "Reclaim Purgeable Space", "Rebuild the File Index",
-                                                  "Repair Disk Permissions", "Speed Up Mail", "Free Up RAM",
+            QCOMPARE(textsOf(names), (QStringList{"Flush DNS Cache", "Free Space Held by Snapshots", "Rebuild the File Index",
+                                                  "Repair Disk Permissions", "Rebuild the Mail Index", "Free Up RAM",
                                                   "Rebuild the App Launcher Database", "Run Maintenance Scripts"}));
             const QList<QQuickItem *> locks = inside(intro, "lock");
             QCOMPARE(locks.size(), 7);
             for (QQuickItem *lock : locks) {
-                // The lock follows the name in a tile; "Speed Up Mail" has none.
+                // The lock follows the name in a tile; "Rebuild the Mail Index" has none.
                 QQuickItem *name = lock->parentItem()->childItems().first();
-                QVERIFY(name->property("text").toString() != QStringLiteral("Speed Up Mail"));
+                QVERIFY(name->property("text").toString() != QStringLiteral("Rebuild the Mail Index"));
                 QVERIFY(lock->x() > name->x());
             }
             QCOMPARE(intro->property("columns").toInt(), state == "narrow" ? 2 : 3);

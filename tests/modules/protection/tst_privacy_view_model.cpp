@@ -83,8 +83,8 @@ private Q_SLOTS:
         // Not yet run; the quarantine is read at creation.
         QVERIFY(!vm.isScanning() && !vm.hasScanned() && !vm.hasScannedMalware() && !vm.hasLoadedPermissions());
         QCOMPARE(vm.quarantinedCount(), 1);
-        QCOMPARE(vm.malwareStatusText(), malwareOn ? QStringLiteral("Checks known adware families and launch items "
-                                                                    "that run from temporary folders.")
+        QCOMPARE(vm.malwareStatusText(), malwareOn ? QStringLiteral("Checks known adware families and startup items (autostart "
+                                                                    "entries, systemd units) that run from temporary folders.")
                                                    : QStringLiteral("Malware scanning is turned off in Settings → Scanning."));
         QTRY_COMPARE(vm.sourcesText().contains("(7 rules"), true);
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(vm.isScanning());
         QVERIFY(!vm.hasScanned());
         if (malwareOn)
-            QCOMPARE(vm.malwareStatusText(), QStringLiteral("Scanning launch items, apps, downloads and support folders…"));
+            QCOMPARE(vm.malwareStatusText(), QStringLiteral("Scanning startup items, apps, downloads and data folders…"));
 
         // Finished: everything published, the quarantine read again.
         QSignalSpy scanned(&vm, &PrivacyViewModel::hasScannedChanged);
@@ -109,8 +109,8 @@ private Q_SLOTS:
         QCOMPARE(names(vm.malware()), malwareOn ? QStringList{"Genieo.app"} : QStringList());
         QCOMPARE(vm.malwareStatusText(), malwareOn ? QStringLiteral("1 suspicious item found — review below.")
                                                    : QStringLiteral("Malware scanning is turned off in Settings → Scanning."));
-        QCOMPARE(vm.phaseCaption(), malwareOn ? QStringLiteral("1 threats · 1 privacy items")
-                                              : QStringLiteral("0 threats · 1 privacy items"));
+        QCOMPARE(vm.phaseCaption(), malwareOn ? QStringLiteral("1 threat · 1 privacy item")
+                                              : QStringLiteral("0 threats · 1 privacy item"));
         QCOMPARE(vm.zelviePermissions().size(), 1);
         QCOMPARE(vm.zelviePrivacy().first().toMap().value("name").toString(), QStringLiteral("Chrome History"));
     }
@@ -257,6 +257,32 @@ private Q_SLOTS:
         for (int i = 0; i < findings; ++i)
             report.findings << finding(QString::number(i));
         QCOMPARE(PrivacyViewModel::reportLine(report), expected);
+    }
+
+    // A trace's name reads in the chosen language; whose it is and unknown names stay.
+    void traceNames_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en unchanged") << "en" << "Chromium History (Flatpak, Profile 2)"
+                                      << "Chromium History (Flatpak, Profile 2)";
+        QTest::newRow("history") << "de" << "Chromium History" << "Chromium-Verlauf";
+        QTest::newRow("whose stays") << "de" << "Chromium History (Flatpak, Profile 2)"
+                                     << "Chromium-Verlauf (Flatpak, Profile 2)";
+        QTest::newRow("site data before data") << "de" << "Firefox Site Data" << "Firefox-Websitedaten";
+        QTest::newRow("form history before history") << "de" << "Firefox Form History" << "Firefox-Formularverlauf";
+        QTest::newRow("data") << "de" << "Slack Data" << "Slack-Daten";
+        QTest::newRow("recent documents") << "de" << "Recent Documents" << "Zuletzt verwendete Dokumente";
+        QTest::newRow("unknown") << "de" << "Something Else" << "Something Else";
+    }
+    void traceNames()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        AppSettings::shared().setLanguage(language);
+        QCOMPARE(PrivacyItemListModel::nameText(name), shown);
     }
 
     // Ignoring drops the finding and lists the path; restoring it scans again at once.

@@ -122,7 +122,7 @@ private Q_SLOTS:
             QVERIFY(!child(view, "browserSection")->property("visible").toBool());
             if (english)
                 QCOMPARE(texts(view, "malwareStatus"),
-                         QStringList{"Scanning launch items, apps, downloads and support folders…"});
+                         QStringList{"Scanning startup items, apps, downloads and data folders…"});
         }
         if (state != "idle" && state != "firstScan") {
             // An earlier on-demand scan left its report.

@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settingsui/DemoData.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +50,32 @@ private Q_SLOTS:
     {
         TestSandbox::current()->reset();
         AppSettings::shared().setLanguage(QStringLiteral("en"));
+    }
+
+    // The start screen lists saved application state and device backups only where
+    // their folder is there to scan; a Linux home holds neither.
+    void startScreenListsWhatHasSomethingBehind()
+    {
+        ScriptedSmartScan script;
+        SmartScanViewModel vm(script.services());
+        auto listed = [&vm] {
+            QStringList out;
+            for (const QVariant &row : vm.categoryTable())
+                out.append(row.toMap().value(QStringLiteral("category")).toString());
+            return out;
+        };
+        QStringList all;
+        for (const ScanCategory &c : ScanCategory::allCases())
+            all.append(c.rawValue());
+        QStringList linuxHome = all;
+        linuxHome.removeAll(QStringLiteral("appState"));
+        linuxHome.removeAll(QStringLiteral("iosBackups"));
+        QCOMPARE(listed(), linuxHome);
+
+        const QString home = TestSandbox::current()->home();
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Library/Saved Application State")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Library/Application Support/MobileSync/Backup")));
+        QCOMPARE(listed(), all);
     }
 
     void scanFillsItemsAndLeavesNothingSelected()
@@ -312,7 +339,7 @@ private Q_SLOTS:
             << qint64(5'000'000'000) << 3 << 1 << O(10'000'000'000) << O(11'000'000'000)
             << "Removed 5 GB across 3 items. The system reports 1 GB more free space. "
                "1 item could not be removed (in use or protected). "
-               "Local snapshots or shared blocks can delay the rest — run “Reclaim Purgeable Space”.";
+               "Moved items still lie in the Trash — their space comes back when you empty it.";
         QTest::newRow("within the margin") << qint64(1'150'000'000) << 1 << 0 << O(0) << O(1'000'000'000)
                                            << "Removed 1.15 GB across 1 item. The system reports 1 GB more free space.";
         QTest::newRow("negative gain") << qint64(1000) << 1 << 0 << O(5'000'000) << O(4'000'000)

@@ -242,7 +242,7 @@ Item {
                     objectName: "summary"
                     visible: root.similarMode ? (root.vm.hasScannedSimilar && root.vm.similarGroupCount > 0)
                                               : (root.vm.hasScanned && root.vm.groupCount > 0)
-                    text: root.similarMode ? root.vm.sortedSimilarGroups.length + " similar groups"
+                    text: root.similarMode ? Texts.t("dup.phase.similarGroups", [root.vm.sortedSimilarGroups.length])
                                            : Texts.t("dup.phase.groups", [root.vm.sortedGroups.length, Texts.bytes(root.vm.wastedBytes)])
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.fontCallout
@@ -301,7 +301,7 @@ Item {
             objectName: "progress"
             anchors.fill: parent
             visible: root.scanning
-            label: root.vm.isScanningSimilar ? "Finding similar images…" : "Scanning for duplicates…"
+            label: root.vm.isScanningSimilar ? Texts.t("dup.phase.similarScanning") : Texts.t("dup.phase.scanning")
             activity: ScanActivity
         }
     }

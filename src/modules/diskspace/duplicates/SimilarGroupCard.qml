@@ -17,7 +17,7 @@ BrinmoorCard {
                 id: count
                 objectName: "count"
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.group.files.length + " similar images"
+                text: Texts.t("dup.similar.count", [root.group.files.length])
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.fontHeadline
                 font.weight: Font.DemiBold
@@ -28,7 +28,7 @@ BrinmoorCard {
                 objectName: "total"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: Texts.bytes(root.group.totalBytes) + " total"
+                text: Texts.t("dup.similar.total", [Texts.bytes(root.group.totalBytes)])
                 textFormat: Text.PlainText
                 font.family: Theme.digitsFontFamily
                 font.pixelSize: Theme.fontSubheadline
