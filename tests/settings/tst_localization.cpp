@@ -88,7 +88,7 @@ private Q_SLOTS:
                                                    << "Folder cleanup candidates:\na.dmg [Installers]";
         QTest::newRow("live status") << "en" << "zelvie.liveStatus" << QVariantList{"812 in · 95 out", 4}
                                      << "Live · 812 in · 95 out tokens · 4 s";
-        QTest::newRow("free line") << "de" << "sidebar.freeLine" << QVariantList{412, 58} << "412 GB frei · 58%";
+        QTest::newRow("free line") << "de" << "sidebar.freeLine" << QVariantList{"412,4 GB", 58} << "412,4 GB frei · 58%";
     }
     void lookupAndFilling()
     {
