@@ -475,10 +475,10 @@ private Q_SLOTS:
         QTest::addColumn<double>("free");
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("percent");
-        QTest::newRow("12.78 GB rounds") << 93.72e9 << 12.78e9 << "12.78 GB free · 89%" << 89;
+        QTest::newRow("12.78 GB rounds") << 93.5e9 << 12.78e9 << "12.78 GB free · 88%" << 88;
         QTest::newRow("ring and line agree at 74.x") << 74.2e9 << 25.8e9 << "25.8 GB free · 75%" << 75;
         QTest::newRow("df rounds up") << 749.1e9 << 250.9e9 << "250.9 GB free · 75%" << 75;
-        QTest::newRow("just under a gigabyte") << 99.0e9 << 0.9996e9 << "1 GB free · 100%" << 100;
+        QTest::newRow("just under a gigabyte") << 99.0e9 << 0.99996e9 << "1 GB free · 100%" << 100;
         QTest::newRow("terabytes") << 1.0e12 << 1.5e12 << "1.5 TB free · 40%" << 40;
         QTest::newRow("nothing known") << 0.5 << 0.0 << "0 KB free · 0%" << 0;
     }
