@@ -19,11 +19,15 @@ double SidebarFooter::usedFraction(double usedBytes, double freeBytes)
     return volumeUsedShare(qint64(std::max(0.0, usedBytes)), qint64(std::max(0.0, freeBytes)));
 }
 
+int SidebarFooter::usedPercent(double usedBytes, double freeBytes)
+{
+    return volumeUsedPercent(qint64(std::max(0.0, usedBytes)), qint64(std::max(0.0, freeBytes)));
+}
+
 QString SidebarFooter::freeLine(double usedBytes, double freeBytes)
 {
-    const qint64 gigabytes = qint64(std::trunc(freeBytes / 1e9));
-    const qint64 percent = volumeUsedPercent(qint64(std::max(0.0, usedBytes)), qint64(std::max(0.0, freeBytes)));
-    return localized(QStringLiteral("sidebar.freeLine"), {gigabytes, percent});
+    return localized(QStringLiteral("sidebar.freeLine"),
+                     {byteCountText(qint64(std::max(0.0, freeBytes))), usedPercent(usedBytes, freeBytes)});
 }
 
 QString SidebarFooter::storageHelp(double totalBytes, double freeBytes)

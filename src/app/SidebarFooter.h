@@ -16,8 +16,11 @@ public:
     // The share of the volume in use, 0…1, as df(1) reckons it: used against used plus
     // free (blocks kept back for root count on neither side); 0 when nothing is known.
     Q_INVOKABLE static double usedFraction(double usedBytes, double freeBytes);
-    // "%d GB free · %d%%" with whole gigabytes free and the percentage in use rounded up
-    // as df(1) shows it.
+    // The share in whole percent, rounded up as df(1) shows it: the figure in the ring
+    // and in the free line alike.
+    Q_INVOKABLE static int usedPercent(double usedBytes, double freeBytes);
+    // "%@ free · %d%%": the free space as every other view writes a byte count
+    // (12.78 GB, not 12 GB) and usedPercent().
     Q_INVOKABLE static QString freeLine(double usedBytes, double freeBytes);
     // "Storage: %@ free of %@ — open Darud Orod"
     Q_INVOKABLE static QString storageHelp(double totalBytes, double freeBytes);

@@ -57,7 +57,7 @@ AbstractButton {
                 verticalAlignment: Text.AlignVCenter
                 fontSizeMode: Text.Fit
                 minimumPixelSize: 4
-                text: Math.floor(root.used * 100)
+                text: SidebarFooter.usedPercent(root.usedBytes, root.freeBytes)
                 textFormat: Text.PlainText
                 font.family: Theme.roundedFontFamily
                 font.pixelSize: root.diameter > 24 ? 7.5 : 5.5

@@ -1,11 +1,13 @@
 #include "assistant/AISettings.h"
 
+#include "assistant/ChatWire.h"
 #include "platform/OnDeviceModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
 #include "settings/SystemServices.h"
 
+#include <QUrl>
 #include <cmath>
 #include <limits>
 
@@ -238,6 +240,18 @@ void AISettings::setBaseURL(const QString &url)
         Q_EMIT baseURLChanged();
     }
     writeKey("ai.baseURL", url);
+}
+
+QString AISettings::destinationHost() const
+{
+    const QString host = QUrl(m_baseURL.trimmed()).host();
+    return host.isEmpty() ? providerName() : host;
+}
+
+bool AISettings::destinationIsLocal() const
+{
+    const QString host = QUrl(m_baseURL.trimmed()).host();
+    return !host.isEmpty() && ChatWire::isLoopbackHost(host);
 }
 
 void AISettings::setCurrency(const QString &symbol)

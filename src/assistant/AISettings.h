@@ -38,6 +38,10 @@ class AISettings : public QObject
     Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString baseURL READ baseURL WRITE setBaseURL NOTIFY baseURLChanged)
+    // Where a request really goes: the host of the base URL (the provider's name when
+    // the URL names no host), and whether that host is this computer.
+    Q_PROPERTY(QString destinationHost READ destinationHost NOTIFY baseURLChanged)
+    Q_PROPERTY(bool destinationIsLocal READ destinationIsLocal NOTIFY baseURLChanged)
     Q_PROPERTY(QString currency READ currency WRITE setCurrency NOTIFY currencyChanged)
     Q_PROPERTY(double inputPricePerMillion READ inputPricePerMillion WRITE setInputPricePerMillion NOTIFY pricesChanged)
     Q_PROPERTY(double inputHitPricePerMillion READ inputHitPricePerMillion WRITE setInputHitPricePerMillion NOTIFY pricesChanged)
@@ -65,6 +69,8 @@ public:
     QString apiKey() const { return m_apiKey; }
     QString model() const { return m_model; }
     QString baseURL() const { return m_baseURL; }
+    QString destinationHost() const;
+    bool destinationIsLocal() const;
     QString currency() const { return m_currency; }
     double inputPricePerMillion() const { return m_inputPrice; }
     double inputHitPricePerMillion() const { return m_inputHitPrice; }

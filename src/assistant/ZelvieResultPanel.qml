@@ -287,7 +287,8 @@ Item {
                         objectName: "providerNote"
                         width: parent.width
                         text: AISettings.onDevice ? Texts.t("zelvie.provider.onDevice")
-                                                  : Texts.t("zelvie.provider", [AISettings.providerName])
+                              : AISettings.destinationIsLocal ? Texts.t("zelvie.provider.thisComputer")
+                              : Texts.t("zelvie.provider", [AISettings.destinationHost])
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.fontCaption2

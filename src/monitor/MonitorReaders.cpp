@@ -244,11 +244,14 @@ std::optional<QString> uptimeText(std::optional<double> seconds)
     return localized(QStringLiteral("md.uptime.up"), {span});
 }
 
-QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
-                               double seconds, qint64 ticksPerSecond, qint64 memoryTotal, qsizetype limit)
+namespace {
+
+// Every process of the second snapshot with its CPU share since the first; with
+// `onlyMeasured`, those not seen (as the same process) in both are left out, else
+// they count with no CPU share.
+QList<TopProcess> processRows(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
+                              double seconds, qint64 ticksPerSecond, qint64 memoryTotal, bool onlyMeasured)
 {
-    if (!(seconds > 0) || ticksPerSecond <= 0)
-        return {};
     QHash<qint32, const ProcessTimes *> earlier;
     for (const ProcessTimes &p : before)
         earlier.insert(p.pid, &p);
@@ -256,21 +259,49 @@ QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<Pr
     for (const ProcessTimes &p : after) {
         const ProcessTimes *old = earlier.value(p.pid);
         // A pid seen twice with fewer ticks or another start was reused by a new process.
-        if (!old || p.ticks < old->ticks || old->name != p.name || old->startTicks != p.startTicks)
+        const bool measured = old && p.ticks >= old->ticks && old->name == p.name && old->startTicks == p.startTicks;
+        if (!measured && onlyMeasured)
             continue;
         TopProcess row;
         row.name = p.name;
         row.pid = p.pid;
         row.startTicks = p.startTicks;
         row.kernelThread = p.kernelThread;
-        row.cpuPercent = double(p.ticks - old->ticks) / double(ticksPerSecond) / seconds * 100.0;
+        row.cpuPercent = measured ? double(p.ticks - old->ticks) / double(ticksPerSecond) / seconds * 100.0 : 0.0;
         row.memPercent = memoryTotal > 0 ? double(p.residentBytes) / double(memoryTotal) * 100.0 : 0.0;
         rows.append(row);
     }
+    return rows;
+}
+
+} // namespace
+
+QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
+                               double seconds, qint64 ticksPerSecond, qint64 memoryTotal, qsizetype limit)
+{
+    if (!(seconds > 0) || ticksPerSecond <= 0)
+        return {};
+    QList<TopProcess> rows = processRows(before, after, seconds, ticksPerSecond, memoryTotal, true);
     std::stable_sort(rows.begin(), rows.end(), [](const TopProcess &a, const TopProcess &b) {
         if (a.cpuPercent != b.cpuPercent)
             return a.cpuPercent > b.cpuPercent;
         return a.memPercent > b.memPercent;
+    });
+    if (limit >= 0 && rows.size() > limit)
+        rows.resize(limit);
+    return rows;
+}
+
+QList<TopProcess> topProcessesByMemory(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
+                                       double seconds, qint64 ticksPerSecond, qint64 memoryTotal, qsizetype limit)
+{
+    if (!(seconds > 0) || ticksPerSecond <= 0 || memoryTotal <= 0)
+        return {};
+    QList<TopProcess> rows = processRows(before, after, seconds, ticksPerSecond, memoryTotal, false);
+    std::stable_sort(rows.begin(), rows.end(), [](const TopProcess &a, const TopProcess &b) {
+        if (a.memPercent != b.memPercent)
+            return a.memPercent > b.memPercent;
+        return a.cpuPercent > b.cpuPercent;
     });
     if (limit >= 0 && rows.size() > limit)
         rows.resize(limit);

@@ -40,5 +40,11 @@ std::optional<QString> uptimeText(std::optional<double> seconds);
 QList<TopProcess> topProcesses(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
                                double seconds, qint64 ticksPerSecond, qint64 memoryTotal,
                                qsizetype limit = 15);
+// The processes holding the most resident memory in the second snapshot, largest
+// first, at most `limit`: a process that sat idle counts too (with no CPU share when
+// it was not in the first snapshot). Empty without a memory total.
+QList<TopProcess> topProcessesByMemory(const QList<ProcessTimes> &before, const QList<ProcessTimes> &after,
+                                       double seconds, qint64 ticksPerSecond, qint64 memoryTotal,
+                                       qsizetype limit = 15);
 
 } // namespace MonitorReaders

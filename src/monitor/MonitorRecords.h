@@ -217,6 +217,7 @@ public:
     std::optional<QString> loadAverage;
     std::optional<QString> smartStatus;
     QList<TopProcess> topProcesses; // at most 15, busiest first
+    QList<TopProcess> topProcessesByMemory; // at most 15, most resident memory first
 
     QVariant batteryHealthPercentValue() const { return MonitorValue::toVariant(batteryHealthPercent); }
     QVariant batteryCycleCountValue() const { return MonitorValue::toVariant(batteryCycleCount); }

@@ -355,6 +355,8 @@ void SystemMonitor::publishDetails(const RawDetails &d)
         m.smartStatus = d.smartStatus;
         m.topProcesses = MonitorReaders::topProcesses(d.before, d.after, d.seconds, d.ticksPerSecond,
                                                       d.memory.total.value_or(0));
+        m.topProcessesByMemory = MonitorReaders::topProcessesByMemory(d.before, d.after, d.seconds, d.ticksPerSecond,
+                                                                      d.memory.total.value_or(0));
         // Each call publishes what it read; the last to finish decides.
         m_details = m;
         Q_EMIT detailsChanged();

@@ -18,6 +18,12 @@ QStringList SystemDesktopServices::preferredLanguages()
     return QLocale::system().uiLanguages();
 }
 
+bool SystemDesktopServices::hasSoftwareCenter()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("gnome-software")).isEmpty()
+           || !QStandardPaths::findExecutable(QStringLiteral("plasma-discover")).isEmpty();
+}
+
 bool SystemDesktopServices::openSoftwareUpdates()
 {
     const QList<std::pair<QString, QStringList>> centers{

@@ -18,6 +18,8 @@ public:
     // Opens the software center at its page of available updates; false when there is
     // none to open.
     virtual bool openSoftwareUpdates() { return false; }
+    // Whether a software center is installed that can open an application's page.
+    virtual bool hasSoftwareCenter() { return false; }
 
     static DesktopServices &shared() { return Service<DesktopServices>::get(); }
 };
@@ -30,4 +32,5 @@ public:
     QStringList preferredLanguages() override;
     // GNOME Software or Discover, whichever is installed.
     bool openSoftwareUpdates() override;
+    bool hasSoftwareCenter() override;
 };

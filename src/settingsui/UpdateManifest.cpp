@@ -143,6 +143,10 @@ QByteArray BrinmoorUpdater::signedMessage(const Manifest &m)
 
 BrinmoorUpdater::Manifest BrinmoorUpdater::validate(const Manifest &m)
 {
+    // A signed manifest cannot be told from a forged one by a copy that holds no key:
+    // say so, rather than blaming the manifest.
+    if (m_publicKey.isEmpty())
+        throw UpdaterError(localized(QStringLiteral("updates.error.noKey")));
     // The signed message joins the fields with line feeds: a line break inside a field
     // could move text from one field into the next under the same signature.
     if (m.version.isEmpty() || hasLineBreak(m.version))

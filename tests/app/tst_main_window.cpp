@@ -13,6 +13,7 @@
 #include "navigation/ViewModelRegistry.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 #include "platform/UserDefaults.h"
+#include "settings/ByteCount.h"
 
 #include <QPointer>
 #include "settings/AppSettings.h"
@@ -402,7 +403,8 @@ private Q_SLOTS:
         QVERIFY(changed.count() >= 2);
         HomeDashboard home;
         QCOMPARE(home.storageValue(), QStringLiteral("412.4 GB free"));
-        QCOMPARE(SidebarFooter::freeLine(model.volumeUsed(), model.volumeFree()), QStringLiteral("412 GB free · 59%"));
+        // The same figure as the home page's, not a cut-down one.
+        QCOMPARE(SidebarFooter::freeLine(model.volumeUsed(), model.volumeFree()), QStringLiteral("412.4 GB free · 59%"));
         QCOMPARE(SidebarFooter::usedFraction(model.volumeUsed(), model.volumeFree()), home.storageFraction());
 
         UserDefaults::standard().setValue("demo.mode", false);
@@ -464,12 +466,30 @@ private Q_SLOTS:
         QCOMPARE(SidebarFooter::compactTokenCount(count), compact);
     }
 
+    // The free line writes free space as every other view writes a byte count (rounded,
+    // not cut to whole gigabytes), and the ring and the line show one percentage: the
+    // share in use rounded up as df(1) rounds it, never floored in one and rounded in the other.
+    void sidebarFreeLine_data()
+    {
+        QTest::addColumn<double>("used");
+        QTest::addColumn<double>("free");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("12.78 GB rounds") << 93.5e9 << 12.78e9 << "12.78 GB free · 88%" << 88;
+        QTest::newRow("ring and line agree at 74.x") << 74.2e9 << 25.8e9 << "25.8 GB free · 75%" << 75;
+        QTest::newRow("df rounds up") << 749.1e9 << 250.9e9 << "250.9 GB free · 75%" << 75;
+        QTest::newRow("just under a gigabyte") << 99.0e9 << 0.99996e9 << "1 GB free · 100%" << 100;
+        QTest::newRow("terabytes") << 1.0e12 << 1.5e12 << "1.5 TB free · 40%" << 40;
+        QTest::newRow("nothing known") << 0.5 << 0.0 << "0 KB free · 0%" << 0;
+    }
     void sidebarFreeLine()
     {
-        // Used and free as df(1) counts them; the percentage in use rounds up as df's does.
-        QCOMPARE(SidebarFooter::freeLine(749.1e9, 250.9e9), QStringLiteral("250 GB free · 75%"));
-        QCOMPARE(SidebarFooter::freeLine(0.5, 0), QStringLiteral("0 GB free · 0%"));
-        QCOMPARE(SidebarFooter::usedFraction(0, 0), 0.0);
+        QFETCH(double, used);
+        QFETCH(double, free);
+        QFETCH(int, percent);
+        QTEST(SidebarFooter::freeLine(used, free), "line");
+        QCOMPARE(SidebarFooter::usedPercent(used, free), percent);
+        QCOMPARE(SidebarFooter::freeLine(used, free).section(QStringLiteral(" free"), 0, 0), byteCountText(qint64(free)));
     }
 
     void chromeOpacities_data()

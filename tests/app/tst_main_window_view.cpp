@@ -4,6 +4,7 @@
 #include "QuickTree.h"
 #include "TestMain.h"
 
+#include "app/SidebarFooter.h"
 #include "app/HomeDashboard.h"
 #include "app/MainWindowModel.h"
 #include "app/ModuleRegistration.h"
@@ -310,7 +311,8 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
-    // The footer gauge's figure lies inside its ring at both sizes, "100" included.
+    // The footer gauge's figure lies inside its ring at both sizes, "100" included, and
+    // is the percentage of the free line beside it (74.2% used reads 75 in both).
     void storageGaugeFigureFitsItsRing_data()
     {
         QTest::addColumn<int>("diameter");
@@ -318,6 +320,7 @@ private Q_SLOTS:
         QTest::newRow("expanded, full") << 26 << 0.0;
         QTest::newRow("collapsed, full") << 22 << 0.0;
         QTest::newRow("collapsed, 57") << 22 << 43e9;
+        QTest::newRow("expanded, 74.2 used") << 26 << 25.8e9;
     }
     void storageGaugeFigureFitsItsRing()
     {
@@ -334,6 +337,9 @@ private Q_SLOTS:
         QVERIFY2(figure->property("contentWidth").toDouble() <= inner,
                  qPrintable(QStringLiteral("%1 wide in a ring of %2").arg(figure->property("contentWidth").toDouble()).arg(inner)));
         QVERIFY(figure->property("contentHeight").toDouble() <= inner + 2);
+        const int percent = SidebarFooter::usedPercent(100e9 - freeBytes, freeBytes);
+        QCOMPARE(figure->property("text").toString(), QString::number(percent));
+        QVERIFY(SidebarFooter::freeLine(100e9 - freeBytes, freeBytes).endsWith(QStringLiteral(" · %1%").arg(percent)));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 

@@ -132,25 +132,43 @@ private Q_SLOTS:
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
+    // The note names where the request really goes: the host of the base URL, or this
+    // computer for a loopback address, whatever the provider is called.
     void providerNote_data()
     {
         QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<QString>("baseURL"); // empty: the provider's own default
         QTest::addColumn<QString>("note");
-        QTest::newRow("local server") << AIProviderType::ollama
-                                      << "Sent directly to " + AIProvider::rawValue(AIProviderType::ollama) + ". No Brinmoor server.";
-        QTest::newRow("cloud") << AIProviderType::openAI
-                               << "Sent directly to " + AIProvider::rawValue(AIProviderType::openAI) + ". No Brinmoor server.";
-        QTest::newRow("on device") << AIProviderType::apple << "Runs on this computer. Nothing is sent.";
+        const QString local = QStringLiteral("Sent to a server on this computer. No Brinmoor server.");
+        QTest::newRow("local server, default") << AIProviderType::ollama << QString() << local;
+        QTest::newRow("openai-style on 127.0.0.1") << AIProviderType::openAI << "http://127.0.0.1:8080/v1" << local;
+        QTest::newRow("loopback 127.x") << AIProviderType::openAI << "http://127.4.5.6:1234/v1" << local;
+        QTest::newRow("loopback ::1") << AIProviderType::openAI << "http://[::1]:11434/v1" << local;
+        QTest::newRow("localhost") << AIProviderType::anthropic << "http://LOCALHOST:9000" << local;
+        QTest::newRow("cloud default") << AIProviderType::openAI << QString()
+                                       << "Sent directly to api.openai.com. No Brinmoor server.";
+        QTest::newRow("ollama on another machine") << AIProviderType::ollama << "http://192.168.1.20:11434"
+                                                   << "Sent directly to 192.168.1.20. No Brinmoor server.";
+        QTest::newRow("proxy host") << AIProviderType::openAI << "https://llm.example.net/v1"
+                                    << "Sent directly to llm.example.net. No Brinmoor server.";
+        QTest::newRow("on device") << AIProviderType::apple << QString() << "Runs on this computer. Nothing is sent.";
     }
     void providerNote()
     {
         QFETCH(AIProviderType, provider);
+        QFETCH(QString, baseURL);
         QFETCH(QString, note);
         AISettings::shared().setProvider(provider);
+        if (!baseURL.isEmpty())
+            AISettings::shared().setBaseURL(baseURL);
         QmlHarness qml;
         QQuickItem *panel = qml.create("ZelvieResultPanel", {{"width", 640}}, QSize(700, 400));
         QVERIFY2(panel, qPrintable(qml.report()));
         QCOMPARE(textOf(panel, "providerNote"), note);
+        // The note follows a change of base URL while it shows.
+        AISettings::shared().setBaseURL(QStringLiteral("https://api.example.org/v1"));
+        if (provider != AIProviderType::apple)
+            QCOMPARE(textOf(panel, "providerNote"), QStringLiteral("Sent directly to api.example.org. No Brinmoor server."));
     }
 
     void screenshots_data()

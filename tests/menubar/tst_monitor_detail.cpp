@@ -436,6 +436,47 @@ private Q_SLOTS:
         QCOMPARE(refreshes, 2);
     }
 
+    // The memory panel lists the published top list by memory, the CPU panel the busiest;
+    // switching the order in one panel switches the list it reads.
+    void eachPanelItsOwnTopList()
+    {
+        DetailServices fake;
+        MonitorDetailViewModel vm(fake.services());
+        auto row = [](const char *name, qint32 pid, double cpu, double mem) {
+            TopProcess p;
+            p.name = QString::fromLatin1(name);
+            p.pid = pid;
+            p.cpuPercent = cpu;
+            p.memPercent = mem;
+            return p;
+        };
+        MenuDetails d;
+        d.topProcesses = {row("sh", 4001, 40, 0.01), row("make", 4002, 20, 0.5)};
+        d.topProcessesByMemory = {row("python3", 4003, 0, 9.7), row("make", 4002, 20, 0.5)};
+        const SystemStats s = sampleOf(512'000'000'000, 96'000'000'000, 11'200'000'000, 16'000'000'000, 0.37);
+        auto names = [&vm] {
+            QStringList list;
+            for (const QVariantMap &r : vm.processes()->rows()->rows())
+                list.append(r.value(QStringLiteral("name")).toString());
+            return list;
+        };
+        QAbstractItemModelTester tester(vm.processes()->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        vm.setMonitorRaw(QStringLiteral("memory"));
+        vm.setSample(s, d, {});
+        QCOMPARE(names(), (QStringList{"python3", "make"}));
+        vm.setProcessSort(QStringLiteral("cpu"));
+        QCOMPARE(names(), (QStringList{"sh", "make"}));
+
+        MonitorDetailViewModel cpu(fake.services());
+        cpu.setMonitorRaw(QStringLiteral("cpu"));
+        cpu.setSample(s, d, {});
+        QStringList cpuNames;
+        for (const QVariantMap &r : cpu.processes()->rows()->rows())
+            cpuNames.append(r.value(QStringLiteral("name")).toString());
+        QCOMPARE(cpuNames, (QStringList{"sh", "make"}));
+    }
+
     // The reading taken while a panel is being made measures the panel being built: the
     // program's own process is left out of it, and shown from the next reading on.
     void ownStartUpIsNotATopConsumer()

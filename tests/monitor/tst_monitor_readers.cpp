@@ -497,6 +497,50 @@ private Q_SLOTS:
         QVERIFY(topProcesses(before, after, 0, 100, 1).isEmpty());
     }
 
+    // The memory list is read by resident memory, not taken from the busiest: an idle
+    // interpreter holding the most memory leads it, a busy shell of 2 MB is not in it.
+    void topProcessesByMemoryList()
+    {
+        const qint64 mb = 1024 * 1024;
+        QList<ProcessTimes> before, after;
+        for (int i = 1; i <= 16; ++i) {
+            before.append(proc(i, QStringLiteral("busy%1").arg(i), 1000));
+            after.append(proc(i, QStringLiteral("busy%1").arg(i), 1000 + quint64(i) * 10, (20 + i) * mb));
+        }
+        before.append(proc(40, "sh", 100));
+        after.append(proc(40, "sh", 400, 2 * mb)); // the busiest of all
+        before.append(proc(50, "python3", 700));
+        after.append(proc(50, "python3", 700, 1587 * mb)); // idle, 1.55 GB
+        after.append(proc(60, "born", 0, 300 * mb)); // not in the first snapshot: no CPU share
+        before.append(proc(70, "old", 900));
+        after.append(proc(70, "new", 10, 200 * mb)); // pid reused: counts as the new one
+
+        const qint64 total = 16'000 * mb;
+        const QList<TopProcess> busiest = topProcesses(before, after, 1.0, 100, total);
+        const QList<TopProcess> largest = topProcessesByMemory(before, after, 1.0, 100, total);
+        auto names = [](const QList<TopProcess> &rows) {
+            QStringList list;
+            for (const TopProcess &p : rows)
+                list.append(p.name);
+            return list;
+        };
+        QVERIFY(!names(busiest).contains("python3")); // what the memory panel used to list
+        QCOMPARE(busiest.first().name, QStringLiteral("sh"));
+
+        QCOMPARE(largest.size(), 15);
+        QCOMPARE(names(largest).mid(0, 4), (QStringList{"python3", "born", "new", "busy16"}));
+        QVERIFY(!names(largest).contains("sh"));
+        QCOMPARE(largest.first().pid, 50);
+        QCOMPARE(largest.first().cpuPercent, 0.0);
+        QCOMPARE(largest.first().memPercent, 1587.0 / 16'000.0 * 100.0);
+        QCOMPARE(largest[1].cpuPercent, 0.0); // "born"
+        QCOMPARE(largest[3].cpuPercent, 160.0);
+        for (qsizetype i = 1; i < largest.size(); ++i)
+            QVERIFY(largest[i - 1].memPercent >= largest[i].memPercent);
+        QVERIFY(topProcessesByMemory(before, after, 1.0, 100, 0).isEmpty());
+        QVERIFY(topProcessesByMemory(before, after, 0, 100, total).isEmpty());
+    }
+
     void refusesLinksAndPipes()
     {
         SystemFixture fx;

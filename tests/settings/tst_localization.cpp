@@ -88,7 +88,7 @@ private Q_SLOTS:
                                                    << "Folder cleanup candidates:\na.dmg [Installers]";
         QTest::newRow("live status") << "en" << "zelvie.liveStatus" << QVariantList{"812 in · 95 out", 4}
                                      << "Live · 812 in · 95 out tokens · 4 s";
-        QTest::newRow("free line") << "de" << "sidebar.freeLine" << QVariantList{412, 58} << "412 GB frei · 58%";
+        QTest::newRow("free line") << "de" << "sidebar.freeLine" << QVariantList{"412,4 GB", 58} << "412,4 GB frei · 58%";
         QTest::newRow("heavy use") << "en" << "opt.item.heavyUse" << QVariantList{"12.5", "1.0"} << "CPU 12.5% · Mem 1.0%";
         QTest::newRow("heavy use de") << "de" << "opt.item.heavyUse" << QVariantList{"12.5", "1.0"}
                                       << "CPU 12.5% · Speicher 1.0%";

@@ -493,12 +493,29 @@ private Q_SLOTS:
         QCOMPARE(validationError(u, m), expected);
     }
 
-    void withoutABuiltInKeyEverythingIsUnsigned()
+    // A copy built without a public key says that it holds none and that updates are
+    // off, also for a well-signed manifest, and does not ask the feed.
+    void withoutABuiltInKeyUpdatesAreOff()
     {
         BrinmoorUpdater &u = freshUpdater();
         u.setPublicKeyBase64(QString());
+        const QString noKey = QStringLiteral("This copy has no update key; updates are off.");
+        QCOMPARE(en("updates.error.noKey"), noKey);
         const auto m = signedManifest(m_key, QStringLiteral("2.0"), QStringLiteral("https://x.example/a.zip"));
-        QCOMPARE(validationError(u, m), en("updates.error.unsigned"));
+        QCOMPARE(validationError(u, m), noKey);
+        auto unsignedManifest = m;
+        unsignedManifest.signature.reset();
+        QCOMPARE(validationError(u, unsignedManifest), noKey);
+
+        LocalHttpServer server;
+        server.enqueue(LocalHttpServer::Response::json(200, toJson(m)));
+        u.setFeedURL(server.url(QStringLiteral("/update.json")));
+        u.check();
+        QCOMPARE(u.statusName(), QStringLiteral("failed"));
+        QCOMPARE(u.statusText(), noKey);
+        QTest::qWait(50);
+        QCOMPARE(server.requests().size(), 0);
+        QVERIFY(!u.hasAvailable());
     }
 
     // The tool's signing and the program's check agree, over the tag line of 19 bytes.

@@ -58,10 +58,12 @@ public:
     bool openSoftwareUpdates() override
     {
         ++softwareUpdatesOpened;
-        return true;
+        return softwareCenter;
     }
+    bool hasSoftwareCenter() override { return softwareCenter; }
     QList<QUrl> opened;
     int softwareUpdatesOpened = 0;
+    bool softwareCenter = true; // GNOME Software or Discover installed
     QStringList languages{QStringLiteral("en-US")};
 };
 

@@ -70,11 +70,15 @@ MonitorDetailViewModel::MonitorDetailViewModel(Services services, QObject *paren
 
 QList<TopProcess> MonitorDetailViewModel::shownProcesses() const
 {
+    // Each panel its own top list: the memory panel the largest residents, which an
+    // idle process can be, the others the busiest.
+    const QList<TopProcess> &published = m_processSort == QLatin1String("memory")
+        ? m_details.topProcessesByMemory : m_details.topProcesses;
     if (m_readingsSinceShown > 1)
-        return m_details.topProcesses;
+        return published;
     const qint32 own = ProcessControl::shared().ownPid();
     QList<TopProcess> list;
-    for (const TopProcess &p : m_details.topProcesses)
+    for (const TopProcess &p : published)
         if (p.pid != own)
             list.append(p);
     return list;
@@ -163,6 +167,8 @@ void MonitorDetailViewModel::setProcessSort(const QString &sort)
         return;
     m_processSort = sort;
     m_processes.setSort(sort);
+    // The other order reads the other top list.
+    m_processes.setProcesses(shownProcesses(), m_stats.memoryTotal);
     Q_EMIT processSortChanged();
 }
 

@@ -38,6 +38,8 @@ struct AppUpdate
     // address of the application; none for a package.
     std::optional<QUrl> downloadURL;
     std::optional<QString> appPath;
+    // The package that updates it, for an update of source `packages`.
+    std::optional<QString> packageName;
 
     // "1.2 → 1.3"; only the version present when the other is empty.
     QString versionLine() const;

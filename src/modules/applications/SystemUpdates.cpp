@@ -284,6 +284,7 @@ QList<AppUpdate> packageUpdates(const QList<InstalledApp> &apps)
             update.latestVersion = package.latestVersion;
             update.source = UpdateSource::packages;
             update.appPath = app->path;
+            update.packageName = package.name;
             updates.append(update);
         }
     }

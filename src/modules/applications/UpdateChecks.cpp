@@ -6,7 +6,21 @@
 #include "platform/DesktopServices.h"
 #include "settings/Localization.h"
 
+#include <QRegularExpression>
+
 using QueuedResult::whenDone;
+
+namespace {
+
+// A Debian package name: lower-case letters, digits, "+", "-" and ".", at least two,
+// starting with a letter or digit. Nothing else goes into a command shown to copy.
+bool isPackageName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9][a-z0-9+.-]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
 
 UpdateChecks::UpdateChecks(QList<UpdateCheck> checks, QObject *parent)
     : QObject(parent)
@@ -49,10 +63,27 @@ void UpdateChecks::open(const AppUpdate &update)
         if (update.source == UpdateSource::flatpak) {
             // Only an address built for a Flatpak application ID leaves for the desktop.
             const QString id = update.downloadURL ? update.downloadURL->path() : QString();
-            opened = update.downloadURL && update.downloadURL->scheme() == QLatin1String("appstream") && Updater::isFlatpakID(id)
-                     && DesktopServices::shared().openUrl(Updater::appstreamURL(id));
+            if (!update.downloadURL || update.downloadURL->scheme() != QLatin1String("appstream") || !Updater::isFlatpakID(id))
+                return;
+            // The "appstream:" address finds no taker without a software center: say
+            // which command updates it instead of leaving the button without effect.
+            if (!DesktopServices::shared().hasSoftwareCenter()) {
+                m_updateMessages.insert(update.id, localized(QStringLiteral("uninstall.update.noCenter.flatpak"),
+                                                             {QStringLiteral("flatpak update ") + id}));
+                Q_EMIT messagesChanged();
+                return;
+            }
+            opened = DesktopServices::shared().openUrl(Updater::appstreamURL(id));
         } else {
             opened = DesktopServices::shared().openSoftwareUpdates();
+            if (!opened) {
+                const QString command = update.packageName && isPackageName(*update.packageName)
+                    ? QStringLiteral("sudo apt install --only-upgrade ") + *update.packageName
+                    : QStringLiteral("sudo apt upgrade");
+                m_updateMessages.insert(update.id, localized(QStringLiteral("uninstall.update.noCenter.package"), {command}));
+                Q_EMIT messagesChanged();
+                return;
+            }
         }
         if (!opened)
             return;

@@ -57,11 +57,12 @@ Item {
                     objectName: "updateMessage"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.message !== ""
-                    width: Math.min(implicitWidth, 200)
+                    width: Math.min(implicitWidth, 260)
                     text: root.message
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    maximumLineCount: 2
+                    // A message may carry the command that updates the application.
+                    maximumLineCount: 4
                     horizontalAlignment: Text.AlignRight
                     font.pixelSize: Theme.fontCaption
                     color: Theme.textSecondary

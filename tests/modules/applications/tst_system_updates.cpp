@@ -10,12 +10,14 @@
 #include "modules/applications/DesktopEntries.h"
 #include "modules/applications/SystemUpdates.h"
 #include "modules/applications/UninstallerViewModel.h"
+#include "modules/applications/UpdateChecks.h"
 #include "platform/Folders.h"
 #include "platform/SystemFeatures.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 
 namespace {
 
@@ -121,6 +123,7 @@ private slots:
         Service<CommandRunner>::set(std::move(scripted));
         fake<FakeDesktopServices>().opened.clear();
         fake<FakeDesktopServices>().softwareUpdatesOpened = 0;
+        fake<FakeDesktopServices>().softwareCenter = true;
 
         DesktopEntries::Locations locs;
         locs.applicationFolders = {Folders::appSupport() + "/applications", root() + "/usr/share/applications"};
@@ -314,6 +317,62 @@ private slots:
         QVERIFY(runner->calls.isEmpty());
         runner->script(aptList, std::nullopt, -1);
         QVERIFY(waitFor(Updater::checkPackageUpdates(apps())).isEmpty());
+    }
+
+    // Without GNOME Software or Discover the Update button still answers: it shows the
+    // command that updates the application, and opens nothing.
+    void updateWithoutSoftwareCenter_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("flatpakMessage");
+        QTest::addColumn<QString>("packageMessage");
+        QTest::newRow("en") << "en" << "No software center is installed. To update it, run: flatpak update org.gnome.Builder"
+                            << "No software center is installed. Update it with the package manager: "
+                               "sudo apt install --only-upgrade firefox-esr";
+        QTest::newRow("de") << "de"
+                            << QString::fromUtf8("Kein Softwarecenter installiert. Zum Aktualisieren ausführen: "
+                                                 "flatpak update org.gnome.Builder")
+                            << "Kein Softwarecenter installiert. Aktualisiere es mit der Paketverwaltung: "
+                               "sudo apt install --only-upgrade firefox-esr";
+    }
+    void updateWithoutSoftwareCenter()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, flatpakMessage);
+        QFETCH(QString, packageMessage);
+        AppSettings::shared().setLanguage(language);
+        scriptAll();
+        fake<FakeDesktopServices>().softwareCenter = false;
+        ScriptedApps fx;
+        const QList<InstalledApp> all = apps();
+        fx.records = {all[0], all[3]};
+        auto services = fx.services();
+        const auto standard = UninstallerViewModel::Services::standard();
+        services.flatpakUpdates = standard.flatpakUpdates;
+        services.packageUpdates = standard.packageUpdates;
+        UninstallerViewModel vm(services);
+        vm.loadApps();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isCheckingUpdates(), 10000);
+        QCOMPARE(vm.updates().size(), 2);
+        const AppUpdate flatpak = vm.updates()[0];
+        const AppUpdate package = vm.updates()[1];
+        QCOMPARE(package.packageName, std::optional<QString>("firefox-esr"));
+
+        QSignalSpy messages(&vm, &UninstallerViewModel::updateMessagesChanged);
+        vm.openUpdateID(flatpak.id);
+        vm.openUpdateID(package.id);
+        QCOMPARE(vm.updateMessages().value(flatpak.id), flatpakMessage);
+        QCOMPARE(vm.updateMessages().value(package.id), packageMessage);
+        QCOMPARE(messages.count(), 2);
+        QVERIFY(fake<FakeDesktopServices>().opened.isEmpty());
+        // A package without a usable name falls back to updating all packages.
+        AppUpdate odd = package;
+        odd.id = "package-odd";
+        odd.packageName = "Firefox ESR"; // no package name: never put into a command
+        UpdateChecks checks({});
+        checks.open(odd);
+        QVERIFY(checks.messages().value(odd.id).endsWith(": sudo apt upgrade"));
     }
 
     // ---- The screen ------------------------------------------------------------------------
