@@ -89,7 +89,9 @@ private Q_SLOTS:
         view->setSize(QSizeF(1000, 760));
         qml.settle(200);
         QCOMPARE(vm.state(), SmartScanViewModel::State::scanning);
-        QCOMPARE(textOf(view, "demoCounter"), QStringLiteral("6 / 11"));
+        // Out of the nine categories a Linux home has something behind (no saved
+        // application state, no device backups).
+        QCOMPARE(textOf(view, "demoCounter"), QStringLiteral("6 / 9"));
         QVERIFY(child(view, "demoBusy")->property("visible").toBool());
         QVERIFY(!child(view, "progress")->property("visible").toBool());
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
