@@ -601,6 +601,7 @@ private Q_SLOTS:
         for (int i = 0; i < 15; ++i)
             d.topProcesses.append(process(QStringLiteral("/usr/bin/tool%1").arg(i), 40 - i * 2, i * 0.5, 300 + i));
         d.topProcesses[3].pid = 1;
+        d.topProcessesByMemory = d.topProcesses; // the memory order reads its own list
         SystemStats s;
         s.memoryTotal = 17'179'869'184;
         vm.setSample(s, d, {});
@@ -765,6 +766,7 @@ private Q_SLOTS:
             d.topProcesses.append(p);
         }
         d.topProcesses[8].pid = 1;
+        d.topProcessesByMemory = d.topProcesses; // the memory order reads its own list
         vm.setSample(s, d, rateHistory());
         if (!tab.isEmpty())
             vm.setNetworkTab(tab);

@@ -380,6 +380,7 @@ private Q_SLOTS:
                 p.memPercent = 10.0 * (5 - i); // by memory: proc0 first
                 d.topProcesses.append(p);
             }
+            d.topProcessesByMemory = d.topProcesses; // the memory panel reads its own list
             vm.setSample(sampleOf(512'000'000'000, 96'000'000'000, 11'200'000'000, 16'000'000'000, 0.37), d, {});
             KeyedRowModel *rows = vm.processes()->rows();
             QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
