@@ -234,16 +234,16 @@ void BrinmoorUpdater::check()
     if (m_installRunning)
         return;
     const quint64 generation = ++m_checkGeneration;
-    // Without a key built in no manifest can be verified: updates are off, so the
-    // feed is not even asked.
-    if (m_publicKey.isEmpty()) {
-        setStatus(Status::failed, localized(QStringLiteral("updates.error.noKey")));
-        return;
-    }
     const QString address = m_feedURL.trimmed();
     const QUrl url(address, QUrl::StrictMode);
     if (address.isEmpty() || !url.isValid()) {
         setStatus(Status::failed, localized(QStringLiteral("updates.error.noFeed")));
+        return;
+    }
+    // Without a key built in no manifest can be verified: updates are off, so the
+    // feed is not even asked.
+    if (m_publicKey.isEmpty()) {
+        setStatus(Status::failed, localized(QStringLiteral("updates.error.noKey")));
         return;
     }
     if (!isAllowedUpdateURL(url)) {
