@@ -38,7 +38,11 @@ for size in 16 22 24 32 48 64 128 256 512; do
 done
 
 entry="$prefix/share/applications/$id.desktop"
-if desktop-file-validate --help | grep -q "specification 1\.4"; then
+# Whether this validator knows the format's version 1.5 (SingleMainWindow): asked with a
+# tiny entry of that version.
+probe="$scratch/probe.desktop"
+printf '[Desktop Entry]\nVersion=1.5\nType=Application\nName=Probe\nExec=true\nSingleMainWindow=true\n' >"$probe"
+if ! desktop-file-validate "$probe" >/dev/null 2>&1; then
   # Debian 12's validator knows the format up to version 1.4: the entry's one key of 1.5
   # (SingleMainWindow) is checked below, everything else by the validator.
   sed -e '/^SingleMainWindow=/d' -e 's/^Version=1\.5$/Version=1.4/' "$entry" >"$scratch/$id.desktop"
