@@ -65,6 +65,24 @@ public:
     static Result moveOneToTrash(const RemovalPlan::Item &item, const QString &label,
                                  const std::function<bool(const QString &path)> &mover);
 
+    // A list row's item to the Trash through the road (its view model's own button): the
+    // row leaves `list` when the item left the disk (RecordListModel::removeAfterMove),
+    // the removal is recorded once and `summary` gets its result line. Main thread.
+    template <class List>
+    static bool moveRow(List &list, const QString &rowId, const RemovalPlan::Item &item, const QString &label,
+                        const std::function<bool(const QString &path)> &mover, QVariantMap *summary)
+    {
+        Result result;
+        const bool moved = list.removeAfterMove(rowId, [&](const QString &) {
+            result = moveOneToTrash(item, label, mover);
+            return result.removed() > 0;
+        });
+        record(result);
+        if (summary)
+            *summary = forView(result);
+        return moved;
+    }
+
     // Counts the removal in the statistics and the history, once (main thread). Nothing
     // is recorded when nothing was removed.
     static void record(const Result &result);

@@ -140,14 +140,8 @@ bool AIDataViewModel::moveToTrash(const QString &itemId)
     const AIDataItem *item = m_list->find(itemId);
     if (!item)
         return false;
-    const RemovalPlan::Item chosen{item->path, item->name};
-    RemovalService::Result result;
-    const bool moved = m_list->removeAfterMove(itemId, [&](const QString &) {
-        result = RemovalService::moveOneToTrash(chosen, localized(QStringLiteral("module.AI Data")), m_services.moveToTrash);
-        return result.removed() > 0;
-    });
-    RemovalService::record(result);
-    m_lastRemoval = RemovalService::forView(result);
+    const bool moved = RemovalService::moveRow(*m_list, itemId, {item->path, item->name},
+                                               localized(QStringLiteral("module.AI Data")), m_services.moveToTrash, &m_lastRemoval);
     emit lastRemovalChanged();
     return moved;
 }

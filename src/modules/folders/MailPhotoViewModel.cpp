@@ -110,17 +110,8 @@ bool MailPhotoViewModel::remove(const QString &itemId)
     // Mail attachments are measured only: they never leave from here.
     if (!item || item->kind != MailPhotoItem::Kind::cache || isProtectedPath(item->path))
         return false;
-    const MailPhotoItem *chosen = m_list->find(itemId);
-    if (!chosen)
-        return false;
-    const RemovalPlan::Item planned{chosen->path, chosen->name};
-    RemovalService::Result result;
-    const bool moved = m_list->removeAfterMove(itemId, [&](const QString &) {
-        result = RemovalService::moveOneToTrash(planned, localized(QStringLiteral("module.Mail & Photos")), m_services.moveToTrash);
-        return result.removed() > 0;
-    });
-    RemovalService::record(result);
-    m_lastRemoval = RemovalService::forView(result);
+    const bool moved = RemovalService::moveRow(*m_list, itemId, {item->path, item->name},
+                                               localized(QStringLiteral("module.Mail & Photos")), m_services.moveToTrash, &m_lastRemoval);
     emit lastRemovalChanged();
     return moved;
 }

@@ -114,14 +114,8 @@ bool ExtensionsViewModel::remove(const QString &itemId)
     if (!refusal.isEmpty())
         return false;
     const QString name = item->name;
-    const RemovalPlan::Item planned{item->path, item->name};
-    RemovalService::Result result;
-    const bool moved = m_list->removeAfterMove(itemId, [&](const QString &) {
-        result = RemovalService::moveOneToTrash(planned, localized(QStringLiteral("module.Extensions")), m_services.moveToTrash);
-        return result.removed() > 0;
-    });
-    RemovalService::record(result);
-    m_lastRemoval = RemovalService::forView(result);
+    const bool moved = RemovalService::moveRow(*m_list, itemId, {item->path, item->name},
+                                               localized(QStringLiteral("module.Extensions")), m_services.moveToTrash, &m_lastRemoval);
     emit lastRemovalChanged();
     // A move refused is said, never an empty notice.
     if (!moved && m_list->find(itemId))
