@@ -13,6 +13,10 @@ set(allowed
   "modules/optimization/ExtensionsViewModel.cpp"
   "modules/diskspace/largefiles/LargeFilesViewModel.cpp"
   "modules/folders/ShredderViewModel.cpp"
+  "modules/protection/PrivacyViewModel.cpp"
+  # A privacy trace's parts (a database with its journal files) moved as one batch,
+  # handed to the road as the mover of parts that go together.
+  "modules/protection/TraceTrash.cpp"
   # The shredder with the clean's progress, handed to the road as its shred actor.
   "modules/smartscan/SmartScanCleanRun.cpp"
   # Quarantine moves a finding into its own store and back; it removes nothing.
@@ -22,11 +26,6 @@ set(allowed
   "modules/applications/AppUninstall.cpp"
   # The updater swaps its own installation folder.
   "settingsui/UpdateSwap.cpp"
-  # Not yet on the road (left for the next round; each still asks and records on its own).
-  "modules/optimization/AutostartEntryMover.cpp"
-  "modules/optimization/UnitFileMover.cpp"
-  "modules/protection/TraceTrash.cpp"
-  "modules/protection/PrivacyViewModel.cpp"
 )
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)

@@ -9,9 +9,11 @@
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -183,6 +185,60 @@ RemovalService::Result RemovalService::moveOneToTrash(const RemovalPlan::Item &i
     Actors actors;
     actors.moveToTrash = [&mover](const QString &path, const QString &) { return mover && mover(path); };
     return carryOut(RemovalPlan::make(QList<RemovalPlan::Item>{item}, {}), label, actors);
+}
+
+RemovalService::Result RemovalService::carryOutTogether(const RemovalPlan &plan, const QString &label,
+                                                       const std::function<bool(const QStringList &paths)> &moveAll)
+{
+    Result result;
+    result.label = label;
+    // The first part the plan refuses (other than one already gone) keeps them all.
+    const RemovalPlan::Step *blocker = nullptr;
+    for (const RemovalPlan::Step &step : plan.steps()) {
+        if (step.action == RemovalPlan::Action::refused && step.reason != RemovalPlan::Reason::gone) {
+            blocker = &step;
+            break;
+        }
+    }
+    QStringList acting;
+    for (const RemovalPlan::Step &step : plan.steps()) {
+        Outcome outcome{step, State::refused, {}};
+        if ((step.action == RemovalPlan::Action::refused && step.reason == RemovalPlan::Reason::gone)
+            || (step.action != RemovalPlan::Action::refused && isGone(step.path))) {
+            outcome.state = State::gone;
+            outcome.reason = localized(QStringLiteral("removal.reason.gone"));
+        } else if (blocker == &step) {
+            outcome.reason = RemovalQuestion::reason(step);
+        } else if (blocker) {
+            outcome.reason = localized(QStringLiteral("removal.reason.together"),
+                                       {blocker->name, RemovalQuestion::reason(*blocker)});
+        } else {
+            acting.append(step.path);
+        }
+        result.outcomes.append(outcome);
+    }
+    if (blocker || acting.isEmpty())
+        return result;
+    const bool moved = moveAll && moveAll(acting);
+    for (Outcome &outcome : result.outcomes) {
+        if (!acting.contains(outcome.step.path))
+            continue;
+        outcome.state = moved ? State::removed : State::failed;
+        if (!moved)
+            outcome.reason = failureReason(outcome.step.path);
+    }
+    return result;
+}
+
+bool RemovalService::clearToTrash(const QString &path, const QString &label)
+{
+    const Result result = carryOut(RemovalPlan::make(QStringList{path}, {}), label);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        record(result);
+    else
+        QMetaObject::invokeMethod(app, [result] { record(result); }, Qt::QueuedConnection);
+    return result.count(State::removed) + result.count(State::gone) == int(result.outcomes.size());
 }
 
 void RemovalService::record(const Result &result)

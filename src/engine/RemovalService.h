@@ -65,6 +65,19 @@ public:
     static Result moveOneToTrash(const RemovalPlan::Item &item, const QString &label,
                                  const std::function<bool(const QString &path)> &mover);
 
+    // Parts that go together or not at all (a database with its journal files, a
+    // trace of several files): when the plan refuses any part, none is acted on and each
+    // says why; otherwise `moveAll` moves the acting parts to the Trash in one batch, and
+    // all count as removed or none does. Blocking.
+    static Result carryOutTogether(const RemovalPlan &plan, const QString &label,
+                                   const std::function<bool(const QStringList &paths)> &moveAll);
+
+    // A file a module's own work has to put out of the way (an earlier copy lying where a
+    // new one goes): to the Trash through the road, and recorded once. Callable from any
+    // thread: from a worker the record reaches the main thread with its next events,
+    // after the move's undo entry. True when nothing lies at `path` afterwards.
+    static bool clearToTrash(const QString &path, const QString &label);
+
     // A list row's item to the Trash through the road (its view model's own button): the
     // row leaves `list` when the item left the disk (RecordListModel::removeAfterMove),
     // the removal is recorded once and `summary` gets its result line. Main thread.

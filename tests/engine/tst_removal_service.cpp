@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,6 +162,103 @@ private slots:
         const QString text = RemovalService::text(result);
         QVERIFY2(text.contains(QStringLiteral("Shredded 1 item")) && text.contains(QStringLiteral("secret.txt (has other names)")),
                  qPrintable(text));
+    }
+    // Parts that go together: all of them, or none when one is kept or the move fails;
+    // a part already gone does not hold the others back.
+    void partsGoTogetherOrNotAtAll_data()
+    {
+        QTest::addColumn<QString>("kept");   // which part is kept: "", "running", "gone"
+        QTest::addColumn<bool>("moverFails");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("moverCalls");
+        QTest::newRow("all move") << "" << false << 3 << 1;
+        QTest::newRow("one part held by a running program") << "running" << false << 0 << 0;
+        QTest::newRow("one part gone since the scan") << "gone" << false << 2 << 1;
+        QTest::newRow("the move fails") << "" << true << 0 << 1;
+    }
+    void partsGoTogetherOrNotAtAll()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, moverFails);
+        QFETCH(int, removed);
+        QFETCH(int, moverCalls);
+        const QString db = home() + QStringLiteral("/.config/app/History");
+        writeFile(db, 8192);
+        writeFile(db + QStringLiteral("-wal"), 4096);
+        writeFile(db + QStringLiteral("-shm"), 4096);
+        if (kept == QLatin1String("gone"))
+            QVERIFY(QFile::remove(db + QStringLiteral("-shm")));
+        RemovalPlan::Options options;
+        if (kept == QLatin1String("running"))
+            options.runningProgram = [db](const QString &path) {
+                return path == db + QStringLiteral("-wal") ? QStringLiteral("Browser") : QString();
+            };
+        const RemovalPlan plan =
+            RemovalPlan::make(QStringList{db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm")}, options);
+        int calls = 0;
+        QStringList handed;
+        const RemovalService::Result result =
+            RemovalService::carryOutTogether(plan, QStringLiteral("Test"), [&](const QStringList &paths) {
+                ++calls;
+                handed = paths;
+                return !moverFails;
+            });
+        QCOMPARE(calls, moverCalls);
+        QCOMPARE(result.removed(), removed);
+        QCOMPARE(handed.size(), moverCalls ? (kept == QLatin1String("gone") ? 2 : 3) : 0);
+        if (kept == QLatin1String("running")) {
+            // Each part kept says why: the held one its own reason, the others with it.
+            QCOMPARE(result.count(State::refused), 3);
+            const QString text = RemovalService::text(result);
+            QVERIFY2(text.contains(QStringLiteral("History-wal (Browser is running)")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("stays with History-wal")), qPrintable(text));
+        }
+        if (moverFails) {
+            QCOMPARE(result.count(State::failed), 3);
+            QCOMPARE(result.freedBytes(), 0);
+        }
+        if (removed)
+            QCOMPARE(result.freedBytes(), plan.freedBytes());
+    }
+
+    // An earlier copy in the way of a module's own file goes to the Trash through the
+    // road and is counted once, also when the module works on a worker thread.
+    void aCopyInTheWayIsClearedAndCounted_data()
+    {
+        QTest::addColumn<bool>("fromWorker");
+        QTest::newRow("main thread") << false;
+        QTest::newRow("worker") << true;
+    }
+    void aCopyInTheWayIsClearedAndCounted()
+    {
+        QFETCH(bool, fromWorker);
+        const QString path = home() + QStringLiteral("/.config/autostart/app.desktop");
+        writeFile(path, 5000);
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        const qint64 onDisk = qint64(st.st_blocks) * 512;
+        bool cleared = false;
+        if (fromWorker) {
+            QThread *worker = QThread::create([&] { cleared = RemovalService::clearToTrash(path, QStringLiteral("Optimization")); });
+            worker->start();
+            QVERIFY(worker->wait(10000));
+            delete worker;
+            QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0); // arrives with the main thread's events
+            QCoreApplication::sendPostedEvents();
+        } else {
+            cleared = RemovalService::clearToTrash(path, QStringLiteral("Optimization"));
+        }
+        QVERIFY(cleared);
+        QVERIFY(!existsNoFollow(path));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
+        TrashUndo::shared().commitPending();
+        const auto operation = TrashUndo::shared().lastOperation();
+        QVERIFY(operation.has_value());
+        QCOMPARE(operation->label, QStringLiteral("Optimization"));
+        // Nothing in the way: nothing to clear, nothing counted.
+        QVERIFY(RemovalService::clearToTrash(path, QStringLiteral("Optimization")));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
     }
 };
 

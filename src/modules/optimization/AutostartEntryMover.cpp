@@ -1,6 +1,6 @@
 #include "modules/optimization/AutostartEntryMover.h"
 
-#include "engine/TrashUndo.h"
+#include "engine/RemovalService.h"
 #include "modules/optimization/LaunchItemFiles.h"
 #include "modules/optimization/LaunchItemMoveRecord.h"
 #include "modules/optimization/OptimizationScanner.h"
@@ -123,7 +123,7 @@ RestoreOutcome restoreSteps(const QString &name, const QString &label)
         LaunchItemMoveRecord::step("unhidden");
     if (hasSaved) {
         QDir().mkpath(OptimizationScanner::autostartFolder());
-        if (existsNoFollow(entry) && !TrashUndo::moveToTrash(entry, label))
+        if (existsNoFollow(entry) && !RemovalService::clearToTrash(entry, label))
             return RestoreOutcome::failed;
         if (!renameNoReplace(saved, entry))
             return RestoreOutcome::failed;
@@ -204,7 +204,7 @@ bool disableAutostartEntry(const QString &path, const QString &label)
     // An earlier copy of the same name goes to the Trash, where it can be put back; then
     // whatever lies aside under this name is what this disable put there.
     const QString earlier = OptimizationViewModel::disabledAutostartFolder() + QLatin1Char('/') + name;
-    if (own && existsNoFollow(earlier) && !TrashUndo::moveToTrash(earlier, label))
+    if (own && existsNoFollow(earlier) && !RemovalService::clearToTrash(earlier, label))
         return false;
     // Written down first: a disable cut short is undone at the next start.
     const auto record = LaunchItemMoveRecord::begin(

@@ -1,7 +1,7 @@
 #include "modules/optimization/UnitFileMover.h"
 
 #include "engine/CommandRunners.h"
-#include "engine/TrashUndo.h"
+#include "engine/RemovalService.h"
 #include "modules/optimization/LaunchItemFiles.h"
 #include "modules/optimization/LaunchItemMoveRecord.h"
 #include "modules/optimization/OptimizationScanner.h"
@@ -59,7 +59,7 @@ bool disableUnitFile(const QString &path, const QString &label)
     for (const QString &file : QStringList{name} + triggers) {
         const QString destination = disabled + QLatin1Char('/') + file;
         // An earlier copy of the same name goes to the Trash, where it can be put back.
-        const bool cleared = !existsNoFollow(destination) || TrashUndo::moveToTrash(destination, label);
+        const bool cleared = !existsNoFollow(destination) || RemovalService::clearToTrash(destination, label);
         if (!cleared || !renameNoReplace(folder + QLatin1Char('/') + file, destination)) {
             for (auto it = moved.crbegin(); it != moved.crend(); ++it)
                 renameNoReplace(disabled + QLatin1Char('/') + *it, folder + QLatin1Char('/') + *it);
@@ -95,7 +95,7 @@ bool restoreUnitFile(const QString &name, const QString &label)
     for (const QString &file : files) {
         const QString target = folder + QLatin1Char('/') + file;
         // A unit put in its place since goes to the Trash, where it can be put back.
-        const bool cleared = !existsNoFollow(target) || TrashUndo::moveToTrash(target, label);
+        const bool cleared = !existsNoFollow(target) || RemovalService::clearToTrash(target, label);
         if (!cleared || !renameNoReplace(disabled + QLatin1Char('/') + file, target)) {
             allBack = false;
             if (!anyBack)

@@ -1,10 +1,9 @@
 #include "modules/protection/PrivacyViewModel.h"
 
-#include "engine/ProgressTracker.h"
+#include "engine/RemovalService.h"
 #include "settings/DemoMode.h"
 #include "engine/Reveal.h"
 #include "engine/TrashUndo.h"
-#include "engine/TrashUsage.h"
 #include "modules/protection/MalwareFindingListModel.h"
 #include "modules/protection/PrivacyItemListModel.h"
 #include "modules/protection/QuarantineListModel.h"
@@ -16,6 +15,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
@@ -68,9 +68,6 @@ PrivacyViewModel::Services PrivacyViewModel::systemServices()
             if (const auto family = BrowserProfileLock::holder(path, Folders::home()); family != BrowserProfileLock::Family::none)
                 return family;
         return BrowserProfileLock::Family::none;
-    };
-    services.recordRemoval = [](qint64 freed, qint64 items) {
-        ProgressTracker::shared().record(freed, items, trashLabel());
     };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     services.loadQuarantine = [] { return QuarantineStore::items(); };
@@ -508,12 +505,10 @@ bool PrivacyViewModel::removeMalware(const QString &findingId)
     const MalwareFinding *finding = m_malware->find(findingId);
     if (!finding)
         return false;
-    // What the disk gets back once the item leaves the Trash, measured before it goes.
-    const qint64 bytes = trashAllocatedSize(finding->path);
-    const bool moved = m_malware->removeAfterMove(findingId, m_services.moveFindingToTrash);
-    // Only what really went to the Trash counts as removed.
-    if (moved && m_services.recordRemoval)
-        m_services.recordRemoval(bytes, 1);
+    // Planned, moved, recorded once (only what really went to the Trash) and reported.
+    const bool moved = RemovalService::moveRow(*m_malware, findingId, {finding->path, finding->name}, trashLabel(),
+                                               m_services.moveFindingToTrash, &m_lastRemoval);
+    emit lastRemovalChanged();
     return moved;
 }
 
@@ -526,32 +521,59 @@ bool PrivacyViewModel::trash(const QString &itemId)
     if (!item)
         return false;
     const QUuid id = item->id;
+    const QString itemName = item->name;
     const QStringList targets = item->targets();
     // A running browser has these files open: moving them would take them from under
     // it (and it would write them anew).
-    const BrowserProfileLock::Family running =
-        m_services.runningBrowser ? m_services.runningBrowser(targets) : BrowserProfileLock::Family::none;
-    QString refusal;
-    if (running != BrowserProfileLock::Family::none) {
+    const auto holder = [this](const QStringList &paths) {
+        return m_services.runningBrowser ? m_services.runningBrowser(paths) : BrowserProfileLock::Family::none;
+    };
+    const auto browserName = [&itemName](BrowserProfileLock::Family family) {
         // "Firefox Cookies" -> "Firefox": the trace's name starts with its browser's.
-        QString browser = item->name.section(QLatin1Char(' '), 0, -2);
+        QString browser = itemName.section(QLatin1Char(' '), 0, -2);
         if (browser.isEmpty())
-            browser = running == BrowserProfileLock::Family::firefox ? QStringLiteral("Firefox") : QStringLiteral("Chromium");
-        refusal = localized(QStringLiteral("privacy.refuse.running"), {browser});
-    }
+            browser = family == BrowserProfileLock::Family::firefox ? QStringLiteral("Firefox") : QStringLiteral("Chromium");
+        return browser;
+    };
+    const BrowserProfileLock::Family running = holder(targets);
+    const QString refusal = running != BrowserProfileLock::Family::none
+                                ? localized(QStringLiteral("privacy.refuse.running"), {browserName(running)})
+                                : QString();
     if (m_traceRefusal != refusal) {
         m_traceRefusal = refusal;
         emit traceRefusalChanged();
     }
     if (!refusal.isEmpty())
         return false;
-    const bool moved = m_services.moveTraceToTrash && m_services.moveTraceToTrash(targets);
-    if (!moved) {
-        for (const QString &path : targets) {
-            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-                return false;
+
+    // The trace's parts with the companions of a live database: planned together (what
+    // each frees, once per file), moved together in one batch or not at all.
+    QList<RemovalPlan::Item> parts;
+    QStringList seen;
+    for (const QString &target : targets) {
+        for (const QString &path : QStringList{QDir::cleanPath(target)} + TraceTrash::companions(target)) {
+            if (seen.contains(path))
+                continue;
+            seen.append(path);
+            parts.append({path, path == QDir::cleanPath(target) && targets.size() == 1 ? itemName : QString()});
         }
     }
+    RemovalPlan::Options options;
+    // A browser that started since the check above still keeps its files.
+    options.runningProgram = [&](const QString &path) {
+        const BrowserProfileLock::Family family = holder({path});
+        return family == BrowserProfileLock::Family::none ? QString() : browserName(family);
+    };
+    const RemovalService::Result result = RemovalService::carryOutTogether(
+        RemovalPlan::make(parts, options), trashLabel(),
+        [this](const QStringList &paths) { return m_services.moveTraceToTrash && m_services.moveTraceToTrash(paths); });
+    RemovalService::record(result);
+    m_lastRemoval = RemovalService::forView(result);
+    emit lastRemovalChanged();
+    const bool moved = result.removed() > 0;
+    // The row stays while any of its parts is still there.
+    if (!moved && result.leftPaths().size() != int(result.outcomes.size()))
+        return false;
     m_items->removeId(id);
     return moved;
 }

@@ -14,6 +14,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QVariantMap>
 #include <QQmlEngine>
 #include <QStringListModel>
 #include <QVariantList>
@@ -70,6 +71,8 @@ class PrivacyViewModel : public QObject
     Q_PROPERTY(QVariantList zelvieMalware READ zelvieMalware NOTIFY malwareChanged)
     Q_PROPERTY(QVariantList zelviePrivacy READ zelviePrivacy NOTIFY itemsChanged)
     Q_PROPERTY(QVariantList zelviePermissions READ zelviePermissions NOTIFY permissionsChanged)
+    // The last removal's result line (message, canUndo, problems…).
+    Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
 
 public:
     // How the parts that reach outside are done; tests replace them. The blocking ones
@@ -91,7 +94,6 @@ public:
         std::function<bool(const QStringList &paths)> moveTraceToTrash;
         // The browser family whose running process holds one of a trace's paths.
         std::function<BrowserProfileLock::Family(const QStringList &paths)> runningBrowser;
-        std::function<void(qint64 freed, qint64 items)> recordRemoval;
         std::function<void(const QString &path)> reveal;
         std::function<QList<QuarantineItem>()> loadQuarantine; // under the store's lock
         std::function<bool(const QuarantineItem &)> restoreQuarantined;
@@ -182,6 +184,7 @@ public:
     // `traceRefusal` saying so.
     Q_INVOKABLE bool trash(const QString &itemId);
     QString traceRefusal() const { return m_traceRefusal; }
+    QVariantMap lastRemoval() const { return m_lastRemoval; }
     // Every entry with this client and service becomes a denied copy with a new id.
     void markRevoked(const QString &bundleID, const QString &rawService);
 
@@ -194,6 +197,7 @@ public:
 
 Q_SIGNALS:
     void traceRefusalChanged();
+    void lastRemovalChanged();
     void itemsChanged();
     void isScanningChanged();
     void hasScannedChanged();
@@ -228,6 +232,7 @@ private:
     bool m_isScanning = false;
     bool m_hasScanned = false;
     QString m_traceRefusal;
+    QVariantMap m_lastRemoval;
     bool m_hasScannedMalware = false;
     std::optional<MalwareFinding> m_pendingMalware;
     QList<PermissionEntry> m_permissions;

@@ -108,6 +108,12 @@ Item {
                     spacing: 16
                     readonly property real inner: width - 48
 
+                    // What the last removal did, with Undo while it lies in the Trash.
+                    RemovalResultBar {
+                        objectName: "removalResult"
+                        width: content.inner
+                        result: root.vm ? root.vm.lastRemoval : ({})
+                    }
                     ProtectionMalwareCard {
                         objectName: "malwareCard"
                         width: content.inner

@@ -2,11 +2,13 @@
 
 #include "engine/ProtectedPaths.h"
 #include "engine/TrashUndo.h"
+#include "engine/TrashUsage.h"
 #include "platform/TrashBin.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,25 +89,37 @@ bool moveToTrash(const QStringList &paths, const QString &label)
         if (isProtectedPath(item))
             return false;
     }
-    QList<std::pair<QString, QString>> moved;
+    struct Moved
+    {
+        QString from;
+        QString to;
+        qint64 bytes = 0;
+    };
+    QList<Moved> moved;
     for (const QString &item : all) {
+        // What the disk gets back once it leaves the Trash: an undo takes that much
+        // back out of the statistics.
+        const qint64 bytes = trashAllocatedSize(item);
         QString trashed;
         if (!TrashBin::shared().moveToTrash(item, &trashed) || trashed.isEmpty()) {
             // The parts of a trace stay together: the ones moved come back.
             for (auto it = moved.crbegin(); it != moved.crend(); ++it)
-                putBack(it->first, it->second);
+                putBack(it->from, it->to);
             return false;
         }
-        moved.append({item, trashed});
+        moved.append({item, trashed, bytes});
     }
     if (QCoreApplication *app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            app,
-            [moved, label] {
-                for (const auto &[from, to] : moved)
-                    TrashUndo::shared().record(from, to, label);
-            },
-            Qt::QueuedConnection);
+        const auto recordThem = [moved, label] {
+            for (const Moved &item : moved)
+                TrashUndo::shared().record(item.from, item.to, label, item.bytes);
+        };
+        // On the main thread the batch holds the moves at once, so that the removal
+        // counted right after them finds its batch.
+        if (QThread::currentThread() == app->thread())
+            recordThem();
+        else
+            QMetaObject::invokeMethod(app, recordThem, Qt::QueuedConnection);
     }
     return true;
 }

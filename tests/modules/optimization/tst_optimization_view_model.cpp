@@ -3,6 +3,7 @@
 #include "FakeCommandRunner.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "modules/optimization/OptimizationViewModel.h"
 #include "platform/Folders.h"
@@ -194,10 +195,19 @@ private Q_SLOTS:
         // The gated tests hold two passes on worker threads at once.
         QThreadPool::globalInstance()->setMaxThreadCount(std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
     }
+    // The newest batch of moves to the Trash, pending or committed.
+    static std::optional<TrashUndoOperation> lastMove()
+    {
+        QCoreApplication::sendPostedEvents();
+        TrashUndo::shared().commitPending();
+        return TrashUndo::shared().lastOperation();
+    }
+
     void init()
     {
         TestSandbox::current()->reset();
         TrashUndo::resetShared();
+        ProgressTracker::resetShared();
         auto runner = std::make_unique<ScriptedCommandRunner>();
         m_runner = runner.get();
         Service<CommandRunner>::set(std::move(runner));
@@ -526,9 +536,13 @@ private Q_SLOTS:
         QVERIFY(waitIdle(*vm));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(readAll(OptimizationViewModel::disabledFolder() + "/again.service"), QByteArray("new copy\n"));
-        const auto &pending = TrashUndo::shared().pending();
+        // The earlier copy went to the Trash by the removal road: one undoable batch,
+        // counted once in the statistics.
+        const auto pending = lastMove();
         QVERIFY(pending);
         QCOMPARE(pending->label, QStringLiteral("Optimization"));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), pending->entries.first().bytes);
         QCOMPARE(pending->entries.size(), 1);
         QCOMPARE(pending->entries.first().original, OptimizationViewModel::disabledFolder() + "/again.service");
         QCOMPARE(readAll(pending->entries.first().trashed), QByteArray("old copy\n"));
@@ -583,8 +597,9 @@ private Q_SLOTS:
         QVERIFY(waitIdle(vm));
         QCoreApplication::sendPostedEvents();
         QCOMPARE(readAll(units.path("Beta.service")), QByteArray("saved beta\n"));
-        QVERIFY(TrashUndo::shared().pending());
-        QCOMPARE(readAll(TrashUndo::shared().pending()->entries.last().trashed), QByteArray("put back meanwhile\n"));
+        QVERIFY(lastMove());
+        QCOMPARE(readAll(lastMove()->entries.last().trashed), QByteArray("put back meanwhile\n"));
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
         QCOMPARE(namesOf(vm.agents()), QStringList{"Beta"});
         QCOMPARE(disabledNames(vm), QStringList{"alpha.service"});
         QCOMPARE(commands(), (QList<QStringList>{daemonReload, daemonReload}));
@@ -770,7 +785,7 @@ private Q_SLOTS:
         QCOMPARE(namesOf(vm.loginItems()), QStringList{"App"} + others);
         QCOMPARE(vm.loginItems().first().path, std::optional<QString>(shown));
         QVERIFY(m_runner->calls.isEmpty()); // autostart needs no systemctl
-        QVERIFY(!TrashUndo::shared().pending());
+        QVERIFY(!lastMove());
     }
 
     // What the user has in the autostart folder is theirs: a system entry is never hidden
@@ -829,7 +844,7 @@ private Q_SLOTS:
         } else {
             // The user's own entry comes back; the edited copy waits in the Trash.
             QCOMPARE(readAll(user.path("app.desktop")), QByteArray("[Desktop Entry]\nName=App\nExec=app --mine\n"));
-            const auto &pending = TrashUndo::shared().pending();
+            const auto pending = lastMove();
             QVERIFY(pending);
             QCOMPARE(readAll(pending->entries.first().trashed),
                      QByteArray("[Desktop Entry]\nName=App\nHidden=true\n# my own now\n"));

@@ -89,7 +89,6 @@ struct Fakes
     std::atomic_int manifestReads = 0;
     QStringList moved;
     QStringList refused;
-    QList<std::pair<qint64, qint64>> recorded;
     QList<QUuid> restored, deleted;
     QMutex mutex;
 
@@ -129,7 +128,6 @@ struct Fakes
             moved << paths;
             return true;
         };
-        s.recordRemoval = [this](qint64 freed, qint64 items) { recorded.append({freed, items}); };
         s.loadQuarantine = [this] {
             ++manifestReads;
             QMutexLocker lock(&mutex);

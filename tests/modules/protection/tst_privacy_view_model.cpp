@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "TestSandbox.h"
 
+#include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
 #include "modules/protection/MalwareFindingListModel.h"
 #include "modules/protection/MalwareScanner.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     {
         TrashUndo::resetShared();
         TestSandbox::current()->reset();
+        ProgressTracker::resetShared();
         Service<TrashBin>::set(std::make_unique<HomeOnlyTrashBin>());
         AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
@@ -349,9 +351,13 @@ private Q_SLOTS:
         vm.confirmPendingMalware();
         QVERIFY(!vm.hasPendingMalware());
         QCOMPARE(vm.malwareCount(), rowLeaves ? 0 : 1);
-        QCOMPARE(fakes.recorded.size(), counted);
-        if (counted)
-            QCOMPARE(fakes.recorded.first(), (std::pair<qint64, qint64>(onDisk, 1))); // its blocks
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), counted);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), counted ? onDisk : 0); // its blocks
+        // The result line says what happened, with Undo only when the file went.
+        const QVariantMap result = vm.lastRemoval();
+        QVERIFY(!result.value("message").toString().isEmpty());
+        QCOMPARE(result.value("canUndo").toBool(), counted == 1);
+        QCOMPARE(result.value("failed").toInt(), file == "refused" ? 1 : 0);
     }
 
     // A trace that is a live database goes to the Trash with its companions under the
@@ -376,10 +382,18 @@ private Q_SLOTS:
 
         QVERIFY(!vm.trash(vm.items().last().id.toString(QUuid::WithoutBraces)));
         QCOMPARE(vm.itemCount(), 2); // a failed move keeps the row
+        QCOMPARE(vm.lastRemoval().value("failed").toInt(), 1);
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 0);
+        const qint64 onDisk = FixtureTree::allocated(db) + FixtureTree::allocated(db + "-wal")
+                              + FixtureTree::allocated(db + "-shm");
         QVERIFY(vm.trash(vm.items().first().id.toString(QUuid::WithoutBraces)));
         QCOMPARE(names(vm.items()), QStringList{"Stuck"});
         QVERIFY(!QFile::exists(db) && !QFile::exists(db + "-wal") && !QFile::exists(db + "-shm"));
-        QCoreApplication::sendPostedEvents();
+        // Counted once with its companions, and the result line offers Undo.
+        QCOMPARE(ProgressTracker::shared().itemsRemoved(), 3);
+        QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
+        QVERIFY(vm.lastRemoval().value("canUndo").toBool());
+        QVERIFY(vm.lastRemoval().value("message").toString().startsWith("Moved 3 items"));
         TrashUndo::shared().commitPending();
         const auto operation = TrashUndo::shared().lastOperation();
         QVERIFY(operation.has_value());
@@ -387,6 +401,8 @@ private Q_SLOTS:
         QCOMPARE(operation->entries.size(), 3);
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFile::exists(db) && QFile::exists(db + "-wal") && QFile::exists(db + "-shm"));
+        // The undo takes its bytes back out of the statistics.
+        QTRY_COMPARE(ProgressTracker::shared().totalFreed(), 0);
     }
 
     // A trace of a running browser stays where it is, with the reason; a lock left by a

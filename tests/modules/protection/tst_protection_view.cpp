@@ -10,6 +10,9 @@
 #include "modules/protection/PrivacyViewModel.h"
 #include "settings/AppSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace ProtectionFixtures;
@@ -227,7 +230,11 @@ private Q_SLOTS:
             QCOMPARE(vm.malwareCount(), 2);
             press(visibleNamed(view, "removeButton").last());
             QMetaObject::invokeMethod(child(view, "removeAlert"), "chosen", Q_ARG(QString, "trash"));
-            QCOMPARE(fakes.moved, QStringList{"/home/someone/Applications/Genieo.app"});
+            // The sample's file is not on this disk: the removal finds it gone and says so.
+            QVERIFY(fakes.moved.isEmpty());
+            const QString message = vm.lastRemoval().value("message").toString();
+            QVERIFY2(message.contains(english ? "Genieo.app (gone since the scan)" : "Genieo.app (seit der Suche verschwunden)"),
+                     qPrintable(message));
             QCOMPARE(vm.malwareCount(), 1);
             QVERIFY(!child(view, "removeAlert")->property("visible").toBool());
         }
@@ -242,7 +249,12 @@ private Q_SLOTS:
     void browserSectionForms()
     {
         Fakes fakes;
-        fakes.traces = {trace("Chrome History", 4096)};
+        const QString history = TestSandbox::current()->home() + QStringLiteral("/.config/google-chrome/Default/History");
+        QVERIFY(QDir().mkpath(QFileInfo(history).absolutePath()));
+        QFile file(history);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("db") == 2);
+        file.close();
+        fakes.traces = {trace("Chrome History", 4096, history)};
         PrivacyViewModel vm(fakes.services());
         QmlHarness qml;
         QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(900, 900));
@@ -256,7 +268,9 @@ private Q_SLOTS:
         QCOMPARE(visibleNamed(view, "traceDivider").size(), 0); // one row: no divider
         press(visibleNamed(view, "traceTrashButton").first());
         qml.settle(50);
-        QCOMPARE(fakes.moved, QStringList{"/nowhere/Chrome History"});
+        QCOMPARE(fakes.moved, QStringList{history});
+        // The result line tells what went, with Undo.
+        QCOMPARE(visibleNamed(view, "removalResult").size(), 1);
         QCOMPARE(child(view, "browserSection")->property("form").toString(), QStringLiteral("empty"));
         QCOMPARE(visibleNamed(view, "emptyReview").size(), 1);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
