@@ -6,6 +6,7 @@
 #include "engine/TrashUndoPaths.h"
 #include "platform/Clock.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFile.h"
 #include "platform/TrashBin.h"
@@ -272,6 +273,28 @@ QMutex &QuarantineStore::lock()
     return mutex;
 }
 
+namespace {
+
+// One read-modify-write of the manifest: the threads of this copy take the store's
+// mutex, another copy of the program on this home the manifest's file lock, so that no
+// change made by one is lost to the other's write.
+class ManifestGuard
+{
+public:
+    ManifestGuard()
+        : m_locker(&QuarantineStore::lock())
+        // "Quarantine.lock" beside the folder: the folder holds only items and the manifest.
+        , m_fileLock(QuarantineStore::folder())
+    {
+    }
+
+private:
+    QMutexLocker<QMutex> m_locker;
+    FileLock m_fileLock;
+};
+
+} // namespace
+
 void QuarantineStore::setStepHook(StepHook hook) { stepHook() = std::move(hook); }
 
 QString QuarantineStore::folder() { return Folders::programFile(QStringLiteral("Quarantine")); }
@@ -332,7 +355,7 @@ std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, c
     // The intent first: from here on a crash leaves an entry that recover() settles.
     item.pending = true;
     {
-        QMutexLocker locker(&lock());
+        const ManifestGuard guard;
         QList<QuarantineItem> list = readManifest();
         list.append(item);
         if (!writeManifest(list))
@@ -344,7 +367,7 @@ std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, c
     const QByteArray stored = encodePath(storedName(item));
     const QByteArray sourceName = encodePath(name);
     if (!moveEntry(source, parentFd.get(), sourceName, folderFd.get(), stored, partialName(item.id))) {
-        QMutexLocker locker(&lock());
+        const ManifestGuard guard;
         running().remove(item.id);
         QList<QuarantineItem> list = readManifest();
         list.removeIf([&](const QuarantineItem &entry) { return entry.id == item.id; });
@@ -358,7 +381,7 @@ std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, c
     item.pending = false;
     bool confirmed = false;
     {
-        QMutexLocker locker(&lock());
+        const ManifestGuard guard;
         QList<QuarantineItem> list = readManifest();
         const auto entry = std::find_if(list.begin(), list.end(), [&](const QuarantineItem &e) { return e.id == item.id; });
         if (entry != list.end())
@@ -374,7 +397,7 @@ std::optional<QuarantineItem> QuarantineStore::quarantine(const QString &path, c
         // it goes back where it was, and its pending entry with it.
         if (moveEntry(item.storedPath, folderFd.get(), stored, parentFd.get(), sourceName) && item.mode)
             setMode(parentFd.get(), sourceName, mode_t(*item.mode));
-        QMutexLocker locker(&lock());
+        const ManifestGuard guard;
         struct stat left;
         if (!lstatAt(folderFd.get(), stored, &left)) {
             QList<QuarantineItem> list = readManifest();
@@ -453,7 +476,7 @@ bool QuarantineStore::deleteItem(const QuarantineItem &item)
 
 void QuarantineStore::removeFromManifest(const QUuid &id)
 {
-    QMutexLocker locker(&lock());
+    const ManifestGuard guard;
     QList<QuarantineItem> list = readManifest();
     list.removeIf([&](const QuarantineItem &item) { return item.id == id; });
     writeManifest(list);
@@ -470,7 +493,7 @@ QList<QuarantineItem> QuarantineStore::readManifest()
 QList<QuarantineItem> QuarantineStore::items()
 {
     recoverOnce();
-    QMutexLocker locker(&lock());
+    const ManifestGuard guard;
     QList<QuarantineItem> list = readManifest();
     list.removeIf([](const QuarantineItem &item) { return item.pending; });
     return list;
@@ -485,7 +508,7 @@ void QuarantineStore::recoverOnce()
 
 void QuarantineStore::recover()
 {
-    QMutexLocker locker(&lock());
+    const ManifestGuard guard;
     FileDescriptor folderFd(openQuarantineFolder(false));
     if (!folderFd.ok())
         return;
