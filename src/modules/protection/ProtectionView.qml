@@ -77,7 +77,7 @@ Item {
         Item {
             id: area
             anchors.top: inlineBar.bottom
-            anchors.bottom: actionButton.top
+            anchors.bottom: removalResult.top
             anchors.bottomMargin: 12
             width: parent.width
             clip: true
@@ -108,12 +108,6 @@ Item {
                     spacing: 16
                     readonly property real inner: width - 48
 
-                    // What the last removal did, with Undo while it lies in the Trash.
-                    RemovalResultBar {
-                        objectName: "removalResult"
-                        width: content.inner
-                        result: root.vm ? root.vm.lastRemoval : ({})
-                    }
                     ProtectionMalwareCard {
                         objectName: "malwareCard"
                         width: content.inner
@@ -146,6 +140,20 @@ Item {
                 label: "Scanning for malware & privacy data…"
                 activity: ScanActivity
             }
+        }
+
+        // What the last removal did, with Undo while it lies in the Trash; beside the
+        // button, where it shows whichever card the removal came from.
+        RemovalResultBar {
+            id: removalResult
+            objectName: "removalResult"
+            anchors.bottom: actionButton.top
+            anchors.bottomMargin: visible ? 10 : 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            result: root.vm ? root.vm.lastRemoval : ({})
         }
 
         ScanActionButton {
