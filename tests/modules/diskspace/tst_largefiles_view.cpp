@@ -212,7 +212,10 @@ private Q_SLOTS:
             if (state == "nothingFound") {
                 QCOMPARE(title, QStringLiteral("Scan Again"));
                 QCOMPARE(caption, QStringLiteral("No files found"));
+                // The page itself says so too; it never stands empty.
+                QCOMPARE(visibleNamed(view, "nothingFound").size(), 1);
             }
+            QCOMPARE(visibleNamed(view, "nothingFound").size(), state == "nothingFound" ? 1 : 0);
             if (state == "results" || state == "ticked") {
                 QCOMPARE(title, QStringLiteral("Scan Again"));
                 QCOMPARE(caption, QStringLiteral("4 files · 10.58 GB"));

@@ -153,6 +153,18 @@ Item {
             message: Texts.t("large.idle.body")
         }
 
+        // A search that found nothing, or whose files have all been removed: the page
+        // says so instead of standing empty.
+        ModuleIdleState {
+            objectName: "nothingFound"
+            anchors.fill: parent
+            visible: root.stateName === "nothingFound"
+            tint: Theme.systemGreen
+            icon: "checkmark.circle"
+            title: Texts.t("large.status.none")
+            message: Texts.t("large.none.body")
+        }
+
         Flickable {
             id: scroll
             objectName: "resultsScroll"
