@@ -95,7 +95,8 @@ QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDa
     const auto &units = style == RelativeDateStyle::abbreviated ? w.shortUnits : w.wide;
     const QString amount = localeFor(language).toString(count) + QLatin1Char(' ')
                            + QString::fromUtf8(units[unit][count == 1 ? 0 : 1]);
-    return QString::fromUtf8(seconds < 0 ? w.past : w.future).arg(amount);
+    // This very second reads as past ("0 sec. ago"): a file written just now is not "in 0 sec.".
+    return QString::fromUtf8(seconds <= 0 ? w.past : w.future).arg(amount);
 }
 
 QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDateStyle style)

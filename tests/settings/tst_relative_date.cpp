@@ -32,6 +32,8 @@ private slots:
         QTest::newRow("en abbreviated weeks") << "en" << "abbreviated" << qint64(-15 * 86400) << "2 wk. ago";
         QTest::newRow("en abbreviated months") << "en" << "abbreviated" << qint64(-87 * 86400) << "2 mo. ago";
         QTest::newRow("en abbreviated year") << "en" << "abbreviated" << qint64(-410 * 86400) << "1 yr. ago";
+        QTest::newRow("en abbreviated this second") << "en" << "abbreviated" << qint64(0) << "0 sec. ago";
+        QTest::newRow("de this second") << "de" << "numeric" << qint64(0) << "vor 0 Sekunden";
         QTest::newRow("en abbreviated ahead") << "en" << "abbreviated" << qint64(2 * 86400 + 10) << "in 2 days";
         QTest::newRow("de abbreviated hour") << "de" << "abbreviated" << qint64(-3600) << "vor 1 Std.";
         QTest::newRow("de abbreviated days") << "de" << "abbreviated" << qint64(-3 * 86400) << "vor 3 Tagen";
