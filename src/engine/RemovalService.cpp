@@ -285,6 +285,18 @@ QString RemovalService::text(const Result &result)
     return lines.join(QLatin1Char(' '));
 }
 
+namespace {
+
+QString firstTrashed(const RemovalService::Result &result)
+{
+    for (const RemovalService::Outcome &o : result.outcomes)
+        if (o.state == RemovalService::State::removed && o.step.action == RemovalPlan::Action::trash)
+            return QDir::cleanPath(o.step.path);
+    return {};
+}
+
+} // namespace
+
 QVariantMap RemovalService::forView(const Result &result)
 {
     QVariantList problems;
@@ -300,6 +312,9 @@ QVariantMap RemovalService::forView(const Result &result)
         {QStringLiteral("failed"), result.count(State::failed)},
         {QStringLiteral("refused"), result.count(State::refused)},
         {QStringLiteral("canUndo"), result.undoable() > 0},
+        // One item of the batch that went to the Trash: the screen knows by it whether
+        // Undo would still take back this removal and not a later one.
+        {QStringLiteral("trashed"), firstTrashed(result)},
         {QStringLiteral("problems"), problems},
     };
 }

@@ -308,6 +308,35 @@ std::optional<TrashUndoOperation> TrashUndo::lastOperation() const
     return m_operations.last();
 }
 
+namespace {
+
+bool movedIn(const QList<TrashUndoEntry> &entries, const QString &original)
+{
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const TrashUndoEntry &e) { return e.original == original; });
+}
+
+} // namespace
+
+bool TrashUndo::isLastMoveOf(const QString &original) const
+{
+    if (original.isEmpty())
+        return false;
+    // A pending batch is what undoLast() commits and takes back first.
+    if (m_pending && !m_pending->entries.isEmpty())
+        return movedIn(m_pending->entries, original);
+    return !m_operations.isEmpty() && movedIn(m_operations.last().entries, original);
+}
+
+bool TrashUndo::canStillUndo(const QString &original) const
+{
+    if (original.isEmpty())
+        return false;
+    if (m_pending && movedIn(m_pending->entries, original))
+        return true;
+    return std::any_of(m_operations.cbegin(), m_operations.cend(),
+                       [&](const TrashUndoOperation &op) { return movedIn(op.entries, original); });
+}
+
 QString TrashUndo::undoLast()
 {
     if (m_undoing)

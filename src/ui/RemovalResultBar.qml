@@ -10,8 +10,36 @@ Rectangle {
     property var result: ({})
     readonly property string message: result && result.message !== undefined ? result.message : ""
     readonly property bool trouble: result && ((result.failed || 0) + (result.refused || 0)) > 0
+    readonly property string trashed: result && result.trashed !== undefined ? result.trashed : ""
+    // Whether the undo store held this removal's batch, and whether it has been undone
+    // since (by this line's Undo or any other).
+    property bool wasHeld: false
+    property bool undone: false
+    // Undo takes back this removal only while no later one came after it.
+    readonly property bool undoable: result && result.canUndo === true && TrashUndo.canUndo && !undone
+                                     && (!wasHeld || (TrashUndo.operations !== undefined && TrashUndo.isLastMoveOf(trashed)))
 
-    visible: message.length > 0
+    function follow() {
+        const held = trashed !== "" && TrashUndo.canStillUndo(trashed)
+        if (held)
+            wasHeld = true
+        else if (wasHeld)
+            undone = true
+    }
+    onResultChanged: {
+        wasHeld = false
+        undone = false
+        follow()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: TrashUndo
+        function onOperationsChanged() { root.follow() }
+        function onCanUndoChanged() { root.follow() }
+    }
+
+    // Once its removal was undone the line has nothing left to say.
+    visible: message.length > 0 && !undone
     implicitHeight: visible ? Math.max(line.implicitHeight, undoButton.implicitHeight) + 20 : 0
     radius: Theme.cardRadius
     color: Theme.withOpacity(trouble ? Theme.systemOrange : Theme.systemGreen, Theme.dark ? 0.16 : 0.12)
@@ -47,7 +75,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        visible: root.result && root.result.canUndo === true && TrashUndo.canUndo
+        visible: root.undoable
         enabled: !TrashUndo.undoing
         symbol: "arrow.uturn.backward"
         text: Texts.t("action.undo")

@@ -401,6 +401,17 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(confirm, "chosen", Q_ARG(QString, QStringLiteral("move")));
         QTRY_COMPARE(finished.count(), 3);
         QVERIFY(!QFileInfo::exists(files.at(0).path) && !QFileInfo::exists(files.at(2).path));
+
+        // Undo on the line takes back this removal, not an earlier one; once it is undone
+        // the line goes, and the earlier removal is not offered in its place.
+        qml.settle(50);
+        QVERIFY(shown(view, "undoRemoval"));
+        QMetaObject::invokeMethod(child(view, "undoRemoval"), "clicked");
+        QTRY_VERIFY(QFileInfo::exists(files.at(0).path) && QFileInfo::exists(files.at(2).path));
+        QVERIFY(!QFileInfo::exists(files.at(3).path));
+        qml.settle(50);
+        QVERIFY(!shown(view, "removalResult"));
+        QVERIFY(TrashUndo::shared().canUndo()); // the row's move can still be undone elsewhere
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 };
