@@ -317,24 +317,37 @@ bool movedIn(const QList<TrashUndoEntry> &entries, const QString &original)
 
 } // namespace
 
-bool TrashUndo::isLastMoveOf(const QString &original) const
+QString TrashUndo::batchMoving(const QString &original) const
 {
     if (original.isEmpty())
+        return {};
+    if (m_pending && movedIn(m_pending->entries, original))
+        return m_pending->id.toString(QUuid::WithoutBraces);
+    for (auto it = m_operations.crbegin(); it != m_operations.crend(); ++it)
+        if (movedIn(it->entries, original))
+            return it->id.toString(QUuid::WithoutBraces);
+    return {};
+}
+
+bool TrashUndo::holdsBatch(const QString &batch) const
+{
+    const QUuid id = QUuid::fromString(batch);
+    if (id.isNull())
+        return false;
+    if (m_pending && m_pending->id == id && !m_pending->entries.isEmpty())
+        return true;
+    return std::any_of(m_operations.cbegin(), m_operations.cend(), [&](const TrashUndoOperation &op) { return op.id == id; });
+}
+
+bool TrashUndo::isLastBatch(const QString &batch) const
+{
+    const QUuid id = QUuid::fromString(batch);
+    if (id.isNull())
         return false;
     // A pending batch is what undoLast() commits and takes back first.
     if (m_pending && !m_pending->entries.isEmpty())
-        return movedIn(m_pending->entries, original);
-    return !m_operations.isEmpty() && movedIn(m_operations.last().entries, original);
-}
-
-bool TrashUndo::canStillUndo(const QString &original) const
-{
-    if (original.isEmpty())
-        return false;
-    if (m_pending && movedIn(m_pending->entries, original))
-        return true;
-    return std::any_of(m_operations.cbegin(), m_operations.cend(),
-                       [&](const TrashUndoOperation &op) { return movedIn(op.entries, original); });
+        return m_pending->id == id;
+    return !m_operations.isEmpty() && m_operations.last().id == id;
 }
 
 QString TrashUndo::undoLast()

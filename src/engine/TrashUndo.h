@@ -128,11 +128,14 @@ public:
     // until it is done, and the result comes as `message` and undoFinished(). While
     // an undo runs, another call does nothing.
     Q_INVOKABLE QString undoLast();
-    // Whether the batch undoLast() would take back is the one that moved `original`: a
-    // screen offers Undo for its own removal only while no other removal came after it.
-    Q_INVOKABLE bool isLastMoveOf(const QString &original) const;
-    // Whether a batch still to undo moved `original` (false once it was undone).
-    Q_INVOKABLE bool canStillUndo(const QString &original) const;
+    // The newest batch still to undo that moved `original` (its id, or an empty text):
+    // read when a removal's result arrives, it names that removal's batch.
+    Q_INVOKABLE QString batchMoving(const QString &original) const;
+    // Whether the batch is still to undo (false once it was undone).
+    Q_INVOKABLE bool holdsBatch(const QString &batch) const;
+    // Whether the batch is the one undoLast() would take back: a screen offers Undo for
+    // its own removal only while no other removal came after it.
+    Q_INVOKABLE bool isLastBatch(const QString &batch) const;
     bool isUndoing() const { return m_undoing; }
 
     const QList<TrashUndoOperation> &operations() const { return m_operations; }

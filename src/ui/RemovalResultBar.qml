@@ -11,23 +11,28 @@ Rectangle {
     readonly property string message: result && result.message !== undefined ? result.message : ""
     readonly property bool trouble: result && ((result.failed || 0) + (result.refused || 0)) > 0
     readonly property string trashed: result && result.trashed !== undefined ? result.trashed : ""
-    // Whether the undo store held this removal's batch, and whether it has been undone
-    // since (by this line's Undo or any other).
-    property bool wasHeld: false
+    // The undo store's batch of this removal, found when the result arrives, and whether
+    // it has been undone since (by this line's Undo or any other).
+    property string batch: ""
     property bool undone: false
     // Undo takes back this removal only while no later one came after it.
     readonly property bool undoable: result && result.canUndo === true && TrashUndo.canUndo && !undone
-                                     && (!wasHeld || (TrashUndo.operations !== undefined && TrashUndo.isLastMoveOf(trashed)))
+                                     && (batch === "" || (TrashUndo.operations !== undefined && TrashUndo.isLastBatch(batch)))
 
     function follow() {
-        const held = trashed !== "" && TrashUndo.canStillUndo(trashed)
-        if (held)
-            wasHeld = true
-        else if (wasHeld)
+        // Once the batch left the store, the removal was undone.
+        if (batch !== "" && !TrashUndo.holdsBatch(batch)) {
             undone = true
+            return
+        }
+        // The newest batch that moved the item: a move that reaches the store after its
+        // result may still change batch, so this is looked at on every change.
+        const newest = trashed !== "" ? TrashUndo.batchMoving(trashed) : ""
+        if (newest !== "")
+            batch = newest
     }
     onResultChanged: {
-        wasHeld = false
+        batch = ""
         undone = false
         follow()
     }

@@ -122,6 +122,32 @@ private Q_SLOTS:
         QCOMPARE(logOnDisk(), store().operations());
     }
 
+    // A screen finds its removal's batch by one moved item, also when an older batch moved
+    // the same path; it is the last batch until another removal comes, and it is held
+    // until it is undone.
+    void aRemovalFindsItsOwnBatch()
+    {
+        FakeClock clock;
+        record(1, QStringLiteral("Privacy")); // an older removal of the same path
+        store().commitPending();
+        const QString older = store().batchMoving(QStringLiteral("/work/item-1"));
+        QVERIFY(!older.isEmpty());
+        clock.advance(10);
+        record(1, QStringLiteral("Privacy"));
+        const QString mine = store().batchMoving(QStringLiteral("/work/item-1"));
+        QVERIFY(!mine.isEmpty() && mine != older);
+        QVERIFY(store().isLastBatch(mine)); // pending: the batch undo takes back first
+        store().commitPending();
+        QVERIFY(store().isLastBatch(mine) && !store().isLastBatch(older));
+        clock.advance(10);
+        record(2, QStringLiteral("Duplicates"));
+        store().commitPending();
+        QVERIFY(!store().isLastBatch(mine));
+        QVERIFY(store().holdsBatch(mine) && store().holdsBatch(older));
+        QVERIFY(!store().holdsBatch(QStringLiteral("not an id")));
+        QVERIFY(store().batchMoving(QStringLiteral("/work/elsewhere")).isEmpty());
+    }
+
     // A long clean is one operation however long it runs, as long as its moves keep
     // coming; a pause of the commit delay between two moves starts a new batch, also
     // when the main thread had no turn to commit in between.
