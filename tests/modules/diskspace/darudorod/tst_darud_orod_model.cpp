@@ -475,10 +475,15 @@ private Q_SLOTS:
         QVERIFY(tree.chmod("", 0755));
         const QString locked = tree.path("locked");
         if (::geteuid() != 0) {
+            // The folder is this user's own: only mode 000 keeps its owner out.
+            QVERIFY(tree.chmod("locked", 0));
             DarudOrodViewModel vm;
             vm.scanFolder(QUrl::fromLocalFile(locked));
             QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
-            QVERIFY(vm.entries().isEmpty());
+            const bool listedNothing = vm.entries().isEmpty();
+            QTRY_VERIFY(vm.emptyText().startsWith(QStringLiteral("This folder can't be read")));
+            QVERIFY(tree.chmod("locked", 0700));
+            QVERIFY(listedNothing);
             return;
         }
         const qint64 seen = runAsNobody([&] { return qint64(DarudOrodViewModel::children(locked).size()); });
