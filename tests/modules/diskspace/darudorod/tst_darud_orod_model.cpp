@@ -79,6 +79,19 @@ qint64 rawFile(const QByteArray &path, qint64 size)
     return written && ::lstat(path.constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
 }
 
+// Removes what a test made by bytes when it ends: the temporary folder's own clean-up
+// goes by text and cannot reach a name that is not valid text.
+struct MadeByBytes
+{
+    QList<QByteArray> paths; // in the order made
+    ~MadeByBytes()
+    {
+        for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+            if (::unlink(it->constData()) != 0)
+                ::rmdir(it->constData());
+    }
+};
+
 // What `du -s -B1` says of a folder, or -1 without the tool.
 qint64 duOf(const QByteArray &folder)
 {
@@ -335,6 +348,7 @@ private Q_SLOTS:
     void namesThatAreNotText()
     {
         FixtureTree tree;
+        MadeByBytes cleanUp;
         const QByteArray dl = QFile::encodeName(tree.path("Downloads"));
         QVERIFY(::mkdir(dl.constData(), 0755) == 0);
         struct Made
@@ -348,12 +362,15 @@ private Q_SLOTS:
                                          {"caf\xe9.iso", 300000},
                                          {"b\xff.bin", 200000},
                                          {"b\xef\xbf\xbd.bin", 100000}}) {
+            cleanUp.paths.append(dl + '/' + name);
             const qint64 allocatedBytes = rawFile(dl + '/' + name, size);
             QVERIFY(allocatedBytes > 0);
             made.append({name, allocatedBytes});
         }
         const QByteArray folder = dl + "/Fotos \xfe";
+        cleanUp.paths.append(folder);
         QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        cleanUp.paths.append(folder + "/bild\xe4.jpg");
         const qint64 inside = rawFile(folder + "/bild\xe4.jpg", 250000);
         QVERIFY(inside > 0);
         struct stat st;
