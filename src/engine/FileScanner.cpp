@@ -150,12 +150,13 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
     QStringList roots{LinkedUserFolders::realPlace(written).value_or(written)};
     const QString below = written.endsWith(QLatin1Char('/')) ? written : written + QLatin1Char('/');
     const QString walked = FileSystem::resolveSymlinks(roots.first());
+    const QString walkedBelow = walked.endsWith(QLatin1Char('/')) ? walked : walked + QLatin1Char('/');
     for (const QString &linked : LinkedUserFolders::folders()) {
         const QString inside = linked.mid(below.size());
         if (!linked.startsWith(below) || inside.startsWith(QLatin1Char('.')) || inside.contains(QLatin1String("/.")))
             continue;
         const std::optional<QString> real = LinkedUserFolders::realPlace(linked);
-        if (!real || roots.contains(*real) || *real == walked || real->startsWith(walked + QLatin1Char('/')))
+        if (!real || roots.contains(*real) || *real == walked || real->startsWith(walkedBelow))
             continue;
         roots.append(*real);
     }

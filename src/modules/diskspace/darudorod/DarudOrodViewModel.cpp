@@ -93,9 +93,6 @@ DarudOrodViewModel::DarudOrodViewModel(Lister lister, Demo demo, QObject *parent
 {
     if (!m_lister)
         m_lister = [](const QString &folder) { return QtConcurrent::run([folder] { return children(folder); }); };
-    m_describer = [](const QString &folder) {
-        return QtConcurrent::run([folder] { return describeFolder(FileSystem::nativePathOfKey(folder)); });
-    };
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::textsChanged);
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::emptyTextChanged);
 
@@ -168,10 +165,12 @@ void DarudOrodViewModel::describeIfEmpty()
     // Several roots at the top share one level: no one folder to speak of. Demo mode
     // shows samples and reads nothing.
     const bool oneFolder = !m_breadcrumbs.isEmpty() || m_roots.size() == 1;
-    if (m_entries.isEmpty() && oneFolder && !demoMode() && m_describer) {
+    if (m_entries.isEmpty() && oneFolder && !demoMode()) {
         const QString folder = currentFolderKey();
         m_noteFolder = folder;
-        whenDone(this, m_describer(folder), [this, folder](FolderNote note) {
+        QFuture<FolderNote> reading =
+            QtConcurrent::run([folder] { return describeFolder(FileSystem::nativePathOfKey(folder)); });
+        whenDone(this, reading, [this, folder](FolderNote note) {
             if (m_noteFolder != folder || !m_entries.isEmpty())
                 return;
             m_note = note;

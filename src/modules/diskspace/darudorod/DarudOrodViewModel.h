@@ -83,10 +83,7 @@ public:
         qint64 knownBytes = 0;
         // The symbolic links it holds (never followed).
         int links = 0;
-        friend bool operator==(const FolderNote &, const FolderNote &) = default;
     };
-    // Reads it, off the main thread; the folder comes as its key. Tests put in a scripted one.
-    using Describer = std::function<QFuture<FolderNote>(const QString &folder)>;
 
     // The "video-space" scene's two steps, in milliseconds after creation.
     static constexpr int demoFirstLevelMs = 2500;
@@ -101,8 +98,8 @@ public:
     // data goes into every view model it makes.
     static void registerModule(Demo demo);
 
-    void setDescriber(Describer describer) { m_describer = std::move(describer); }
-    // Blocking: what a folder that lists no entries holds, by its bytes.
+    // Blocking: what a folder that lists no entries holds, by its bytes. The view model
+    // reads it on a worker thread whenever a level without entries is shown.
     static FolderNote describeFolder(const QByteArray &nativeFolder);
     QString emptyText() const;
     QString emptySymbol() const;
@@ -271,7 +268,6 @@ private:
     // Bumped when a scan empties the cache: a drill-down started before it is not cached.
     quint64 m_cacheEpoch = 0;
     Demo m_demo;
-    Describer m_describer;
     // The note of the empty level on show, and the folder it was read for.
     std::optional<FolderNote> m_note;
     QString m_noteFolder;
