@@ -1,5 +1,6 @@
 #include "engine/FileScanner.h"
 
+#include "engine/LinkedUserFolders.h"
 #include "engine/ProtectedPaths.h"
 #include "engine/ProtectionGuard.h"
 #include "engine/ScanActivity.h"
@@ -142,53 +143,73 @@ QList<FoundFile> largeFiles(const QString &folder, qint64 minimumBytes,
     // without taking the lock.
     std::atomic<qint64> floor{-1};
 
-    ProtectionGuard guard(folder);
+    // The folder, at its real place when it is a download or cache folder kept elsewhere
+    // through a link; and such folders below it, which its own walk meets as links and
+    // does not follow (hidden ones stay out, as the walk leaves out hidden entries).
+    const QString written = QDir::cleanPath(folder);
+    QStringList roots{LinkedUserFolders::realPlace(written).value_or(written)};
+    const QString below = written.endsWith(QLatin1Char('/')) ? written : written + QLatin1Char('/');
+    const QString walked = FileSystem::resolveSymlinks(roots.first());
+    const QString walkedBelow = walked.endsWith(QLatin1Char('/')) ? walked : walked + QLatin1Char('/');
+    for (const QString &linked : LinkedUserFolders::folders()) {
+        const QString inside = linked.mid(below.size());
+        if (!linked.startsWith(below) || inside.startsWith(QLatin1Char('.')) || inside.contains(QLatin1String("/.")))
+            continue;
+        const std::optional<QString> real = LinkedUserFolders::realPlace(linked);
+        if (!real || roots.contains(*real) || *real == walked || real->startsWith(walkedBelow))
+            continue;
+        roots.append(*real);
+    }
+
     Walker::Options options;
     options.skipHidden = true;
     options.enterPackages = false;
     options.statRegularFiles = true;
-    options.rootTag = guard.rootTag();
-    Walker::walkParallel(folder, options, threads, [&](const Walker::Entry &e) {
-        reportEntry(e);
-        if (guard.judge(e))
-            return Walker::Action::skip;
-        if (!exclusions.isEmpty() && ScanExclusions::isExcluded(e.filePath(), exclusions))
-            return Walker::Action::skip;
-        if (e.kind != Walker::Kind::regular || !e.status)
-            return Walker::Action::descend;
-        const qint64 size = qint64(e.status->st_size);
-        const qint64 modifiedMs = qint64(e.status->st_mtim.tv_sec) * 1000 + e.status->st_mtim.tv_nsec / 1'000'000;
-        bool qualifies = size >= minimumBytes;
-        if (!qualifies && cutoffMs)
-            qualifies = modifiedMs < *cutoffMs;
-        if (!qualifies || size < floor.load(std::memory_order_relaxed))
-            return Walker::Action::descend;
-        // A path without an exact text form is never listed: acting on its text would
-        // reach another file, or none.
-        const std::optional<QString> path = e.exactFilePath();
-        if (!path)
-            return Walker::Action::descend;
-        Candidate c{size, e.path(), {}};
-        const std::lock_guard<std::mutex> lock(keptMutex);
-        if (int(kept.size()) >= limit) {
-            if (!better(c, kept.top()))
+    for (const QString &root : std::as_const(roots)) {
+        ProtectionGuard guard(root);
+        options.rootTag = guard.rootTag();
+        Walker::walkParallel(root, options, threads, [&](const Walker::Entry &e) {
+            reportEntry(e);
+            if (guard.judge(e))
+                return Walker::Action::skip;
+            if (!exclusions.isEmpty() && ScanExclusions::isExcluded(e.filePath(), exclusions))
+                return Walker::Action::skip;
+            if (e.kind != Walker::Kind::regular || !e.status)
                 return Walker::Action::descend;
-            kept.pop();
-        }
-        c.file.id = QUuid::createUuid();
-        c.file.path = *path;
-        c.file.name = path->section(QLatin1Char('/'), -1);
-        c.file.sizeBytes = size;
-        c.file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
-        c.file.allocatedBytes = qint64(e.status->st_blocks) * 512;
-        c.file.device = quint64(e.status->st_dev);
-        c.file.inode = quint64(e.status->st_ino);
-        c.file.names = quint64(e.status->st_nlink);
-        kept.push(std::move(c));
-        if (int(kept.size()) >= limit)
-            floor.store(kept.top().size, std::memory_order_relaxed);
-        return Walker::Action::descend;
-    });
+            const qint64 size = qint64(e.status->st_size);
+            const qint64 modifiedMs = qint64(e.status->st_mtim.tv_sec) * 1000 + e.status->st_mtim.tv_nsec / 1'000'000;
+            bool qualifies = size >= minimumBytes;
+            if (!qualifies && cutoffMs)
+                qualifies = modifiedMs < *cutoffMs;
+            if (!qualifies || size < floor.load(std::memory_order_relaxed))
+                return Walker::Action::descend;
+            // A path without an exact text form is never listed: acting on its text would
+            // reach another file, or none.
+            const std::optional<QString> path = e.exactFilePath();
+            if (!path)
+                return Walker::Action::descend;
+            Candidate c{size, e.path(), {}};
+            const std::lock_guard<std::mutex> lock(keptMutex);
+            if (int(kept.size()) >= limit) {
+                if (!better(c, kept.top()))
+                    return Walker::Action::descend;
+                kept.pop();
+            }
+            c.file.id = QUuid::createUuid();
+            c.file.path = *path;
+            c.file.name = path->section(QLatin1Char('/'), -1);
+            c.file.sizeBytes = size;
+            c.file.modified = QDateTime::fromMSecsSinceEpoch(modifiedMs);
+            c.file.allocatedBytes = qint64(e.status->st_blocks) * 512;
+            c.file.device = quint64(e.status->st_dev);
+            c.file.inode = quint64(e.status->st_ino);
+            c.file.names = quint64(e.status->st_nlink);
+            kept.push(std::move(c));
+            if (int(kept.size()) >= limit)
+                floor.store(kept.top().size, std::memory_order_relaxed);
+            return Walker::Action::descend;
+        });
+    }
 
     std::vector<Candidate> all;
     all.reserve(kept.size());

@@ -3,6 +3,7 @@
 #include "engine/AIData.h"
 #include "engine/FileScanner.h"
 #include "engine/JunkLocations.h"
+#include "engine/LinkedUserFolders.h"
 #include "engine/ProtectedPaths.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/Folders.h"
@@ -93,8 +94,9 @@ bool isBelowHome(const QString &real)
 // Resolves a folder to be listed (or taken whole) once. A folder reached through a
 // symbolic link (the folder itself, as a ~/.npm kept elsewhere, or one above it) is
 // listed at its real place, and only when that is a folder of the user's own below the
-// home folder that is not protected; its entries are then named by their real paths, so
-// that removing one acts on exactly what was listed. Links inside the folder are never
+// home folder that is not protected, or the download or cache folder kept on another
+// disk (LinkedUserFolders); its entries are then named by their real paths, so that
+// removing one acts on exactly what was listed. Links inside the folder are never
 // followed. A path without links comes back as written, whatever it is.
 std::optional<ScanFolder> resolveFolder(const QString &folder, LinkedTarget target = LinkedTarget::insideHome)
 {
@@ -107,7 +109,7 @@ std::optional<ScanFolder> resolveFolder(const QString &folder, LinkedTarget targ
     struct stat st;
     if (::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return std::nullopt;
-    if (target == LinkedTarget::insideHome && !isBelowHome(real))
+    if (target == LinkedTarget::insideHome && !isBelowHome(real) && LinkedUserFolders::realPlace(written) != real)
         return std::nullopt;
     if (isProtectedPath(real) || isProtectedPath(written))
         return std::nullopt;

@@ -103,7 +103,9 @@ struct FoundFile
 // One file or folder inside a measured folder.
 struct DiskEntry
 {
-    QString id; // the path of url
+    // The path of url; for a path that has no exact text form (a name that is not valid
+    // text), FileSystem::pathKey of its bytes, and url shows it with replacement characters.
+    QString id;
     QUrl url;
     QString name;
     bool isDirectory = false;

@@ -462,9 +462,14 @@ bool DirectoryWalker::isPackageName(std::string_view name)
 
 bool DirectoryWalker::walk(const QString &root, const Options &options, const Visitor &visit)
 {
-    if (root.isEmpty())
+    return walk(QFile::encodeName(root), options, visit);
+}
+
+bool DirectoryWalker::walk(const QByteArray &nativeRoot, const Options &options, const Visitor &visit)
+{
+    if (nativeRoot.isEmpty() || nativeRoot.contains('\0'))
         return false;
-    std::string rootPath = QFile::encodeName(root).toStdString();
+    std::string rootPath = nativeRoot.toStdString();
     while (rootPath.size() > 1 && rootPath.back() == '/')
         rootPath.pop_back();
     Walk walk(options, visit);
@@ -473,13 +478,19 @@ bool DirectoryWalker::walk(const QString &root, const Options &options, const Vi
 
 bool DirectoryWalker::walkParallel(const QString &root, const Options &options, int threads, const Visitor &visit)
 {
+    return walkParallel(QFile::encodeName(root), options, threads, visit);
+}
+
+bool DirectoryWalker::walkParallel(const QByteArray &nativeRoot, const Options &options, int threads,
+                                   const Visitor &visit)
+{
     if (threads <= 0)
         threads = std::clamp(QThread::idealThreadCount(), 1, maximumWalkThreads);
     if (threads == 1)
-        return walk(root, options, visit);
-    if (root.isEmpty())
+        return walk(nativeRoot, options, visit);
+    if (nativeRoot.isEmpty() || nativeRoot.contains('\0'))
         return false;
-    std::string rootPath = QFile::encodeName(root).toStdString();
+    std::string rootPath = nativeRoot.toStdString();
     while (rootPath.size() > 1 && rootPath.back() == '/')
         rootPath.pop_back();
     const auto parallel = std::make_shared<ParallelWalk>(options, visit, threads);
@@ -497,6 +508,27 @@ std::optional<QString> decodeExactly(const char *bytes, std::size_t size)
     if (QFile::encodeName(text) != raw)
         return std::nullopt;
     return text;
+}
+
+namespace {
+constexpr QLatin1String nativeKeyPrefix("native:");
+}
+
+QString pathKey(const QByteArray &nativePath)
+{
+    if (const std::optional<QString> exact = decodeExactly(nativePath.constData(), std::size_t(nativePath.size())))
+        return *exact;
+    return nativeKeyPrefix + QString::fromLatin1(nativePath.toPercentEncoding("/"));
+}
+
+QByteArray nativePathOfKey(const QString &key)
+{
+    if (key.startsWith(QLatin1Char('/')))
+        return QFile::encodeName(key);
+    if (!key.startsWith(nativeKeyPrefix))
+        return {};
+    const QByteArray bytes = QByteArray::fromPercentEncoding(key.mid(nativeKeyPrefix.size()).toLatin1());
+    return bytes.startsWith('/') && !bytes.contains('\0') ? bytes : QByteArray();
 }
 
 QString resolveSymlinks(const QString &absolutePath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -73,6 +74,8 @@ public:
     // false when the root is not a folder that can be opened (a link to a folder
     // included); the walk itself never fails, it only sees less.
     static bool walk(const QString &root, const Options &options, const Visitor &visit);
+    // The same from a root given by its bytes (a path that may have no exact text form).
+    static bool walk(const QByteArray &nativeRoot, const Options &options, const Visitor &visit);
 
     // The same walk spread over `threads` threads (0: one per core, at most
     // maximumWalkThreads; 1: walk()). The visitor is then called from several threads
@@ -80,6 +83,7 @@ public:
     // on one thread, in listing order, before any of its subfolders is entered, and a
     // visitor's stop ends the walks on every thread.
     static bool walkParallel(const QString &root, const Options &options, int threads, const Visitor &visit);
+    static bool walkParallel(const QByteArray &nativeRoot, const Options &options, int threads, const Visitor &visit);
     static constexpr int maximumWalkThreads = 8;
 
     // Whether a folder name is a package name (by its extension, case ignored).
@@ -97,6 +101,14 @@ inline std::optional<QString> decodeExactly(std::string_view bytes)
 {
     return decodeExactly(bytes.data(), bytes.size());
 }
+
+// A text that stands for a path's very bytes, for keeping and handing around where a
+// path is needed as text: the path itself when it has an exact text form, else
+// "native:" and its bytes percent-encoded. Two paths never share a key, and a key that
+// is not a path never begins with "/".
+QString pathKey(const QByteArray &nativePath);
+// The bytes a key stands for; empty for a text that is neither (a relative path).
+QByteArray nativePathOfKey(const QString &key);
 
 // The path with its symbolic links resolved: the deepest existing part of an
 // absolute path is resolved, what does not exist is kept as written.

@@ -386,6 +386,57 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"keep.bin", "keep2.bin"}));
     }
 
+    // ~/Downloads kept on another disk through a link: the search of the home folder and
+    // the search of ~/Downloads itself find its large files at their real place, when the
+    // target is a folder of the user's own that no one else may write. Links below it are
+    // never followed.
+    void largeFilesInALinkedDownloadsFolder_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("own folder") << "own" << true;
+        QTest::newRow("someone else's folder") << "foreign" << false;
+        QTest::newRow("others may write") << "0757" << false;
+        QTest::newRow("its group may write") << "0775" << false;
+        QTest::newRow("a link loop") << "loop" << false;
+    }
+    void largeFilesInALinkedDownloadsFolder()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, found);
+        FixtureTree home(Folders::home());
+        FixtureTree disk;
+        home.sizedFile("Projects/local.bin", 6000);
+        const QString real = disk.sizedFile("Downloads/big.iso", 9000).section('/', 0, -2);
+        disk.sizedFile("elsewhere/not-followed.bin", 8000);
+        disk.symlink("Downloads/inner-link", disk.path("elsewhere"));
+        if (target.startsWith('0'))
+            QVERIFY(disk.chmod("Downloads", target.toUInt(nullptr, 8)));
+        if (target == "foreign" && ::chown(QFile::encodeName(real).constData(), 65534, 65534) != 0)
+            QSKIP("only the administrator can give a folder to another user");
+        if (target == "loop") {
+            home.symlink("Downloads", home.path("Downloads-2"));
+            home.symlink("Downloads-2", home.path("Downloads"));
+        } else {
+            home.symlink("Downloads", real);
+        }
+
+        auto paths = [](const QList<FoundFile> &files) {
+            QStringList out;
+            for (const FoundFile &f : files)
+                out << f.path;
+            out.sort();
+            return out;
+        };
+        QStringList expected{home.path("Projects/local.bin")};
+        if (found)
+            expected.prepend(disk.path("Downloads/big.iso"));
+        expected.sort();
+        QCOMPARE(paths(FileScanner::largeFiles(home.root(), 1000, std::nullopt, 50)), expected);
+        QCOMPARE(paths(FileScanner::largeFiles(home.path("Downloads"), 1000, std::nullopt, 50)),
+                 found ? QStringList{disk.path("Downloads/big.iso")} : QStringList{});
+    }
+
     void walksReportToTheActivity()
     {
         FixtureTree tree;

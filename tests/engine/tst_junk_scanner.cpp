@@ -273,19 +273,23 @@ private Q_SLOTS:
 
     // A scanned folder that is itself a link is listed at its target, by the target's
     // paths, when the target is a folder of the user's own inside the home folder that is
-    // not protected.
+    // not protected; Downloads may also lead to a folder of the user's own on another
+    // disk, when no one else may write there.
     void linkedDownloads_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("listed");
         QTest::newRow("user folder in the home") << "~/Platte/Downloads" << true;
-        QTest::newRow("user folder outside the home") << "elsewhere" << false;
+        QTest::newRow("own folder on another disk") << "elsewhere" << true;
+        QTest::newRow("own folder others may write") << "other-writable" << false;
+        QTest::newRow("own folder its group may write") << "group-writable" << false;
         QTest::newRow("system folder") << "/etc" << false;
         QTest::newRow("named documents folder") << "~/Dokumente" << false;
         QTest::newRow("pictures") << "~/Pictures" << false;
         QTest::newRow("another user's folder") << "foreign" << false;
         QTest::newRow("nothing there") << "missing" << false;
         QTest::newRow("a file") << "file" << false;
+        QTest::newRow("a link loop") << "loop" << false;
     }
     void linkedDownloads()
     {
@@ -297,14 +301,20 @@ private Q_SLOTS:
         FixtureTree disk;
         h.file(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
         QString path;
-        if (target == "elsewhere" || target == "foreign" || target == "missing") {
+        const QMap<QString, unsigned> modes{{"elsewhere", 0755}, {"other-writable", 0757}, {"group-writable", 0775}};
+        if (modes.contains(target) || target == "foreign" || target == "missing") {
             path = disk.path("Downloads");
             if (target != "missing")
                 disk.sizedFile("Downloads/tool.deb", 5000);
+            if (modes.contains(target))
+                QVERIFY(disk.chmod("Downloads", modes.value(target)));
             if (target == "foreign" && ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
                 QSKIP("only the administrator can give a folder to another user");
         } else if (target == "file") {
             path = disk.sizedFile("tool.deb", 5000);
+        } else if (target == "loop") {
+            path = h.path("Downloads-2");
+            h.symlink("Downloads-2", h.path("Downloads"));
         } else if (target.startsWith('~')) {
             path = h.path(target.mid(2));
             h.sizedFile(target.mid(2) + "/tool.deb", 5000);
@@ -321,7 +331,8 @@ private Q_SLOTS:
 
     // Every cache root that is a link, taken whole or listed: counted at its target when
     // that is a folder of the user's own inside the home folder; a target outside the
-    // home, a device or a protected folder gives nothing.
+    // home, a device or a protected folder gives nothing, but for ~/.cache, which may be
+    // kept on another disk in a folder of the user's own.
     void linkedCacheRoots_data()
     {
         QTest::addColumn<QString>("root");     // below the home folder
@@ -342,7 +353,8 @@ private Q_SLOTS:
         };
         for (const auto &r : roots) {
             QTest::addRow("%s in the home", r.root) << r.root << r.category << r.listing << "~/Platte/kept" << true;
-            QTest::addRow("%s outside the home", r.root) << r.root << r.category << r.listing << "kept" << false;
+            QTest::addRow("%s outside the home", r.root)
+                << r.root << r.category << r.listing << "kept" << (QByteArray(r.root) == ".cache");
             QTest::addRow("%s in pictures", r.root) << r.root << r.category << r.listing << "~/Pictures/kept" << false;
         }
     }
@@ -378,28 +390,53 @@ private Q_SLOTS:
         QVERIFY(FileScanner::scanBlocking(QSet<ScanCategory>{ScanCategory::logs}).isEmpty());
     }
 
-    // ~/.cache kept in another folder of the home: its tool and browser caches are found
-    // there, and its AI model caches stay AI data, named at their real place.
+    // ~/.cache kept in another folder of the home, or on another disk in a folder of the
+    // user's own that no one else may write: its tool and browser caches are found there,
+    // and its AI model caches stay AI data, named at their real place. Kept where others
+    // may write, or in someone else's folder, it is not followed.
+    void linkedCacheFolder_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("in the home") << "home" << true;
+        QTest::newRow("on another disk") << "disk" << true;
+        QTest::newRow("on another disk, others may write") << "disk-0777" << false;
+        QTest::newRow("on another disk, someone else's") << "disk-foreign" << false;
+    }
     void linkedCacheFolder()
     {
+        QFETCH(QString, kept);
+        QFETCH(bool, followed);
         Service<MountTable>::set(std::make_unique<FakeMountTable>());
         const QString home = Folders::home();
         FixtureTree h(home);
-        h.sizedFile("Platte/cache/pip/f", 5000);
-        h.sizedFile("Platte/cache/google-chrome/Default/Cache/f", 6000);
-        h.sizedFile("Platte/cache/huggingface/m", 7000);
-        h.symlink("Platte/cache/outside", home); // a link inside is never followed
-        h.symlink(".cache", h.path("Platte/cache"));
+        FixtureTree disk;
+        FixtureTree &holder = kept == "home" ? h : disk;
+        const QString cache = kept == "home" ? "Platte/cache" : "cache";
+        holder.sizedFile(cache + "/pip/f", 5000);
+        holder.sizedFile(cache + "/google-chrome/Default/Cache/f", 6000);
+        holder.sizedFile(cache + "/mozilla/firefox/abc.default/cache2/f", 4000);
+        holder.sizedFile(cache + "/huggingface/m", 7000);
+        holder.symlink(cache + "/outside", home); // a link inside is never followed
+        if (kept == "disk-0777")
+            QVERIFY(disk.chmod(cache, 0777));
+        if (kept == "disk-foreign" && ::chown(QFile::encodeName(disk.path(cache)).constData(), 65534, 65534) != 0)
+            QSKIP("only the administrator can give a folder to another user");
+        h.symlink(".cache", holder.path(cache));
 
         QList<Pair> found;
         for (const ScanItem &i : FileScanner::scanBlocking(std::nullopt))
             found.append({i.category.rawValue(), i.path});
         std::sort(found.begin(), found.end());
-        QList<Pair> expected = {
-            {"toolCaches", h.path("Platte/cache/pip")},
-            {"browserCache", h.path("Platte/cache/google-chrome/Default/Cache")},
-            {"aiData", h.path("Platte/cache/huggingface")},
-        };
+        QList<Pair> expected;
+        if (followed) {
+            expected = {
+                {"toolCaches", holder.path(cache + "/pip")},
+                {"browserCache", holder.path(cache + "/google-chrome/Default/Cache")},
+                {"browserCache", holder.path(cache + "/mozilla/firefox/abc.default/cache2")},
+                {"aiData", holder.path(cache + "/huggingface")},
+            };
+        }
         std::sort(expected.begin(), expected.end());
         QCOMPARE(found, expected);
     }

@@ -1,7 +1,7 @@
 #include "modules/folders/FolderScan.h"
 
 #include "engine/JunkLocations.h"
-
+#include "engine/LinkedUserFolders.h"
 #include "engine/ProtectedPaths.h"
 #include "platform/DirectoryWalker.h"
 #include "settings/Localization.h"
@@ -118,7 +118,8 @@ const QStringList &skippedDirectoryNames()
 namespace {
 
 // Where a granted folder is walked: as written, or where it really lies when a link is
-// on its way there (then only when that is a folder of the user's own). Its files are
+// on its way there (then only when that is a folder of the user's own, and for the
+// download folder one that no one else may write, as every scan of it takes it). Its files are
 // then named by their real paths, so that moving one acts on exactly what was listed.
 std::optional<QString> walkRoot(const QString &written)
 {
@@ -127,6 +128,9 @@ std::optional<QString> walkRoot(const QString &written)
     const QString real = FileSystem::resolveSymlinks(written);
     if (real == written)
         return written;
+    // The download folder kept on another disk: only a folder no one else may write.
+    if (LinkedUserFolders::folders().contains(written))
+        return LinkedUserFolders::realPlace(written);
     struct stat st;
     if (::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return std::nullopt;

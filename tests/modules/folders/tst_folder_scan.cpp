@@ -149,14 +149,28 @@ private Q_SLOTS:
         QCOMPARE(names(fromHome), (QStringList{"b.zip", "a.zip"}));
     }
 
-    // A folder reached through a link of the user's own is walked where it lies.
+    // A folder reached through a link of the user's own is walked where it lies; for
+    // Downloads, only when no one else may write there.
+    void linkedFolderIsWalkedAtItsTarget_data()
+    {
+        QTest::addColumn<unsigned>("mode");
+        QTest::addColumn<bool>("walked");
+        QTest::newRow("own folder") << 0755u << true;
+        QTest::newRow("others may write") << 0757u << false;
+        QTest::newRow("its group may write") << 0775u << false;
+    }
     void linkedFolderIsWalkedAtItsTarget()
     {
+        QFETCH(unsigned, mode);
+        QFETCH(bool, walked);
         FixtureTree tree(home());
         tree.file("disk/Downloads/a.deb", "1");
+        QVERIFY(tree.chmod("disk/Downloads", mode));
         tree.symlink("Downloads", tree.path("disk/Downloads"));
         const auto items = scanFolders({granted(tree.path("Downloads"))});
-        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.size(), walked ? 1 : 0);
+        if (!walked)
+            return;
         QCOMPARE(items.first().id, tree.path("disk/Downloads/a.deb"));
         QCOMPARE(items.first().folderPath, tree.path("Downloads"));
     }

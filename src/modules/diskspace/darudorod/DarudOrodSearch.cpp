@@ -45,12 +45,11 @@ void DarudOrodSearch::update()
         for (const DiskEntry &e : m_viewModel->entries()) {
             if (!DarudOrodViewModel::matches(e, trimmed))
                 continue;
-            if (m_count < mapLimit)
-                m_mapEntries.append(DarudOrodViewModel::entryItem(e));
+            m_listEntries.append(DarudOrodViewModel::entryItem(e));
             ++m_count;
             m_bytes += double(e.sizeBytes);
         }
-        m_listEntries = m_mapEntries.mid(0, listLimit);
+        m_mapEntries = m_listEntries.mid(0, mapLimit);
         m_summary = m_viewModel->summaryText(m_query);
         m_noMatchText = m_viewModel->noMatchText(m_query);
     }

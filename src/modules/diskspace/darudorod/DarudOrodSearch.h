@@ -9,7 +9,8 @@
 
 // The Darud Orod screen's search over the level on show. The screen owns it with its
 // search text; the view model never sees the query. It offers what the screen draws:
-// the largest matching entries for the map and the list, how many match, their bytes,
+// the largest matching entries for the map, every matching entry for the list (largest
+// first, so that every entry it counts can be scrolled to), how many match, their bytes,
 // and the summary and no-match texts. All of it follows the level, the query and the
 // language.
 class DarudOrodSearch : public QObject
@@ -27,9 +28,8 @@ class DarudOrodSearch : public QObject
     Q_PROPERTY(QString noMatchText READ noMatchText NOTIFY resultsChanged)
 
 public:
-    // The map tries the 42 largest entries, the list shows 14.
+    // The map tries the 42 largest entries; the list holds them all.
     static constexpr int mapLimit = 42;
-    static constexpr int listLimit = 14;
 
     explicit DarudOrodSearch(QObject *parent = nullptr);
 

@@ -376,14 +376,19 @@ Item {
             spacing: 12
             SymbolIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                name: "folder"
+                name: root.vm ? root.vm.emptySymbol : "folder"
                 size: 44
                 color: Theme.textSecondary
             }
+            // Empty, unreadable (with the size that is known), only links, or gone.
             Text {
+                objectName: "emptyText"
+                width: Math.min(460, implicitWidth)
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: Texts.t("space.emptyFolder")
+                text: root.vm ? root.vm.emptyText : ""
                 textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
                 font.family: Theme.uiFontFamily
                 font.pixelSize: Theme.fontBody
                 color: Theme.textSecondary

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -93,6 +94,7 @@ DarudOrodViewModel::DarudOrodViewModel(Lister lister, Demo demo, QObject *parent
     if (!m_lister)
         m_lister = [](const QString &folder) { return QtConcurrent::run([folder] { return children(folder); }); };
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::textsChanged);
+    connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::emptyTextChanged);
 
     if (demoMode()) {
         m_roots = {m_demo.home};
@@ -151,6 +153,107 @@ void DarudOrodViewModel::setEntries(QList<DiskEntry> entries)
     m_entries = std::move(entries);
     Q_EMIT entriesChanged();
     Q_EMIT textsChanged();
+    describeIfEmpty();
+}
+
+// ---- A level without entries ----------------------------------------------------------
+
+void DarudOrodViewModel::describeIfEmpty()
+{
+    m_note.reset();
+    m_noteFolder.clear();
+    // Several roots at the top share one level: no one folder to speak of. Demo mode
+    // shows samples and reads nothing.
+    const bool oneFolder = !m_breadcrumbs.isEmpty() || m_roots.size() == 1;
+    if (m_entries.isEmpty() && oneFolder && !demoMode()) {
+        const QString folder = currentFolderKey();
+        m_noteFolder = folder;
+        QFuture<FolderNote> reading =
+            QtConcurrent::run([folder] { return describeFolder(FileSystem::nativePathOfKey(folder)); });
+        whenDone(this, reading, [this, folder](FolderNote note) {
+            if (m_noteFolder != folder || !m_entries.isEmpty())
+                return;
+            m_note = note;
+            Q_EMIT emptyTextChanged();
+        });
+    }
+    Q_EMIT emptyTextChanged();
+}
+
+QString DarudOrodViewModel::emptyText() const
+{
+    if (!m_entries.isEmpty())
+        return {};
+    if (!m_note)
+        return localized(QStringLiteral("space.emptyFolder"));
+    switch (m_note->kind) {
+    case FolderNote::Kind::unreadable:
+        return localized(QStringLiteral("space.unreadable"), {sizeText(m_note->knownBytes)});
+    case FolderNote::Kind::onlyLinks:
+        return localized(QStringLiteral("space.onlyLinks"), {m_note->links});
+    case FolderNote::Kind::gone:
+        return localized(QStringLiteral("space.gone"));
+    case FolderNote::Kind::empty:
+        break;
+    }
+    return localized(QStringLiteral("space.emptyFolder"));
+}
+
+QString DarudOrodViewModel::emptySymbol() const
+{
+    if (m_note && m_note->kind == FolderNote::Kind::unreadable)
+        return QStringLiteral("lock");
+    if (m_note && m_note->kind == FolderNote::Kind::onlyLinks)
+        return QStringLiteral("arrow.triangle.branch");
+    return QStringLiteral("folder");
+}
+
+DarudOrodViewModel::FolderNote DarudOrodViewModel::describeFolder(const QByteArray &folder)
+{
+    FolderNote note;
+    struct stat st;
+    if (!folder.startsWith('/') || folder.contains('\0') || ::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        note.kind = FolderNote::Kind::gone;
+        return note;
+    }
+    note.knownBytes = qint64(st.st_blocks) * 512;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        const int why = errno;
+        if (fd >= 0)
+            ::close(fd);
+        note.kind = why == ENOENT || why == ENOTDIR ? FolderNote::Kind::gone : FolderNote::Kind::unreadable;
+        return note;
+    }
+    int others = 0;
+    bool entriesUnreadable = false; // listed, but their status cannot be read (no search right)
+    bool listed = true;
+    for (;;) {
+        errno = 0;
+        const dirent *d = ::readdir(dir);
+        if (!d) {
+            listed = errno == 0;
+            break;
+        }
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        struct stat entry;
+        if (::fstatat(fd, d->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            entriesUnreadable = entriesUnreadable || errno != ENOENT;
+            continue;
+        }
+        if (S_ISLNK(entry.st_mode))
+            ++note.links;
+        else
+            ++others;
+    }
+    ::closedir(dir);
+    if (!listed || (entriesUnreadable && others == 0))
+        note.kind = FolderNote::Kind::unreadable;
+    else if (note.links > 0 && others == 0)
+        note.kind = FolderNote::Kind::onlyLinks;
+    return note;
 }
 
 void DarudOrodViewModel::setRoots(const QList<QUrl> &roots)
@@ -201,6 +304,20 @@ QUrl DarudOrodViewModel::currentFolderURL() const
         return m_breadcrumbs.last().url;
     if (!m_roots.isEmpty())
         return m_roots.first();
+    return {};
+}
+
+QString DarudOrodViewModel::keyOf(const DiskEntry &entry)
+{
+    return entry.id.isEmpty() ? entry.url.toLocalFile() : entry.id;
+}
+
+QString DarudOrodViewModel::currentFolderKey() const
+{
+    if (!m_breadcrumbs.isEmpty())
+        return keyOf(m_breadcrumbs.last());
+    if (!m_roots.isEmpty())
+        return m_roots.first().toLocalFile();
     return {};
 }
 
@@ -441,7 +558,7 @@ void DarudOrodViewModel::refresh()
     if (m_breadcrumbs.isEmpty())
         scan();
     else
-        reloadFolder(currentFolderURL());
+        reloadFolder(currentFolderKey());
 }
 
 void DarudOrodViewModel::scanAction()
@@ -452,7 +569,7 @@ void DarudOrodViewModel::scanAction()
         scanHome();
 }
 
-void DarudOrodViewModel::reloadFolder(const QUrl &folder)
+void DarudOrodViewModel::reloadFolder(const QString &folder)
 {
     if (demoMode()) {
         setEntries(demoEntries(std::max<int>(1, int(m_breadcrumbs.size()))));
@@ -462,7 +579,7 @@ void DarudOrodViewModel::reloadFolder(const QUrl &folder)
     setState(State::scanning);
     clearError();
     const quint64 generation = ++m_generation;
-    const QString path = folder.toLocalFile();
+    const QString path = folder;
     whenDone(this, m_lister(path), [this, generation, path](QList<DiskEntry> found) {
         if (generation != m_generation)
             return;
@@ -507,25 +624,25 @@ void DarudOrodViewModel::openEntry(const QVariantMap &entry) { open(entryFromIte
 
 void DarudOrodViewModel::showFolder(const DiskEntry &entry)
 {
-    const QString path = entry.url.toLocalFile();
+    const QString path = keyOf(entry);
     const auto it = m_cache.constFind(path);
     if (it != m_cache.cend()) {
         setEntries(*it);
         setState(State::ready);
         return;
     }
-    loadChildren(entry.url);
+    loadChildren(path);
 }
 
-void DarudOrodViewModel::loadChildren(const QUrl &folder)
+void DarudOrodViewModel::loadChildren(const QString &folder)
 {
     setLoadingChildren(true);
-    const QString path = folder.toLocalFile();
+    const QString path = folder;
     const quint64 epoch = m_cacheEpoch;
     whenDone(this, m_lister(path), [this, path, epoch](QList<DiskEntry> found) {
         if (epoch == m_cacheEpoch)
             m_cache.insert(path, found);
-        if (currentFolderURL().toLocalFile() == path)
+        if (currentFolderKey() == path)
             setEntries(std::move(found));
         setLoadingChildren(false);
     });
@@ -557,7 +674,26 @@ QVariantList DarudOrodViewModel::volumeItems() const
     return out;
 }
 
-void DarudOrodViewModel::reveal(const QString &path) { revealInFinder(path); }
+void DarudOrodViewModel::reveal(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/'))) {
+        revealInFinder(path);
+        return;
+    }
+    // A name that is not valid text cannot be handed to the file manager: it shows the
+    // nearest folder above it that has an exact text form.
+    QByteArray native = FileSystem::nativePathOfKey(path);
+    while (!native.isEmpty()) {
+        const qsizetype slash = native.lastIndexOf('/');
+        native.truncate(slash <= 0 ? 1 : slash);
+        if (const auto exact = FileSystem::decodeExactly(native.constData(), std::size_t(native.size()))) {
+            openOrBeep(*exact);
+            return;
+        }
+        if (native == "/")
+            break;
+    }
+}
 
 void DarudOrodViewModel::setTrashNotice(const QString &text)
 {
@@ -575,6 +711,15 @@ void DarudOrodViewModel::moveToTrash(const QString &path)
     if (path.isEmpty())
         return;
     setTrashNotice(QString());
+    // The Trash acts on a path by its text; a name without an exact text form would
+    // reach another file, or none, so it stays where it is.
+    if (!path.startsWith(QLatin1Char('/'))) {
+        const QByteArray native = FileSystem::nativePathOfKey(path);
+        const QString shown = QFile::decodeName(native).section(QLatin1Char('/'), -1);
+        setTrashNotice(localized(QStringLiteral("space.trash.rawName"), {shown}));
+        Q_EMIT trashMoveFinished(false);
+        return;
+    }
     const QString name = QDir::cleanPath(path).section(QLatin1Char('/'), -1);
     // Refused before it is tried: the Trash would refuse it too, without a word.
     if (isProtectedPath(path)) {
@@ -621,7 +766,12 @@ void DarudOrodViewModel::finishMove(const RemovalService::Result &result, const 
 void DarudOrodViewModel::forgetEntry(const QString &path)
 {
     const QString gone = QDir::cleanPath(path);
-    const auto pathOf = [](const DiskEntry &e) { return QDir::cleanPath(e.url.toLocalFile()); };
+    // Entries are known by their ids: a shown path may stand for several names that are
+    // not valid text.
+    const auto pathOf = [](const DiskEntry &e) {
+        const QString key = keyOf(e);
+        return key.startsWith(QLatin1Char('/')) ? QDir::cleanPath(key) : key;
+    };
     qint64 size = -1;
     const auto findIn = [&](const QList<DiskEntry> &list) {
         for (const DiskEntry &e : list)
@@ -691,30 +841,50 @@ void DarudOrodViewModel::sortBySize(QList<DiskEntry> &entries)
 std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QString &path)
 {
     LinkedFiles linked;
-    return makeEntry(path, linked);
+    return makeEntry(QFile::encodeName(path), linked);
 }
 
 std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QString &path, LinkedFiles &linked)
 {
-    ScanActivity::report(path);
-    struct stat st;
-    if (!FileSystem::linkStatus(path, &st) || S_ISLNK(st.st_mode))
-        return std::nullopt;
+    return makeEntry(QFile::encodeName(path), linked);
+}
+
+DiskEntry DarudOrodViewModel::entryAt(const QByteArray &nativePath, bool isDirectory)
+{
     DiskEntry e;
-    e.url = QUrl::fromLocalFile(path);
-    e.id = path;
-    e.name = path.section(QLatin1Char('/'), -1);
-    e.isDirectory = S_ISDIR(st.st_mode);
-    e.sizeBytes = diskUsage(path, st, linked);
+    e.id = FileSystem::pathKey(nativePath);
+    // A name that is not valid text shows replacement characters: the id keeps its bytes.
+    const QString shown = QFile::decodeName(nativePath);
+    e.url = QUrl::fromLocalFile(shown);
+    e.name = shown.section(QLatin1Char('/'), -1);
+    e.isDirectory = isDirectory;
     return e;
+}
+
+std::optional<DiskEntry> DarudOrodViewModel::makeEntry(const QByteArray &nativePath, LinkedFiles &linked)
+{
+    ScanActivity::report(QFile::decodeName(nativePath));
+    struct stat st;
+    if (::lstat(nativePath.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return std::nullopt;
+    DiskEntry e = entryAt(nativePath, S_ISDIR(st.st_mode));
+    e.sizeBytes = diskUsage(nativePath, st, linked);
+    return e;
+}
+
+qint64 DarudOrodViewModel::diskUsage(const QString &path, const struct stat &st, LinkedFiles &linked)
+{
+    return diskUsage(QFile::encodeName(path), st, linked);
 }
 
 // What the disk holds for an item, counted as the disk-usage tool counts it: the blocks
 // of every entry below a folder (hidden ones, package contents, the folders' own blocks,
 // links' own blocks), a hard-linked file once. A protected location counts nothing,
-// everything below it included.
-qint64 DarudOrodViewModel::diskUsage(const QString &path, const struct stat &st, LinkedFiles &linked)
+// everything below it included. Protected locations are all named by text, so a path
+// without a text form is judged by the text it shows.
+qint64 DarudOrodViewModel::diskUsage(const QByteArray &nativePath, const struct stat &st, LinkedFiles &linked)
 {
+    const QString path = QFile::decodeName(nativePath);
     if (isProtectedPath(path))
         return 0;
     const qint64 own = linked.firstSight(st) ? qint64(st.st_blocks) * 512 : 0;
@@ -728,7 +898,7 @@ qint64 DarudOrodViewModel::diskUsage(const QString &path, const struct stat &st,
     options.enterPackages = true;
     options.statRegularFiles = true;
     options.rootTag = guard.rootTag();
-    DirectoryWalker::walkParallel(path, options, 0, [&](const DirectoryWalker::Entry &e) {
+    DirectoryWalker::walkParallel(nativePath, options, 0, [&](const DirectoryWalker::Entry &e) {
         if (guard.judge(e))
             return DirectoryWalker::Action::skip;
         struct stat local;
@@ -750,9 +920,14 @@ qint64 DarudOrodViewModel::diskUsage(const QString &path, const struct stat &st,
 
 QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
 {
-    if (!folder.startsWith(QLatin1Char('/')))
+    return children(FileSystem::nativePathOfKey(folder));
+}
+
+QList<DiskEntry> DarudOrodViewModel::children(const QByteArray &folder)
+{
+    if (!folder.startsWith('/') || folder.contains('\0'))
         return {};
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};
     DIR *dir = ::fdopendir(fd);
@@ -760,27 +935,24 @@ QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
         ::close(fd);
         return {};
     }
-    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QByteArray base = folder.endsWith('/') ? folder : folder + '/';
 
     struct Child
     {
-        QString path;
+        QByteArray path;
         struct stat status;
     };
     QList<Child> listed;
     while (const dirent *d = ::readdir(dir)) {
         // Hidden entries are listed: below the home folder they hold the settings, caches
-        // and data of the programs, often the bulk of it.
+        // and data of the programs, often the bulk of it. Names are bytes: one that is not
+        // valid text is listed and measured too, by its bytes.
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-            continue;
-        // A name that does not come back to the same bytes could stand for another file.
-        const std::optional<QString> name = FileSystem::decodeExactly(d->d_name, std::strlen(d->d_name));
-        if (!name)
             continue;
         struct stat st;
         if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
             continue;
-        listed.append(Child{base + *name, st});
+        listed.append(Child{base + QByteArray(d->d_name), st});
     }
     ::closedir(dir);
 
@@ -788,23 +960,20 @@ QList<DiskEntry> DarudOrodViewModel::children(const QString &folder)
     // file hard-linked in several places of this level counts once.
     LinkedFiles linked;
     QList<DiskEntry> out;
-    QList<QString> folders;
+    QList<QByteArray> folders;
     for (const Child &c : std::as_const(listed)) {
         if (S_ISDIR(c.status.st_mode)) {
             folders.append(c.path);
             continue;
         }
-        ScanActivity::report(c.path);
-        DiskEntry e;
-        e.url = QUrl::fromLocalFile(c.path);
-        e.id = c.path;
-        e.name = c.path.section(QLatin1Char('/'), -1);
+        ScanActivity::report(QFile::decodeName(c.path));
+        DiskEntry e = entryAt(c.path, false);
         e.sizeBytes = diskUsage(c.path, c.status, linked);
         out.append(e);
     }
     if (!folders.isEmpty()) {
         const QList<std::optional<DiskEntry>> measured = QtConcurrent::blockingMapped(
-            &measurePool(), folders, [&linked](const QString &path) { return makeEntry(path, linked); });
+            &measurePool(), folders, [&linked](const QByteArray &path) { return makeEntry(path, linked); });
         for (const auto &m : measured)
             if (m)
                 out.append(*m);

@@ -14,7 +14,9 @@
 #include <QQmlEngine>
 #include <QUrl>
 #include <QVariantList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -51,12 +53,16 @@ class DarudOrodViewModel : public QObject
     Q_PROPERTY(QString trashNotice READ trashNotice NOTIFY trashNoticeChanged)
     // What the last move to the Trash did, with Undo (RemovalService::forView).
     Q_PROPERTY(QVariantMap lastRemoval READ lastRemoval NOTIFY lastRemovalChanged)
+    // What the screen says of a level without entries: empty, cannot be read (with the
+    // size that is known), holds only symbolic links, or is gone. "" while entries show.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY emptyTextChanged)
+    Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY emptyTextChanged)
 
 public:
     enum class State { idle, scanning, ready };
 
-    // Lists and measures the children of one folder, off the main thread. Tests put in
-    // a scripted one.
+    // Lists and measures the children of one folder, off the main thread; the folder comes
+    // as its key (keyOf(): its path, or the key of its bytes). Tests put in a scripted one.
     using Lister = std::function<QFuture<QList<DiskEntry>>(const QString &folder)>;
 
     // What demo mode shows instead of measuring: the sample home folder and the sample
@@ -66,6 +72,17 @@ public:
     {
         QUrl home;
         std::function<QList<DiskEntry>(int level)> entries;
+    };
+
+    // Why a folder gave no entries, read from the folder itself.
+    struct FolderNote
+    {
+        enum class Kind : std::uint8_t { empty, unreadable, onlyLinks, gone };
+        Kind kind = Kind::empty;
+        // The folder's own blocks: all that can be measured of a folder that cannot be read.
+        qint64 knownBytes = 0;
+        // The symbolic links it holds (never followed).
+        int links = 0;
     };
 
     // The "video-space" scene's two steps, in milliseconds after creation.
@@ -81,6 +98,12 @@ public:
     // data goes into every view model it makes.
     static void registerModule(Demo demo);
 
+    // Blocking: what a folder that lists no entries holds, by its bytes. The view model
+    // reads it on a worker thread whenever a level without entries is shown.
+    static FolderNote describeFolder(const QByteArray &nativeFolder);
+    QString emptyText() const;
+    QString emptySymbol() const;
+
     State state() const { return m_state; }
     QString stateName() const;
     const QList<DiskEntry> &entries() const { return m_entries; }
@@ -95,6 +118,11 @@ public:
     bool isLoadingChildren() const { return m_isLoadingChildren; }
     // The folder on screen: the last breadcrumb's, else the first root; empty without roots.
     QUrl currentFolderURL() const;
+    // The same as the key its level is listed and cached by (keyOf()).
+    QString currentFolderKey() const;
+    // What an entry's level is listed and cached by: its id (its path, or the key of the
+    // path's bytes when the path has no exact text form, FileSystem::pathKey).
+    static QString keyOf(const DiskEntry &entry);
     // The cached children of a measured folder, by its path; nothing when not measured.
     std::optional<QList<DiskEntry>> cached(const QString &path) const;
     bool isCached(const QString &path) const { return m_cache.contains(path); }
@@ -145,6 +173,8 @@ public:
     // with undo, under the module's name; protected locations are refused, and a refused
     // or failed move says so in trashNotice, a move that worked in lastRemoval. What left
     // the disk leaves the map at once, and the folders above it shrink by its size.
+    // Both take an entry's id: an item whose name is not valid text is never moved (the
+    // Trash acts by text), and is revealed by the nearest folder above it with a text form.
     Q_INVOKABLE void reveal(const QString &path);
     Q_INVOKABLE void moveToTrash(const QString &path);
     QString trashNotice() const { return m_trashNotice; }
@@ -158,19 +188,27 @@ public:
     using LinkedFiles = FileScanner::LinkedFiles;
 
     // The children of one folder, measured: blocking, worker threads only. Hidden
-    // entries are listed like any other; links and children that cannot be read are
-    // left out. Each child measures what the disk holds for it as the disk-usage tool
+    // entries are listed like any other, and so is a name that is not valid text (file
+    // names are bytes): it shows replacement characters, its id keeps the bytes, and it
+    // is measured and opened by them. Links and children that cannot be read are left
+    // out. Each child measures what the disk holds for it as the disk-usage tool
     // counts it (see diskUsage()), so a level adds up to that tool's figure for its
     // folder, less the protected locations and the folder's own blocks. Largest first.
     // A folder that cannot be listed gives none.
+    // The folder is given by its key (keyOf()) or by its bytes.
     static QList<DiskEntry> children(const QString &folder);
+    static QList<DiskEntry> children(const QByteArray &nativeFolder);
     // The entry of one child, or nothing when it is a link or cannot be read.
     static std::optional<DiskEntry> makeEntry(const QString &path);
     static std::optional<DiskEntry> makeEntry(const QString &path, LinkedFiles &linked);
+    static std::optional<DiskEntry> makeEntry(const QByteArray &nativePath, LinkedFiles &linked);
+    // An entry for the item at these bytes, not measured: id, url (as shown), name.
+    static DiskEntry entryAt(const QByteArray &nativePath, bool isDirectory);
     // The allocated bytes of an item whose status is `st`: its own blocks and, for a
     // folder, those of every entry below it (hidden ones, package contents, folders and
     // links included), each hard-linked file once. Protected locations count nothing.
     static qint64 diskUsage(const QString &path, const struct stat &st, LinkedFiles &linked);
+    static qint64 diskUsage(const QByteArray &nativePath, const struct stat &st, LinkedFiles &linked);
     static void sortBySize(QList<DiskEntry> &entries);
 
     // An entry as the screen draws it: id, path, name, isDirectory, sizeBytes,
@@ -192,6 +230,7 @@ Q_SIGNALS:
     void foldersChosen();
     void trashNoticeChanged();
     void lastRemovalChanged();
+    void emptyTextChanged();
     // A move to the Trash has ended (moved or not); tests wait for it.
     void trashMoveFinished(bool moved);
 
@@ -206,10 +245,12 @@ private:
     void forgetEntry(const QString &path);
     void clearError();
     void showFolder(const DiskEntry &entry);
-    void loadChildren(const QUrl &folder);
-    void reloadFolder(const QUrl &folder);
+    void loadChildren(const QString &folder);
+    void reloadFolder(const QString &folder);
     void measureRoots(quint64 generation, QList<QUrl> roots, int index, QList<DiskEntry> gathered);
     void scheduleDemoScene();
+    // After a level is published: when it has no entries, reads why.
+    void describeIfEmpty();
     QList<DiskEntry> demoEntries(int level) const;
 
     Lister m_lister;
@@ -227,4 +268,7 @@ private:
     // Bumped when a scan empties the cache: a drill-down started before it is not cached.
     quint64 m_cacheEpoch = 0;
     Demo m_demo;
+    // The note of the empty level on show, and the folder it was read for.
+    std::optional<FolderNote> m_note;
+    QString m_noteFolder;
 };

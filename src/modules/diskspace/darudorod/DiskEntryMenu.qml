@@ -4,7 +4,8 @@ import Brinmoor
 
 // The context menu of a Darud Orod entry, on a bubble or a list row: show it in the
 // file manager, open it (folders, where `offersOpen`), and move it to the Trash. The
-// move acts at once; the owner passes it on to the view model.
+// move acts at once; the owner passes it on to the view model. Both hand on the
+// entry's id: its path, or the key of its bytes when its name is not valid text.
 Menu {
     id: root
 
@@ -18,7 +19,7 @@ Menu {
     MenuItem {
         objectName: "menuReveal"
         text: Texts.t("space.openInFinder")
-        onTriggered: root.reveal(root.entry.path)
+        onTriggered: root.reveal(root.entry.id)
     }
     MenuItem {
         objectName: "menuShowInside"
@@ -31,7 +32,7 @@ Menu {
         id: trashItem
         objectName: "menuTrash"
         text: Texts.t("action.moveToTrash")
-        onTriggered: root.trash(root.entry.path)
+        onTriggered: root.trash(root.entry.id)
         contentItem: Text {
             leftPadding: trashItem.indicator ? trashItem.indicator.width + trashItem.spacing : 0
             text: trashItem.text

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Brinmoor
 
-// The card beside the bubble map: the largest entries of the level (the first 14 of
-// `entries`, in their order), each with its colour, name, share bar and size. The
-// header counts all of `entries`, and each share is taken of their whole size. A click
-// on a row emits `select`; the right button offers the file manager and the Trash.
+// The card beside the bubble map: the entries of the level, largest first, each with
+// its colour, name, share bar and size. The header counts `entries` and the list
+// scrolls through every one of them (rows are made as they come into view); each share
+// is taken of their whole size. A click on a row emits `select`; the right button
+// offers the file manager and the Trash.
 BrinmoorCard {
     id: root
 
@@ -21,9 +22,6 @@ BrinmoorCard {
     signal select(var entry)
     signal reveal(string path)
     signal trash(string path)
-
-    readonly property int maximumRows: 14
-    readonly property var rows: entries.slice(0, maximumRows)
 
     function share(entry) {
         return root.totalBytes > 0 ? entry.sizeBytes / root.totalBytes : 0
@@ -67,103 +65,96 @@ BrinmoorCard {
             }
         }
 
-        Flickable {
+        ListView {
             id: scroller
+            objectName: "rowList"
             x: 12
             anchors.top: header.bottom
             anchors.topMargin: 12
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 12
             width: parent.width - 24
-            contentHeight: column.implicitHeight
             clip: true
+            spacing: 6
             boundsBehavior: Flickable.StopAtBounds
-
-            Column {
-                id: column
+            model: root.entries
+            ScrollBar.vertical: ScrollBar { objectName: "rowScrollBar" }
+            delegate: Item {
+                id: row
+                required property var modelData
+                objectName: "topRow"
                 width: scroller.width
-                spacing: 6
-                Repeater {
-                    objectName: "rowRepeater"
-                    model: root.rows
-                    delegate: Item {
-                        id: row
-                        required property var modelData
-                        objectName: "topRow"
-                        width: column.width
-                        height: line.implicitHeight + 8
+                height: line.implicitHeight + 8
 
-                        Rectangle {
-                            anchors.fill: parent
-                            anchors.margins: -2
-                            radius: 6
-                            color: Theme.withOpacity(Theme.labelColor, rowMouse.containsMouse ? 0.06 : 0)
-                        }
-                        Row {
-                            id: line
-                            y: 4
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -2
+                    radius: 6
+                    color: Theme.withOpacity(Theme.labelColor, rowMouse.containsMouse ? 0.06 : 0)
+                }
+                Row {
+                    id: line
+                    y: 4
+                    width: parent.width
+                    spacing: 8
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8; height: 8; radius: 4
+                        color: row.modelData.color
+                    }
+                    Column {
+                        // The dot, the flexible gap of at least 6, the size and the three spaces between.
+                        width: line.width - 8 - 6 - sizeLabel.implicitWidth - 3 * line.spacing
+                        spacing: 2
+                        Text {
+                            objectName: "rowName"
                             width: parent.width
-                            spacing: 8
-                            Rectangle {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 8; height: 8; radius: 4
-                                color: row.modelData.color
-                            }
-                            Column {
-                                // The dot, the flexible gap of at least 6, the size and the three spaces between.
-                                width: line.width - 8 - 6 - sizeLabel.implicitWidth - 3 * line.spacing
-                                spacing: 2
-                                Text {
-                                    objectName: "rowName"
-                                    width: parent.width
-                                    text: Texts.oneLine(row.modelData.name)
-                                    textFormat: Text.PlainText
-                                    maximumLineCount: 1
-                                    elide: Text.ElideMiddle
-                                    font.family: Theme.uiFontFamily
-                                    font.pixelSize: Theme.fontCallout
-                                    color: Theme.textPrimary
-                                }
-                                HeatBar {
-                                    objectName: "rowShare"
-                                    width: parent.width
-                                    height: 3
-                                    fraction: root.share(row.modelData)
-                                    tint: row.modelData.color
-                                }
-                            }
-                            Item { width: 6; height: 1 }
-                            Text {
-                                id: sizeLabel
-                                objectName: "rowSize"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: row.modelData.sizeText
-                                textFormat: Text.PlainText
-                                font.family: Theme.digitsFontFamily
-                                font.pixelSize: Theme.fontCaption
-                                color: Theme.textSecondary
-                            }
+                            text: Texts.oneLine(row.modelData.name)
+                            textFormat: Text.PlainText
+                            maximumLineCount: 1
+                            elide: Text.ElideMiddle
+                            font.family: Theme.uiFontFamily
+                            font.pixelSize: Theme.fontCallout
+                            color: Theme.textPrimary
                         }
-                        MouseArea {
-                            id: rowMouse
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            acceptedButtons: Qt.LeftButton | Qt.RightButton
-                            onClicked: (event) => {
-                                if (event.button === Qt.RightButton)
-                                    rowMenu.popup()
-                                else
-                                    root.select(row.modelData)
-                            }
-                        }
-                        DiskEntryMenu {
-                            id: rowMenu
-                            entry: row.modelData
-                            offersOpen: false
-                            onReveal: (path) => root.reveal(path)
-                            onTrash: (path) => root.trash(path)
+                        HeatBar {
+                            objectName: "rowShare"
+                            width: parent.width
+                            height: 3
+                            fraction: root.share(row.modelData)
+                            tint: row.modelData.color
                         }
                     }
+                    Item { width: 6; height: 1 }
+                    Text {
+                        id: sizeLabel
+                        objectName: "rowSize"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.modelData.sizeText
+                        textFormat: Text.PlainText
+                        font.family: Theme.digitsFontFamily
+                        font.pixelSize: Theme.fontCaption
+                        color: Theme.textSecondary
+                    }
+                }
+                MouseArea {
+                    id: rowMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: (event) => {
+                        if (event.button === Qt.RightButton)
+                            rowMenu.popup()
+                        else
+                            root.select(row.modelData)
+                    }
+                }
+                DiskEntryMenu {
+                    id: rowMenu
+                    entry: row.modelData
+                    offersOpen: false
+                    onReveal: (path) => root.reveal(path)
+                    onTrash: (path) => root.trash(path)
                 }
             }
         }

@@ -8,8 +8,10 @@
 #include "engine/ProtectedPaths.h"
 #include "engine/ScanActivity.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
+#include "platform/DirectoryWalker.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/ByteCount.h"
 #include "settingsui/DemoData.h"
 
 #include <QDir>
@@ -58,6 +60,50 @@ void build(FixtureTree &tree, const QStringList &layout)
         else if (p[0] == "l")
             tree.symlink(p[1], p[2]);
     }
+}
+
+// A file of `size` written bytes at a path given by its bytes (a name that may not be
+// valid text); folders on the way are made. The path's allocated bytes, -1 on failure.
+qint64 rawFile(const QByteArray &path, qint64 size)
+{
+    const QByteArray parent = path.left(path.lastIndexOf('/'));
+    ::mkdir(parent.constData(), 0755);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return -1;
+    const QByteArray chunk(qsizetype(size), 'x');
+    const bool written = ::write(fd, chunk.constData(), size_t(size)) == ssize_t(size);
+    ::fsync(fd);
+    ::close(fd);
+    struct stat st;
+    return written && ::lstat(path.constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+// Removes what a test made by bytes when it ends: the temporary folder's own clean-up
+// goes by text and cannot reach a name that is not valid text.
+struct MadeByBytes
+{
+    QList<QByteArray> paths; // in the order made
+    ~MadeByBytes()
+    {
+        for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+            if (::unlink(it->constData()) != 0)
+                ::rmdir(it->constData());
+    }
+};
+
+// What `du -s -B1` says of a folder, or -1 without the tool.
+qint64 duOf(const QByteArray &folder)
+{
+    const QString du = QStandardPaths::findExecutable(QStringLiteral("du"));
+    if (du.isEmpty())
+        return -1;
+    QProcess p;
+    p.start(du, {"-s", "--block-size=1", QFile::decodeName(folder)});
+    // The argument goes out as its text; a folder name that is valid text comes back intact.
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return -1;
+    return QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0).toLongLong();
 }
 
 QStringList names(const QList<DiskEntry> &entries)
@@ -296,6 +342,147 @@ private Q_SLOTS:
         QCOMPARE(vm.totalBytes(), expected);
     }
 
+    // File names are bytes: a name that is not valid text is listed, measured and opened
+    // by its bytes, shown with replacement characters, and never collapses into another
+    // entry that shows the same. The level adds up to what `du` says of the folder.
+    void namesThatAreNotText()
+    {
+        FixtureTree tree;
+        MadeByBytes cleanUp;
+        const QByteArray dl = QFile::encodeName(tree.path("Downloads"));
+        QVERIFY(::mkdir(dl.constData(), 0755) == 0);
+        struct Made
+        {
+            QByteArray name;
+            qint64 bytes;
+        };
+        // Latin-1 and stray bytes, an exact name that shows like one of them, a folder.
+        QList<Made> made;
+        for (const auto &[name, size] : {std::pair<QByteArray, qint64>{"plain.iso", 400000},
+                                         {"caf\xe9.iso", 300000},
+                                         {"b\xff.bin", 200000},
+                                         {"b\xef\xbf\xbd.bin", 100000}}) {
+            cleanUp.paths.append(dl + '/' + name);
+            const qint64 allocatedBytes = rawFile(dl + '/' + name, size);
+            QVERIFY(allocatedBytes > 0);
+            made.append({name, allocatedBytes});
+        }
+        const QByteArray folder = dl + "/Fotos \xfe";
+        cleanUp.paths.append(folder);
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        cleanUp.paths.append(folder + "/bild\xe4.jpg");
+        const qint64 inside = rawFile(folder + "/bild\xe4.jpg", 250000);
+        QVERIFY(inside > 0);
+        struct stat st;
+        QVERIFY(::lstat(folder.constData(), &st) == 0);
+        made.append({"Fotos \xfe", inside + qint64(st.st_blocks) * 512});
+
+        DarudOrodViewModel vm;
+        vm.scanFolder(QUrl::fromLocalFile(QFile::decodeName(dl)));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        QCOMPARE(vm.entryCount(), int(made.size()));
+        QSet<QString> ids;
+        for (const DiskEntry &e : vm.entries())
+            ids.insert(e.id);
+        QCOMPARE(ids.size(), made.size());
+        for (const Made &m : made) {
+            const QByteArray path = dl + '/' + m.name;
+            const auto it = std::find_if(vm.entries().cbegin(), vm.entries().cend(), [&](const DiskEntry &e) {
+                return FileSystem::nativePathOfKey(e.id) == path;
+            });
+            QVERIFY2(it != vm.entries().cend(), m.name.toPercentEncoding().constData());
+            QCOMPARE(it->name, QFile::decodeName(m.name));
+            QCOMPARE(it->sizeBytes, m.bytes);
+        }
+        qint64 all = 0;
+        for (const Made &m : made)
+            all += m.bytes;
+        QCOMPARE(vm.totalBytes(), all);
+        QVERIFY(::lstat(dl.constData(), &st) == 0);
+        if (const qint64 du = duOf(dl); du >= 0)
+            QCOMPARE(vm.totalBytes(), du - qint64(st.st_blocks) * 512);
+
+        // The folder opens by its bytes.
+        const DiskEntry fotos = *std::find_if(vm.entries().cbegin(), vm.entries().cend(),
+                                              [](const DiskEntry &e) { return e.isDirectory; });
+        QVERIFY(!fotos.id.startsWith('/'));
+        vm.open(fotos);
+        QTRY_VERIFY(!vm.isLoadingChildren());
+        QCOMPARE(vm.entryCount(), 1);
+        QCOMPARE(FileSystem::nativePathOfKey(vm.entries().first().id), folder + "/bild\xe4.jpg");
+        QCOMPARE(vm.entries().first().sizeBytes, inside);
+        QVERIFY(vm.emptyText().isEmpty());
+
+        // It is never moved by a text that would name another file, or none.
+        const DiskEntry picture = vm.entries().first();
+        QSignalSpy finished(&vm, &DarudOrodViewModel::trashMoveFinished);
+        vm.moveToTrash(picture.id);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(vm.trashNotice().contains(picture.name));
+        QVERIFY(::lstat((folder + "/bild\xe4.jpg").constData(), &st) == 0);
+        QCOMPARE(vm.entryCount(), 1);
+    }
+
+    // A level without entries says why: nothing there, only links (never followed), or
+    // a folder that cannot be read, with the size that is known of it.
+    void emptyLevelSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("empty") << QStringList{"d top"} << false << "This folder is empty." << "folder";
+        QTest::newRow("links that loop")
+            << QStringList{"d top", "l top/a b", "l top/b a", "l top/self self"} << false
+            << "This folder holds 3 symbolic links and nothing else. Links are not followed, so nothing is counted here."
+            << "arrow.triangle.branch";
+        QTest::newRow("one link to a folder elsewhere")
+            << QStringList{"f elsewhere/big 90000", "l top/to-elsewhere ../elsewhere"} << false
+            << "This folder holds 1 symbolic link and nothing else. Links are not followed, so nothing is counted here."
+            << "arrow.triangle.branch";
+        QTest::newRow("cannot be read")
+            << QStringList{"f top/inside.bin 70000", "f top/more/deeper.bin 20000"} << true
+            << "This folder can't be read: you have no permission to look inside it. Known size: %1 (the folder "
+               "itself; what it holds cannot be measured)."
+            << "lock";
+    }
+    void emptyLevelSaysWhy()
+    {
+        QFETCH(QStringList, layout);
+        QFETCH(bool, locked);
+        QFETCH(QString, text);
+        QFETCH(QString, symbol);
+        if (locked && ::geteuid() == 0)
+            QSKIP("root reads every folder: run this test as an unprivileged user to see one it cannot read "
+                  "(unreadableFolderListsNothing checks the reading as such a user)");
+        FixtureTree tree;
+        build(tree, layout);
+        if (locked) {
+            QVERIFY(tree.chmod("top", 0));
+            text = text.arg(byteCountText(allocated(tree.path("top"))));
+        }
+        DarudOrodViewModel vm;
+        vm.scanFolder(QUrl::fromLocalFile(tree.path("")));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        const DiskEntry top = *std::find_if(vm.entries().cbegin(), vm.entries().cend(),
+                                            [](const DiskEntry &e) { return e.name == "top"; });
+        QVERIFY(vm.emptyText().isEmpty());
+        QSignalSpy told(&vm, &DarudOrodViewModel::emptyTextChanged);
+        vm.open(top);
+        QTRY_VERIFY(!vm.isLoadingChildren());
+        QVERIFY(vm.entries().isEmpty());
+        QTRY_COMPARE(vm.emptyText(), text);
+        QCOMPARE(vm.emptySymbol(), symbol);
+        QVERIFY(!told.isEmpty());
+        if (locked)
+            QVERIFY(tree.chmod("top", 0755));
+
+        // Back up a level: entries again, no note.
+        vm.goToTop();
+        QVERIFY(vm.emptyText().isEmpty());
+    }
+
     // Root reads everything, so the unreadable folder is listed as an unprivileged user.
     void unreadableFolderListsNothing()
     {
@@ -305,16 +492,30 @@ private Q_SLOTS:
         QVERIFY(tree.chmod("", 0755));
         const QString locked = tree.path("locked");
         if (::geteuid() != 0) {
+            // The folder is this user's own: only mode 000 keeps its owner out.
+            QVERIFY(tree.chmod("locked", 0));
             DarudOrodViewModel vm;
             vm.scanFolder(QUrl::fromLocalFile(locked));
             QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
-            QVERIFY(vm.entries().isEmpty());
+            const bool listedNothing = vm.entries().isEmpty();
+            QTRY_VERIFY(vm.emptyText().startsWith(QStringLiteral("This folder can't be read")));
+            QVERIFY(tree.chmod("locked", 0700));
+            QVERIFY(listedNothing);
             return;
         }
         const qint64 seen = runAsNobody([&] { return qint64(DarudOrodViewModel::children(locked).size()); });
         if (seen < 0)
             QSKIP("no unprivileged user to list as");
         QCOMPARE(seen, 0);
+        // And the reason the level is empty, read as that user: it cannot be read, and all
+        // that is known is the folder's own size.
+        QVERIFY(tree.chmod("locked", 0));
+        const qint64 note = runAsNobody([&] {
+            const auto n = DarudOrodViewModel::describeFolder(QFile::encodeName(locked));
+            return n.kind == DarudOrodViewModel::FolderNote::Kind::unreadable ? n.knownBytes : -2;
+        });
+        QVERIFY(tree.chmod("locked", 0700));
+        QCOMPARE(note, allocated(locked));
     }
 
     // Drill-down, breadcrumbs and the cache, on a real tree.

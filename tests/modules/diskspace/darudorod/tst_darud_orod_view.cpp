@@ -226,6 +226,7 @@ private Q_SLOTS:
         if (state == "empty") {
             QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
             QVERIFY(visible(root, "emptyFolder"));
+            QTRY_COMPARE(child(root, "emptyText")->property("text").toString(), QStringLiteral("This folder is empty."));
             QVERIFY(!visible(root, "legend"));
             QVERIFY(!visible(root, "inlineBar"));
             QCOMPARE(button->property("caption").toString(), QStringLiteral("0 items · 0 KB"));
@@ -330,6 +331,61 @@ private Q_SLOTS:
         QCOMPARE(visible(root, "clearSearch"), clearButton);
         QVERIFY(!visible(root, "noMatch"));
         QCOMPARE(child(root, "listCount")->property("text").toString(), QString::number(shown.size()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        delete root;
+    }
+
+    // "Largest Items" counts every entry of the level (or every match) and every one of
+    // them can be scrolled to: the list's end shows the smallest.
+    void largestItemsScrollToTheLast_data()
+    {
+        QTest::addColumn<int>("levelSize");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("counted");
+        QTest::newRow("25 entries") << 25 << QString() << 25;
+        QTest::newRow("60 entries, 30 match") << 60 << QStringLiteral(".bin") << 30;
+    }
+    void largestItemsScrollToTheLast()
+    {
+        QFETCH(int, levelSize);
+        QFETCH(QString, query);
+        QFETCH(int, counted);
+        FixedLister script;
+        QList<DiskEntry> level;
+        for (int i = 0; i < levelSize; ++i)
+            level.append(entry("/lvl", QStringLiteral("item %1%2").arg(i, 2, 10, QLatin1Char('0')).arg(i % 2 ? ".txt" : ".bin"),
+                               qint64(levelSize - i) * 1'000'000, false));
+        script.levels.insert("/lvl", level);
+        DarudOrodViewModel vm(script.lister());
+        vm.scanFolder(QUrl::fromLocalFile("/lvl"));
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 700));
+        QVERIFY2(root, qPrintable(qml.report()));
+        child(root, "screen")->setProperty("query", query);
+        qml.settle(50);
+        QCOMPARE(child(root, "listCount")->property("text").toString(), QString::number(counted));
+        auto *list = qobject_cast<QQuickItem *>(child(root, "rowList"));
+        QVERIFY(list);
+        QCOMPARE(list->property("count").toInt(), counted);
+        // Not all of them fit at once: the test is about scrolling.
+        QVERIFY(visibleNamed(root, "topRow").size() < counted);
+
+        QStringList expectedLast;
+        for (const DiskEntry &e : vm.visibleEntries(query))
+            expectedLast.append(e.name);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        qml.settle(50);
+        const qreal top = list->property("contentY").toReal();
+        const qreal bottom = top + list->height();
+        QStringList inView;
+        for (QQuickItem *row : visibleNamed(root, "topRow")) {
+            if (row->y() + row->height() <= top || row->y() >= bottom)
+                continue;
+            inView.append(row->property("modelData").toMap().value("name").toString());
+        }
+        QVERIFY2(inView.contains(expectedLast.last()), qPrintable(inView.join(", ")));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete root;
     }
