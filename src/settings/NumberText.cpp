@@ -28,10 +28,10 @@ QString decimalText(double value, int decimals)
 
 QString signedDecimalText(double value, int decimals)
 {
-    const QString text = decimalText(value, decimals);
-    if (std::isnan(value) || text.startsWith(QLatin1Char('-')))
-        return text;
-    return QLatin1Char('+') + text;
+    if (std::isnan(value))
+        return decimalText(value, decimals);
+    // The sign is the value's, also when it rounds to zero: a tiny drop reads "-0.0".
+    return (std::signbit(value) ? QLatin1Char('-') : QLatin1Char('+')) + decimalText(std::abs(value), decimals);
 }
 
 QString byteRateText(double bytesPerSecond)

@@ -10,7 +10,7 @@
 
 // `value` with exactly `decimals` decimals (0 to 20); "–" for a value that is not a number.
 QString decimalText(double value, int decimals);
-// The same with a sign in front of a positive value ("+0,4").
+// The same with its sign always written ("+0,4", "-0,0" for a tiny negative value).
 QString signedDecimalText(double value, int decimals);
 // A rate in bytes per second in the decimal steps of the byte count: "34.7 MB/s" from
 // 1,000,000, "12 KB/s" from 1000, else "812 B/s". Not a number reads as 0.
