@@ -13,6 +13,6 @@ Item {
         icon: ModuleCatalog.icon(root.module)
         tint: ModuleTint.color
         title: ModuleCatalog.title(root.module)
-        message: Texts.t("module." + root.module + ".detail")
+        message: Texts.t("module." + root.module + ".detail") + "\n\n" + Texts.t("placeholder.next")
     }
 }

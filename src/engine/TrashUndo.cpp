@@ -13,6 +13,7 @@
 #include "platform/PrivateFile.h"
 #include "platform/TrashBin.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,6 +86,11 @@ TrashUndo::TrashUndo()
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &TrashUndo::commitPending);
     load();
+    // The result line is rendered when read: a change of language re-renders it.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_message.isEmpty())
+            emit messageChanged();
+    });
 }
 
 bool TrashUndo::moveToTrash(const QString &path, const QString &label)
@@ -442,17 +448,16 @@ QString TrashUndo::finishUndo(const TrashUndoOperation &operation, const Counts 
     // one whose items all left the Trash says so (it is dropped all the same). It counts
     // what this undo moved: items an earlier undo put back before it was cut short are
     // named apart.
-    QString text;
     if (counts.alreadyBack > 0)
-        text = localized(QStringLiteral("undo.result.resumed"),
-                         {counts.restored, label, counts.alreadyBack, counts.failed + counts.gone});
+        m_message = LocalizedText(QStringLiteral("undo.result.resumed"),
+                                  {counts.restored, label, counts.alreadyBack, counts.failed + counts.gone});
     else if (counts.restored == 0 && counts.failed == 0 && counts.gone > 0)
-        text = localized(QStringLiteral("undo.gone"), {label});
+        m_message = LocalizedText(QStringLiteral("undo.gone"), {label});
     else if (counts.restored == 1 && counts.failed == 0 && counts.gone == 0)
-        text = localized(QStringLiteral("undo.result.one"), {label});
+        m_message = LocalizedText(QStringLiteral("undo.result.one"), {label});
     else
-        text = localized(QStringLiteral("undo.result"), {counts.restored, label, counts.failed + counts.gone});
-    m_message = text;
+        m_message = LocalizedText(QStringLiteral("undo.result"), {counts.restored, label, counts.failed + counts.gone});
+    const QString text = m_message.text();
     emit messageChanged();
     emit undoFinished(text);
     return text;

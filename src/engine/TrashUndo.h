@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -141,7 +143,8 @@ public:
     const QList<TrashUndoOperation> &operations() const { return m_operations; }
     std::optional<TrashUndoOperation> lastOperation() const;
     const std::optional<Pending> &pending() const { return m_pending; }
-    QString message() const { return m_message; }
+    // The last undo's result, in the language in use when read.
+    QString message() const { return m_message.text(); }
     bool canUndo() const
     {
         return !m_undoing && (!m_operations.isEmpty() || (m_pending && !m_pending->entries.isEmpty()));
@@ -223,7 +226,7 @@ private:
     QList<TrashUndoOperation> m_operations;
     // The ids in the log as this copy last read or wrote it.
     QSet<QUuid> m_storedIds;
-    QString m_message;
+    LocalizedText m_message;
     std::optional<Pending> m_pending;
     QDateTime m_commitDue;
     QTimer m_commitTimer;

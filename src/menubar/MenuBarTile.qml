@@ -64,6 +64,10 @@ AbstractButton {
                     font.family: Theme.uiFontFamily
                     font.pixelSize: 12
                     color: Theme.textSecondary
+                    // A sentence ("Run a malware & privacy check") takes a second line
+                    // before it is cut.
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
                 Item {

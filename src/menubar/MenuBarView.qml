@@ -522,7 +522,9 @@ Item {
                     hoverEnabled: true
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
-                    ToolTip.text: root.vm.openLabel
+                    ToolTip.text: Texts.language === "" ? "" : Texts.t("mb.open.help")
+                    Accessible.name: root.vm.openLabel
+                    Accessible.description: ToolTip.text
                     contentItem: AppLogo { size: 22 }
                     background: null
                     onClicked: root.vm.openModule("Home")
@@ -530,6 +532,11 @@ Item {
                 MenuBarTextButton {
                     objectName: "openButton"
                     text: root.vm.openLabel
+                    // The product's full name alone says little: what opens is the main window.
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: Texts.language === "" ? "" : Texts.t("mb.open.help")
+                    Accessible.description: ToolTip.text
                     pixelSize: 13
                     tint: Theme.textPrimary
                     Layout.minimumWidth: implicitWidth

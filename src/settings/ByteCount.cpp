@@ -12,7 +12,7 @@ QString byteCountText(qint64 bytes)
     const double magnitude = negative ? -double(bytes) : double(bytes);
     const QString sign = negative ? QStringLiteral("-") : QString();
     if (magnitude < 1000.0)
-        return sign + QString::number(qint64(magnitude)) + (magnitude == 1.0 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        return sign + localized(QStringLiteral("size.bytes"), {qint64(magnitude)});
 
     static const char *units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     static const int decimals[] = {0, 1, 2, 2, 2, 2};

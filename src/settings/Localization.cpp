@@ -3,6 +3,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/UserDefaults.h"
 #include "platform/VariantKinds.h"
+#include "settings/NumberText.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -190,10 +191,7 @@ QString realText(double value, int decimals, bool plusSign)
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-inf") : (plusSign ? QStringLiteral("+inf") : QStringLiteral("inf"));
-    QString text = QString::number(value, 'f', decimals);
-    if (plusSign && !text.startsWith('-'))
-        text.prepend('+');
-    return text;
+    return plusSign ? signedDecimalText(value, decimals) : decimalText(value, decimals);
 }
 
 } // namespace
@@ -267,10 +265,10 @@ QString formatPrintf(const QString &format, const QVariantList &args)
         const QVariant arg = args.at(next++);
         if (conversion == '@' || conversion == 's') {
             double number = 0;
-            if (arg.metaType().id() == QMetaType::QString || arg.canConvert<QString>())
+            if (arg.metaType().id() != QMetaType::QString && isNumber(arg, &number))
+                out += QString::number(number).replace(QLatin1Char('.'), decimalSeparator());
+            else if (arg.metaType().id() == QMetaType::QString || arg.canConvert<QString>())
                 out += arg.toString();
-            else if (isNumber(arg, &number))
-                out += QString::number(number);
             else
                 out += placeholder;
         } else if (conversion == 'f') {

@@ -10,8 +10,9 @@
 // built into the program; all of them together are the table.
 
 // The text for a dotted key in the current language, else English, else the key
-// itself. With arguments, printf-style placeholders (%@ %d %% %.Nf %+.Nf) are filled
-// without a locale; without arguments the text is returned exactly as stored.
+// itself. With arguments, printf-style placeholders (%@ %d %% %.Nf %+.Nf) are filled,
+// real numbers with the decimal separator of the current language and no digit
+// grouping; without arguments the text is returned exactly as stored.
 // A "{one|many}" group after a whole-number placeholder picks its first word when that
 // number is 1 and its second otherwise ("%d {item|items}").
 QString localized(const QString &key, const QVariantList &args = {});
@@ -24,7 +25,8 @@ QString currentLanguage();
 // The locale for date and number formatters, chosen from the current language.
 QLocale localizationLocale();
 
-// Fills printf-style placeholders from the arguments in order. A placeholder without
+// Fills printf-style placeholders from the arguments in order, real numbers in the
+// current language (decimalText()). A placeholder without
 // an argument of the right kind stays as written; nothing here can crash on bad input.
 QString formatPrintf(const QString &format, const QVariantList &args);
 

@@ -134,14 +134,6 @@ QString abbreviatedDateText(const QDateTime &date)
     return abbreviatedDateIn(date, localizationLocale());
 }
 
-QString abbreviatedDateTimeText(const QDateTime &date, const QLocale &locale)
-{
-    if (!date.isValid())
-        return QString();
-    return abbreviatedDateIn(date, locale) + QStringLiteral(", ")
-           + locale.toString(date.toLocalTime().time(), QLocale::ShortFormat);
-}
-
 QString abbreviatedDateTimeText(const QDateTime &date)
 {
     if (!date.isValid())

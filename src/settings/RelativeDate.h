@@ -25,9 +25,6 @@ QString relativeDateText(const QDateTime &date, const QDateTime &now, RelativeDa
 QString relativeDateOrDash(const QDateTime &date, RelativeDateStyle style = RelativeDateStyle::numeric);
 // An abbreviated date without time ("Dec 17, 2026", "17.12.2026") in localizationLocale().
 QString abbreviatedDateText(const QDateTime &date);
-// The same date in the given locale followed by its short time ("Dec 17, 2026, 10:20");
-// empty for an invalid date.
-QString abbreviatedDateTimeText(const QDateTime &date, const QLocale &locale);
 // The abbreviated date with the short time ("Dec 17, 2026 at 9:41 AM", "17. Dez. 2026
 // um 09:41") in localizationLocale(); empty for no date.
 QString abbreviatedDateTimeText(const QDateTime &date);

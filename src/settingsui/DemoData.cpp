@@ -2,13 +2,17 @@
 
 #include "engine/ShredQueue.h"
 #include "platform/Clock.h"
+#include "settings/Localization.h"
+#include "settings/NumberText.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace {
 
-const QString home = QStringLiteral("/Users/jex");
+// The samples are shaped like a Linux home: caches under ~/.cache, data under
+// ~/.local/share, settings under ~/.config, installers as .deb and .AppImage.
+const QString home = QStringLiteral("/home/jex");
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
 
@@ -42,25 +46,24 @@ QList<ScanItem> demoScanItems(bool scanning)
         int daysAgo;
     };
     static const Row rows[] = {
-        {"/Users/jex/Library/Caches/com.nimbus.notes", ScanCategory::userCache, "Nimbus Notes Cache", 4'800'000'000, true, true, 30},
-        {"/Users/jex/Library/Caches/com.aurora.player", ScanCategory::userCache, "Aurora Player Cache", 1'240'000'000, true, true, 30},
-        {"/Users/jex/Library/Caches/com.orbit.thumbs", ScanCategory::userCache, "Orbit Thumbnails", 860'000'000, true, true, 30},
-        {"/Users/jex/Library/Caches/com.apple.Safari", ScanCategory::browserCache, "Safari Cache", 2'100'000'000, true, true, 30},
-        {"/Users/jex/Library/Caches/com.comet.browser", ScanCategory::browserCache, "Comet Cache", 1'460'000'000, true, true, 30},
-        {"/Users/jex/Library/Logs/System", ScanCategory::logs, "System Logs", 224'000'000, true, true, 30},
-        {"/Users/jex/Library/Logs/DiagnosticReports", ScanCategory::logs, "Diagnostic Reports", 342'000'000, true, true, 30},
-        {"/Users/jex/Library/Logs/Install", ScanCategory::logs, "Install Logs", 96'000'000, true, true, 30},
-        {"/Users/jex/.Trash", ScanCategory::trash, "Trash", 6'400'000'000, true, true, 12},
-        {"/Users/jex/Downloads/PixelForge 4.2.dmg", ScanCategory::dmgInstallers, "PixelForge 4.2.dmg", 184'000'000, false, true, 30},
-        {"/Users/jex/Downloads/Mosaic Studio.dmg", ScanCategory::dmgInstallers, "Mosaic Studio.dmg", 1'120'000'000, false, true, 30},
-        {"/Users/jex/Library/Saved Application State", ScanCategory::appState, "Saved Application State", 148'000'000, true, true, 30},
-        {"/Users/jex/Library/Developer/Xcode/DerivedData", ScanCategory::xcodeCaches, "Xcode DerivedData", 12'600'000'000, true, true, 30},
-        {"/Users/jex/Library/Developer/Xcode/Archives", ScanCategory::xcodeCaches, "Xcode Archives", 5'400'000'000, true, true, 30},
-        {"/Users/jex/Library/Developer/Xcode/iOS DeviceSupport", ScanCategory::xcodeCaches, "iOS DeviceSupport", 8'200'000'000, true, true, 30},
-        {"/Users/jex/Library/Application Support/MobileSync/Backup", ScanCategory::iosBackups, "iPhone Backup", 14'800'000'000, true, false, 6},
-        {"/Users/jex/.npm/_cacache", ScanCategory::toolCaches, "npm Cache", 1'820'000'000, true, true, 30},
-        {"/Users/jex/Library/Caches/Homebrew", ScanCategory::toolCaches, "Homebrew Cache", 2'240'000'000, true, true, 30},
-        {"/Users/jex/Library/Caches/CloudDrive", ScanCategory::cloudCache, "Cloud Drive Cache", 3'120'000'000, true, true, 30},
+        {"/home/jex/.cache/nimbus-notes", ScanCategory::userCache, "Nimbus Notes Cache", 4'800'000'000, true, true, 30},
+        {"/home/jex/.cache/aurora-player", ScanCategory::userCache, "Aurora Player Cache", 1'240'000'000, true, true, 30},
+        {"/home/jex/.cache/thumbnails", ScanCategory::userCache, "Thumbnails", 860'000'000, true, true, 30},
+        {"/home/jex/.cache/mozilla/firefox", ScanCategory::browserCache, "Firefox Cache", 2'100'000'000, true, true, 30},
+        {"/home/jex/.cache/chromium", ScanCategory::browserCache, "Chromium Cache", 1'460'000'000, true, true, 30},
+        {"/home/jex/.local/state/nimbus-notes/log", ScanCategory::logs, "Nimbus Notes Logs", 224'000'000, true, true, 30},
+        {"/home/jex/.local/state/pixelforge/logs", ScanCategory::logs, "PixelForge Logs", 342'000'000, true, true, 30},
+        {"/home/jex/.config/mosaic-studio/logs", ScanCategory::logs, "Mosaic Studio Logs", 96'000'000, true, true, 30},
+        {"/home/jex/.local/share/Trash", ScanCategory::trash, "Trash", 6'400'000'000, true, true, 12},
+        {"/home/jex/Downloads/pixelforge_4.2.1_amd64.deb", ScanCategory::dmgInstallers, "pixelforge_4.2.1_amd64.deb", 184'000'000, false, true, 30},
+        {"/home/jex/Downloads/Mosaic-Studio-1.9-x86_64.AppImage", ScanCategory::dmgInstallers, "Mosaic-Studio-1.9-x86_64.AppImage", 1'120'000'000, false, true, 30},
+        {"/home/jex/.gradle/caches", ScanCategory::xcodeCaches, "Gradle Caches", 12'600'000'000, true, true, 30},
+        {"/home/jex/.cargo/registry/cache", ScanCategory::xcodeCaches, "Cargo Registry Cache", 5'400'000'000, true, true, 30},
+        {"/home/jex/.android/cache", ScanCategory::xcodeCaches, "Android SDK Cache", 8'200'000'000, true, true, 30},
+        {"/home/jex/.npm/_cacache", ScanCategory::toolCaches, "npm Cache", 1'820'000'000, true, true, 30},
+        {"/home/jex/.cache/pip", ScanCategory::toolCaches, "pip Cache", 2'240'000'000, true, true, 30},
+        // A sync client's cache may hold changes not uploaded yet: never ticked for the user.
+        {"/home/jex/.cache/cloud-drive", ScanCategory::cloudCache, "Cloud Drive Cache", 3'120'000'000, true, false, 6},
     };
     QList<ScanItem> items;
     for (const Row &row : rows) {
@@ -127,7 +130,7 @@ QList<InstalledApp> demoInstalledApps()
     for (const Row &row : rows) {
         InstalledApp app;
         app.name = text(row.name);
-        app.id = app.path = QStringLiteral("/Applications/") + app.name + QStringLiteral(".app");
+        app.id = app.path = QStringLiteral("/usr/share/applications/") + text(row.bundleID) + QStringLiteral(".desktop");
         app.bundleID = text(row.bundleID);
         app.version = text(row.version);
         app.sizeBytes = row.size;
@@ -142,27 +145,26 @@ QList<InstalledApp> demoInstalledApps()
 
 QList<LeftoverItem> demoLeftovers(const InstalledApp &app)
 {
+    // Each is named by its place below the home folder.
     struct Row
     {
         QString path;
-        const char *name;
         qint64 size;
         int created;
         int lastUsed;
     };
     const Row rows[] = {
-        {home + QStringLiteral("/Library/Application Support/") + app.name, "Application Support", 680'000'000, 300, 4},
-        {home + QStringLiteral("/Library/Caches/com.pixelforge.app"), "Caches", 412'000'000, 120, 2},
-        {home + QStringLiteral("/Library/Preferences/com.pixelforge.app.plist"), "Preferences", 18'000'000, 400, 3},
-        {home + QStringLiteral("/Library/Containers/com.pixelforge.app"), "Container", 226'000'000, 210, 5},
-        {home + QStringLiteral("/Library/Saved Application State/com.pixelforge.app.savedState"), "Saved State",
-         6'000'000, 60, 1},
+        {home + QStringLiteral("/.local/share/") + app.name, 680'000'000, 300, 4},
+        {home + QStringLiteral("/.cache/pixelforge"), 412'000'000, 120, 2},
+        {home + QStringLiteral("/.config/pixelforge"), 18'000'000, 400, 3},
+        {home + QStringLiteral("/.var/app/com.pixelforge.PixelForge"), 226'000'000, 210, 5},
+        {home + QStringLiteral("/.local/state/pixelforge"), 6'000'000, 60, 1},
     };
     QList<LeftoverItem> items;
     for (const Row &row : rows) {
         LeftoverItem item;
         item.id = item.path = row.path;
-        item.name = text(row.name);
+        item.name = row.path.mid(home.size() + 1);
         item.sizeBytes = row.size;
         item.isAI = false;
         item.created = demoDate(row.created);
@@ -207,20 +209,20 @@ QList<DuplicateGroup> demoDuplicateGroups()
 {
     return {
         demoGroup("sha256:9f2c41b7e8a0", 184'000'000,
-                  {{"/Users/jex/Documents/Brand/hero-final.psd", 14},
-                   {"/Users/jex/Downloads/hero-final copy.psd", 14},
-                   {"/Users/jex/Desktop/Client/hero-final.psd", 12}}),
+                  {{"/home/jex/Documents/Brand/hero-final.psd", 14},
+                   {"/home/jex/Downloads/hero-final copy.psd", 14},
+                   {"/home/jex/Desktop/Client/hero-final.psd", 12}}),
         demoGroup("sha256:4d0be1a77c93", 96'000'000,
-                  {{"/Users/jex/Movies/Exports/launch-teaser.mov", 40},
-                   {"/Users/jex/Downloads/launch-teaser.mov", 39}}),
+                  {{"/home/jex/Videos/Exports/launch-teaser.mov", 40},
+                   {"/home/jex/Downloads/launch-teaser.mov", 39}}),
         demoGroup("sha256:c7a52f0e91b4", 42'000'000,
-                  {{"/Users/jex/Pictures/Shoots/beach-raw-01.jpg", 88},
-                   {"/Users/jex/Pictures/Shoots/Copies/beach-raw-01.jpg", 88},
-                   {"/Users/jex/Desktop/beach-raw-01.jpg", 60},
-                   {"/Users/jex/Downloads/beach-raw-01.jpg", 60}}),
+                  {{"/home/jex/Pictures/Shoots/beach-raw-01.jpg", 88},
+                   {"/home/jex/Pictures/Shoots/Copies/beach-raw-01.jpg", 88},
+                   {"/home/jex/Desktop/beach-raw-01.jpg", 60},
+                   {"/home/jex/Downloads/beach-raw-01.jpg", 60}}),
         demoGroup("sha256:1e8b63d42fa0", 28'000'000,
-                  {{"/Users/jex/Documents/Proposals/pitch-deck.pdf", 22},
-                   {"/Users/jex/Downloads/pitch-deck (1).pdf", 21}}),
+                  {{"/home/jex/Documents/Proposals/pitch-deck.pdf", 22},
+                   {"/home/jex/Downloads/pitch-deck (1).pdf", 21}}),
     };
 }
 
@@ -235,11 +237,11 @@ QList<DiskEntry> demoDiskEntries(int level)
         bool folder;
     };
     static const QList<Row> top = {
-        {"Documents", 214'000'000'000, true}, {"Movies", 186'000'000'000, true},
-        {"Library", 121'000'000'000, true},   {"Downloads", 92'000'000'000, true},
+        {"Documents", 214'000'000'000, true}, {"Videos", 186'000'000'000, true},
+        {".local", 121'000'000'000, true},   {"Downloads", 92'000'000'000, true},
         {"Pictures", 64'000'000'000, true},   {"Music", 38'000'000'000, true},
         {"Projects", 27'000'000'000, true},   {"Desktop", 18'000'000'000, true},
-        {"Applications", 12'000'000'000, true}, {"Archive.zip", 6'400'000'000, false},
+        {".cache", 12'000'000'000, true}, {"Archive.zip", 6'400'000'000, false},
     };
     static const QList<Row> first = {
         {"Client Work", 88'000'000'000, true},
@@ -279,16 +281,16 @@ QList<AIDataItem> demoAIDataItems()
         const char *note;
     };
     static const Row rows[] = {
-        {"/Users/jex/Library/Application Support/Diffusion Models", "Diffusion Models", 22'800'000'000,
+        {"/home/jex/.local/share/diffusion-models", "Diffusion Models", 22'800'000'000,
          "Downloaded image models"},
-        {"/Users/jex/Library/Application Support/Local Model Store", "Local Model Store", 18'400'000'000,
+        {"/home/jex/.ollama/models", "Local Model Store", 18'400'000'000,
          "Local language models"},
-        {"/Users/jex/Library/Caches/HuggingFace", "HuggingFace Cache", 8'600'000'000, "Model downloads and tokenizers"},
-        {"/Users/jex/Library/Application Support/Studio Models", "Studio Models", 9'100'000'000,
+        {"/home/jex/.cache/huggingface", "HuggingFace Cache", 8'600'000'000, "Model downloads and tokenizers"},
+        {"/home/jex/.local/share/studio-models", "Studio Models", 9'100'000'000,
          "Generation checkpoints"},
-        {"/Users/jex/Library/Caches/Whisper Models", "Speech Models", 1'400'000'000, "Transcription models"},
-        {"/Users/jex/Library/Application Support/Notebook Cache", "Notebook Cache", 940'000'000, "Notebook outputs"},
-        {"/Users/jex/Library/Caches/Vision Lab", "Vision Lab Cache", 620'000'000, "Image analysis cache"},
+        {"/home/jex/.cache/whisper", "Speech Models", 1'400'000'000, "Transcription models"},
+        {"/home/jex/.local/share/jupyter/notebook-cache", "Notebook Cache", 940'000'000, "Notebook outputs"},
+        {"/home/jex/.cache/vision-lab", "Vision Lab Cache", 620'000'000, "Image analysis cache"},
     };
     QList<AIDataItem> items;
     for (const Row &row : rows)
@@ -300,11 +302,11 @@ QList<AIDataItem> demoAIDataItems()
 
 namespace {
 
-OptimizationItem demoItem(const char *name, const char *detail, std::optional<bool> enabled = std::nullopt)
+OptimizationItem demoItem(const char *name, const QString &detail, std::optional<bool> enabled = std::nullopt)
 {
     OptimizationItem item;
     item.name = text(name);
-    item.detail = text(detail);
+    item.detail = detail;
     item.enabled = enabled;
     return item;
 }
@@ -313,25 +315,31 @@ OptimizationItem demoItem(const char *name, const char *detail, std::optional<bo
 
 QList<QList<OptimizationItem>> demoOptimizationItems()
 {
+    // The details read as the scanner writes them for real rows, in the program's language.
+    const QString openAtLogin = localized(QStringLiteral("opt.item.openAtLogin"));
+    const QString background = localized(QStringLiteral("opt.item.allowBackground"));
+    const auto heavy = [](double cpu, double memory) {
+        return localized(QStringLiteral("opt.item.heavyUse"), {decimalText(cpu, 1), decimalText(memory, 1)});
+    };
     return {
         {
-            demoItem("Nimbus Sync Agent", "Runs at login · 14 MB"),
-            demoItem("PixelForge Helper", "Runs at login · 6 MB"),
-            demoItem("Aurora Update Agent", "Weekly check · 9 MB"),
+            demoItem("Nimbus Sync Agent", localized(QStringLiteral("opt.item.from"), {QStringLiteral("Nimbus Notes")})),
+            demoItem("PixelForge Helper", localized(QStringLiteral("opt.item.from"), {QStringLiteral("PixelForge")})),
+            demoItem("Aurora Update Agent", localized(QStringLiteral("opt.item.agent"))),
         },
         {
-            demoItem("Photo Indexer", "48% CPU · 1.2 GB"),
-            demoItem("Cloud Sync", "22% CPU · 640 MB"),
-            demoItem("Backup Daemon", "11% CPU · 210 MB"),
+            demoItem("Photo Indexer", heavy(48.2, 7.5)),
+            demoItem("Cloud Sync", heavy(22.0, 3.9)),
+            demoItem("Backup Daemon", heavy(11.4, 1.3)),
         },
         {
-            demoItem("Nimbus Notes", "Opens at login", true),
-            demoItem("Orbit Mail", "Opens at login", true),
-            demoItem("Aurora Player", "Opens at login", false),
+            demoItem("Nimbus Notes", openAtLogin, true),
+            demoItem("Orbit Mail", openAtLogin, true),
+            demoItem("Aurora Player", openAtLogin, false),
         },
         {
-            demoItem("Orbit Updater", "Background item", true),
-            demoItem("Mosaic Helper", "Background item", true),
+            demoItem("Orbit Updater", background, true),
+            demoItem("Mosaic Helper", background, true),
         },
     };
 }
@@ -348,13 +356,13 @@ QList<FolderCleanItem> demoFolderCleanItems()
         CleanCategory category;
     };
     static const Row rows[] = {
-        {"PixelForge 3.8.dmg", 1'240'000'000, 84, CleanCategory::installer},
-        {"Mosaic Studio.pkg", 862'000'000, 121, CleanCategory::installer},
-        {"Xcode 26.1.xip", 8'420'000'000, 46, CleanCategory::installer},
+        {"pixelforge_3.8_amd64.deb", 1'240'000'000, 84, CleanCategory::installer},
+        {"mosaic-studio-1.8.x86_64.rpm", 862'000'000, 121, CleanCategory::installer},
+        {"Android-Studio-2026.1-x86_64.AppImage", 8'420'000'000, 46, CleanCategory::installer},
         {"client-assets.zip", 2'460'000'000, 33, CleanCategory::archive},
         {"old-backup.zip", 1'120'000'000, 190, CleanCategory::archive},
-        {"Screenshot 2026-11-18 at 14.32.png", 3'200'000, 1, CleanCategory::screenshot},
-        {"Screen Shot 2026-11-17.png", 2'800'000, 2, CleanCategory::screenshot},
+        {"Screenshot from 2026-11-18 14-32-05.png", 3'200'000, 1, CleanCategory::screenshot},
+        {"Screenshot_20261117_091204.png", 2'800'000, 2, CleanCategory::screenshot},
         {"launch-teaser.mov", 4'600'000'000, 12, CleanCategory::large},
         {"archive-master.mov", 2'900'000'000, 57, CleanCategory::large},
     };
@@ -393,7 +401,7 @@ QList<GrantedFolder> demoGrantedFolders()
         folder("downloads", home + QStringLiteral("/Downloads"), "Downloads", true, false),
         folder("desktop", home + QStringLiteral("/Desktop"), "Desktop", false, false),
         folder("documents", home + QStringLiteral("/Documents"), "Documents", false, false),
-        folder("studio", QStringLiteral("/Volumes/Studio"), "Studio", false, true),
+        folder("studio", QStringLiteral("/media/jex/Studio"), "Studio", false, true),
     };
 }
 
@@ -406,6 +414,6 @@ void seedDemoShredQueue()
         return;
     queue.add(home + QStringLiteral("/Documents/Archive/client-archive-2024.zip"), QStringLiteral("client-archive-2024.zip"),
               1'800'000'000);
-    queue.add(home + QStringLiteral("/Downloads/old-backup.dmg"), QStringLiteral("old-backup.dmg"), 2'400'000'000);
-    queue.add(home + QStringLiteral("/Movies/Exports/footage-raw.mov"), QStringLiteral("footage-raw.mov"), 3'600'000'000);
+    queue.add(home + QStringLiteral("/Downloads/old-backup.tar.gz"), QStringLiteral("old-backup.tar.gz"), 2'400'000'000);
+    queue.add(home + QStringLiteral("/Videos/Exports/footage-raw.mov"), QStringLiteral("footage-raw.mov"), 3'600'000'000);
 }

@@ -94,8 +94,6 @@ QStringList SettingsViewModel::tabIds()
 
 QString SettingsViewModel::tabLabel(const QString &tab)
 {
-    if (tab == QLatin1String("zelvie"))
-        return QStringLiteral("Zelvie");
     if (!tabIds().contains(tab))
         return QString();
     return localized(QStringLiteral("settings.tab.") + tab);
@@ -363,7 +361,7 @@ QString SettingsViewModel::lastRunText() const
     const QDateTime last = AppSettings::shared().lastScheduledScan();
     if (!last.isValid())
         return QString();
-    return localized(QStringLiteral("settings.scan.lastRun"), {abbreviatedDateTimeText(last, QLocale::system())});
+    return localized(QStringLiteral("settings.scan.lastRun"), {abbreviatedDateTimeText(last)});
 }
 
 QString SettingsViewModel::xprotectCaption() const
@@ -393,7 +391,7 @@ QString SettingsViewModel::undoSummary() const
     if (!operation)
         return QString();
     return localized(QStringLiteral("undo.summary"),
-                     {int(operation->entries.size()), abbreviatedDateTimeText(operation->date, QLocale::system())});
+                     {int(operation->entries.size()), abbreviatedDateTimeText(operation->date)});
 }
 
 void SettingsViewModel::undoLast()

@@ -1,10 +1,11 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Brinmoor
 
 // The rounded panel screens put their groups of content on. It takes the size of its
 // one content item (which it also stretches to its own size), adds no padding of its
-// own unless `padding` is set, and clips the content. From back to front: the two
-// shadows, the tint, the material, the content, the border. The tint follows
+// own unless `padding` is set, and clips the content to its rounded shape. From back
+// to front: the two shadows, the tint, the material, the content, the border. The tint follows
 // "app.glass" and the appearance through Theme, so every card restyles at once.
 Item {
     id: root
@@ -49,11 +50,40 @@ Item {
         color: root.material
         antialiasing: true
     }
+    // The content is clipped to the card's rounded outline, antialiased, so nothing
+    // translucent shows in the square corners outside the rim: it is drawn into a layer
+    // that is masked with the card's shape (a shader under a graphics API; under the
+    // software scene graph, where layers are images, the corners are cleared from it).
     Item {
-        id: holder
+        id: clipper
+        objectName: "cardClip"
         anchors.fill: parent
-        anchors.margins: root.padding
-        clip: true
+        readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+        layer.enabled: root.radius > 0
+        layer.smooth: true
+        layer.effect: software ? null : roundMask
+        Item {
+            id: holder
+            anchors.fill: parent
+            anchors.margins: root.padding
+            clip: true
+        }
+        CornerMask {
+            anchors.fill: parent
+            radius: root.radius
+            visible: clipper.software
+        }
+    }
+    Component {
+        id: roundMask
+        OpacityMask { maskSource: outline }
+    }
+    Rectangle {
+        id: outline
+        anchors.fill: parent
+        radius: root.radius
+        antialiasing: true
+        visible: false
     }
     Binding {
         target: root.contentItem

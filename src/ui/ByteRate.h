@@ -2,9 +2,6 @@
 
 #include <QString>
 
-// A transfer rate in bytes per second as the network figures show it, in decimal
-// units like every byte count of the program: "%.1f MB/s" from 1,000,000, "%.0f KB/s"
-// from 1000, else "%.0f B/s". The number is printf-formatted with a point in every
-// language; a negative rate stays in bytes with its sign, and a rate that is not a
-// number reads as 0.
+// A transfer rate as the network figures show it: byteRateText() of the settings'
+// number texts, in the program's language ("34.7 MB/s", "34,7 MB/s").
 QString formatByteRate(double bytesPerSecond);

@@ -1,4 +1,5 @@
 #include "FakeServices.h"
+#include "GermanScreenCheck.h"
 #include "QmlHarness.h"
 #include "QuickTree.h"
 #include "SettingsScreen.h"
@@ -6,73 +7,25 @@
 
 #include "app/MainWindowModel.h"
 #include "app/ModuleRegistration.h"
+#include "menubar/sheets/SuccessViewModel.h"
+#include "menubar/sheets/VitalsViewModel.h"
 #include "navigation/AppRouter.h"
 #include "navigation/Module.h"
-#include "platform/Folders.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QQuickItem>
-#include <QSet>
 
-// Every screen in German shows no English text that has a German one in the table: each
+// Every screen in German shows no English text that has a German one in the table, no
+// number, size or date in its English form and no text of the table cut short: each
 // module of the main window (in demo mode, before and after its scan), the maintenance
-// card and every tab of the settings window. Texts of the table whose English and German
-// read the same ("Status", "Flatpak") and texts from outside are no finding.
+// card, the progress and vitals sheets and every tab of the settings window. Texts of the
+// table whose English and German read the same ("Status", "Flatpak") and texts from
+// outside are no finding.
 class TestGermanScreens : public QObject
 {
     Q_OBJECT
-
-    // English texts of the table that have a different German text; a German text that
-    // happens to read like one of them is left out.
-    static QHash<QString, QString> englishWithGerman()
-    {
-        const auto &table = TextTable::table();
-        const TextTable::Language en = table.value(QStringLiteral("en"));
-        const TextTable::Language de = table.value(QStringLiteral("de"));
-        QSet<QString> german;
-        for (auto it = de.begin(); it != de.end(); ++it)
-            german.insert(it.value());
-        QHash<QString, QString> out;
-        for (auto it = en.begin(); it != en.end(); ++it) {
-            const QString text = it.value();
-            if (text.trimmed().isEmpty() || german.contains(text) || de.value(it.key()) == text)
-                continue;
-            out.insert(text, it.key());
-        }
-        return out;
-    }
-
-    // The visible texts below the root that are such English texts, with their keys. The
-    // names of the folders in the home folder ("Desktop", "Documents") are the user's own
-    // names, shown as they are.
-    static QStringList englishShown(QQuickItem *root, const QString &where)
-    {
-        static const QHash<QString, QString> english = englishWithGerman();
-        QStringList ownNames = QDir(Folders::home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        for (auto place : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-                           QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation})
-            ownNames << QFileInfo(QStandardPaths::writableLocation(place)).fileName();
-        QList<QQuickItem *> all;
-        visualTree(root, all);
-        QStringList found;
-        for (QQuickItem *item : std::as_const(all)) {
-            if (!item->isVisible() || item->opacity() <= 0.0)
-                continue;
-            const QVariant text = item->property("text");
-            if (text.metaType().id() != QMetaType::QString)
-                continue;
-            const auto key = english.constFind(text.toString());
-            if (key != english.constEnd() && !ownNames.contains(text.toString()))
-                found << QStringLiteral("%1: \"%2\" (%3)").arg(where, text.toString(), *key);
-        }
-        found.removeDuplicates();
-        return found;
-    }
 
 private Q_SLOTS:
     void initTestCase() { TestSandbox::installFakeServices(); }
@@ -92,13 +45,40 @@ private Q_SLOTS:
         AppSettings::shared().setLanguage(QStringLiteral("en"));
     }
 
-    // The finder itself: an English text of the table in a German screen is caught.
-    void findsAnEnglishTextInGerman()
+    // The finder itself: what it must catch and what it must leave alone.
+    void findsWhatAGermanScreenMustNotShow_data()
     {
-        QmlHarness qml;
-        QQuickItem *text = qml.createFromSource("import QtQuick\nText { text: \"Recommended quick fixes\" }");
-        QVERIFY2(text, qPrintable(qml.report()));
-        QCOMPARE(englishShown(text, QStringLiteral("probe")).size(), 1);
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("findings");
+        QTest::newRow("English table text") << "Text { text: \"Recommended quick fixes\" }" << 1;
+        QTest::newRow("German table text") << "Text { text: \"Empfohlene Schnellkorrekturen\" }" << 0;
+        QTest::newRow("rate with a point") << "Text { text: \"34.7 MB/s\" }" << 1;
+        QTest::newRow("rate with a comma") << "Text { text: \"34,7 MB/s\" }" << 0;
+        QTest::newRow("bare fraction") << "Text { text: \"4.05\" }" << 1;
+        QTest::newRow("English bytes") << "Text { text: \"152 bytes\" }" << 1;
+        QTest::newRow("English date") << "Text { text: \"Zuletzt: Dec 18, 2026, 1:24 AM\" }" << 1;
+        QTest::newRow("German date") << "Text { text: \"18. Dez. 2026 um 01:24\" }" << 0;
+        QTest::newRow("version and address") << "Text { text: \"4.2.1 · 127.0.0.1\" }" << 0;
+        QTest::newRow("a version alone") << "Text { text: \"4.4\" }" << 0;
+        QTest::newRow("label cut short") << "Text { width: 40; elide: Text.ElideRight; text: \"Benutzerordner\" }" << 1;
+        QTest::newRow("filled label cut short")
+            << "Text { width: 60; elide: Text.ElideRight; text: \"Diesen Ordner durchsuchen\" }" << 1;
+        QTest::newRow("relative date cut short")
+            << "Text { width: 40; elide: Text.ElideLeft; text: \"vor 2 Monaten\" }" << 1;
+        QTest::newRow("file name cut short") << "Text { width: 40; elide: Text.ElideRight; text: \"holiday-2026.jpg\" }"
+                                             << 0;
+        QTest::newRow("hidden") << "Text { visible: false; text: \"34.7 MB/s\" }" << 0;
+    }
+    void findsWhatAGermanScreenMustNotShow()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, findings);
+        QmlHarness harness;
+        QQuickItem *text = harness.createFromSource(("import QtQuick\n" + qml).toUtf8());
+        QVERIFY2(text, qPrintable(harness.report()));
+        harness.settle(50);
+        const QStringList found = GermanScreenCheck::findings(text, QStringLiteral("probe"));
+        QVERIFY2(found.size() == findings, qPrintable(found.join('\n')));
     }
 
     void everyModule()
@@ -116,7 +96,7 @@ private Q_SLOTS:
             const QString raw = Modules::rawValue(module);
             model->setSelectionRaw(raw);
             qml.settle(200);
-            found << englishShown(view, raw);
+            found << GermanScreenCheck::findings(view, raw);
             // Its results too: a demo scan fills the screen with samples.
             if (QObject *vm = model->viewModel(raw)) {
                 bool started = QMetaObject::invokeMethod(vm, "scan");
@@ -125,11 +105,20 @@ private Q_SLOTS:
                 if (started) {
                     for (int i = 0; i < 20; ++i)
                         qml.settle(100);
-                    found << englishShown(view, raw + QStringLiteral(" (results)"));
+                    found << GermanScreenCheck::findings(view, raw + QStringLiteral(" (results)"));
                 }
             }
             qml.screenshot(view, QStringLiteral("german-dark-") + QString(raw).replace(' ', '-').replace('&', QStringLiteral("and")));
         }
+        // Smart Scan's result after a clean, with its question to empty the Trash.
+        model->setSelectionRaw(QStringLiteral("Smart Scan"));
+        QObject *smart = model->viewModel(QStringLiteral("Smart Scan"));
+        QVERIFY(smart);
+        QVERIFY(QMetaObject::invokeMethod(smart, "clean", Q_ARG(bool, false)));
+        qml.settle(300);
+        QCOMPARE(smart->property("state").toString(), QStringLiteral("done"));
+        found << GermanScreenCheck::findings(view, QStringLiteral("Smart Scan (cleaned)"));
+        qml.screenshot(view, QStringLiteral("german-dark-Smart-Scan-cleaned"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 
@@ -144,7 +133,28 @@ private Q_SLOTS:
         QVERIFY2(card, qPrintable(qml.report()));
         card->setWidth(800);
         qml.settle(100);
-        const QStringList found = englishShown(card, QStringLiteral("maintenance card"));
+        const QStringList found = GermanScreenCheck::findings(card, QStringLiteral("maintenance card"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // The sheets the pop-up opens: the progress sheet and the vitals sheet.
+    void sheets()
+    {
+        // The view models outlive the screens that show them.
+        SuccessViewModel progress;
+        VitalsViewModel vitals;
+        QmlHarness qml;
+        QStringList found;
+        const QList<std::pair<QString, QVariant>> sheets{{QStringLiteral("SuccessView"), QVariant::fromValue(&progress)},
+                                                         {QStringLiteral("VitalsView"), QVariant::fromValue(&vitals)}};
+        for (const auto &[name, vm] : sheets) {
+            QQuickItem *view = qml.create(name, {{QStringLiteral("vm"), vm}}, QSize(760, 900));
+            QVERIFY2(view, qPrintable(qml.report()));
+            qml.settle(200);
+            found << GermanScreenCheck::findings(view, name);
+            qml.screenshot(view, QStringLiteral("german-") + name);
+        }
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 
@@ -155,7 +165,8 @@ private Q_SLOTS:
         QStringList found;
         for (const QString tab : {"general", "zelvie", "scanning", "data", "fda", "about"}) {
             s.select(tab);
-            found << englishShown(s.view, QStringLiteral("settings ") + tab);
+            found << GermanScreenCheck::findings(s.view, QStringLiteral("settings ") + tab);
+            s.qml.screenshot(s.view, QStringLiteral("german-settings-") + tab);
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }

@@ -402,12 +402,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("start");
         QTest::newRow("first scene question") << "en" << "What can I safely delete from my scan?"
-                                              << "Bottom line: about 52 GB of this scan can go safely";
+                                              << "Bottom line: about 49 GB of this scan can go safely";
         QTest::newRow("second scene question") << "en" << "And what should I keep?"
-                                               << "Bottom line: keep the iPhone Backup (14.8 GB).\n• ";
+                                               << "Bottom line: keep the Cloud Drive Cache (3.1 GB) for now.\n• ";
         QTest::newRow("own question") << "en" << "How big is my disk?"
                                       << "This is demo mode: Zelvie answers only the sample questions";
-        QTest::newRow("German") << "de" << "And what should I keep?" << "Kurz gesagt: Behalte das iPhone-Backup";
+        QTest::newRow("German") << "de" << "And what should I keep?" << "Kurz gesagt: Behalte den Cloud-Laufwerk-Cache";
     }
     void demoModeAnswersFromTheSample()
     {

@@ -643,6 +643,23 @@ private Q_SLOTS:
         QCOMPARE(readAll(logPath()), QByteArray("[]"));
     }
 
+    // The result line is kept as its text and counts: read after a change of language,
+    // it reads in the new one, and the screens showing it are told.
+    void theResultLineFollowsALaterChangeOfLanguage()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        QVERIFY(!trash(work.file("a.txt", "a")).isEmpty());
+        QVERIFY(!trash(work.file("b.txt", "b")).isEmpty());
+        QCOMPARE(store().undoLast(), QStringLiteral("Restored 2 items of “Smart Scan”. 0 could not be restored."));
+        QSignalSpy message(&store(), &TrashUndo::messageChanged);
+        UserDefaults::standard().setValue("app.language", "de");
+        QCOMPARE(store().message(),
+                 QStringLiteral("2 Objekte aus „Smart Scan“ wiederhergestellt. 0 konnten nicht wiederhergestellt werden."));
+        QCOMPARE(message.count(), 1);
+        UserDefaults::standard().setValue("app.language", "en");
+        QCOMPARE(store().message(), QStringLiteral("Restored 2 items of “Smart Scan”. 0 could not be restored."));
+    }
+
     void undoRestoresNewestFirstIntoARecreatedFolder()
     {
         FixtureTree work(TestSandbox::current()->path("work"));

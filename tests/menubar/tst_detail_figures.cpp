@@ -400,6 +400,13 @@ private Q_SLOTS:
         QTest::newRow("drive just above 1%") << fanAt(0, 900, 3000, 0.011) << QString::fromUtf8("900 rpm · 1%") << 0.3
                                              << "teal" << "primary";
         QTest::newRow("drive of 1% left out") << fanAt(0, 900, 3000, 0.01) << "900 rpm" << 0.3 << "teal" << "primary";
+        // A fan held by hand says so, with the speed it is driven towards when known.
+        FanStatus held = fanAt(0, 2100, 3000);
+        held.manual = true;
+        QTest::newRow("held by hand") << held << QString::fromUtf8("2100 rpm · Manual") << 0.7 << "teal" << "primary";
+        held.targetRPM = 2399.6;
+        QTest::newRow("held towards a target") << held << QString::fromUtf8("2100 rpm · Target 2400 rpm") << 0.7 << "teal"
+                                               << "primary";
     }
     void fanSpeed()
     {
@@ -417,13 +424,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("boosting");
         QTest::addColumn<QVariant>("delta");
         QTest::addColumn<QString>("text");
-        QTest::newRow("a point in German too") << "de" << false << QVariant() << "12.3 W";
+        QTest::newRow("a comma in German") << "de" << false << QVariant() << "12,3 W";
         QTest::newRow("no change shown when not boosting") << "en" << false << QVariant(4.04) << "12.3 W";
         QTest::newRow("boosting without a baseline") << "en" << true << QVariant() << "12.3 W";
         QTest::newRow("boosting, a tiny drop") << "en" << true << QVariant(-0.04)
                                                << QString::fromUtf8("12.3 W · -0.0 W vs idle");
         QTest::newRow("boosting in German") << "de" << true << QVariant(4.04)
-                                            << QString::fromUtf8("12.3 W · +4.0 W gegenüber Leerlauf");
+                                            << QString::fromUtf8("12,3 W · +4,0 W gegenüber Leerlauf");
     }
     void fanPower()
     {

@@ -2,6 +2,7 @@
 #include "FakeServices.h"
 #include "FakeSocketSource.h"
 #include "FakeVolumeSource.h"
+#include "GermanScreenCheck.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
 #include "QuickTree.h"
@@ -784,6 +785,11 @@ private Q_SLOTS:
         qml.settle(400);
         qml.screenshot(root, QStringLiteral("detail-sections-") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        // In German: rates, sizes and shares in German form, no label cut short.
+        if (language == QLatin1String("de")) {
+            const QStringList found = GermanScreenCheck::findings(root, QString::fromLatin1(QTest::currentDataTag()));
+            QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        }
     }
 };
 

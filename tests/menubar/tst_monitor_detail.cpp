@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
+#include "GermanScreenCheck.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
 #include "QuickTree.h"
@@ -532,6 +533,8 @@ private Q_SLOTS:
             QVERIFY2(!title->property("truncated").toBool(), qPrintable(title->property("text").toString()));
         qml.screenshot(root, QStringLiteral("detail-dark-storage-de"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        const QStringList found = GermanScreenCheck::findings(root, QStringLiteral("storage panel"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
         UserDefaults::standard().remove("app.language");
     }
 

@@ -203,8 +203,8 @@ private Q_SLOTS:
                                        << QStringList{"\u2014", "Good", "\u2014", "0"} << "secondary";
         QTest::newRow("power and serious") << "en" << QVariant(12.345) << 2 << QVariant("Up 2 hours") << 2
                                            << QStringList{"12.3 W", "Serious", "Up 2 hours", "2"} << "orange";
-        QTest::newRow("German keeps the point") << "de" << QVariant(12.345) << 1 << QVariant() << 1
-                                                << QStringList{"12.3 W", "Erhöht", "\u2014", "1"} << "orange";
+        QTest::newRow("German takes a comma") << "de" << QVariant(12.345) << 1 << QVariant() << 1
+                                              << QStringList{"12,3 W", "Erhöht", "\u2014", "1"} << "orange";
         QTest::newRow("unknown thermal state") << "en" << QVariant(0.04) << 9 << QVariant() << 0
                                                << QStringList{"0.0 W", "Good", "\u2014", "0"} << "secondary";
     }

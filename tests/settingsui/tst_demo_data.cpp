@@ -4,6 +4,7 @@
 #include "engine/ShredQueue.h"
 #include "settingsui/DemoData.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 // The sample rows of demo mode: their number, the rows that carry a special case, and
@@ -24,7 +25,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("expected");
-        QTest::newRow("scan items") << int(demoScanItems(false).size()) << 19;
+        QTest::newRow("scan items") << int(demoScanItems(false).size()) << 17;
         QTest::newRow("scan items while scanning") << int(demoScanItems(true).size()) << 12;
         QTest::newRow("leftovers") << int(demoLeftovers(demoInstalledApps().first()).size()) << 5;
         QTest::newRow("apps") << int(demoInstalledApps().size()) << 20;
@@ -57,7 +58,7 @@ private Q_SLOTS:
         FakeClock clock;
         const QList<ScanItem> items = demoScanItems(false);
         const ScanItem &trash = items.at(8);
-        QCOMPARE(trash.id, QStringLiteral("/Users/jex/.Trash"));
+        QCOMPARE(trash.id, QStringLiteral("/home/jex/.local/share/Trash"));
         QCOMPARE(trash.path, trash.id);
         QCOMPARE(trash.category, ScanCategory(ScanCategory::trash));
         QCOMPARE(trash.name, QStringLiteral("Trash"));
@@ -66,31 +67,30 @@ private Q_SLOTS:
         QVERIFY(trash.isSafeToDelete);
         QCOMPARE(daysBefore(trash.lastModified), 12);
 
-        const ScanItem &backup = items.at(15);
-        QCOMPARE(backup.path, QStringLiteral("/Users/jex/Library/Application Support/MobileSync/Backup"));
-        QCOMPARE(backup.category, ScanCategory(ScanCategory::iosBackups));
-        QCOMPARE(backup.name, QStringLiteral("iPhone Backup"));
-        QCOMPARE(backup.sizeBytes, 14'800'000'000);
-        QVERIFY(!backup.isSafeToDelete);
-        QCOMPARE(daysBefore(backup.lastModified), 6);
+        const ScanItem &cloud = items.last();
+        QCOMPARE(cloud.path, QStringLiteral("/home/jex/.cache/cloud-drive"));
+        QCOMPARE(cloud.category, ScanCategory(ScanCategory::cloudCache));
+        QVERIFY(!cloud.isSafeToDelete);
+        QCOMPARE(daysBefore(cloud.lastModified), 6);
 
         // Every other row is thirty days old; only the two installers are files.
+        const int last = int(items.size()) - 1;
         for (int i = 0; i < items.size(); ++i) {
-            if (i != 8 && i != 15)
+            if (i != 8 && i != last)
                 QCOMPARE(daysBefore(items[i].lastModified), 30);
             QCOMPARE(items[i].isDirectory, i != 9 && i != 10);
-            QVERIFY(items[i].path.startsWith(QLatin1String("/Users/jex/")));
         }
-        QCOMPARE(items.last().name, QStringLiteral("Cloud Drive Cache"));
+        QCOMPARE(items[9].name, QStringLiteral("pixelforge_4.2.1_amd64.deb"));
+        QCOMPARE(items[10].name, QStringLiteral("Mosaic-Studio-1.9-x86_64.AppImage"));
 
         const QSet<QString> safe = demoSafeItemIDs(items);
-        QCOMPARE(safe.size(), 18);
-        QVERIFY(!safe.contains(backup.id));
+        QCOMPARE(safe.size(), 16);
+        QVERIFY(!safe.contains(cloud.id));
         const QList<ScanItem> scanning = demoScanItems(true);
         QCOMPARE(scanning.size(), 12);
         for (int i = 0; i < scanning.size(); ++i)
             QCOMPARE(scanning[i].id, items[i].id);
-        QCOMPARE(scanning.last().name, QStringLiteral("Saved Application State"));
+        QCOMPARE(scanning.last().name, QStringLiteral("Gradle Caches"));
         QCOMPARE(demoSafeItemIDs(scanning).size(), 12);
     }
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(apps.first().name, QStringLiteral("PixelForge"));
         const InstalledApp &atlas = apps.at(11);
         QCOMPARE(atlas.name, QStringLiteral("Atlas"));
-        QCOMPARE(atlas.path, QStringLiteral("/Applications/Atlas.app"));
+        QCOMPARE(atlas.path, QStringLiteral("/usr/share/applications/com.atlas.maps.desktop"));
         QCOMPARE(atlas.id, atlas.path);
         QCOMPARE(atlas.bundleID, std::optional<QString>(QStringLiteral("com.atlas.maps")));
         QCOMPARE(atlas.version, std::optional<QString>(QStringLiteral("4.4")));
@@ -115,11 +115,11 @@ private Q_SLOTS:
         // Only the first leftover names the app; the other four are always PixelForge's.
         const QList<LeftoverItem> forAtlas = demoLeftovers(atlas);
         const QList<LeftoverItem> forPixelForge = demoLeftovers(apps.first());
-        QCOMPARE(forAtlas.first().path, QStringLiteral("/Users/jex/Library/Application Support/Atlas"));
-        QCOMPARE(forPixelForge.first().path, QStringLiteral("/Users/jex/Library/Application Support/PixelForge"));
+        QCOMPARE(forAtlas.first().path, QStringLiteral("/home/jex/.local/share/Atlas"));
+        QCOMPARE(forPixelForge.first().path, QStringLiteral("/home/jex/.local/share/PixelForge"));
         for (int i = 1; i < 5; ++i) {
             QCOMPARE(forAtlas[i].path, forPixelForge[i].path);
-            QVERIFY(forAtlas[i].path.contains(QLatin1String("com.pixelforge.app")));
+            QVERIFY(forAtlas[i].path.contains(QLatin1String("pixelforge")));
             QCOMPARE(forAtlas[i].sizeBytes, forPixelForge[i].sizeBytes);
         }
         for (const LeftoverItem &item : forAtlas) {
@@ -138,8 +138,8 @@ private Q_SLOTS:
         QCOMPARE(demoDiskEntries(3), second);
         QCOMPARE(demoDiskEntries(7), second);
         QCOMPARE(second.first().name, QStringLiteral("Brand 2026"));
-        QCOMPARE(second.first().id, QStringLiteral("/Users/jex/Brand 2026"));
-        QCOMPARE(second.first().url, QUrl::fromLocalFile(QStringLiteral("/Users/jex/Brand 2026")));
+        QCOMPARE(second.first().id, QStringLiteral("/home/jex/Brand 2026"));
+        QCOMPARE(second.first().url, QUrl::fromLocalFile(QStringLiteral("/home/jex/Brand 2026")));
         const QList<DiskEntry> top = demoDiskEntries(0);
         QCOMPARE(top.last().name, QStringLiteral("Archive.zip"));
         QVERIFY(!top.last().isDirectory);
@@ -147,16 +147,17 @@ private Q_SLOTS:
         for (const QList<DiskEntry> &level : {top, demoDiskEntries(1), second})
             for (int i = 1; i < level.size(); ++i)
                 QVERIFY(level[i - 1].sizeBytes >= level[i].sizeBytes);
-        QCOMPARE(demoHomeURL(), QUrl::fromLocalFile(QStringLiteral("/Users/jex")));
+        QCOMPARE(demoHomeURL(), QUrl::fromLocalFile(QStringLiteral("/home/jex")));
     }
 
     void cleanFoldersInCategoryOrder()
     {
         FakeClock clock;
         const QList<FolderCleanItem> items = demoFolderCleanItems();
-        const QStringList names = {"PixelForge 3.8.dmg", "Mosaic Studio.pkg", "Xcode 26.1.xip",
-                                   "client-assets.zip", "old-backup.zip", "Screenshot 2026-11-18 at 14.32.png",
-                                   "Screen Shot 2026-11-17.png", "launch-teaser.mov", "archive-master.mov"};
+        const QStringList names = {"pixelforge_3.8_amd64.deb", "mosaic-studio-1.8.x86_64.rpm",
+                                   "Android-Studio-2026.1-x86_64.AppImage", "client-assets.zip", "old-backup.zip",
+                                   "Screenshot from 2026-11-18 14-32-05.png", "Screenshot_20261117_091204.png",
+                                   "launch-teaser.mov", "archive-master.mov"};
         const QList<CleanCategory> categories = {CleanCategory::installer, CleanCategory::installer,
                                                  CleanCategory::installer, CleanCategory::archive,
                                                  CleanCategory::archive, CleanCategory::screenshot,
@@ -167,10 +168,10 @@ private Q_SLOTS:
             const FolderCleanItem &item = items[i];
             QCOMPARE(item.name, names[i]);
             QCOMPARE(item.category, categories[i]);
-            QCOMPARE(item.id, QStringLiteral("/Users/jex/Downloads/") + names[i]);
+            QCOMPARE(item.id, QStringLiteral("/home/jex/Downloads/") + names[i]);
             QCOMPARE(item.path(), item.id);
             QCOMPARE(item.folderName, QStringLiteral("Downloads"));
-            QCOMPARE(item.folderPath, QStringLiteral("/Users/jex/Downloads"));
+            QCOMPARE(item.folderPath, QStringLiteral("/home/jex/Downloads"));
             QCOMPARE(daysBefore(item.modified), ages[i]);
             QCOMPARE(item.inode, quint64(0)); // never listed from a disk
         }
@@ -179,12 +180,51 @@ private Q_SLOTS:
         const QList<GrantedFolder> folders = demoGrantedFolders();
         QCOMPARE(folders[0].id, QStringLiteral("downloads"));
         QVERIFY(folders[0].isBuiltInDownloads);
-        QCOMPARE(folders[1].path(), QStringLiteral("/Users/jex/Desktop"));
+        QCOMPARE(folders[1].path(), QStringLiteral("/home/jex/Desktop"));
         QCOMPARE(folders[2].name, QStringLiteral("Documents"));
-        QCOMPARE(folders[3].path(), QStringLiteral("/Volumes/Studio"));
+        QCOMPARE(folders[3].path(), QStringLiteral("/media/jex/Studio"));
         QVERIFY(folders[3].isExternal);
         for (const GrantedFolder &folder : folders)
             QVERIFY(!folder.bookmark);
+    }
+
+    // Every sample is shaped like a Linux home: nothing of the other system's folders,
+    // bundles or disk images shows in demo mode.
+    void samplesLookLikeALinuxHome()
+    {
+        QStringList paths;
+        for (const ScanItem &item : demoScanItems(false))
+            paths << item.path;
+        const QList<InstalledApp> apps = demoInstalledApps();
+        for (const InstalledApp &app : apps)
+            paths << app.path;
+        for (const LeftoverItem &item : demoLeftovers(apps.first()))
+            paths << item.path;
+        for (const DuplicateGroup &group : demoDuplicateGroups())
+            for (const DuplicateFile &file : group.files)
+                paths << file.path;
+        for (int level = 0; level < 3; ++level)
+            for (const DiskEntry &entry : demoDiskEntries(level))
+                paths << entry.url.path();
+        for (const AIDataItem &item : demoAIDataItems())
+            paths << item.path;
+        for (const FolderCleanItem &item : demoFolderCleanItems())
+            paths << item.path();
+        for (const GrantedFolder &folder : demoGrantedFolders())
+            paths << folder.path();
+        seedDemoShredQueue();
+        for (const ShredItem &item : ShredQueue::shared().items())
+            paths << item.path;
+        static const QRegularExpression otherSystem(
+            QStringLiteral("^/(Users|Volumes|Applications)/|/Library/|\\.(dmg|pkg|app|xip)$|Application Support"));
+        QStringList found;
+        for (const QString &path : std::as_const(paths))
+            if (path.contains(otherSystem)
+                || !(path.startsWith(QLatin1String("/home/jex/")) || path.startsWith(QLatin1String("/media/jex/"))
+                     || path.startsWith(QLatin1String("/usr/share/applications/"))))
+                found << path;
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        QVERIFY(paths.size() > 60);
     }
 
     // Each call makes its own ids and counts its dates from the moment it runs.
@@ -234,12 +274,12 @@ private Q_SLOTS:
         }
         const QList<ShredItem> items = queue.items();
         QCOMPARE(items.size(), 3);
-        QCOMPARE(items[0].path, QStringLiteral("/Users/jex/Documents/Archive/client-archive-2024.zip"));
+        QCOMPARE(items[0].path, QStringLiteral("/home/jex/Documents/Archive/client-archive-2024.zip"));
         QCOMPARE(items[0].name, QStringLiteral("client-archive-2024.zip"));
         QCOMPARE(items[0].sizeBytes, 1'800'000'000);
-        QCOMPARE(items[1].path, QStringLiteral("/Users/jex/Downloads/old-backup.dmg"));
+        QCOMPARE(items[1].path, QStringLiteral("/home/jex/Downloads/old-backup.tar.gz"));
         QCOMPARE(items[1].sizeBytes, 2'400'000'000);
-        QCOMPARE(items[2].path, QStringLiteral("/Users/jex/Movies/Exports/footage-raw.mov"));
+        QCOMPARE(items[2].path, QStringLiteral("/home/jex/Videos/Exports/footage-raw.mov"));
         QCOMPARE(items[2].name, QStringLiteral("footage-raw.mov"));
         QCOMPARE(items[2].sizeBytes, 3'600'000'000);
         // Seeding again changes nothing: the queue is no longer empty.

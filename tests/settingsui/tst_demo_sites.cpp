@@ -176,10 +176,9 @@ private Q_SLOTS:
 
         SmartScanViewModel &smart = *sites.smartScan;
         QCOMPARE(smart.stateName(), QStringLiteral("ready"));
-        QCOMPARE(smart.itemCount(), 19);
-        QCOMPARE(smart.selectedCount(), 18);
-        QVERIFY(!smart.selectedItemIDs().contains(
-            QStringLiteral("/Users/jex/Library/Application Support/MobileSync/Backup")));
+        QCOMPARE(smart.itemCount(), 17);
+        QCOMPARE(smart.selectedCount(), 16);
+        QVERIFY(!smart.selectedItemIDs().contains(QStringLiteral("/home/jex/.cache/cloud-drive")));
 
         QCOMPARE(sites.apps->stateName(), QStringLiteral("ready"));
         QCOMPARE(sites.apps->apps().size(), 20);
@@ -207,7 +206,7 @@ private Q_SLOTS:
         // A scan in demo mode applies the builders again, also after the user's changes.
         smart.deselectAll();
         smart.scan();
-        QCOMPARE(smart.selectedCount(), 18);
+        QCOMPARE(smart.selectedCount(), 16);
         sites.apps->loadApps();
         QCOMPARE(sites.apps->apps().size(), 20);
         sites.darudOrod->scan();
@@ -255,8 +254,8 @@ private Q_SLOTS:
         QCOMPARE(vm.stateName(), QStringLiteral("scanning"));
         timers.advance(1);
         QCOMPARE(vm.stateName(), QStringLiteral("ready"));
-        QCOMPARE(vm.itemCount(), 19);
-        QCOMPARE(vm.selectedCount(), 18);
+        QCOMPARE(vm.itemCount(), 17);
+        QCOMPARE(vm.selectedCount(), 16);
         const qint64 selectedSize = vm.selectedSize();
 
         timers.advance(2000);
@@ -265,10 +264,10 @@ private Q_SLOTS:
 
         timers.advance(1500);
         QCOMPARE(vm.stateName(), QStringLiteral("done"));
-        QCOMPARE(vm.removedCount(), 18);
+        QCOMPARE(vm.removedCount(), 16);
         QCOMPARE(vm.removedBytes(), selectedSize);
         QCOMPARE(vm.itemCount(), 1);
-        QCOMPARE(vm.items().first().name, QStringLiteral("iPhone Backup"));
+        QCOMPARE(vm.items().first().name, QStringLiteral("Cloud Drive Cache"));
         QCOMPARE(vm.selectedCount(), 0);
         QCOMPARE(ProgressTracker::shared().totalFreed(), freedBefore);
         QCOMPARE(timers.pendingCount(), 0);

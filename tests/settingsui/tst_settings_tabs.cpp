@@ -109,20 +109,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("currency");
         QTest::addColumn<double>("cost");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing") << "$" << 0.0 << "$0.0000";
-        QTest::newRow("below the fourth decimal") << "$" << 0.00004 << "$0.0000";
-        QTest::newRow("12.3") << "$" << 12.3 << "$12.3000";
-        QTest::newRow("another currency") << "€" << 1.5 << "€1.5000";
+        QTest::addColumn<QString>("german");
+        QTest::newRow("nothing") << "$" << 0.0 << "$0.0000" << "$0,0000";
+        QTest::newRow("below the fourth decimal") << "$" << 0.00004 << "$0.0000" << "$0,0000";
+        QTest::newRow("12.3") << "$" << 12.3 << "$12.3000" << "$12,3000";
+        QTest::newRow("another currency") << "€" << 1.5 << "€1.5000" << "€1,5000";
     }
     void costText()
     {
         QFETCH(QString, currency);
         QFETCH(double, cost);
         QFETCH(QString, text);
+        QFETCH(QString, german);
         QCOMPARE(SettingsViewModel::costText(currency, cost), text);
-        // The point stays a point in German.
+        // In German the decimal separator is a comma, whatever the system's language.
         AppSettings::shared().setLanguage("de");
-        QCOMPARE(SettingsViewModel::costText(currency, cost), text);
+        QCOMPARE(SettingsViewModel::costText(currency, cost), german);
     }
 
     void disclosure()

@@ -1,6 +1,7 @@
 #include "menubar/detail/FanPanelRules.h"
 
 #include "settings/Localization.h"
+#include "settings/NumberText.h"
 
 #include <cmath>
 
@@ -13,6 +14,10 @@ QString speedText(const FanStatus &fan)
     QString text = QString::number(std::llround(fan.actualRPM)) + QStringLiteral(" rpm");
     if (fan.duty && *fan.duty > 0.01)
         text += QStringLiteral(" · ") + QString::number(std::llround(*fan.duty * 100)) + QLatin1Char('%');
+    // A fan held by hand says so, with the speed it is driven towards when known.
+    if (fan.manual)
+        text += QStringLiteral(" · ") + (fan.targetRPM > 0 ? localized(QStringLiteral("md.fan.target"), {qint64(std::llround(fan.targetRPM))})
+                                                          : localized(QStringLiteral("md.fan.manual")));
     return text;
 }
 
@@ -40,11 +45,10 @@ QString fanLabel(const FanStatus &fan)
 
 QString powerText(double watts, bool boosting, std::optional<double> delta)
 {
-    // asprintf formats in the C locale: a point, never a comma.
-    const QString wattsText = QString::asprintf("%.1f W", watts);
+    const QString wattsText = decimalText(watts, 1) + QStringLiteral(" W");
     if (!boosting || !delta)
         return wattsText;
-    return localized(QStringLiteral("md.fan.idleDelta"), {wattsText, QString::asprintf("%+.1f W", *delta)});
+    return localized(QStringLiteral("md.fan.idleDelta"), {wattsText, signedDecimalText(*delta, 1) + QStringLiteral(" W")});
 }
 
 QString boostText(bool boosting, int minutesLeft)

@@ -5,6 +5,7 @@
 #include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/NumberText.h"
 
 #include <cmath>
 
@@ -136,7 +137,13 @@ std::optional<QString> loadAverageText(const std::optional<QString> &loadAverage
     const QStringList pieces = loadAverage->split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return std::nullopt;
-    return pieces.first();
+    // The system writes the one-minute figure with two decimals and a point; shown in
+    // the program's language like every other number.
+    bool ok = false;
+    const double value = pieces.first().toDouble(&ok);
+    if (!ok)
+        return pieces.first();
+    return decimalText(value, 2);
 }
 
 QString bytesText(qint64 bytes)

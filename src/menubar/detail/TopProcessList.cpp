@@ -4,6 +4,7 @@
 #include "platform/ProcessControl.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
+#include "settings/NumberText.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -56,11 +57,11 @@ QList<TopProcess> TopProcessList::shown(const QList<TopProcess> &published, cons
 QString TopProcessList::usageText(const TopProcess &process, const QString &sort, qint64 memoryTotal)
 {
     if (sort != QLatin1String("memory"))
-        return QString::asprintf("%.1f%%", process.cpuPercent);
+        return decimalText(process.cpuPercent, 1) + QLatin1Char('%');
     const double gigabytes = process.memPercent / 100.0 * double(memoryTotal) / 1'000'000'000.0;
     if (gigabytes >= 0.1)
-        return QString::asprintf("%.1f GB", gigabytes);
-    return QString::asprintf("%.0f MB", std::max(1.0, gigabytes * 1000.0));
+        return decimalText(gigabytes, 1) + QStringLiteral(" GB");
+    return decimalText(std::max(1.0, gigabytes * 1000.0), 0) + QStringLiteral(" MB");
 }
 
 QString TopProcessList::displayName(const QString &name)

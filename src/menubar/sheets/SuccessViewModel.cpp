@@ -45,9 +45,14 @@ SuccessViewModel::SuccessViewModel(Services services, QObject *parent)
                         &ProgressTracker::baselineFreeChanged, &ProgressTracker::dailyFreedChanged})
         connect(&tracker, signal, this, &SuccessViewModel::refresh);
     connect(&TrashUndo::shared(), &TrashUndo::operationsChanged, this, &SuccessViewModel::refresh);
-    connect(&TrashUndo::shared(), &TrashUndo::undoFinished, this, [this](const QString &message) {
-        m_undoMessage = message;
+    // The undo's line is TrashUndo's, read when shown: it follows a change of language.
+    connect(&TrashUndo::shared(), &TrashUndo::undoFinished, this, [this] {
+        m_undoShown = true;
         emit undoMessageChanged();
+    });
+    connect(&TrashUndo::shared(), &TrashUndo::messageChanged, this, [this] {
+        if (m_undoShown)
+            emit undoMessageChanged();
     });
     connect(Texts::shared(), &Texts::languageChanged, this, &SuccessViewModel::refresh);
     refresh();
@@ -172,4 +177,9 @@ void SuccessViewModel::freeMemory()
 void SuccessViewModel::done()
 {
     emit dismissRequested();
+}
+
+QString SuccessViewModel::undoMessage() const
+{
+    return m_undoShown ? TrashUndo::shared().message() : QString();
 }

@@ -58,7 +58,7 @@ public:
     KeyedRowModel *bars() { return &m_bars; }
     bool hasUndo() const { return !m_undoSummary.isEmpty(); }
     QString undoSummary() const { return m_undoSummary; }
-    QString undoMessage() const { return m_undoMessage; }
+    QString undoMessage() const;
     KeyedRowModel *recommendations() { return &m_recommendations; }
     const QList<SuccessRules::Recommendation> &recommendationList() const { return m_recommendationList; }
     QString memoryResult() const { return m_memoryResult; }
@@ -88,7 +88,7 @@ private:
     QString m_subtitle;
     SuccessRules::Chart m_chart;
     QString m_undoSummary;
-    QString m_undoMessage;
+    bool m_undoShown = false; // an undo finished while this sheet lived
     QList<SuccessRules::Recommendation> m_recommendationList;
     QString m_memoryResult;
     KeyedRowModel m_tiles;

@@ -4,6 +4,7 @@
 #include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ QString powerText(const std::optional<double> &watts)
 {
     if (!watts || !std::isfinite(*watts))
         return QStringLiteral("\u2014");
-    return QString::asprintf("%.1f W", *watts); // the C locale: always a point
+    return decimalText(*watts, 1) + QStringLiteral(" W");
 }
 
 QList<Tile> tiles(const std::optional<double> &powerWatts, int thermalState, const std::optional<QString> &uptime,

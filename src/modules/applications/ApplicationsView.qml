@@ -300,7 +300,7 @@ Item {
                     case "updates": return Texts.t("apps.action.checkUpdates")
                     case "installers": return Texts.t("apps.action.scanInstallers")
                     case "leftovers": return Texts.t("apps.action.scanLeftovers")
-                    default: return Texts.t("apps.action.rescan")
+                    default: return Texts.t("action.rescan")
                     }
                 }
                 symbol: {
@@ -376,7 +376,7 @@ Item {
         message: root.withPlan(Texts.t("apps.confirm.installersBody"), "installers")
         buttons: [
             { "text": Texts.t("apps.confirm.trashInstallers", [root.confirmIDs.length]), "role": "default", "action": "trash" },
-            { "text": Texts.t("apps.action.shredCompletely"), "role": "destructive", "action": "shred" },
+            { "text": Texts.t("action.shredCompletely"), "role": "destructive", "action": "shred" },
             { "text": Texts.t("common.Cancel"), "role": "cancel", "action": "cancel" }
         ]
         onChosen: (action) => {

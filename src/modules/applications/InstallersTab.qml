@@ -33,7 +33,7 @@ Item {
             enabled: root.installers.length > 0
             tint: Theme.systemRed
             symbol: "trash"
-            text: Texts.t("apps.action.deleteAll")
+            text: Texts.t("action.deleteAll")
             onClicked: root.deleteAllRequested()
         }
     }

@@ -74,9 +74,8 @@ Item {
             height: 14
             Row {
                 spacing: 3
-                visible: !!root.item.created
                 SymbolIcon { name: "calendar"; size: 10; color: Theme.textTertiary; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: Texts.shortDate(root.item.created); textFormat: Text.PlainText; font.pixelSize: Theme.fontCaption2; color: Theme.textTertiary }
+                Text { objectName: "createdDate"; text: (root.item.created && Texts.shortDate(root.item.created) !== "") ? Texts.shortDate(root.item.created) : Texts.t("uninstall.unknownDate"); textFormat: Text.PlainText; font.pixelSize: Theme.fontCaption2; color: Theme.textTertiary }
             }
             Row {
                 spacing: 3

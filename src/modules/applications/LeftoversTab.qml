@@ -64,7 +64,7 @@ Item {
                 enabled: root.shown.length > 0
                 tint: Theme.systemRed
                 symbol: "trash"
-                text: Texts.t("apps.action.deleteAll")
+                text: Texts.t("action.deleteAll")
                 onClicked: root.deleteAllRequested()
             }
         }

@@ -17,6 +17,7 @@
 #include "settings/ByteCount.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QCollator>
 #include <QtConcurrent/QtConcurrentRun>
@@ -114,6 +115,11 @@ UninstallerViewModel::UninstallerViewModel(Services services, QObject *parent)
     connect(m_updateChecks, &UpdateChecks::messagesChanged, this, &UninstallerViewModel::updateMessagesChanged);
 
     // An undo asked from this screen shows its text and the lists as they are after it.
+    // Its line is TrashUndo's, taken again when the language changes.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (m_removalResult.value(QStringLiteral("kind")).toString() == QLatin1String("undo") && !m_undoing)
+            showResult(QStringLiteral("undo"), {{QStringLiteral("message"), TrashUndo::shared().message()}});
+    });
     connect(&TrashUndo::shared(), &TrashUndo::undoFinished, this, [this](const QString &message) {
         if (!m_undoing)
             return;

@@ -69,14 +69,14 @@ Item {
                 }
                 ProminentGlassButton {
                     objectName: "updateButton"
-                    text: Texts.t("apps.action.update")
+                    text: Texts.t("action.update")
                     tint: Theme.brandAccent
                     onClicked: root.updateRequested()
                 }
                 SecondaryGlassButton {
                     objectName: "openButton"
                     visible: root.update.source === "independent" && !!root.update.hasAppPath
-                    text: Texts.t("apps.action.open")
+                    text: Texts.t("action.open")
                     onClicked: root.openRequested()
                 }
             }

@@ -104,7 +104,7 @@ Item {
             objectName: "date"
             visible: root.hasDate
             anchors.verticalCenter: parent.verticalCenter
-            text: root.hasDate ? root.modified.toLocaleDateString(Qt.locale(Texts.localeName), Locale.ShortFormat) : ""
+            text: root.hasDate ? Texts.shortDate(root.modified) : ""
             textFormat: Text.PlainText
             font.pixelSize: Theme.fontCaption2
             color: Theme.textSecondary

@@ -8,6 +8,7 @@
 #include "platform/PrivateFile.h"
 #include "platform/SystemSources.h"
 #include "settings/Localization.h"
+#include "settings/NumberText.h"
 
 #include <QCollator>
 #include <QDir>
@@ -222,7 +223,7 @@ double defaultPause()
 
 QString percentText(double value)
 {
-    return QString::number(value, 'f', 1);
+    return decimalText(value, 1);
 }
 
 TaskOutcome keyedOutcome(const QString &key, bool succeeded)

@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
+#include "settings/NumberText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -165,7 +166,7 @@ bool PrivacyViewModel::malwareScanningEnabled() const
 QString PrivacyViewModel::reportLine(const MalwareScanReport &report)
 {
     const QString scope = MalwareScanScopes::title(report.scope);
-    const QString duration = QString::asprintf("%.1f s", report.duration);
+    const QString duration = decimalText(report.duration, 1) + QStringLiteral(" s");
     QString line = report.findings.isEmpty()
                        ? localized(QStringLiteral("privacy.malware.reportClean"), {scope, report.filesExamined, duration})
                        : localized(QStringLiteral("privacy.malware.report"),

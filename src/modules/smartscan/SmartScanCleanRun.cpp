@@ -78,19 +78,29 @@ void SmartScanCleanRun::account(const ScanItem &item, Removal result)
     }
 }
 
-QString SmartScanCleanRun::summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
-                                       std::optional<qint64> freeAfter)
+QList<LocalizedText> SmartScanCleanRun::summarySentences(qint64 freed, int removed, int failed,
+                                                         std::optional<qint64> freeBefore, std::optional<qint64> freeAfter)
 {
-    QStringList sentences;
-    sentences.append(localized(QStringLiteral("smart.summary.removed"), {byteCountText(freed), removed}));
+    QList<LocalizedText> sentences;
+    sentences.append(LocalizedText(QStringLiteral("smart.summary.removed"), {LocalizedText::bytesArgument(freed), removed}));
     // Without both readings of the volume nothing can be said about the free space.
     const bool known = freeBefore && freeAfter;
     const qint64 gain = known ? *freeAfter - *freeBefore : 0;
     if (known)
-        sentences.append(localized(QStringLiteral("smart.summary.free"), {byteCountText(std::max<qint64>(gain, 0))}));
+        sentences.append(LocalizedText(QStringLiteral("smart.summary.free"),
+                                       {LocalizedText::bytesArgument(std::max<qint64>(gain, 0))}));
     if (failed >= 1)
-        sentences.append(localized(QStringLiteral("smart.summary.skipped"), {failed}));
+        sentences.append(LocalizedText(QStringLiteral("smart.summary.skipped"), {failed}));
     if (known && std::max<qint64>(gain, 0) + delayMarginBytes < freed)
-        sentences.append(localized(QStringLiteral("smart.summary.delay")));
-    return sentences.join(QLatin1Char(' '));
+        sentences.append(LocalizedText(QStringLiteral("smart.summary.delay")));
+    return sentences;
+}
+
+QString SmartScanCleanRun::summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
+                                       std::optional<qint64> freeAfter)
+{
+    QStringList texts;
+    for (const LocalizedText &sentence : summarySentences(freed, removed, failed, freeBefore, freeAfter))
+        texts.append(sentence.text());
+    return texts.join(QLatin1Char(' '));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/ScanModels.h"
 #include "modules/smartscan/SmartScanViewModel.h"
+#include "settings/LocalizedText.h"
 
 #include <QList>
 #include <QSet>
@@ -47,8 +48,12 @@ struct SmartScanCleanRun
     // Adds what became of `item` to the run's figures.
     void account(const ScanItem &item, Removal result);
 
-    // The summary note of a finished clean. `freeBefore`/`freeAfter` are absent when
-    // the home volume could not be read.
+    // The sentences of the summary note of a finished clean, kept as keys and figures so
+    // the note reads in the language of the moment it is shown. `freeBefore`/`freeAfter`
+    // are absent when the home volume could not be read.
+    static QList<LocalizedText> summarySentences(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
+                                                 std::optional<qint64> freeAfter);
+    // The note itself, in the current language.
     static QString summaryNote(qint64 freed, int removed, int failed, std::optional<qint64> freeBefore,
                                std::optional<qint64> freeAfter);
 };

@@ -85,6 +85,11 @@ SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
     };
     connect(Texts::shared(), &Texts::languageChanged, this, follow);
     connect(&AppSettings::shared(), &AppSettings::languageChanged, this, follow);
+    // The last clean's note is kept as keys and figures: it reads in the new language.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (m_cleanNote)
+            Q_EMIT cleanNoteChanged();
+    });
 
     if (demoMode()) {
         const QString scene = DemoMode::scene();
@@ -185,7 +190,17 @@ void SmartScanViewModel::setCleanStatus(const QString &text)
     Q_EMIT cleanStatusChanged();
 }
 
-void SmartScanViewModel::setCleanNote(const std::optional<QString> &note)
+std::optional<QString> SmartScanViewModel::cleanNote() const
+{
+    if (!m_cleanNote)
+        return std::nullopt;
+    QStringList texts;
+    for (const LocalizedText &sentence : *m_cleanNote)
+        texts.append(sentence.text());
+    return texts.join(QLatin1Char(' '));
+}
+
+void SmartScanViewModel::setCleanNote(const std::optional<QList<LocalizedText>> &note)
 {
     if (note == m_cleanNote)
         return;
@@ -454,7 +469,7 @@ void SmartScanViewModel::finishClean(std::shared_ptr<SmartScanCleanRun> run, std
         ProgressTracker::shared().record(freed, removed, run->label);
     else
         ProgressTracker::shared().record(freed, removed);
-    setCleanNote(summaryNote(run->freed, run->removed, run->failed, run->freeBefore, freeAfter));
+    setCleanNote(SmartScanCleanRun::summarySentences(run->freed, run->removed, run->failed, run->freeBefore, freeAfter));
     // What could not be removed stays listed, so the user sees it and can try again;
     // what is no longer there leaves the list with what was removed.
     if (!run->removedIds.isEmpty() || !run->goneIds.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "engine/EmptyTrashConfirmation.h"
 #include "engine/ScanModels.h"
+#include "settings/LocalizedText.h"
 
 #include <QFuture>
 #include <QHash>
@@ -123,8 +124,9 @@ public:
     CleanMode lastCleanMode() const { return m_lastCleanMode; }
     QString lastCleanModeName() const;
     QString cleanStatus() const { return m_cleanStatus; }
-    std::optional<QString> cleanNote() const { return m_cleanNote; }
-    QString cleanNoteText() const { return m_cleanNote.value_or(QString()); }
+    // The note of the last clean, rendered in the current language when read.
+    std::optional<QString> cleanNote() const;
+    QString cleanNoteText() const { return cleanNote().value_or(QString()); }
     bool hasCleanNote() const { return m_cleanNote.has_value(); }
     bool demoMode() const;
 
@@ -206,7 +208,7 @@ private:
     void setCleanStatus(const QString &text);
     void setAiRecommendation(const std::optional<QString> &text);
     void setLoadingAI(bool loading);
-    void setCleanNote(const std::optional<QString> &note);
+    void setCleanNote(const std::optional<QList<LocalizedText>> &note);
     void setLastCleanMode(CleanMode mode);
     void regroup();
     // Counts the selection per group; `announce` refreshes the list's selection roles.
@@ -234,7 +236,7 @@ private:
     AIRecommendation *m_explainer = nullptr;
     CleanMode m_lastCleanMode = CleanMode::trash;
     QString m_cleanStatus;
-    std::optional<QString> m_cleanNote;
+    std::optional<QList<LocalizedText>> m_cleanNote;
     QString m_groupLanguage; // the language the groups are sorted for
 
     QList<CategoryGroup> m_groups;

@@ -669,7 +669,7 @@ private slots:
         QCOMPARE(vm.leftovers().size(), selected.isEmpty() ? 0 : 5);
         QCOMPARE(vm.hasScannedLeftovers(), !selected.isEmpty());
         if (!selected.isEmpty())
-            QVERIFY(vm.leftovers().first().path.endsWith("/Application Support/" + selected));
+            QVERIFY(vm.leftovers().first().path.endsWith("/.local/share/" + selected));
 
         timers.advance(4499);
         QCOMPARE(vm.stateName(), QString("ready"));
@@ -705,14 +705,14 @@ private slots:
         FakeClock clock;
         const auto apps = demoInstalledApps();
         QCOMPARE(apps.size(), 20);
-        QCOMPARE(apps[0].path, QString("/Applications/PixelForge.app"));
+        QCOMPARE(apps[0].path, QString("/usr/share/applications/com.pixelforge.app.desktop"));
         QCOMPARE(apps[0].installDate, clock.now().addDays(-90));
         QCOMPARE(apps[19].installDate, clock.now().addDays(-(90 + 23 * 19)));
         QCOMPARE(apps[19].lastUsedDate, clock.now().addDays(-21));
         QCOMPARE(apps[11].name, QString("Atlas"));
         const auto leftovers = demoLeftovers(apps[11]);
-        QCOMPARE(leftovers[0].path, QString("/Users/jex/Library/Application Support/Atlas"));
-        QCOMPARE(leftovers[1].path, QString("/Users/jex/Library/Caches/com.pixelforge.app"));
+        QCOMPARE(leftovers[0].path, QString("/home/jex/.local/share/Atlas"));
+        QCOMPARE(leftovers[1].path, QString("/home/jex/.cache/pixelforge"));
         QCOMPARE(leftovers[4].parentName, std::optional<QString>("Atlas"));
     }
 

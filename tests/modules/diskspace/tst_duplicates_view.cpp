@@ -2,6 +2,7 @@
 #include "QuickTree.h"
 #include "FakeServices.h"
 #include "FixtureTree.h"
+#include "GermanScreenCheck.h"
 #include "LocalHttpServer.h"
 #include "QmlHarness.h"
 #include "TestMain.h"
@@ -303,6 +304,32 @@ private Q_SLOTS:
         QCOMPARE(item(view, "progress")->property("label").toString(), QStringLiteral("Finding similar images…"));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
         delete view;
+    }
+
+    // The similar images in German: their counts, sizes and labels in German form.
+    void similarImagesInGerman()
+    {
+        AppSettings::shared().setThemeRaw("Dark");
+        AppSettings::shared().setLanguage("de");
+        Script script;
+        script.similar = fixtureSimilar();
+        VM vm(script.services(), {});
+        vm.setModeRaw("Similar");
+        vm.scanSimilar("/fixture");
+        QTRY_VERIFY(!vm.isScanningSimilar());
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1000, 760));
+        qml.settle(200);
+        QCOMPARE(item(view, "summary")->property("text").toString(), QStringLiteral("1 Gruppe ähnlicher Bilder"));
+        const QStringList found = GermanScreenCheck::findings(view, QStringLiteral("similar images"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+        QVERIFY(!qml.screenshot(view, QStringLiteral("duplicates-similar-de-dark")).isNull());
+        delete view;
+        AppSettings::shared().setLanguage("en");
+        AppSettings::shared().setThemeRaw("Light");
     }
 
     void controls()

@@ -470,7 +470,7 @@ private Q_SLOTS:
         QCOMPARE(vm.itemCount(), 9);
         QCOMPARE(vm.selectedCount(), 9);
         QCOMPARE(vm.examined(), 9);
-        QCOMPARE(vm.items().first().name, QStringLiteral("PixelForge 3.8.dmg"));
+        QCOMPARE(vm.items().first().name, QStringLiteral("pixelforge_3.8_amd64.deb"));
         QCOMPARE(vm.items().last().category, CleanCategory::large);
         QCOMPARE(vm.shownFolders().size(), 4);
         QVERIFY(vm.shownFolders().last().isExternal);

@@ -308,16 +308,16 @@ private Q_SLOTS:
             std::optional<bool> enabled;
         };
         const QList<QList<Row>> expected{
-            {{"Nimbus Sync Agent", "Runs at login · 14 MB", {}},
-             {"PixelForge Helper", "Runs at login · 6 MB", {}},
-             {"Aurora Update Agent", "Weekly check · 9 MB", {}}},
-            {{"Photo Indexer", "48% CPU · 1.2 GB", {}},
-             {"Cloud Sync", "22% CPU · 640 MB", {}},
-             {"Backup Daemon", "11% CPU · 210 MB", {}}},
-            {{"Nimbus Notes", "Opens at login", true},
-             {"Orbit Mail", "Opens at login", true},
-             {"Aurora Player", "Opens at login", false}},
-            {{"Orbit Updater", "Background item", true}, {"Mosaic Helper", "Background item", true}},
+            {{"Nimbus Sync Agent", "From Nimbus Notes", {}},
+             {"PixelForge Helper", "From PixelForge", {}},
+             {"Aurora Update Agent", "Startup item", {}}},
+            {{"Photo Indexer", "CPU 48.2% · Mem 7.5%", {}},
+             {"Cloud Sync", "CPU 22.0% · Mem 3.9%", {}},
+             {"Backup Daemon", "CPU 11.4% · Mem 1.3%", {}}},
+            {{"Nimbus Notes", "Open at Login", true},
+             {"Orbit Mail", "Open at Login", true},
+             {"Aurora Player", "Open at Login", false}},
+            {{"Orbit Updater", "Allow in Background", true}, {"Mosaic Helper", "Allow in Background", true}},
         };
         QCOMPARE(a.size(), 4);
         QSet<QUuid> ids;

@@ -242,7 +242,7 @@ private Q_SLOTS:
         QTest::newRow("findings") << 2 << false << "en" << "Full scan · 42 files · 3.0 s · 2 findings";
         QTest::newRow("cancelled") << 1 << true << "en" << "Full scan · 42 files · 3.0 s · 1 finding · cancelled";
         QTest::newRow("German") << 0 << true << "de"
-                                << "Vollständige Prüfung · 42 Dateien · 3.0 s · keine Funde · abgebrochen";
+                                << "Vollständige Prüfung · 42 Dateien · 3,0 s · keine Funde · abgebrochen";
     }
     void reportLines()
     {

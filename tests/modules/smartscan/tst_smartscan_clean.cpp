@@ -9,6 +9,7 @@
 #include "engine/FileScanner.h"
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUndo.h"
+#include "platform/UserDefaults.h"
 #include "platform/TrashBin.h"
 #include "settings/AppSettings.h"
 
@@ -94,6 +95,13 @@ private Q_SLOTS:
         QVERIFY(vm.selectedItemIDs().isEmpty());
         QCOMPARE(vm.cleanNote().value_or(QString()),
                  QStringLiteral("Removed 16 KB across 3 items. The system reports 20 KB more free space."));
+        // The note keeps its figures: after a change of language it reads in the new one.
+        QSignalSpy noteChanged(&vm, &SmartScanViewModel::cleanNoteChanged);
+        UserDefaults::standard().setValue("app.language", "de");
+        QCOMPARE(noteChanged.count(), 1);
+        QCOMPARE(vm.cleanNote().value_or(QString()),
+                 QStringLiteral("16 KB über 3 Elemente entfernt. Das System meldet 20 KB mehr freien Speicher."));
+        UserDefaults::standard().setValue("app.language", "en");
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 3);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 16384);
         QCOMPARE(fake<RecordingSoundPlayer>().played, QStringList{"Glass"});

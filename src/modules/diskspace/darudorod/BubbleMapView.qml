@@ -87,8 +87,13 @@ Item {
                 text: root.centerTitle
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                maximumLineCount: 1
-                elide: Text.ElideMiddle
+                // A long one-word name ("Benutzerordner") shrinks to fit before a name
+                // of several words takes a second line; only what still overflows is cut.
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                elide: Text.ElideRight
                 font.family: Theme.uiFontFamily
                 font.pixelSize: 11
                 font.weight: Font.DemiBold

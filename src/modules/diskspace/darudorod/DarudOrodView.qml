@@ -151,7 +151,8 @@ Item {
                     id: searchField
                     objectName: "searchField"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 150
+                    // Wide enough for its placeholder in every language.
+                    width: Math.max(150, placeholder.implicitWidth + 2)
                     text: root.query
                     onTextEdited: root.query = text
                     clip: true
@@ -161,6 +162,8 @@ Item {
                     color: Theme.textPrimary
                     selectionColor: Theme.withOpacity(Theme.brandAccent, 0.35)
                     Text {
+                        id: placeholder
+                        objectName: "searchPlaceholder"
                         anchors.fill: parent
                         visible: searchField.text.length === 0
                         text: Texts.t("space.search")

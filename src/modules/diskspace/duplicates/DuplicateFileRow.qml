@@ -93,7 +93,8 @@ Item {
             objectName: "fileDate"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.dated
-            width: 70
+            // At least the column's width; a longer date ("vor 2 Monaten") takes its room.
+            width: Math.max(70, implicitWidth)
             horizontalAlignment: Text.AlignRight
             text: root.dated ? Texts.relativeDate(root.file.modified, "abbreviated") : ""
             textFormat: Text.PlainText

@@ -3,6 +3,7 @@
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
 #include "FixtureTree.h"
+#include "GermanScreenCheck.h"
 #include "HomeOnlyTrashBin.h"
 #include "QmlHarness.h"
 #include "ScriptedFolderChooser.h"
@@ -126,6 +127,35 @@ private Q_SLOTS:
         AppSettings::shared().setThemeRaw("Light");
         m_volumes->table.clear();
         m_volumes->volumes.clear();
+    }
+
+    // In German the map's centre names the home folder whole, the search field shows its
+    // whole placeholder, no figure reads in English form and no label is cut short.
+    void homeInGerman()
+    {
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        AppSettings::shared().setThemeRaw("Dark");
+        FixedLister script;
+        script.levels.insert(home(), everyCategory(home()));
+        DarudOrodViewModel vm(script.lister(), {demoHomeURL(), &demoDiskEntries});
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1100, 720));
+        QVERIFY2(root, qPrintable(qml.report()));
+        QMetaObject::invokeMethod(child(root, "scanButton"), "activated");
+        QTRY_COMPARE(vm.state(), DarudOrodViewModel::State::ready);
+        qml.settle(200);
+        QQuickItem *centre = qobject_cast<QQuickItem *>(child(root, "centreTitle"));
+        QCOMPARE(centre->property("text").toString(), QStringLiteral("Benutzerordner"));
+        QVERIFY(!centre->property("truncated").toBool());
+        QQuickItem *placeholder = qobject_cast<QQuickItem *>(child(root, "searchPlaceholder"));
+        QCOMPARE(placeholder->property("text").toString(), QStringLiteral("Diesen Ordner durchsuchen"));
+        QVERIFY(!placeholder->property("truncated").toBool());
+        // The entries' names are the fixture's own (one is "Empty"): only figures and labels count.
+        const QStringList found = GermanScreenCheck::englishNumbers(root, QStringLiteral("Darud Orod"))
+                                  + GermanScreenCheck::elidedLabels(root, QStringLiteral("Darud Orod"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        qml.screenshot(root, QStringLiteral("darud-orod-home-de-dark"));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     // Each state of the screen, light and dark, checked and saved as a picture.
