@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <dirent.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
@@ -35,12 +37,34 @@ const char *const steeringVariables[] = {
 };
 
 // The libraries an OpenGL context loads: the dispatchers, the vendors' GLX and EGL
-// libraries and Mesa's drivers.
-const QStringList libraryPatterns = {
-    QStringLiteral("libGL.so*"),        QStringLiteral("libGLX*.so*"),        QStringLiteral("libEGL*.so*"),
-    QStringLiteral("libGLdispatch.so*"), QStringLiteral("libgallium*.so*"),   QStringLiteral("libnvidia-glcore.so*"),
-    QStringLiteral("libnvidia-eglcore.so*"), QStringLiteral("libvulkan_*.so*"), QStringLiteral("*_dri.so*"),
-};
+// libraries, Mesa's drivers and NVIDIA's cores.
+bool isGraphicsLibrary(std::string_view name)
+{
+    if (name.find(".so") == std::string_view::npos)
+        return false;
+    for (std::string_view prefix : {"libGL.", "libGLX", "libEGL", "libGLdispatch.", "libgallium", "libnvidia-glcore.",
+                                    "libnvidia-eglcore.", "libvulkan_"}) {
+        if (name.substr(0, prefix.size()) == prefix)
+            return true;
+    }
+    return name.find("_dri.so") != std::string_view::npos;
+}
+
+// The graphics libraries of one folder, in name order (one pass over a large folder).
+QStringList graphicsLibraries(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (isGraphicsLibrary(entry->d_name))
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
 
 QByteArray firstLine(const QString &path)
 {
@@ -121,9 +145,10 @@ QByteArray RendererProbeCache::driverIdentity(const Sources &sources)
     // The libraries' files, with those of each folder's dri/ below it.
     for (const QString &folder : sources.libraryFolders) {
         for (const QString &sub : {folder, folder + QStringLiteral("/dri")}) {
-            const QDir dir(sub);
-            for (const QString &name : dir.entryList(libraryPatterns, QDir::Files | QDir::System, QDir::Name))
-                lines << "lib " + QFile::encodeName(dir.filePath(name)) + ' ' + fileFacts(dir.filePath(name));
+            for (const QString &name : graphicsLibraries(sub)) {
+                const QString path = sub + QLatin1Char('/') + name;
+                lines << "lib " + QFile::encodeName(path) + ' ' + fileFacts(path);
+            }
         }
     }
 
