@@ -67,6 +67,7 @@ struct Unit
 // per thread and search, never per file or per comparison: a buffer of this size taken
 // from the system and given back each time costs a fault per page and, with several
 // threads, the kernel's flushing of every thread's mappings.
+//
 // The buffer is mapped from the system directly and unmapped when the search ends, so
 // no allocator arena of a pool thread goes on holding it afterwards.
 struct Scratch
@@ -151,7 +152,8 @@ int openCandidate(const std::vector<char> &paths, const Candidate &c, Scratch &s
             scratch.folderFd = ::open(scratch.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
         if (scratch.folderFd >= 0) {
-            scratch.path = QByteArray(path + c.nameAt, c.pathLength - c.nameAt);
+            scratch.path.resize(c.pathLength - c.nameAt);
+            std::memcpy(scratch.path.data(), path + c.nameAt, size_t(c.pathLength - c.nameAt));
             fd = ::openat(scratch.folderFd, scratch.path.constData(), flags);
         }
     } else {
