@@ -1,6 +1,13 @@
 // The duplicate and similar-image finders over a generated tree.
 //
 //   build/bench/bench_duplicates [folder] [--files N] [--runs R] [--images N] [--exact-only] [--cold]
+//                                [--tree large|mixed|small]
+//
+// --tree mixed and --tree small search trees like a home's instead (BenchTree.h, no
+// size floor: every file of at least one byte is a candidate, as jdupes takes them):
+// mixed sizes, ~110 KB on average (--files 20000 makes ~2.2 GB), or files of 1 byte to
+// 8 KB; both with copies, same-size decoys that differ in the middle or the last byte
+// and hard links. The rest of this text is about the default, --tree large.
 //
 // Generates once (kept between runs) under $TMPDIR/brinmoor-bench-dups, or the folder
 // given, a tree without hidden entries or packages of about N files (2000 by default)
@@ -23,6 +30,7 @@
 // dropped from the page cache (theirs only). Unless --exact-only, it also prints the SHA-256 throughput on one 1 GB file
 // beside sha256sum, and times the similar-image search of N JPEGs (2000 by default)
 // beside findimagedupes (time only: its fingerprint differs).
+#include "BenchTree.h"
 #include "engine/FileDigest.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "modules/diskspace/duplicates/SimilarFileFinder.h"
@@ -89,7 +97,7 @@ void writeFile(const QString &path, qint64 size, quint32 seed, char head = 0, ch
     ::close(fd);
 }
 
-void generate(const QString &root, int files)
+void generateLarge(const QString &root, int files)
 {
     QDir().mkpath(root);
     quint32 seed = 7;
@@ -350,6 +358,7 @@ int main(int argc, char *argv[])
     int images = 2000;
     bool exactOnly = false;
     bool cold = false;
+    QString treeKind = QStringLiteral("large");
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--files" && i + 1 < args.size())
@@ -362,14 +371,27 @@ int main(int argc, char *argv[])
             exactOnly = true;
         else if (args[i] == "--cold")
             cold = true;
+        else if (args[i] == "--tree" && i + 1 < args.size())
+            treeKind = args[++i];
         else if (!args[i].startsWith("--"))
             root = args[i];
     }
-    const QString tree = root + "/tree";
+    const QString tree = treeKind == "large" ? root + "/tree" : QStringLiteral("%1/%2-%3").arg(root, treeKind).arg(files);
     const QString pictures = root + "/pictures";
-    if (!QFileInfo::exists(tree)) {
+    if (treeKind != "large" && treeKind != "mixed" && treeKind != "small") {
+        std::printf("--tree takes large, mixed or small\n");
+        return 2;
+    }
+    // The large tree has a floor of 1 MB; the home-like ones take every non-empty file.
+    const qint64 minSize = treeKind == "large" ? 1'000'000 : 1;
+    if (!QFileInfo::exists(tree + (treeKind == "large" ? QString() : QStringLiteral("/.generated")))) {
         std::printf("generating %d files under %s…\n", files, qPrintable(tree));
-        generate(tree, files);
+        if (treeKind == "mixed")
+            generateMixed(tree, files);
+        else if (treeKind == "small")
+            generateSmall(tree, files);
+        else
+            generateLarge(tree, files);
     }
     if (!exactOnly && !QFileInfo::exists(pictures)) {
         std::printf("generating %d JPEGs under %s…\n", images, qPrintable(pictures));
@@ -387,8 +409,8 @@ int main(int argc, char *argv[])
     }
     const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_duplicates_child");
     const QString ourOutput = scratch.filePath("ours.txt");
-    const Usage one = measure(runs, child, {tree, "1"}, scratch.path(), ourOutput, true);
-    const Usage many = measure(runs, child, {tree, "0"}, scratch.path(), {}, true);
+    const Usage one = measure(runs, child, {tree, "1", QString::number(minSize)}, scratch.path(), ourOutput, true);
+    const Usage many = measure(runs, child, {tree, "0", QString::number(minSize)}, scratch.path(), {}, true);
     QFile ourFile(ourOutput);
     const GroupSet mine = ourFile.open(QIODevice::ReadOnly) ? toolGroups(ourFile.readAll()) : GroupSet();
     std::printf("\nexact duplicates in %s: %lld groups (medians of %d %s runs, whole process)\n",
@@ -403,10 +425,14 @@ int main(int argc, char *argv[])
         QStringList args;
         bool compare;
     };
+    const QString floor = QString::number(minSize);
+    QStringList jdupes{"-r", "-q", "-H", "-A"};
+    if (minSize > 1)
+        jdupes << "-X" << "size+=:" + floor;
     const QList<Tool> tools{
-        {"jdupes", {"-r", "-q", "-H", "-A", "-X", "size+=:1000000", tree}, true},
-        {"rdfind", {"-minsize", "1000000", "-removeidentinode", "false", "-dryrun", "true", tree}, false},
-        {"fdupes", {"-r", "-q", "-H", "-A", "-G", "1000000", tree}, false},
+        {"jdupes", jdupes << tree, true},
+        {"rdfind", {"-minsize", floor, "-removeidentinode", "false", "-dryrun", "true", tree}, false},
+        {"fdupes", {"-r", "-q", "-H", "-A", "-G", floor, tree}, false},
     };
     QStringList ratios;
     for (const Tool &tool : tools) {

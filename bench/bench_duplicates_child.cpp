@@ -1,9 +1,9 @@
 // The process the duplicates benchmark measures (bench_duplicates runs it):
 //
-//   build/bench/bench_duplicates_child TREE THREADS [START-FILE]
+//   build/bench/bench_duplicates_child TREE THREADS MIN-SIZE [START-FILE]
 //
-// findDuplicates on TREE without a file cap on THREADS threads (0: the finder's
-// default), its groups printed as jdupes prints them (paths one a line, groups apart by
+// findDuplicates on TREE for files of at least MIN-SIZE bytes without a file cap on
+// THREADS threads (0: the finder's default), its groups printed as jdupes prints them (paths one a line, groups apart by
 // an empty line). It links the finder's library and Qt Core only, and makes no
 // application object, so its peak memory is that of a process that looks for
 // duplicates and does nothing else. With START-FILE, writes there the resident set in
@@ -13,6 +13,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,21 +45,21 @@ long residentKiB()
 int main(int argc, char *argv[])
 {
     const long startKiB = residentKiB();
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s TREE THREADS [START-FILE]\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s TREE THREADS MIN-SIZE [START-FILE]\n", argv[0]);
         return 2;
     }
     DuplicateSearchOptions options;
     options.threads = std::atoi(argv[2]);
     const QList<DuplicateGroup> groups =
-        findDuplicates(QFile::decodeName(argv[1]), 1'000'000, std::numeric_limits<qint64>::max(), options);
+        findDuplicates(QFile::decodeName(argv[1]), std::max(1LL, std::atoll(argv[3])), std::numeric_limits<qint64>::max(), options);
     for (const DuplicateGroup &g : groups) {
         for (const DuplicateFile &f : g.files)
             std::printf("%s\n", (f.hasTextPath() ? QFile::encodeName(f.path) : f.rawPath).constData());
         std::printf("\n");
     }
-    if (argc == 4) {
-        if (std::FILE *out = std::fopen(argv[3], "we")) {
+    if (argc == 5) {
+        if (std::FILE *out = std::fopen(argv[4], "we")) {
             std::fprintf(out, "%ld\n", startKiB);
             std::fclose(out);
         }

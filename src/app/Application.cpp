@@ -27,8 +27,9 @@ int runBrinmoor(int argc, char *argv[])
     DisplayPlatformChoice::applyAtStart();
     // An OpenGL that rasterizes on the processor is slower than Qt Quick's own software
     // scene graph. The probe forks while the program has one thread, before the
-    // application object, and is answered before the first Qt Quick window.
-    const std::unique_ptr<SceneGraphChoice::ChildProbe> rendererProbe = SceneGraphChoice::startProbe(argc, argv);
+    // application object, and is answered before the first Qt Quick window; its answer
+    // is remembered per driver, so later starts skip it.
+    const std::unique_ptr<SceneGraphChoice::StartProbe> rendererProbe = SceneGraphChoice::startProbe(argc, argv);
     QApplication app(argc, argv);
     // One copy per session: a later start hands its command line to the first and ends.
     SingleInstance instance;

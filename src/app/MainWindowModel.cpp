@@ -8,6 +8,7 @@
 #include "assistant/AssistantViewModel.h"
 #include "navigation/AppRouter.h"
 #include "navigation/ViewModelRegistry.h"
+#include "platform/MemoryRelease.h"
 
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"
@@ -68,6 +69,8 @@ void MainWindowModel::setSelection(Module module)
     if (m_selection != module) {
         m_selection = module;
         Q_EMIT selectionChanged();
+        // The screen left has let go of what it showed: give it back to the system.
+        MemoryRelease::soon();
         if (module == Module::assistant)
             playDemoQuestion();
     }

@@ -185,20 +185,63 @@ QString SceneGraphChoice::describe(const Decision &decision)
     return QStringLiteral("scene graph: %1 (%2)").arg(decision.name, decision.reason);
 }
 
-std::unique_ptr<SceneGraphChoice::ChildProbe> SceneGraphChoice::startProbe(int argc, char *argv[])
+SceneGraphChoice::Decision SceneGraphChoice::decideRemembered(const QProcessEnvironment &environment,
+                                                              RendererProbeCache &cache, const QByteArray &driver,
+                                                              const std::function<ProbeAnswer()> &probe)
+{
+    bool remembered = false;
+    bool answered = false;
+    Decision decision = decide(environment, [&]() -> std::optional<QString> {
+        if (const std::optional<RendererProbeCache::Answer> known = cache.answerFor(driver)) {
+            remembered = true;
+            return *known;
+        }
+        const ProbeAnswer answer = probe ? probe() : ProbeAnswer();
+        if (!answer)
+            return std::nullopt;
+        answered = true;
+        cache.remember(driver, *answer);
+        return *answer;
+    });
+    if (remembered)
+        decision.reason += QStringLiteral(", remembered for this driver");
+    else if (!answered && !environmentDecides(environment))
+        decision.reason = QStringLiteral("the OpenGL probe gave no answer");
+    return decision;
+}
+
+SceneGraphChoice::StartProbe::StartProbe(int argc, char *argv[])
+    : cache(RendererProbeCache::defaultFile())
+    , driver(RendererProbeCache::driverIdentity(RendererProbeCache::systemSources()))
+{
+    if (!cache.answerFor(driver))
+        child = std::make_unique<ChildProbe>(argc, argv);
+}
+
+std::unique_ptr<SceneGraphChoice::StartProbe> SceneGraphChoice::startProbe(int argc, char *argv[])
 {
     if (environmentDecides(QProcessEnvironment::systemEnvironment()))
         return nullptr;
-    return std::make_unique<ChildProbe>(argc, argv);
+    return std::make_unique<StartProbe>(argc, argv);
 }
 
-SceneGraphChoice::Decision SceneGraphChoice::applyAtStart(ChildProbe *probe)
+SceneGraphChoice::Decision SceneGraphChoice::applyAtStart(StartProbe *probe)
 {
-    Decision decision = decide(QProcessEnvironment::systemEnvironment(), [probe] {
-        return probe ? probe->collect() : std::nullopt;
-    });
-    if (decision.backend == Backend::Software && probe && !probe->answered())
-        decision.reason = QStringLiteral("the OpenGL probe gave no answer");
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    Decision decision;
+    if (!probe) {
+        decision = decide(environment, {});
+    } else {
+        ChildProbe *child = probe->child.get();
+        decision = decideRemembered(environment, probe->cache, probe->driver, [child]() -> ProbeAnswer {
+            if (!child)
+                return std::nullopt;
+            const std::optional<QString> renderer = child->collect();
+            if (!child->answered())
+                return std::nullopt;
+            return ProbeAnswer(renderer);
+        });
+    }
     if (decision.backend == Backend::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     qInfo("%s", qPrintable(describe(decision)));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/RendererProbeCache.h"
+
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -70,11 +73,32 @@ public:
         int m_fd = -1;
     };
 
+    // What a probe that may fail says: no value when it gave no answer at all; else
+    // the renderer's name, or no name when no OpenGL context could be made.
+    using ProbeAnswer = std::optional<RendererProbeCache::Answer>;
+
+    // Decides as decide() does, with the renderer `cache` remembers for `driver` (a
+    // driverIdentity()); only when it remembers none is `probe` asked, and an answer it
+    // gives is remembered. No answer at all gives the software scene graph and is not
+    // remembered, so the next start asks again.
+    static Decision decideRemembered(const QProcessEnvironment &environment, RendererProbeCache &cache,
+                                     const QByteArray &driver, const std::function<ProbeAnswer()> &probe);
+
+    // The probe as the program starts it: the driver's identity and the cache are read
+    // first, and the child is forked only when the cache has no answer for this driver.
+    struct StartProbe
+    {
+        StartProbe(int argc, char *argv[]);
+        RendererProbeCache cache;
+        QByteArray driver;
+        std::unique_ptr<ChildProbe> child; // none when the answer is remembered
+    };
+
     // At start, two steps. Before the application object: starts the probe, unless the
-    // environment decides. After it, before the first Qt Quick window: decides, applies
-    // the decision and logs it in one line.
-    static std::unique_ptr<ChildProbe> startProbe(int argc, char *argv[]);
-    static Decision applyAtStart(ChildProbe *probe);
+    // environment decides (no StartProbe then). After it, before the first Qt Quick
+    // window: decides, applies the decision and logs it in one line.
+    static std::unique_ptr<StartProbe> startProbe(int argc, char *argv[]);
+    static Decision applyAtStart(StartProbe *probe);
 
     // The log line for a decision.
     static QString describe(const Decision &decision);

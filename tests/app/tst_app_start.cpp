@@ -1,6 +1,7 @@
 #include "QmlHarness.h"
 #include "TestMain.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QQuickItem>
@@ -34,10 +35,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("line");
         QTest::newRow("set in the environment") << "software" << "^scene graph: software \\(QT_QUICK_BACKEND is set\\)$";
+        // (An earlier start in the same cache folder may have left the answer there.)
         QTest::newRow("probed") << ""
-                                << "^scene graph: (software \\(no OpenGL context could be made\\)|"
-                                   "software \\(OpenGL renderer \".+\" draws on the processor\\)|"
-                                   "opengl \\(OpenGL renderer \".+\"\\))$";
+                                << "^scene graph: (software \\(no OpenGL context could be made(, remembered for this driver)?\\)|"
+                                   "software \\(OpenGL renderer \".+\" draws on the processor(, remembered for this driver)?\\)|"
+                                   "opengl \\(OpenGL renderer \".+\"(, remembered for this driver)?\\))$";
     }
     void startNamesItsSceneGraph()
     {
@@ -66,6 +68,37 @@ private Q_SLOTS:
                 named << QString::fromUtf8(entry);
         QCOMPARE(named.size(), 1);
         QVERIFY2(QRegularExpression(line).match(named.first()).hasMatch(), qPrintable(named.first()));
+    }
+
+    // The renderer probe's answer is kept in the cache folder: the next start with the
+    // same driver takes it from there and says so, choosing the same scene graph.
+    void secondStartRemembersTheRenderer()
+    {
+        auto start = [](const QString &cache) -> QString {
+            QProcess program;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            for (const char *name : {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QMLSCENE_DEVICE", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+                env.remove(QString::fromLatin1(name));
+            env.insert("BRINMOOR_QUIT_AFTER_MS", "300");
+            env.insert("HOME", TestSandbox::current()->path("program-home-remembered"));
+            env.insert("XDG_CACHE_HOME", cache);
+            program.setProcessEnvironment(env);
+            program.start(QStringLiteral(BRINMOOR_BINARY), {});
+            if (!program.waitForFinished(30000) || program.exitCode() != 0)
+                return {};
+            for (const QByteArray &entry : program.readAllStandardError().split('\n'))
+                if (entry.startsWith("scene graph: "))
+                    return QString::fromUtf8(entry);
+            return {};
+        };
+        const QString cache = TestSandbox::current()->path("program-cache-remembered");
+        const QString first = start(cache);
+        QVERIFY2(!first.isEmpty() && !first.contains(QStringLiteral("remembered")), qPrintable(first));
+        QVERIFY(QFile::exists(cache + QStringLiteral("/Brinmoor/renderer-probe.json")));
+        const QString second = start(cache);
+        // The same choice and reason, now from the cache.
+        QCOMPARE(second, first.chopped(1) + QStringLiteral(", remembered for this driver)"));
     }
 
     // The harness finds the program's module, renders offscreen and reports QML faults.

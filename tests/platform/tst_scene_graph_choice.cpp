@@ -2,9 +2,71 @@
 
 #include "platform/SceneGraphChoice.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(SceneGraphChoice::Backend)
+
+namespace {
+
+const QString llvmpipe = QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)");
+const QString radeon = QStringLiteral("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)");
+
+// A probe that answers from a script and counts how often it was asked.
+struct ScriptedProbe
+{
+    SceneGraphChoice::ProbeAnswer answer;
+    int asked = 0;
+    std::function<SceneGraphChoice::ProbeAnswer()> fn()
+    {
+        return [this] {
+            ++asked;
+            return answer;
+        };
+    }
+};
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// A machine as driverIdentity() reads it: one card with its driver, a library folder
+// with Mesa's GLX library and one driver below dri/.
+RendererProbeCache::Sources fixtureMachine(const QString &root)
+{
+    writeText(root + "/sys/devices/pci0/0000:03:00.0/vendor", "0x1002\n");
+    writeText(root + "/sys/devices/pci0/0000:03:00.0/device", "0x73ff\n");
+    QDir().mkpath(root + "/sys/bus/pci/drivers/amdgpu");
+    QDir().mkpath(root + "/sys/class/drm/card0");
+    QDir().mkpath(root + "/sys/class/drm/card0-DP-1");
+    ::symlink(QFile::encodeName(root + "/sys/devices/pci0/0000:03:00.0").constData(),
+              QFile::encodeName(root + "/sys/class/drm/card0/device").constData());
+    ::symlink(QFile::encodeName(root + "/sys/bus/pci/drivers/amdgpu").constData(),
+              QFile::encodeName(root + "/sys/devices/pci0/0000:03:00.0/driver").constData());
+    writeText(root + "/lib/libGLX_mesa.so.0", "mesa 23.2");
+    writeText(root + "/lib/dri/radeonsi_dri.so", "radeonsi 23.2");
+    writeText(root + "/lib/libpng16.so.16", "png");
+    RendererProbeCache::Sources s;
+    s.sysRoot = root + "/sys";
+    s.procRoot = root + "/proc";
+    s.libraryFolders = {root + "/lib"};
+    s.kernelRelease = QStringLiteral("6.1.0-13-amd64");
+    s.environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    s.environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/someone"));
+    return s;
+}
+
+} // namespace
 
 class TestSceneGraphChoice : public QObject
 {
@@ -98,6 +160,154 @@ private Q_SLOTS:
                  QStringLiteral("scene graph: opengl (QSG_RHI_BACKEND is set)"));
         QCOMPARE(SceneGraphChoice::describe(SceneGraphChoice::decide(QProcessEnvironment(), [] { return std::optional<QString>(); })),
                  QStringLiteral("scene graph: software (no OpenGL context could be made)"));
+    }
+
+    // Only the first start on a driver asks the probe; a second driver is asked once too,
+    // and the first driver's answer is still known afterwards.
+    void probeAnswerRememberedPerDriver()
+    {
+        QTemporaryDir folder;
+        RendererProbeCache cache(folder.filePath(QStringLiteral("cache/Brinmoor/renderer-probe.json")));
+        ScriptedProbe onLaptop{SceneGraphChoice::ProbeAnswer(llvmpipe)};
+        ScriptedProbe onDesktop{SceneGraphChoice::ProbeAnswer(radeon)};
+        const QProcessEnvironment env;
+
+        auto first = SceneGraphChoice::decideRemembered(env, cache, "driver A", onLaptop.fn());
+        QCOMPARE(first.backend, SceneGraphChoice::Backend::Software);
+        QCOMPARE(onLaptop.asked, 1);
+
+        // A new cache object, as the next start makes: only the file carries the answer.
+        RendererProbeCache nextStart(folder.filePath(QStringLiteral("cache/Brinmoor/renderer-probe.json")));
+        auto second = SceneGraphChoice::decideRemembered(env, nextStart, "driver A", onLaptop.fn());
+        QCOMPARE(onLaptop.asked, 1);
+        QCOMPARE(second.backend, SceneGraphChoice::Backend::Software);
+        QVERIFY2(second.reason.contains(llvmpipe) && second.reason.contains(QStringLiteral("remembered")),
+                 qPrintable(second.reason));
+
+        auto other = SceneGraphChoice::decideRemembered(env, nextStart, "driver B", onDesktop.fn());
+        QCOMPARE(other.backend, SceneGraphChoice::Backend::QtDefault);
+        QCOMPARE(onDesktop.asked, 1);
+        SceneGraphChoice::decideRemembered(env, nextStart, "driver B", onDesktop.fn());
+        SceneGraphChoice::decideRemembered(env, nextStart, "driver A", onLaptop.fn());
+        QCOMPARE(onDesktop.asked, 1);
+        QCOMPARE(onLaptop.asked, 1);
+
+        // A scene graph the user names leaves both the cache and the probe alone.
+        QProcessEnvironment forced;
+        forced.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        ScriptedProbe unused{SceneGraphChoice::ProbeAnswer(radeon)};
+        RendererProbeCache untouched(folder.filePath(QStringLiteral("forced.json")));
+        QCOMPARE(SceneGraphChoice::decideRemembered(forced, untouched, "driver C", unused.fn()).name, QStringLiteral("software"));
+        QCOMPARE(unused.asked, 0);
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("forced.json"))));
+    }
+
+    // "No OpenGL context" is an answer and is remembered; a probe that gave no answer at
+    // all (killed, timed out) gives the software scene graph now and is asked again.
+    void onlyRealAnswersRemembered()
+    {
+        QTemporaryDir folder;
+        RendererProbeCache cache(folder.filePath(QStringLiteral("renderer-probe.json")));
+        ScriptedProbe silent{SceneGraphChoice::ProbeAnswer()};
+        auto d = SceneGraphChoice::decideRemembered(QProcessEnvironment(), cache, "driver", silent.fn());
+        QCOMPARE(d.backend, SceneGraphChoice::Backend::Software);
+        QCOMPARE(d.reason, QStringLiteral("the OpenGL probe gave no answer"));
+        SceneGraphChoice::decideRemembered(QProcessEnvironment(), cache, "driver", silent.fn());
+        QCOMPARE(silent.asked, 2);
+
+        ScriptedProbe noContext{SceneGraphChoice::ProbeAnswer(RendererProbeCache::Answer())};
+        SceneGraphChoice::decideRemembered(QProcessEnvironment(), cache, "driver", noContext.fn());
+        d = SceneGraphChoice::decideRemembered(QProcessEnvironment(), cache, "driver", noContext.fn());
+        QCOMPARE(noContext.asked, 1);
+        QCOMPARE(d.backend, SceneGraphChoice::Backend::Software);
+        QVERIFY2(d.reason.startsWith(QStringLiteral("no OpenGL context")), qPrintable(d.reason));
+    }
+
+    // A file the cache cannot trust is ignored (the probe is asked) and written anew, so
+    // that the start after it is answered from the cache.
+    void untrustedCacheFileIgnoredAndRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("\x00\xff{{ garbage");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("another program's") << QByteArray(R"({"program":"Other","layout":1,"answers":[]})");
+        QTest::newRow("another layout") << QByteArray(R"({"program":"Brinmoor","layout":7,"answers":[]})");
+        QTest::newRow("answers not a list") << QByteArray(R"({"program":"Brinmoor","layout":1,"answers":"x"})");
+        // An entry for this very driver whose answer has the wrong types.
+        QTest::newRow("entry of wrong types")
+            << QByteArray(R"({"program":"Brinmoor","layout":1,"answers":[{"driver":")")
+                   + QCryptographicHash::hash("driver A", QCryptographicHash::Sha256).toHex()
+                   + QByteArray(R"(","context":"yes","renderer":5}]})");
+    }
+
+    void untrustedCacheFileIgnoredAndRewritten()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("renderer-probe.json"));
+        writeText(file, content);
+        RendererProbeCache cache(file);
+        QVERIFY(!cache.answerFor("driver A"));
+        ScriptedProbe probe{SceneGraphChoice::ProbeAnswer(radeon)};
+        QCOMPARE(SceneGraphChoice::decideRemembered(QProcessEnvironment(), cache, "driver A", probe.fn()).name,
+                 QStringLiteral("opengl"));
+        QCOMPARE(probe.asked, 1);
+        const std::optional<RendererProbeCache::Answer> known = RendererProbeCache(file).answerFor("driver A");
+        QVERIFY(known && *known == radeon);
+    }
+
+    // The driver's identity follows what changes the driver and nothing else.
+    void driverIdentityFollowsDriverChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("newDriver");
+        QTest::newRow("nothing") << "nothing" << false;
+        QTest::newRow("GLX library replaced") << "glx" << true;
+        QTest::newRow("Mesa driver replaced") << "dri" << true;
+        QTest::newRow("kernel module version") << "module" << true;
+        QTest::newRow("second card") << "card" << true;
+        QTest::newRow("nvidia version") << "nvidia" << true;
+        QTest::newRow("other display") << "display" << true;
+        QTest::newRow("software rendering forced") << "software" << true;
+        QTest::newRow("new kernel") << "kernel" << true;
+        QTest::newRow("connector added") << "connector" << false;
+        QTest::newRow("unrelated library") << "png" << false;
+        QTest::newRow("unrelated variable") << "home" << false;
+    }
+
+    void driverIdentityFollowsDriverChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, newDriver);
+        QTemporaryDir folder;
+        const QString root = folder.path();
+        RendererProbeCache::Sources sources = fixtureMachine(root);
+        const QByteArray before = RendererProbeCache::driverIdentity(sources);
+        QVERIFY(before.contains("driver=amdgpu vendor=0x1002 device=0x73ff"));
+
+        if (change == "glx")
+            writeText(root + "/lib/libGLX_mesa.so.0", "mesa 24.0.1");
+        else if (change == "dri")
+            writeText(root + "/lib/dri/radeonsi_dri.so", "radeonsi 24.0.1");
+        else if (change == "module")
+            writeText(root + "/sys/module/amdgpu/version", "6.2\n");
+        else if (change == "card")
+            QDir().mkpath(root + "/sys/class/drm/renderD128");
+        else if (change == "nvidia")
+            writeText(root + "/proc/driver/nvidia/version", "NVRM version: NVIDIA UNIX x86_64 Kernel Module  535.129.03\n");
+        else if (change == "display")
+            sources.environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        else if (change == "software")
+            sources.environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        else if (change == "kernel")
+            sources.kernelRelease = QStringLiteral("6.5.0-1-amd64");
+        else if (change == "connector")
+            QDir().mkpath(root + "/sys/class/drm/card0-HDMI-A-1");
+        else if (change == "png")
+            writeText(root + "/lib/libpng16.so.16", "png, a newer one");
+        else if (change == "home")
+            sources.environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/other"));
+        QCOMPARE(RendererProbeCache::driverIdentity(sources) != before, newDriver);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "modules/smartscan/SmartScanCleanRun.h"
 #include "modules/smartscan/SmartScanGrouping.h"
 #include "modules/smartscan/SmartScanListModel.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Folders.h"
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"
@@ -319,6 +320,7 @@ void SmartScanViewModel::scan()
         setItems(done.resultCount() > 0 ? done.result() : QList<ScanItem>());
         setSelectedItemIDs({});
         setState(State::ready);
+        MemoryRelease::soon(); // what the scanners' walks used is free now
     });
 }
 

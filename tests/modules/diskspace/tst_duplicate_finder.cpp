@@ -8,6 +8,7 @@
 #include "engine/ScanExclusions.h"
 #include "modules/diskspace/duplicates/DuplicateFinder.h"
 #include "platform/Folders.h"
+#include "platform/MemoryRelease.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -17,7 +18,12 @@
 #include <QTest>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <fcntl.h>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,6 +388,63 @@ private Q_SLOTS:
         const auto b = shape(findDuplicates(tree.root(), 1'000'000, 3000, many), tree.root());
         QCOMPARE(a.size(), 8);
         QCOMPARE(b, a);
+    }
+
+    // Each worker index names one thread for all its tasks (the finder keeps a thread's
+    // reading buffers under it): indices stay below the thread count, every task runs
+    // once, and no index is on two threads.
+    void workersKeepTheirIndex()
+    {
+        constexpr int threads = 4;
+        constexpr qsizetype tasks = 2000;
+        std::vector<std::atomic<int>> runs(tasks);
+        std::array<std::atomic<std::thread::id>, threads> owner{};
+        std::atomic<bool> outOfRange{false};
+        std::atomic<bool> shared{false};
+        DuplicateSearch::runOnWorkers(tasks, threads, [&](qsizetype i, int worker) {
+            if (worker < 0 || worker >= threads) {
+                outOfRange = true;
+                return;
+            }
+            std::thread::id none;
+            const std::thread::id self = std::this_thread::get_id();
+            if (!owner[size_t(worker)].compare_exchange_strong(none, self) && none != self)
+                shared = true;
+            ++runs[size_t(i)];
+        });
+        QVERIFY(!outOfRange);
+        QVERIFY(!shared);
+        QVERIFY(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int> &n) { return n == 1; }));
+    }
+
+    // Searches one after another keep nothing: no file stays open (a reading thread's
+    // folder included) and, once the allocator's free memory went back, the resident set
+    // does not grow with the number of searches (a generous bound: far below what
+    // keeping each search's reading buffers would add).
+    void repeatedSearchesKeepNothing()
+    {
+        FixtureTree tree;
+        for (int i = 0; i < 24; ++i)
+            tree.file(QStringLiteral("d%1/f%2.bin").arg(i % 3).arg(i), content(300'000 + (i % 6), char(i % 12)));
+        DuplicateSearchOptions options;
+        options.threads = 4;
+        auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+        auto residentKiB = [] {
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            return statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+        };
+        const auto expected = shape(findDuplicates(tree.root(), 1, 3000, options), tree.root());
+        QCOMPARE(expected.size(), 12);
+        for (int run = 0; run < 4; ++run)
+            findDuplicates(tree.root(), 1, 3000, options);
+        MemoryRelease::now();
+        const qsizetype filesBefore = openFiles();
+        const qint64 before = residentKiB();
+        for (int run = 0; run < 40; ++run)
+            QCOMPARE(shape(findDuplicates(tree.root(), 1, 3000, options), tree.root()), expected);
+        MemoryRelease::now();
+        QCOMPARE(openFiles(), filesBefore);
+        QVERIFY2(residentKiB() - before < 8 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(residentKiB() - before)));
     }
 
     // The walk shows where it is on the scanning screens (through the activity store).

@@ -45,6 +45,7 @@ struct Candidate
 {
     qsizetype pathOffset = 0;
     qsizetype pathLength = 0;
+    qsizetype nameAt = 0; // where the name begins in the path (after the folder's slash)
     qint64 size = 0;
     qint64 modifiedMs = 0;
     dev_t device = 0;
@@ -61,34 +62,55 @@ struct Unit
     XXH128_hash_t content{}; // full-content hash, only for large sets of look-alikes
 };
 
-// A reading buffer taken from the system and given back whole when it goes: the
-// allocator would keep a buffer of this size in the arena of the thread that freed it,
-// so every thread of a pool would go on holding one after its work.
-class ReadBuffer
+// What one reading thread uses for the whole search: its buffer (the largest a
+// comparison asks for), a hash state, and the small tables of a comparison. Taken once
+// per thread and search, never per file or per comparison: a buffer of this size taken
+// from the system and given back each time costs a fault per page and, with several
+// threads, the kernel's flushing of every thread's mappings.
+//
+// The buffer is mapped from the system directly and unmapped when the search ends, so
+// no allocator arena of a pool thread goes on holding it afterwards.
+struct Scratch
 {
-public:
-    explicit ReadBuffer(qint64 bytes)
-        : m_bytes(size_t(bytes))
-    {
-        void *p = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED)
-            m_data = static_cast<char *>(p);
-        else
-            m_fallback.resize(m_bytes);
-    }
-    ~ReadBuffer()
-    {
-        if (m_data)
-            ::munmap(m_data, m_bytes);
-    }
-    ReadBuffer(const ReadBuffer &) = delete;
-    ReadBuffer &operator=(const ReadBuffer &) = delete;
+    XXH3_state_t *state = nullptr;
+    std::vector<int> fds;
+    std::vector<int> next;
+    QByteArray path;
+    // The folder last opened for reading its files by name, when files are read in walk
+    // order: one path lookup per folder instead of one per file.
+    QByteArray folder;
+    int folderFd = -1;
 
-    char *data() { return m_data ? m_data : m_fallback.data(); }
+    Scratch() = default;
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch()
+    {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        XXH3_freeState(state);
+        if (m_mapped)
+            ::munmap(m_mapped, size_t(compareBufferBytes));
+    }
+
+    // At most compareBufferBytes: every read of the search fits in it.
+    char *bufferOf(qint64 bytes)
+    {
+        Q_ASSERT(bytes <= compareBufferBytes);
+        Q_UNUSED(bytes);
+        if (!m_mapped && m_fallback.empty()) {
+            void *p = ::mmap(nullptr, size_t(compareBufferBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
+            if (p != MAP_FAILED)
+                m_mapped = static_cast<char *>(p);
+            else
+                m_fallback.resize(size_t(compareBufferBytes));
+        }
+        return m_mapped ? m_mapped : m_fallback.data();
+    }
 
 private:
-    size_t m_bytes;
-    char *m_data = nullptr;
+    char *m_mapped = nullptr;
     std::vector<char> m_fallback;
 };
 
@@ -114,18 +136,45 @@ bool readAt(int fd, char *into, qint64 want, qint64 offset, qint64 *got)
 }
 
 // Opens a candidate for reading when it is still the regular file of the walk's size.
-int openCandidate(const QByteArray &path, const Candidate &c)
+// `inFolder`: by its name in its folder, which stays open for the next file of the same
+// folder (for files read in walk order); else by its whole path.
+int openCandidate(const std::vector<char> &paths, const Candidate &c, Scratch &scratch, bool inFolder = false)
 {
-    const int fd = DuplicateSearch::openWalkedFile(path, c.device, c.inode);
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const char *const path = paths.data() + c.pathOffset;
+    int fd = -1;
+    if (inFolder && c.nameAt > 0) {
+        if (scratch.folderFd < 0 || scratch.folder.size() != c.nameAt
+            || std::memcmp(scratch.folder.constData(), path, size_t(c.nameAt)) != 0) {
+            if (scratch.folderFd >= 0)
+                ::close(scratch.folderFd);
+            scratch.folder = QByteArray(path, c.nameAt);
+            scratch.folderFd = ::open(scratch.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (scratch.folderFd >= 0) {
+            scratch.path.resize(c.pathLength - c.nameAt);
+            std::memcpy(scratch.path.data(), path + c.nameAt, size_t(c.pathLength - c.nameAt));
+            fd = ::openat(scratch.folderFd, scratch.path.constData(), flags);
+        }
+    } else {
+        // The path's bytes, ended by a zero, in a buffer the thread keeps.
+        scratch.path.resize(c.pathLength);
+        std::memcpy(scratch.path.data(), path, size_t(c.pathLength));
+        fd = ::open(scratch.path.constData(), flags);
+    }
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || qint64(st.st_size) != c.size) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != c.device || st.st_ino != c.inode
+        || qint64(st.st_size) != c.size) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
+
+// Reading ahead is worth its call only for files larger than the kernel's own window.
+constexpr qint64 adviseFromBytes = 512 * 1024;
 
 // The digest of a file's first and last blocks (of all of it when it is that small).
 bool readEdges(int fd, qint64 size, XXH128_hash_t *digest)
@@ -147,30 +196,25 @@ bool readEdges(int fd, qint64 size, XXH128_hash_t *digest)
 }
 
 // The full-content hash of a file, read as a stream.
-bool readContentHash(int fd, qint64 size, XXH128_hash_t *digest)
+bool readContentHash(int fd, qint64 size, XXH128_hash_t *digest, Scratch &scratch)
 {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    XXH3_state_t *state = XXH3_createState();
-    if (!state)
+    if (size >= adviseFromBytes)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!scratch.state && !(scratch.state = XXH3_createState()))
         return false;
+    XXH3_state_t *state = scratch.state;
     XXH3_128bits_reset(state);
-    ReadBuffer buffer(hashChunkBytes);
-    qint64 offset = 0;
-    bool ok = true;
-    while (offset < size) {
+    char *buffer = scratch.bufferOf(hashChunkBytes);
+    for (qint64 offset = 0; offset < size;) {
         qint64 got = 0;
         const qint64 want = std::min(hashChunkBytes, size - offset);
-        if (!readAt(fd, buffer.data(), want, offset, &got) || got != want) {
-            ok = false;
-            break;
-        }
-        XXH3_128bits_update(state, buffer.data(), size_t(got));
+        if (!readAt(fd, buffer, want, offset, &got) || got != want)
+            return false;
+        XXH3_128bits_update(state, buffer, size_t(got));
         offset += got;
     }
-    if (ok)
-        *digest = XXH3_128bits_digest(state);
-    XXH3_freeState(state);
-    return ok;
+    *digest = XXH3_128bits_digest(state);
+    return true;
 }
 
 // Files of one size compared byte for byte, side by side (at most sideBySideLimit).
@@ -196,19 +240,20 @@ struct Part
 // Compares the files of a comparison over one part, refining which files are alike
 // chunk by chunk; stops early once every readable file stands alone.
 void comparePart(const Part &part, const std::vector<Unit> &units, const std::vector<qsizetype> &order,
-                 const std::vector<Candidate> &candidates, const std::vector<char> &paths)
+                 const std::vector<Candidate> &candidates, const std::vector<char> &paths, Scratch &scratch)
 {
     Comparison &cmp = *part.comparison;
     const int n = int(cmp.units.size());
     std::vector<int> &label = cmp.labels[size_t(part.index)];
     label.assign(size_t(n), 0);
-    std::vector<int> fds(size_t(n), -1);
+    std::vector<int> &fds = scratch.fds;
+    fds.assign(size_t(n), -1);
     for (int i = 0; i < n; ++i) {
         const Candidate &c = candidates[size_t(order[size_t(units[size_t(cmp.units[size_t(i)])].membersBegin)])];
-        fds[size_t(i)] = openCandidate(QByteArray(paths.data() + c.pathOffset, c.pathLength), c);
+        fds[size_t(i)] = openCandidate(paths, c, scratch);
         if (fds[size_t(i)] < 0)
             label[size_t(i)] = -1;
-        else
+        else if (part.to - part.from >= adviseFromBytes)
             ::posix_fadvise(fds[size_t(i)], part.from, part.to - part.from, POSIX_FADV_SEQUENTIAL);
     }
     // Labels start as "all alike": each readable file points at the first readable one.
@@ -221,9 +266,11 @@ void comparePart(const Part &part, const std::vector<Unit> &units, const std::ve
         label[size_t(i)] = firstReadable;
     }
 
-    const qint64 chunk = std::max<qint64>(compareBufferBytes / n, edgeBytes);
-    ReadBuffer buffer(chunk * n);
-    std::vector<int> next(static_cast<size_t>(n));
+    // Small files are read whole at once; larger ones in chunks that share the buffer.
+    const qint64 chunk = std::min(part.to - part.from, std::max<qint64>(compareBufferBytes / n, edgeBytes));
+    char *const buffer = scratch.bufferOf(std::max<qint64>(chunk, 1) * n);
+    std::vector<int> &next = scratch.next;
+    next.assign(size_t(n), -1);
     for (qint64 offset = part.from; offset < part.to; offset += chunk) {
         if (cmp.settled.load(std::memory_order_relaxed))
             break;
@@ -232,7 +279,7 @@ void comparePart(const Part &part, const std::vector<Unit> &units, const std::ve
             if (label[size_t(i)] < 0)
                 continue;
             qint64 got = 0;
-            if (!readAt(fds[size_t(i)], buffer.data() + chunk * i, want, offset, &got) || got != want)
+            if (!readAt(fds[size_t(i)], buffer + chunk * i, want, offset, &got) || got != want)
                 label[size_t(i)] = -1; // cut short: changed since the walk
         }
         // A file stays with the first file of its class whose chunk it equals; one
@@ -245,7 +292,7 @@ void comparePart(const Part &part, const std::vector<Unit> &units, const std::ve
             next[size_t(i)] = i;
             for (int j = label[size_t(i)]; j < i; ++j) {
                 if (next[size_t(j)] == j && label[size_t(j)] == label[size_t(i)]
-                    && std::memcmp(buffer.data() + chunk * i, buffer.data() + chunk * j, size_t(want)) == 0) {
+                    && std::memcmp(buffer + chunk * i, buffer + chunk * j, size_t(want)) == 0) {
                     next[size_t(i)] = j;
                     anyPair = true;
                     break;
@@ -309,19 +356,24 @@ int threadCount(int wanted)
 
 void runOnPool(qsizetype count, int threads, const std::function<void(qsizetype)> &task)
 {
+    runOnWorkers(count, threads, [&task](qsizetype i, int) { task(i); });
+}
+
+void runOnWorkers(qsizetype count, int threads, const std::function<void(qsizetype, int)> &task)
+{
     if (count <= 0)
         return;
     const int n = int(std::min<qsizetype>(std::max(threads, 1), count));
     std::atomic<qsizetype> next{0};
-    auto work = [&] {
+    auto work = [&](int worker) {
         for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            task(i);
+            task(i, worker);
     };
     std::vector<std::thread> helpers;
     helpers.reserve(size_t(n - 1));
     for (int i = 1; i < n; ++i)
-        helpers.emplace_back(work);
-    work();
+        helpers.emplace_back(work, i);
+    work(0);
     for (auto &t : helpers)
         t.join();
 }
@@ -362,6 +414,7 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
         paths.insert(paths.end(), e.parent.begin(), e.parent.end());
         if (e.parent.empty() || e.parent.back() != '/')
             paths.push_back('/');
+        c.nameAt = qsizetype(paths.size()) - c.pathOffset;
         paths.insert(paths.end(), e.name.begin(), e.name.end());
         c.pathLength = qsizetype(paths.size()) - c.pathOffset;
         c.size = size;
@@ -424,18 +477,29 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     const auto walkIndexOf = [&](qsizetype unit) { return order[size_t(units[size_t(unit)].membersBegin)]; };
 
     const int threads = DuplicateSearch::threadCount(options.threads);
+    // Each reading thread's buffers, kept from the first read to the last.
+    const std::unique_ptr<Scratch[]> scratch(new Scratch[size_t(threads)]);
 
-    // 3. The first and last blocks of every file that shares its size.
-    DuplicateSearch::runOnPool(qsizetype(units.size()), threads, [&](qsizetype i) {
-        Unit &u = units[size_t(i)];
-        const Candidate &c = firstOf(u);
-        const int fd = openCandidate(pathOf(c), c);
-        if (fd < 0) {
-            u.failed = true;
-            return;
+    // 3. The first and last blocks of every file that shares its size, read in walk
+    // order, a run of files at a time, so that a thread finds them in one folder.
+    std::vector<qsizetype> byWalk(units.size());
+    std::iota(byWalk.begin(), byWalk.end(), qsizetype(0));
+    std::sort(byWalk.begin(), byWalk.end(), [&](qsizetype a, qsizetype b) { return walkIndexOf(a) < walkIndexOf(b); });
+    constexpr qsizetype run = 32;
+    DuplicateSearch::runOnWorkers((qsizetype(byWalk.size()) + run - 1) / run, threads, [&](qsizetype r, int worker) {
+        Scratch &own = scratch[size_t(worker)];
+        const qsizetype end = std::min(qsizetype(byWalk.size()), (r + 1) * run);
+        for (qsizetype k = r * run; k < end; ++k) {
+            Unit &u = units[size_t(byWalk[size_t(k)])];
+            const Candidate &c = firstOf(u);
+            const int fd = openCandidate(paths, c, own, true);
+            if (fd < 0) {
+                u.failed = true;
+                continue;
+            }
+            u.failed = !readEdges(fd, c.size, &u.edges);
+            ::close(fd);
         }
-        u.failed = !readEdges(fd, c.size, &u.edges);
-        ::close(fd);
     });
 
     // 4. Sets of files alike in size and edges. A file alone in its set is a group only
@@ -472,15 +536,15 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     for (const auto &set : lookAlikes)
         if (set.size() > size_t(sideBySideLimit))
             toHash.insert(toHash.end(), set.begin(), set.end());
-    DuplicateSearch::runOnPool(qsizetype(toHash.size()), threads, [&](qsizetype i) {
+    DuplicateSearch::runOnWorkers(qsizetype(toHash.size()), threads, [&](qsizetype i, int worker) {
         Unit &u = units[size_t(toHash[size_t(i)])];
         const Candidate &c = firstOf(u);
-        const int fd = openCandidate(pathOf(c), c);
+        const int fd = openCandidate(paths, c, scratch[size_t(worker)]);
         if (fd < 0) {
             u.failed = true;
             return;
         }
-        u.failed = !readContentHash(fd, c.size, &u.content);
+        u.failed = !readContentHash(fd, c.size, &u.content, scratch[size_t(worker)]);
         ::close(fd);
     });
     std::vector<std::unique_ptr<Comparison>> comparisons;
@@ -541,8 +605,9 @@ QList<DuplicateGroup> findDuplicates(const QString &rootIn, qint64 minSize, qint
     std::stable_sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) {
         return (a.to - a.from) * qint64(a.comparison->units.size()) > (b.to - b.from) * qint64(b.comparison->units.size());
     });
-    DuplicateSearch::runOnPool(qsizetype(parts.size()), threads,
-                               [&](qsizetype i) { comparePart(parts[size_t(i)], units, order, candidates, paths); });
+    DuplicateSearch::runOnWorkers(qsizetype(parts.size()), threads, [&](qsizetype i, int worker) {
+        comparePart(parts[size_t(i)], units, order, candidates, paths, scratch[size_t(worker)]);
+    });
 
     // Files alike in every part are one class. The batches of one large set share their
     // first file: what each confirms joins that file's one class.

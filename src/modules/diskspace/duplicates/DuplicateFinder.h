@@ -48,5 +48,8 @@ int threadCount(int wanted);
 // Runs task(i) for every i below count on `threads` threads (the calling one among
 // them); returns when all are done.
 void runOnPool(qsizetype count, int threads, const std::function<void(qsizetype)> &task);
+// The same, telling the task which of the threads runs it (0 to threads - 1, each index
+// on one thread at a time), so that a thread's buffers can be kept for all its tasks.
+void runOnWorkers(qsizetype count, int threads, const std::function<void(qsizetype, int)> &task);
 
 } // namespace DuplicateSearch

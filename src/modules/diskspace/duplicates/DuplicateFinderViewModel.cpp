@@ -17,6 +17,7 @@
 #include "navigation/ViewModelRegistry.h"
 #include "platform/FolderChooser.h"
 #include "platform/Folders.h"
+#include "platform/MemoryRelease.h"
 #include "platform/UserDefaults.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
@@ -406,6 +407,8 @@ void DuplicateFinderViewModel::applyExact(quint64 generation, quint64 mark, QLis
     }
     m_isScanning = false;
     Q_EMIT scanningChanged();
+    // The walk's and the readers' memory is free now: back to the system with it.
+    MemoryRelease::soon();
 }
 
 void DuplicateFinderViewModel::applySimilar(quint64 generation, quint64 mark, QList<SimilarFileFinder::Group> groups)
@@ -421,6 +424,7 @@ void DuplicateFinderViewModel::applySimilar(quint64 generation, quint64 mark, QL
     }
     m_isScanningSimilar = false;
     Q_EMIT scanningChanged();
+    MemoryRelease::soon();
 }
 
 // ---- Keepers and removal -------------------------------------------------------------------

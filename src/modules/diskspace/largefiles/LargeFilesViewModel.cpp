@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/FolderChooser.h"
 #include "platform/Folders.h"
+#include "platform/MemoryRelease.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 #include "settings/RawNames.h"
@@ -366,6 +367,7 @@ void LargeFilesViewModel::scan(const QString &folder)
             }
             emit resultsChanged(); // also when the count stayed: the assistant's text changed
             emit filteredChanged();
+            MemoryRelease::soon(); // what the walk used is free now
         },
         [this, mark](QList<FoundFile> &found) {
             // What moved to the Trash after the search started stays out.
