@@ -303,8 +303,12 @@ void AppDelegate::hideDetailPanel()
 {
     if (!m_detailPanel)
         return;
+    const bool wasKey = m_detailPanel->isActive();
     m_detailPanel->hide();
     m_detailPanel->setOpacity(1.0);
+    // The pop-up takes the keys back (Esc closes it next).
+    if (wasKey && menuPanelVisible())
+        m_menuPanel->requestActivate();
 }
 
 void AppDelegate::showMenuPanel()
@@ -425,6 +429,15 @@ void AppDelegate::showDetailPanel()
     m_detailPanel->setOpacity(1.0);
     if (m_detailPanel->isVisible()) {
         m_detailPanel->setGeometry(target);
+        m_detailPanel->raise();
+        m_detailPanel->requestActivate();
+        return;
+    }
+    if (PanelPlacement::detailCoversMenu(target, m_menuPanel->geometry())) {
+        // Over the pop-up it opens in place: a slide would uncover a strip of it.
+        m_detailPanel->setGeometry(target);
+        m_detailPanel->show();
+        m_detailPanel->raise();
         m_detailPanel->requestActivate();
         return;
     }
@@ -472,6 +485,14 @@ void AppDelegate::onDetailClose()
 {
     m_menuSelection.setSection(std::nullopt);
     hideDetailPanel();
+}
+
+void AppDelegate::onEscape(QWindow *panel)
+{
+    if (panel && panel == m_detailPanel)
+        onDetailClose();
+    else if (panel && panel == m_menuPanel)
+        closePanels();
 }
 
 void AppDelegate::menuPanelResignedKey()

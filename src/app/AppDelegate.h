@@ -98,6 +98,8 @@ public:
     Q_INVOKABLE void onCompactChange(bool compact);
     // The detail view's close control.
     Q_INVOKABLE void onDetailClose();
+    // Esc in a panel: in the detail panel it closes that one, in the pop-up both.
+    Q_INVOKABLE void onEscape(QWindow *panel);
 
     // The lost-focus rules, run when a panel stops being the key window.
     void menuPanelResignedKey();

@@ -1,7 +1,7 @@
 #include "app/HomeDashboard.h"
 
-#include "app/HomeVolume.h"
 #include "monitor/SystemMonitor.h"
+#include "monitor/VolumeFigures.h"
 #include "platform/UserDefaults.h"
 #include "platform/VolumeSource.h"
 
@@ -214,12 +214,15 @@ void HomeDashboard::appeared()
         };
         connect(&monitor, &SystemMonitor::statsChanged, this, follow);
         follow();
+        // The storage card shows the one store's figures, as they move (the sidebar too).
+        VolumeFigures &figures = VolumeFigures::shared();
+        auto followVolume = [this] {
+            const VolumeFigures &f = VolumeFigures::shared();
+            if (f.known())
+                setVolume(true, f.totalBytes(), f.freeBytes(), f.usedBytes());
+        };
+        connect(&figures, &VolumeFigures::changed, this, followVolume);
+        followVolume();
     }
-    readHomeVolume(this, [this](const std::optional<VolumeInfo> &volume) {
-        if (volume)
-            setVolume(true, double(volume->totalBytes), double(volume->freeBytes), double(volume->used()));
-        else
-            setVolume(false, 0, 0);
-    });
     refresh();
 }

@@ -14,7 +14,7 @@ constexpr double demoTotalBytes = demoUsedBytes + demoFreeBytes;
 
 // What the home dashboard shows: the greeting, the three gauges (storage of the home
 // volume, memory, CPU) and whether the Full Disk Access warning applies. One is made
-// per page; the page feeds it the volume it read and the monitor's samples.
+// per page; it follows the monitor's samples and the home volume's figures.
 // A gauge tells of a change only when what it shows changes: its text, or its ring by a
 // whole percent. A sample that changes neither is not taken (the figures read stay those
 // last shown), so an idle window is not redrawn every two seconds.
@@ -68,7 +68,7 @@ public:
     // Re-evaluates demo mode and the access probe (the page calls this when it rebuilds).
     Q_INVOKABLE void refresh();
     // The page appeared: start the system monitor (nothing when it runs), follow its
-    // samples, and read the home volume off the main thread.
+    // samples and the home volume's figures (VolumeFigures).
     Q_INVOKABLE void appeared();
     // The warning's "Grant Access" button: opens the pane (nothing where there is none).
     Q_INVOKABLE void grantAccess();

@@ -3,9 +3,9 @@
 #include "engine/ProgressTracker.h"
 #include "engine/TrashUsage.h"
 #include "app/HomeDashboard.h"
-#include "app/HomeVolume.h"
 #include "app/ZelvieWiring.h"
 #include "assistant/AssistantViewModel.h"
+#include "monitor/VolumeFigures.h"
 #include "navigation/AppRouter.h"
 #include "navigation/ViewModelRegistry.h"
 #include "platform/MemoryRelease.h"
@@ -55,6 +55,11 @@ MainWindowModel::MainWindowModel(QObject *parent)
     m_totalFreed = double(tracker.totalFreed());
     connect(&tracker, &ProgressTracker::totalFreedChanged, this,
             [this] { setTotalFreed(double(ProgressTracker::shared().totalFreed())); });
+    // The footer, its ring and its tooltip show the one store's figures, as they move.
+    VolumeFigures &figures = VolumeFigures::shared();
+    connect(&figures, &VolumeFigures::changed, this, &MainWindowModel::followVolumeFigures);
+    if (figures.known())
+        followVolumeFigures();
     // Demo mode switches the sidebar's volume between the sample and this machine's.
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString &key) {
         if (key.isEmpty() || key == DemoMode::modeKey)
@@ -194,11 +199,10 @@ QObject *MainWindowModel::viewModel(Module module)
 
 void MainWindowModel::appeared()
 {
-    // The home volume, read once, off the main thread (a hung mount must not freeze the window).
-    readHomeVolume(this, [this](const std::optional<VolumeInfo> &volume) {
-        if (volume && !m_volumeKnown)
-            setVolume(true, double(volume->totalBytes), double(volume->freeBytes), double(volume->used()));
-    });
+    // The monitor keeps the figures fresh; before its first sample the volume is read
+    // once, off the main thread (a hung mount must not freeze the window).
+    if (!VolumeFigures::shared().known())
+        VolumeFigures::shared().refresh();
     Q_EMIT contextRefreshRequested();
     if (m_selection == Module::assistant)
         playDemoQuestion();
@@ -329,6 +333,13 @@ void MainWindowModel::setVolume(bool known, double total, double free, double us
     m_volumeFree = free;
     m_volumeUsed = used;
     Q_EMIT volumeChanged();
+}
+
+void MainWindowModel::followVolumeFigures()
+{
+    const VolumeFigures &figures = VolumeFigures::shared();
+    if (figures.known())
+        setVolume(true, figures.totalBytes(), figures.freeBytes(), figures.usedBytes());
 }
 
 void MainWindowModel::setTotalFreed(double bytes)

@@ -72,6 +72,8 @@ public:
     double volumeUsed() const;
     // used below 0: not known apart from total minus free.
     void setVolume(bool known, double total, double free, double used = -1);
+    // Takes the home volume's figures from their store (VolumeFigures).
+    void followVolumeFigures();
     double totalFreed() const { return m_totalFreed; }
     void setTotalFreed(double bytes);
     int paletteRevision() const { return m_paletteRevision; }
@@ -80,6 +82,8 @@ public:
     // home and for modules whose screen has none.
     Q_INVOKABLE QObject *viewModel(const QString &raw);
     QObject *viewModel(Module module);
+    // The module's view model when this window has made it; null otherwise.
+    QObject *existingViewModel(Module module) const { return m_viewModels.value(module); }
 
     // The steps of the window's first appearance.
     Q_INVOKABLE void appeared();

@@ -5,7 +5,7 @@ import Brinmoor
 // hosts the view named by `contentSource` (empty until that view exists) and hands it
 // what it needs: `app` (the settings store), `selection` (which monitor is open) and
 // `host` (the application delegate, whose onSelect/onClose/onPinChange/onCompactChange
-// and onDetailClose the view calls). rebuild() makes a fresh view.
+// and onDetailClose the view calls, and onEscape the window). rebuild() makes a fresh view.
 Window {
     id: panel
 
@@ -25,6 +25,16 @@ Window {
     // plain opaque rectangle.
     color: PanelGlass.translucent ? "transparent" : Theme.windowColor
     title: "Brinmoor"
+
+    // Esc closes the panel (the host knows which one): the detail panel alone, or the
+    // pop-up with it. The window's own shortcut, never one of the view it rebuilds.
+    Shortcut {
+        sequence: "Esc"
+        onActivated: {
+            if (panel.host)
+                panel.host.onEscape(panel)
+        }
+    }
 
     Rectangle {
         id: frame

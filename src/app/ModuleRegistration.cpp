@@ -2,6 +2,7 @@
 
 #include "app/MainWindowModel.h"
 #include "assistant/AssistantViewModel.h"
+#include "assistant/ZelvieContext.h"
 #include "modules/applications/UninstallerViewModel.h"
 #include "modules/diskspace/darudorod/DarudOrodViewModel.h"
 #include "modules/diskspace/duplicates/DuplicateFinderViewModel.h"
@@ -18,11 +19,18 @@
 
 namespace {
 
-// The chat's scan text: the Smart Scan summary of the window that owns the chat.
-QString smartScanSummary(QObject *window)
+// The chat's scan text: the last result of every module of the window that owns the
+// chat (a Privacy scan as much as a Smart Scan); before any, Smart Scan's text of no scan.
+QString windowResults(QObject *window)
 {
     auto *main = qobject_cast<MainWindowModel *>(window);
-    QObject *smartScan = main ? main->viewModel(Module::smartScan) : nullptr;
+    if (!main)
+        return {};
+    const QString results =
+        ZelvieContextText::moduleResults([main](Module module) { return main->existingViewModel(module); });
+    if (!results.isEmpty())
+        return results;
+    QObject *smartScan = main->viewModel(Module::smartScan);
     return smartScan ? smartScan->property("scanSummary").toString() : QString();
 }
 
@@ -37,7 +45,7 @@ void registerModuleViewModels()
     LargeFilesViewModel::registerModule();
     FolderCleanerViewModel::registerModule({&demoFolderCleanItems, &demoGrantedFolders});
     ShredderViewModel::registerModule();
-    AssistantViewModel::registerModule(smartScanSummary);
+    AssistantViewModel::registerModule(windowResults);
     UninstallerViewModel::registerModule(&demoInstalledApps, &demoLeftovers);
     OptimizationViewModel::registerModule(&demoOptimizationItems);
     MailPhotoViewModel::registerModule();

@@ -39,8 +39,17 @@ QRect resizedMenuPanelFrame(const QRect &current, const QRect &area, bool compac
 
 QRect detailPanelFrame(const QRect &menuFrame, const QRect &area)
 {
-    const int x = std::max(menuFrame.x() - detailGap - detailWidth, area.x());
-    return QRect(x, menuFrame.y(), detailWidth, detailHeight);
+    const int left = menuFrame.x() - detailGap - detailWidth;
+    if (!area.isValid() || left >= area.x())
+        return QRect(left, menuFrame.y(), detailWidth, detailHeight);
+    const int right = rightEdge(menuFrame) + detailGap;
+    if (right + detailWidth <= rightEdge(area))
+        return QRect(right, menuFrame.y(), detailWidth, detailHeight);
+    // No room beside it: over the pop-up, hiding all of it, from the edge it hangs from.
+    const int width = std::max(detailWidth, menuFrame.width());
+    const int height = std::max(detailHeight, menuFrame.height());
+    const bool onBottomEdge = bottomEdge(menuFrame) == bottomEdge(area) && menuFrame.y() > area.y();
+    return QRect(menuFrame.x(), onBottomEdge ? bottomEdge(menuFrame) - height : menuFrame.y(), width, height);
 }
 
 QPoint windowPositionInside(const QSize &size, const QRect &area, const QPoint &preferred)

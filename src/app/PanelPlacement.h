@@ -29,9 +29,16 @@ QRect menuPanelFrame(const QRect &area, const QRect &iconGeometry, bool compact)
 QRect resizedMenuPanelFrame(const QRect &current, const QRect &area, bool compact);
 
 // Where the detail panel opens: left of the pop-up with a gap, its top level with the
-// pop-up's top, never left of the area's left edge (on a narrow screen it then
-// overlaps the pop-up).
+// pop-up's top; where the area has no room on the left, right of the pop-up. Where
+// neither side has room, it lies over the pop-up and covers it whole (at least the
+// pop-up's size, from the edge the pop-up hangs from): never a sliver of the pop-up
+// showing beside it.
 QRect detailPanelFrame(const QRect &menuFrame, const QRect &area);
+// Whether the detail panel at `detailFrame` lies over the pop-up.
+inline bool detailCoversMenu(const QRect &detailFrame, const QRect &menuFrame)
+{
+    return detailFrame.intersects(menuFrame);
+}
 
 // Where a window of `size` opens so that it lies wholly inside `area`: centred on
 // `preferred` (the main window's centre, or the area's when that is unknown), moved

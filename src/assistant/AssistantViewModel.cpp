@@ -44,7 +44,7 @@ QString AssistantViewModel::systemText(const QString &scanText)
                          "your recommendations on them. Format for a narrow panel: no markdown tables, no headings, no "
                          "bold. One short line per item, each starting with a bullet. Put the bottom line first.");
     if (!scanText.isEmpty())
-        text += QStringLiteral("\n\nCurrent disk scan results:\n") + scanText;
+        text += QStringLiteral("\n\nCurrent scan results:\n") + scanText;
     return text;
 }
 

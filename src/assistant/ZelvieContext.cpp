@@ -218,4 +218,45 @@ ZelviePage pageFor(Module module, const QObject *vm)
     return {QString(), text("zelvie.prompt.default")};
 }
 
+namespace {
+
+// Whether a module's view model holds a result to tell of.
+bool holdsResult(Module module, const QObject *vm, const QString &page)
+{
+    static const char *const scannedFlags[] = {"hasScanned", "hasScannedMalware", "hasScannedSimilar",
+                                               "hasScannedLeftovers"};
+    bool publishesFlags = false;
+    for (const char *flag : scannedFlags) {
+        const QVariant value = vm->property(flag);
+        if (!value.isValid())
+            continue;
+        publishesFlags = true;
+        if (value.toBool())
+            return true;
+    }
+    if (publishesFlags)
+        return false;
+    return !page.trimmed().isEmpty() && page != pageFor(module, nullptr).context
+           && page != text("smart.noScan");
+}
+
+} // namespace
+
+QString moduleResults(const std::function<const QObject *(Module)> &viewModelOf)
+{
+    QStringList parts;
+    for (Module module : Modules::allCases()) {
+        // Home and the chat find nothing; the shred queue is a list to act on, not a finding.
+        if (module == Module::home || module == Module::assistant || module == Module::shredder)
+            continue;
+        const QObject *vm = viewModelOf ? viewModelOf(module) : nullptr;
+        if (!vm)
+            continue;
+        const QString page = pageFor(module, vm).context;
+        if (holdsResult(module, vm, page))
+            parts.append(Modules::title(module) + QStringLiteral(":\n") + page);
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 } // namespace ZelvieContextText

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <functional>
 
 struct ShredItem;
 
@@ -104,6 +105,15 @@ QString applicationsPrompt(const QString &mode);
 //   service, app, allowed) for Protection.
 // The Shredder's page is the shared shred queue.
 ZelviePage pageFor(Module module, const QObject *viewModel);
+
+// What the chat knows of every module of a window: the page of each module that holds a
+// last result, under the module's title, in the catalogue's order (empty when none
+// does). A module holds one once its view model exists and has scanned (it publishes
+// `hasScanned`, `hasScannedMalware`, `hasScannedSimilar` or `hasScannedLeftovers`), or,
+// for one that publishes none of these, once its page says something (Smart Scan's
+// "no scan has been run" says nothing). `viewModelOf` gives the window's view model of a
+// module, or null; it never makes one.
+QString moduleResults(const std::function<const QObject *(Module)> &viewModelOf);
 
 // Items and permissions from such lists of maps.
 QList<Item> itemsFrom(const QVariant &list);

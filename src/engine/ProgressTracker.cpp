@@ -219,6 +219,7 @@ void ProgressTracker::record(qint64 freed, qint64 items)
     m_shownMonth = monthKey(now);
     m_shownMonthFreed = monthSum(m_shownMonth);
     Q_EMIT monthFreedChanged();
+    Q_EMIT diskSpaceChanged();
 
     HistoryLog::append(QStringLiteral("cleanup"), freed, items);
 }
@@ -253,9 +254,12 @@ void ProgressTracker::takeBack(qint64 freed, qint64 items, const QDateTime &coun
     m_shownMonth = monthKey(Clock::now());
     m_shownMonthFreed = monthSum(m_shownMonth);
     Q_EMIT monthFreedChanged();
+    Q_EMIT diskSpaceChanged();
 
     HistoryLog::append(QStringLiteral("undo"), freed, items);
 }
+
+void ProgressTracker::noteSpaceReturned() { Q_EMIT diskSpaceChanged(); }
 
 void ProgressTracker::save()
 {

@@ -65,6 +65,9 @@ public:
     // they leave the totals and that day's figure (none goes below 0); the cleanup
     // count and the time of the last cleanup stay.
     void takeBack(qint64 freed, qint64 items, const QDateTime &counted);
+    // Items already counted left the disk (the Trash was emptied of them): the free
+    // space moved though no total does.
+    void noteSpaceReturned();
     // One memory action; nothing happens below 1 byte.
     Q_INVOKABLE void recordRAM(qint64 freed);
     // Free bytes of the home volume now minus the baseline; negative when fuller.
@@ -90,6 +93,9 @@ Q_SIGNALS:
     void lastCleanupChanged();
     void baselineFreeChanged();
     void dailyFreedChanged();
+    // A cleanup or an undo was recorded, or counted items left the disk: what the
+    // volume holds has changed (the volume's figures are read again).
+    void diskSpaceChanged();
 
 private:
     ProgressTracker();

@@ -71,6 +71,10 @@ EmptyTrashResult successResult(qint64 freed, qint64 uncounted, int removed, bool
         if (app && uncounted >= 1) {
             QMetaObject::invokeMethod(
                 app, [uncounted] { ProgressTracker::shared().record(uncounted, 0); }, Qt::QueuedConnection);
+        } else if (app) {
+            // Counted when they went to the Trash; the disk gets the space back only now.
+            QMetaObject::invokeMethod(
+                app, [] { ProgressTracker::shared().noteSpaceReturned(); }, Qt::QueuedConnection);
         }
         return {true, localized(QStringLiteral("trash.emptiedBytes"), {byteCountText(freed)}), freed};
     }

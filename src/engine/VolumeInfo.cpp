@@ -33,8 +33,10 @@ double VolumeInfo::usedShare() const
 QList<VolumeInfo> VolumeInfo::all()
 {
     QList<VolumeInfo> list;
-    if (const auto home = read(Folders::home()))
+    if (auto home = read(Folders::home())) {
+        home->holdsHome = true;
         list.append(*home);
+    }
     for (const QUrl &url : mountedVolumeURLs())
         if (const auto info = read(url))
             list.append(*info);

@@ -27,6 +27,9 @@ public:
     // What the files take; blocks kept back for root are neither used nor free. Absent
     // where the platform cannot tell (then total minus free).
     std::optional<qint64> usedBytes;
+    // The volume that holds the home folder (all() lists it first): a screen shows
+    // the one store's figures for it (VolumeFigures), not a reading of its own.
+    bool holdsHome = false;
 
     qint64 used() const { return usedBytes ? *usedBytes : std::max<qint64>(0, totalBytes - freeBytes); }
     // The share in use as df(1) reckons it: used against used plus free.

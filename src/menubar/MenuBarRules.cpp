@@ -79,9 +79,18 @@ bool diskNearlyFull(const SystemStats &stats)
     return stats.diskTotal >= 1 && stats.diskUsedShare() >= 0.88;
 }
 
-bool memoryUnderPressure(const SystemStats &stats)
+bool fileCacheFillsMemory(qint64 memoryUsed, std::optional<qint64> memoryCache, qint64 memoryTotal)
 {
-    return stats.memoryTotal >= 1 && usedShare(stats.memoryUsed, stats.memoryTotal) >= 0.85;
+    if (memoryTotal < 1 || !memoryCache || *memoryCache < 1)
+        return false;
+    const double cache = double(*memoryCache);
+    const double taken = double(std::max<qint64>(0, memoryUsed)) + cache;
+    return cache >= 0.25 * double(memoryTotal) && taken >= 0.85 * double(memoryTotal);
+}
+
+bool fileCacheFillsMemory(const SystemStats &stats)
+{
+    return fileCacheFillsMemory(stats.memoryUsed, stats.memoryCache, stats.memoryTotal);
 }
 
 QString networkValueText(const SystemStats &stats)
@@ -139,7 +148,7 @@ Advice advice(const SystemStats &stats)
 {
     if (diskNearlyFull(stats))
         return Advice::disk;
-    if (memoryUnderPressure(stats))
+    if (fileCacheFillsMemory(stats))
         return Advice::memory;
     return Advice::keep;
 }

@@ -27,8 +27,12 @@ qint64 roundedDegrees(double celsius);
 
 // The disk is nearly full: total at least 1 byte and at least 88 % of it used.
 bool diskNearlyFull(const SystemStats &stats);
-// Memory is under pressure: total at least 1 byte and at least 85 % of it used.
-bool memoryUnderPressure(const SystemStats &stats);
+// Free RAM drops the file cache, which the "in use" figure already leaves out: its advice
+// stands only where the cache is what fills the memory. The cache holds at least a
+// quarter of it, and with what programs use at least 85 % (total at least 1 byte; an
+// unknown cache is none). Dropping the cache then clears the figures that raised it.
+bool fileCacheFillsMemory(qint64 memoryUsed, std::optional<qint64> memoryCache, qint64 memoryTotal);
+bool fileCacheFillsMemory(const SystemStats &stats);
 
 // The network cell's value: "Offline" when disconnected, else "↓ <down>  ↑ <up>".
 QString networkValueText(const SystemStats &stats);

@@ -111,8 +111,10 @@ void MenuBarViewModel::connectStores()
 {
     SystemMonitor &monitor = SystemMonitor::shared();
     // The sparkline is published last in a sample: one recomputation per sample.
-    connect(&monitor, &SystemMonitor::sparklineChanged, this,
-            [this] { setSample(SystemMonitor::shared().stats(), SystemMonitor::shared().sparkline()); });
+    const auto follow = [this] { setSample(SystemMonitor::shared().stats(), SystemMonitor::shared().sparkline()); };
+    connect(&monitor, &SystemMonitor::sparklineChanged, this, follow);
+    // The free space read again after a removal, between two samples.
+    connect(&monitor, &SystemMonitor::volumeRefreshed, this, follow);
     connect(&AlertCenter::shared(), &AlertCenter::activeChanged, this,
             [this] { setAlerts(AlertCenter::shared().active()); });
     // The last scan's open findings decide the shield, the health and the advice.

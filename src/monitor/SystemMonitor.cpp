@@ -1,6 +1,7 @@
 #include "monitor/SystemMonitor.h"
 
 #include "monitor/MonitorReaders.h"
+#include "monitor/VolumeFigures.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/SystemSources.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 
@@ -16,7 +18,10 @@ struct RawSample
 {
     std::optional<CpuTimes> cpu;
     MemoryInfo memory;
-    std::optional<VolumeSpace> volume;
+    // The home volume, read for the one store of its figures under `volumeTicket`.
+    bool volumeRead = false;
+    quint64 volumeTicket = 0;
+    std::optional<VolumeInfo> volume;
     QList<PowerSupplyReading> supplies;
     bool batteryEstimateRead = false;
     std::optional<BatteryEstimate> batteryEstimate;
@@ -87,6 +92,19 @@ QThreadPool &SystemMonitor::readerPool()
 SystemMonitor::SystemMonitor()
     : m_network(Clock::now())
 {
+    // The volume read again between samples (after a removal): every screen that reads
+    // the samples shows the new figures at once.
+    connect(&VolumeFigures::shared(), &VolumeFigures::changed, this, [this] {
+        if (m_publishing)
+            return;
+        SystemStats s = m_stats;
+        VolumeFigures::shared().applyTo(s);
+        if (s == m_stats)
+            return;
+        m_stats = s;
+        Q_EMIT statsChanged();
+        Q_EMIT volumeRefreshed();
+    });
 }
 
 SystemMonitor::~SystemMonitor() = default;
@@ -160,6 +178,7 @@ void SystemMonitor::sample()
         m_lastTemperatureRefresh = now;
     const bool readTraits = m_network.takeLabelRefresh(now);
     const QString home = Folders::home();
+    const quint64 volumeTicket = readVolume ? VolumeFigures::shared().beginRead() : 0;
 
     m_sampling = true;
     m_sampleStarted.start();
@@ -171,8 +190,11 @@ void SystemMonitor::sample()
         RawSample raw;
         raw.cpu = sources.cpuTimes();
         raw.memory = sources.memory();
-        if (readVolume)
-            raw.volume = sources.volume(home);
+        if (readVolume) {
+            raw.volumeRead = true;
+            raw.volumeTicket = volumeTicket;
+            raw.volume = VolumeInfo::read(home);
+        }
         raw.supplies = sources.powerSupplies();
         if (readEstimate) {
             raw.batteryEstimateRead = true;
@@ -211,11 +233,11 @@ void SystemMonitor::publish(const RawSample &raw)
     s.memoryUsed = used;
     s.memoryTotal = total;
     s.memoryCache = raw.memory.cache;
-    if (raw.volume) {
-        s.diskFree = raw.volume->free;
-        s.diskTotal = raw.volume->total;
-        s.diskUsed = raw.volume->used;
+    if (raw.volumeRead) {
+        const QScopedValueRollback<bool> publishing(m_publishing, true);
+        VolumeFigures::shared().take(raw.volumeTicket, raw.volume);
     }
+    VolumeFigures::shared().applyTo(s);
     const auto battery = MonitorReaders::internalBattery(raw.supplies);
     s.batteryLevel = battery ? std::optional<double>(battery->first) : std::nullopt;
     s.batteryCharging = battery && battery->second;

@@ -23,6 +23,7 @@ struct RawDetails;
 //   SystemMonitor::shared().refreshDetails(); // MenuDetails, read in the background
 //
 // The sample's reads (/proc, /sys, the home volume, getifaddrs, D-Bus) run on worker threads;
+// the home volume's figures go to their one store (VolumeFigures) and come back from it;
 // the counters, caches and published values live on the main thread. A tick that
 // comes while the previous sample is still reading is skipped, so a slow source
 // never piles up work or stalls the GUI.
@@ -91,6 +92,10 @@ Q_SIGNALS:
     void runningChanged();
     // Every finished sample, after `stats` was published (the alert center listens).
     void sampled(const SystemStats &stats);
+    // The home volume's figures moved between two samples (read again after a removal);
+    // `stats` carries them and statsChanged came just before. Screens that follow the
+    // sparkline (one update per sample) take the new figures from this.
+    void volumeRefreshed();
     // More than 20 s passed since the accessory batteries were last rebuilt.
     void deviceRefreshDue();
 
@@ -114,6 +119,7 @@ private:
     int m_intervalMs = defaultIntervalMs;
     int m_processGapMs = 1000;
     bool m_sampling = false;
+    bool m_publishing = false; // a sample hands in the volume's figures
     quint64 m_generation = 0;
     int m_abandoned = 0; // given-up samples still reading
     QElapsedTimer m_sampleStarted;

@@ -16,7 +16,6 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -341,21 +340,6 @@ MemoryInfo LinuxSystemSources::memory()
 {
     const auto data = readKept(path("proc/meminfo"), 16 * 1024);
     return data ? ProcParse::meminfo(*data) : MemoryInfo{};
-}
-
-std::optional<VolumeSpace> LinuxSystemSources::volume(const QString &folder)
-{
-    struct statvfs st;
-    if (::statvfs(folder.toLocal8Bit().constData(), &st) != 0 || st.f_blocks == 0)
-        return std::nullopt;
-    const quint64 unit = st.f_frsize ? st.f_frsize : st.f_bsize;
-    const quint64 limit = quint64(std::numeric_limits<qint64>::max());
-    VolumeSpace v;
-    v.total = qint64(std::min<quint64>(quint64(st.f_blocks) * unit, limit));
-    v.free = qint64(std::min<quint64>(quint64(st.f_bavail) * unit, limit));
-    const quint64 usedBlocks = st.f_blocks >= st.f_bfree ? quint64(st.f_blocks - st.f_bfree) : 0;
-    v.used = qint64(std::min<quint64>(usedBlocks * unit, limit));
-    return v;
 }
 
 QList<InterfaceReading> LinuxSystemSources::interfaces()

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <optional>
 
-// Raw readings of the machine for the system monitor: /proc, /sys, statvfs,
-// getifaddrs, UPower and UDisks2. Every reader gives a neutral value (none, empty)
+// Raw readings of the machine for the system monitor: /proc, /sys, getifaddrs,
+// UPower and UDisks2 (the home volume's capacities come from VolumeSource). Every reader gives a neutral value (none, empty)
 // when it cannot read; none throws. All readers may be called from any thread.
 
 // Processor ticks summed over all processors, as /proc/stat counts them.
@@ -33,13 +33,6 @@ struct MemoryInfo
     std::optional<qint64> swapTotal;
     std::optional<qint64> swapFree;
     std::optional<qint64> cache; // the page cache: Buffers + Cached
-};
-
-struct VolumeSpace
-{
-    qint64 total = 0;
-    qint64 free = 0; // available to an unprivileged user
-    std::optional<qint64> used; // blocks in use, without those kept back for root
 };
 
 // One interface as the interface list gives it.
@@ -123,9 +116,6 @@ public:
 
     virtual std::optional<CpuTimes> cpuTimes() = 0;
     virtual MemoryInfo memory() = 0;
-    // statvfs of a folder (not below the root: the home folder is the real one).
-    // Blocks while a network mount hangs; the monitor stops asking while one does.
-    virtual std::optional<VolumeSpace> volume(const QString &folder) = 0;
     // Interfaces in the order the system lists them, with their counters.
     virtual QList<InterfaceReading> interfaces() = 0;
     virtual QHash<QString, InterfaceTraits> interfaceTraits() = 0;
@@ -172,7 +162,6 @@ public:
 
     std::optional<CpuTimes> cpuTimes() override;
     MemoryInfo memory() override;
-    std::optional<VolumeSpace> volume(const QString &folder) override;
     QList<InterfaceReading> interfaces() override;
     QHash<QString, InterfaceTraits> interfaceTraits() override;
     QList<PowerSupplyReading> powerSupplies() override;

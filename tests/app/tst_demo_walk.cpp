@@ -434,8 +434,9 @@ void TestDemoWalk::trayPopup(const QString &action)
     services.purgeMemory = [] { return QtFuture::makeReadyFuture(0); };
     services.nextSample = [](QObject *, std::function<void(const SystemStats &)> answer) {
         SystemStats after;
-        after.memoryUsed = 2'000'000'000;
+        after.memoryUsed = 4'000'000'000;
         after.memoryTotal = 8'000'000'000;
+        after.memoryCache = 400'000'000;
         answer(after);
     };
     services.postDelayed = [](int, QObject *, std::function<void()>) {};
@@ -738,15 +739,18 @@ void TestDemoWalk::undo(const QString &action)
     services.purgeMemory = [] { return QtFuture::makeReadyFuture(0); };
     services.nextSample = [](QObject *, std::function<void(const SystemStats &)> answer) {
         SystemStats after;
-        after.memoryUsed = 2'000'000'000;
+        after.memoryUsed = 4'000'000'000;
         after.memoryTotal = 8'000'000'000;
+        after.memoryCache = 400'000'000;
         answer(after);
     };
     services.startMonitoring = [] {};
     auto *sheet = new SuccessViewModel(services, m_owner);
+    // The file cache fills the memory: what Free RAM drops.
     SystemStats before;
-    before.memoryUsed = 7'600'000'000;
+    before.memoryUsed = 4'000'000'000;
     before.memoryTotal = 8'000'000'000;
+    before.memoryCache = 3'600'000'000;
     sheet->setSample(before);
     if (action == "progress sheet: undo") {
         call(sheet, "undo");

@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "FixtureTree.h"
+#include "ProtectionFixtures.h"
 #include "TestMain.h"
 
 #include "app/CommandPalette.h"
@@ -11,6 +12,7 @@
 #include "app/WindowStyle.h"
 #include "navigation/AppRouter.h"
 #include "navigation/ViewModelRegistry.h"
+#include "modules/protection/PrivacyViewModel.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
@@ -278,6 +280,37 @@ private Q_SLOTS:
         const QString summary = smartScan->property("scanSummary").toString();
         QVERIFY(!summary.isEmpty());
         QCOMPARE(chat->scanContext(), summary);
+    }
+
+    // The chat on the Zelvie page knows every module's last result: right after a
+    // Privacy scan (Smart Scan never ran) it sends the traces found, not "no scan has been
+    // run"; a module only visited, not scanned, adds nothing.
+    void assistantChatKnowsEveryModulesLastResult()
+    {
+        registerModuleViewModels();
+        ProtectionFixtures::Fakes fakes;
+        fakes.traces = {ProtectionFixtures::trace("Chrome History", 4096)};
+        ViewModelRegistry::registerFactory(Module::privacy, [&fakes](QObject *parent) -> QObject * {
+            return new PrivacyViewModel(fakes.services(), parent);
+        });
+        {
+            MainWindowModel window;
+            auto *chat = qobject_cast<AssistantViewModel *>(window.viewModel(Module::assistant));
+            QVERIFY(chat);
+            const QString noScan = QStringLiteral("No scan has been run yet.");
+            QCOMPARE(chat->scanContext(), noScan);
+            auto *privacy = qobject_cast<PrivacyViewModel *>(window.viewModel(Module::privacy));
+            QVERIFY(privacy);
+            QCOMPARE(chat->scanContext(), noScan);
+
+            privacy->startScan();
+            QTRY_VERIFY(privacy->hasScanned());
+            const QString context = chat->scanContext();
+            QVERIFY2(context.startsWith(Modules::title(Module::privacy) + QStringLiteral(":\n")), qPrintable(context));
+            QVERIFY2(context.contains(QStringLiteral("Chrome History: 4 KB")), qPrintable(context));
+            QVERIFY2(!context.contains(noScan), qPrintable(context));
+        }
+        PrivacyViewModel::registerModule();
     }
 
     void firstAppearanceAsksForOnboarding()

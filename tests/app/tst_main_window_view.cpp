@@ -9,6 +9,7 @@
 #include "app/MainWindowModel.h"
 #include "app/ModuleRegistration.h"
 #include "modules/smartscan/SmartScanViewModel.h"
+#include "monitor/SystemMonitor.h"
 #include "navigation/AppRouter.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
@@ -259,6 +260,16 @@ private Q_SLOTS:
     // does mark it (so the check can see a change at all).
     void idleSampleDirtiesNothing()
     {
+        // The page starts the monitor; its first sample (memory, CPU, the volume) lands
+        // before the test's own figures, and no other comes while the test looks.
+        SystemMonitor &monitor = SystemMonitor::shared();
+        monitor.setTimerInterval(3'600'000);
+        if (!monitor.isRunning()) {
+            QSignalSpy sampled(&monitor, &SystemMonitor::sampled);
+            monitor.start();
+            QVERIFY(sampled.wait(5000));
+        }
+        QTRY_VERIFY(!monitor.isSampling());
         QmlHarness qml;
         QQmlComponent component(&qml.engine());
         component.setData("import Brinmoor\nHomeView {}", QUrl());

@@ -212,8 +212,15 @@ private Q_SLOTS:
                                                << QRect(1148, 28, 452, 660) << QRect(744, 28, 396, 660);
         QTest::newRow("icon in a bottom bar") << QRect(0, 0, 1600, 960) << QRect(1500, 970, 22, 24) << true
                                               << QRect(1070, 568, 452, 392) << QRect(666, 568, 396, 660);
-        QTest::newRow("narrow screen: detail at the left edge")
-            << QRect(0, 0, 800, 600) << QRect() << false << QRect(348, 0, 452, 660) << QRect(0, 0, 396, 660);
+        QTest::newRow("icon at the left end: detail on the right")
+            << QRect(0, 28, 1600, 972) << QRect(4, 2, 22, 24) << false << QRect(0, 28, 452, 660)
+            << QRect(460, 28, 396, 660);
+        // No room on either side: the detail panel lies over the whole pop-up.
+        QTest::newRow("narrow screen: detail over the pop-up")
+            << QRect(0, 0, 800, 600) << QRect() << false << QRect(348, 0, 452, 660) << QRect(348, 0, 452, 660);
+        QTest::newRow("narrow screen, bottom bar: over the compact pop-up")
+            << QRect(0, 0, 800, 1000) << QRect(700, 1010, 22, 24) << true << QRect(270, 608, 452, 392)
+            << QRect(270, 340, 452, 660);
     }
     void placement()
     {
@@ -225,6 +232,8 @@ private Q_SLOTS:
         const QRect m = PanelPlacement::menuPanelFrame(area, icon, compact);
         QCOMPARE(m, menu);
         QCOMPARE(PanelPlacement::detailPanelFrame(m, area), detail);
+        // Beside the pop-up with its gap, or over all of it: never a strip of it showing.
+        QVERIFY(!detail.intersects(m) || detail.contains(m));
         // A change of height keeps the edge the panel hangs from.
         const QRect resized = PanelPlacement::resizedMenuPanelFrame(m, area, !compact);
         if (m.y() == area.y())
@@ -382,15 +391,46 @@ private Q_SLOTS:
         QCOMPARE(d.detailPanel()->opacity(), 1.0);
     }
 
-    void narrowScreenPutsDetailAtTheLeftEdge()
+    // Where the detail panel lies over the pop-up it opens in place (a slide would
+    // uncover a strip of the pop-up) and covers all of it.
+    void narrowScreenDetailCoversThePopup()
     {
         PanelFixture f(QRect(0, 0, 800, 600));
         AppDelegate &d = *f.delegate;
         d.toggleMenuBarPanel();
         d.onSelect(QStringLiteral("storage"));
+        QCOMPARE(d.detailPanel()->geometry(), QRect(348, 0, 452, 660));
+        QVERIFY(d.detailPanel()->geometry().contains(d.menuPanel()->geometry()));
         f.runPending();
-        QCOMPARE(d.detailPanel()->geometry(), QRect(0, 0, 396, 660));
-        QVERIFY(d.detailPanel()->geometry().intersects(d.menuPanel()->geometry()));
+        QCOMPARE(d.detailPanel()->geometry(), QRect(348, 0, 452, 660));
+    }
+
+    // Esc closes the detail panel (the pop-up stays and takes the keys back), then the
+    // pop-up; with both open, Esc in the pop-up closes both.
+    void escapeClosesThePanels()
+    {
+        PanelFixture f;
+        AppDelegate &d = *f.delegate;
+        d.toggleMenuBarPanel();
+        d.onSelect(QStringLiteral("cpu"));
+        f.runPending();
+        QVERIFY(QTest::qWaitForWindowActive(d.detailPanel()));
+        QTest::keyClick(d.detailPanel(), Qt::Key_Escape);
+        QVERIFY(!d.detailPanelVisible());
+        QVERIFY(!d.menuSelection().section());
+        QVERIFY(d.menuPanelVisible());
+        QVERIFY(QTest::qWaitForWindowActive(d.menuPanel()));
+        QTest::keyClick(d.menuPanel(), Qt::Key_Escape);
+        QVERIFY(!d.menuPanelVisible());
+
+        d.toggleMenuBarPanel();
+        d.onSelect(QStringLiteral("memory"));
+        QVERIFY(d.detailPanelVisible());
+        d.menuPanel()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(d.menuPanel()));
+        QTest::keyClick(d.menuPanel(), Qt::Key_Escape);
+        QVERIFY(!d.menuPanelVisible());
+        QVERIFY(!d.detailPanelVisible());
     }
 
     // Compact mode shrinks the open pop-up over 0.18 s, keeping its top edge, whether

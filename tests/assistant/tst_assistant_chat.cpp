@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::newRow("no provider") << false << "" << persona;
         QTest::newRow("empty scan text") << true << "" << persona;
         QTest::newRow("scan results") << true << "User Caches: 1.2 GB (34 items)"
-                                      << persona + "\n\nCurrent disk scan results:\nUser Caches: 1.2 GB (34 items)";
+                                      << persona + "\n\nCurrent scan results:\nUser Caches: 1.2 GB (34 items)";
     }
     void sendsTheConversationWithTheSystemText()
     {

@@ -73,9 +73,11 @@ inline VolumeInfo volume(const QString &name, qint64 total, qint64 free, qint64 
 }
 
 // A sample with the figures a test names; the rest stays at its default.
-inline SystemStats sampleOf(qint64 diskTotal, qint64 diskFree, qint64 memoryUsed, qint64 memoryTotal, double cpu)
+inline SystemStats sampleOf(qint64 diskTotal, qint64 diskFree, qint64 memoryUsed, qint64 memoryTotal, double cpu,
+                            std::optional<qint64> memoryCache = std::nullopt)
 {
     SystemStats s;
+    s.memoryCache = memoryCache;
     s.diskTotal = diskTotal;
     s.diskFree = diskFree;
     s.memoryUsed = memoryUsed;

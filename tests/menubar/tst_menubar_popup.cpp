@@ -395,13 +395,13 @@ private Q_SLOTS:
         QCOMPARE(host.calls, QStringList{"close"});
         QVERIFY(AppRouter::shared().showSettings());
 
-        // Memory under pressure: the advice frees memory and requests no module.
+        // The file cache fills the memory: the advice frees memory and requests no module.
         AppRouter::shared().setRequestedModule(std::nullopt);
-        vm.setSample(sampleOf(1000, 500, 90, 100, 0), {});
+        vm.setSample(sampleOf(1000, 500, 40, 100, 0, 50), {});
         vm.performRecommendation();
         QCOMPARE(fake.purges.size(), 1);
         QVERIFY(!AppRouter::shared().requestedModule());
-        vm.setSample(sampleOf(1000, 100, 90, 100, 0), {});
+        vm.setSample(sampleOf(1000, 100, 40, 100, 0, 50), {});
         vm.performRecommendation();
         QCOMPARE(AppRouter::shared().requestedModule(), std::optional<Module>(Module::smartScan));
         QCOMPARE(fake.purges.size(), 1);

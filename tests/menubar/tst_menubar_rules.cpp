@@ -5,6 +5,8 @@
 #include "TestMain.h"
 
 #include "menubar/MenuBarRules.h"
+#include "monitor/MonitorReaders.h"
+#include "platform/SystemSources.h"
 #include "menubar/detail/MonitorDetailRules.h"
 #include "menubar/sheets/SuccessRules.h"
 #include "menubar/sheets/VitalsRules.h"
@@ -213,15 +215,62 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opensSmartScan");
         QTest::newRow("disk at 88 %") << sampleOf(1000, 120, 0, 0, 0) << int(Advice::disk)
                                       << "Your disk is almost full" << "Open Smart Scan" << true;
-        QTest::newRow("disk just under, memory at 85 %") << sampleOf(1000, 121, 85, 100, 0) << int(Advice::memory)
-                                                         << "Memory is under pressure" << "Free Up RAM" << false;
-        QTest::newRow("both: the disk wins") << sampleOf(1000, 10, 99, 100, 0) << int(Advice::disk)
+        QTest::newRow("disk just under, the file cache fills the memory")
+            << sampleOf(1000, 121, 40, 100, 0, 50) << int(Advice::memory) << "The file cache fills the memory"
+            << "Free Up RAM" << false;
+        QTest::newRow("programs hold 90 %: nothing Free RAM would lower")
+            << sampleOf(1000, 500, 90, 100, 0, 5) << int(Advice::keep) << "Keep your computer in shape"
+            << "Open Smart Scan" << true;
+        QTest::newRow("both: the disk wins") << sampleOf(1000, 10, 40, 100, 0, 55) << int(Advice::disk)
                                              << "Your disk is almost full" << "Open Smart Scan" << true;
-        QTest::newRow("no disk figure, memory pressed") << sampleOf(0, 0, 90, 100, 0) << int(Advice::memory)
-                                                        << "Memory is under pressure" << "Free Up RAM" << false;
+        QTest::newRow("no disk figure, the file cache fills the memory")
+            << sampleOf(0, 0, 30, 100, 0, 60) << int(Advice::memory) << "The file cache fills the memory"
+            << "Free Up RAM" << false;
         QTest::newRow("all totals 0") << sampleOf(0, 0, 0, 0, 0.99) << int(Advice::keep)
                                       << "Keep your computer in shape" << "Open Smart Scan" << true;
     }
+    // Free RAM drops the file cache, and "in use" leaves that cache out: its advice (in the
+    // pop-up and in the progress sheet) stands where the cache is what fills the memory,
+    // never for memory that programs hold. Figures as /proc/meminfo gives them (kB).
+    void freeRamAdviceOnlyForTheFileCache_data()
+    {
+        QTest::addColumn<QByteArray>("meminfo");
+        QTest::addColumn<bool>("advised");
+        const auto mem = [](int available, int buffers, int cached) {
+            QByteArray text = "MemTotal: 100000 kB\nMemFree: 1000 kB\nMemAvailable: " + QByteArray::number(available)
+                            + " kB\n";
+            if (buffers >= 0)
+                text += "Buffers: " + QByteArray::number(buffers) + " kB\nCached: " + QByteArray::number(cached)
+                      + " kB\n";
+            return text;
+        };
+        QTest::newRow("programs hold 90 %, a small cache") << mem(10000, 1000, 4000) << false;
+        QTest::newRow("programs hold 90 %, no cache figure") << mem(10000, -1, 0) << false;
+        QTest::newRow("programs hold 40 %, the cache 50 %") << mem(60000, 2000, 48000) << true;
+        QTest::newRow("a quarter cached, 85 % taken") << mem(40000, 5000, 20000) << true;
+        QTest::newRow("just under a quarter cached") << mem(39000, 5000, 19999) << false;
+        QTest::newRow("a large cache, much memory free") << mem(80000, 1000, 40000) << false;
+    }
+    void freeRamAdviceOnlyForTheFileCache()
+    {
+        QFETCH(QByteArray, meminfo);
+        QFETCH(bool, advised);
+        SystemFixture fx;
+        fx.meminfo(meminfo);
+        const MemoryInfo info = LinuxSystemSources(fx.root()).memory();
+        const auto [used, total] = MonitorReaders::memoryFigures(info);
+        SystemStats stats = sampleOf(1000, 500, used, total, 0, info.cache);
+
+        QCOMPARE(MenuBarRules::advice(stats) == Advice::memory, advised);
+        PopupServices fake;
+        MenuBarViewModel vm(fake.services());
+        vm.setSample(stats, {});
+        QCOMPARE(vm.recommendationActionTitle() == QLatin1String("Free Up RAM"), advised);
+        const QList<SuccessRules::Recommendation> list =
+            SuccessRules::recommendations(stats.diskFree, stats.diskTotal, used, total, info.cache, 3);
+        QCOMPARE(std::any_of(list.begin(), list.end(), [](const auto &r) { return r.freesRAM; }), advised);
+    }
+
     void recommendation()
     {
         QFETCH(SystemStats, stats);

@@ -179,27 +179,29 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("diskTotal");
         QTest::addColumn<qint64>("diskFree");
         QTest::addColumn<qint64>("memoryUsed");
+        QTest::addColumn<qint64>("memoryCache");
         QTest::addColumn<qint64>("memoryTotal");
         QTest::addColumn<qint64>("sessions");
         QTest::addColumn<QStringList>("kinds");
         QTest::addColumn<QString>("diskTitle");
         const qint64 gb = 1'000'000'000;
-        QTest::newRow("12 % free") << 100 * gb << 12 * gb << 0LL << 16 * gb << 3LL << QStringList{"disk", "routine"}
-                                   << "Your disk is 88% full";
-        QTest::newRow("0.8899 used is 88") << 10'000LL << 1'101LL << 0LL << 0LL << 3LL
+        QTest::newRow("12 % free") << 100 * gb << 12 * gb << 0LL << 0LL << 16 * gb << 3LL
+                                   << QStringList{"disk", "routine"} << "Your disk is 88% full";
+        QTest::newRow("0.8899 used is 88") << 10'000LL << 1'101LL << 0LL << 0LL << 0LL << 3LL
                                            << QStringList{"disk", "routine"} << "Your disk is 88% full";
-        QTest::newRow("0.8799 used") << 10'000LL << 1'201LL << 0LL << 0LL << 3LL << QStringList{"routine"} << "";
-        QTest::newRow("memory at 85 %") << 100 * gb << 50 * gb << 85LL << 100LL << 3LL
-                                        << QStringList{"memory", "routine"} << "";
-        QTest::newRow("memory at 84.9 %") << 100 * gb << 50 * gb << 849LL << 1000LL << 3LL << QStringList{"routine"}
-                                          << "";
-        QTest::newRow("disk not measured yet") << 0LL << 0LL << 0LL << 0LL << 3LL << QStringList{"disk", "routine"}
-                                               << "Your disk is 100% full";
-        QTest::newRow("all three") << 100 * gb << 5 * gb << 95LL << 100LL << 0LL
+        QTest::newRow("0.8799 used") << 10'000LL << 1'201LL << 0LL << 0LL << 0LL << 3LL << QStringList{"routine"}
+                                     << "";
+        QTest::newRow("the file cache fills the memory") << 100 * gb << 50 * gb << 40LL << 45LL << 100LL << 3LL
+                                                         << QStringList{"memory", "routine"} << "";
+        QTest::newRow("programs hold 95 %") << 100 * gb << 50 * gb << 95LL << 3LL << 100LL << 3LL
+                                            << QStringList{"routine"} << "";
+        QTest::newRow("disk not measured yet") << 0LL << 0LL << 0LL << 0LL << 0LL << 3LL
+                                               << QStringList{"disk", "routine"} << "Your disk is 100% full";
+        QTest::newRow("all three") << 100 * gb << 5 * gb << 50LL << 45LL << 100LL << 0LL
                                    << QStringList{"disk", "memory", "first"} << "Your disk is 95% full";
-        QTest::newRow("disk and first") << 100 * gb << 5 * gb << 0LL << 100LL << 0LL
+        QTest::newRow("disk and first") << 100 * gb << 5 * gb << 0LL << 0LL << 100LL << 0LL
                                         << QStringList{"disk", "first", "routine"} << "Your disk is 95% full";
-        QTest::newRow("memory not measured") << 100 * gb << 50 * gb << 5LL << 0LL << 0LL
+        QTest::newRow("memory not measured") << 100 * gb << 50 * gb << 5LL << 90LL << 0LL << 0LL
                                              << QStringList{"first", "routine"} << "";
     }
     void recommendations()
@@ -207,11 +209,13 @@ private Q_SLOTS:
         QFETCH(qint64, diskTotal);
         QFETCH(qint64, diskFree);
         QFETCH(qint64, memoryUsed);
+        QFETCH(qint64, memoryCache);
         QFETCH(qint64, memoryTotal);
         QFETCH(qint64, sessions);
         QFETCH(QStringList, kinds);
         QFETCH(QString, diskTitle);
-        const auto list = SuccessRules::recommendations(diskFree, diskTotal, memoryUsed, memoryTotal, sessions);
+        const auto list =
+            SuccessRules::recommendations(diskFree, diskTotal, memoryUsed, memoryTotal, memoryCache, sessions);
         QCOMPARE(kindsOf(list), kinds);
         for (const auto &r : list) {
             QCOMPARE(r.freesRAM, r.kind == QLatin1String("memory"));

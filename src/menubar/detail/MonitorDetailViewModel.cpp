@@ -50,6 +50,11 @@ MonitorDetailViewModel::MonitorDetailViewModel(Services services, QObject *paren
         setSample(m.stats(), m.details(), m.sparkline());
         refreshWhileShown();
     });
+    // The free space read again after a removal, between two samples.
+    connect(&monitor, &SystemMonitor::volumeRefreshed, this, [this] {
+        const SystemMonitor &m = SystemMonitor::shared();
+        setSample(m.stats(), m.details(), m.sparkline());
+    });
     connect(&monitor, &SystemMonitor::detailsChanged, this, [this] {
         const SystemMonitor &m = SystemMonitor::shared();
         if (m_shown)
@@ -147,7 +152,15 @@ QStringList MonitorDetailViewModel::volumeNames() const
 
 std::optional<VolumeInfo> MonitorDetailViewModel::selectedVolume() const
 {
-    return MonitorDetailRules::selectedVolume(m_volumes, m_storageVolume);
+    std::optional<VolumeInfo> volume = MonitorDetailRules::selectedVolume(m_volumes, m_storageVolume);
+    // The home volume shows the figures every other screen shows: the samples carry them
+    // from their one store, fresher than this list's own reading.
+    if (volume && volume->holdsHome && m_stats.diskTotal >= 1) {
+        volume->totalBytes = m_stats.diskTotal;
+        volume->freeBytes = m_stats.diskFree;
+        volume->usedBytes = m_stats.diskUsedBytes();
+    }
+    return volume;
 }
 
 void MonitorDetailViewModel::setStorageVolume(const QString &name)

@@ -1,5 +1,7 @@
 #include "menubar/sheets/SuccessRules.h"
 
+#include "menubar/MenuBarRules.h"
+
 #include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
@@ -87,7 +89,8 @@ double diskUsedFraction(qint64 diskFree, qint64 diskTotal, std::optional<qint64>
 }
 
 QList<Recommendation> recommendations(qint64 diskFree, qint64 diskTotal, qint64 memoryUsed, qint64 memoryTotal,
-                                      qint64 sessions, std::optional<qint64> diskUsed)
+                                      std::optional<qint64> memoryCache, qint64 sessions,
+                                      std::optional<qint64> diskUsed)
 {
     const QString smartScan = localized(QStringLiteral("home.smartScan"));
     QList<Recommendation> list;
@@ -98,7 +101,7 @@ QList<Recommendation> recommendations(qint64 diskFree, qint64 diskTotal, qint64 
                      localized(QStringLiteral("progress.rec.diskTitle"), {percent}),
                      localized(QStringLiteral("progress.rec.diskDetail")), smartScan, Module::smartScan, false});
     }
-    if (memoryTotal >= 1 && double(memoryUsed) / double(memoryTotal) >= 0.85) {
+    if (MenuBarRules::fileCacheFillsMemory(memoryUsed, memoryCache, memoryTotal)) {
         list.append({QStringLiteral("memory"), QStringLiteral("memorychip"), QStringLiteral("indigo"),
                      localized(QStringLiteral("progress.rec.memoryTitle")),
                      localized(QStringLiteral("progress.rec.memoryDetail")),

@@ -73,8 +73,10 @@ struct Recommendation
 // on neither side); without, as total minus free against total.
 double diskUsedFraction(qint64 diskFree, qint64 diskTotal, std::optional<qint64> diskUsed = std::nullopt);
 // One to three suggestions in the order disk, memory, first cleanup, routine; the
-// routine one only when at most two of the others apply.
+// routine one only when at most two of the others apply. The memory one (Free RAM) only
+// where the file cache fills the memory (MenuBarRules::fileCacheFillsMemory).
 QList<Recommendation> recommendations(qint64 diskFree, qint64 diskTotal, qint64 memoryUsed, qint64 memoryTotal,
-                                      qint64 sessions, std::optional<qint64> diskUsed = std::nullopt);
+                                      std::optional<qint64> memoryCache, qint64 sessions,
+                                      std::optional<qint64> diskUsed = std::nullopt);
 
 } // namespace SuccessRules

@@ -104,8 +104,9 @@ void SuccessViewModel::refresh()
     const auto last = TrashUndo::shared().lastOperation();
     m_undoSummary = last ? SuccessRules::undoSummary(*last) : QString();
 
-    m_recommendationList = SuccessRules::recommendations(m_stats.diskFree, m_stats.diskTotal, m_stats.memoryUsed,
-                                                         m_stats.memoryTotal, tracker.sessions(), m_stats.diskUsedBytes());
+    m_recommendationList =
+        SuccessRules::recommendations(m_stats.diskFree, m_stats.diskTotal, m_stats.memoryUsed, m_stats.memoryTotal,
+                                      m_stats.memoryCache, tracker.sessions(), m_stats.diskUsedBytes());
     QList<QVariantMap> recommendationRows;
     for (const SuccessRules::Recommendation &r : m_recommendationList)
         recommendationRows.append({{"key", r.kind},
