@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "AppFixtures.h"
 #include "modules/applications/DesktopEntries.h"
@@ -269,7 +270,7 @@ private slots:
         services.appInfo = standard.appInfo;
         UninstallerViewModel vm(services);
         vm.loadApps();
-        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), timeLimit(10000));
         vm.setSortName("lastUsed");
         QStringList order;
         for (const InstalledApp &app : vm.filteredApps())
