@@ -84,6 +84,9 @@ QThreadPool &SystemMonitor::readerPool()
         auto *p = new QThreadPool;
         p->setMaxThreadCount(4);
         p->setExpiryTimeout(30000);
+        // A read still running when the program ends would go on into the system
+        // sources after they are destroyed: the application waits for it as it ends.
+        qAddPostRoutine([] { readerPool().waitForDone(); });
         return p;
     }();
     return *pool;

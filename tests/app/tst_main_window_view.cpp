@@ -283,9 +283,11 @@ private Q_SLOTS:
         page->setSize(QSizeF(894, 654));
         auto *home = page->property("dashboard").value<HomeDashboard *>();
         QVERIFY(home);
+        qml.settle(20);
+        // The page follows the machine's own monitor and home volume: whatever of theirs
+        // arrived while it settled is replaced by known figures before the scene is synced.
         home->setVolume(true, 500e9, 100e9);
         home->setSample(4e9, 16e9, 0.031);
-        qml.settle(20);
         control.polishItems();
         control.sync();
 

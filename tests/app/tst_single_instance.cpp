@@ -1,5 +1,6 @@
 #include "PrivateSessionBus.h"
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "app/SingleInstance.h"
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
         QVERIFY2(second.process().exitCode() == 0, qPrintable(second.log()));
         QVERIFY2(second.log().contains("single instance: handed over to the copy that"), qPrintable(second.log()));
-        QVERIFY2(took < 2000, qPrintable(QStringLiteral("the second start took %1 ms").arg(took)));
+        QVERIFY2(took < timeLimit(2000), qPrintable(QStringLiteral("the second start took %1 ms").arg(took)));
 
         QVERIFY2(first.waitForLog("single instance: another start handed over (" + seen
                                   + "); the main window comes forward"),

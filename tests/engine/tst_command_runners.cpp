@@ -1,5 +1,6 @@
 #include "FakeCommandRunner.h"
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "engine/CommandRunners.h"
 
@@ -100,7 +101,7 @@ private Q_SLOTS:
         elapsed.start();
         const CommandResult r = runShell(
             {"sh", "-c", "trap '' TERM; sleep 30 & echo $! > \"$1\"; echo started; sleep 30", "sh", pidFile}, 0.4);
-        QVERIFY(elapsed.elapsed() < 8000);
+        QVERIFY(elapsed.elapsed() < timeLimit(8000));
         QVERIFY(!r.output.has_value());
         QCOMPARE(r.status, -1);
         QFile f(pidFile);

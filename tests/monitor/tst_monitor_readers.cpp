@@ -1,6 +1,7 @@
 #include "FakeServices.h"
 #include "SystemFixture.h"
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "monitor/CpuLoad.h"
 #include "monitor/MonitorReaders.h"
@@ -552,7 +553,7 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY(!readSystemFile(fx.path("pipe"))); // no writer: a blocking open would hang here
-        QVERIFY(t.elapsed() < 2000);
+        QVERIFY(t.elapsed() < timeLimit(2000));
         QVERIFY(!readSystemFile(fx.path("missing")));
     }
 };

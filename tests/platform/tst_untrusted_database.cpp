@@ -2,6 +2,7 @@
 // tables a query names, within a time limit, a cap on the rows read and returned and a
 // cap on temporary storage; reaching any of them gives nothing, never a part.
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "platform/UntrustedDatabase.h"
 
@@ -103,7 +104,7 @@ private Q_SLOTS:
         const auto read = UntrustedDatabase::select(m_path, {"ResourceScoreCache"}, readerQuery);
         QVERIFY(!read.ok());
         QVERIFY(read.rows.isEmpty());
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < timeLimit(2000), qPrintable(QString::number(clock.elapsed())));
     }
 
     // A query may read nothing but the tables it was allowed.
@@ -158,7 +159,7 @@ private Q_SLOTS:
         const auto read = UntrustedDatabase::select(m_path, {"ResourceScoreCache"}, query, limits);
         QCOMPARE(read.outcome, reached ? Outcome::limitReached : Outcome::ok);
         QCOMPARE(read.rows.isEmpty(), reached);
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < timeLimit(5000), qPrintable(QString::number(clock.elapsed())));
     }
 
     // Only a regular file of a bounded size is opened.

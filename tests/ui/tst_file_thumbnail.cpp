@@ -1,6 +1,7 @@
 #include "FixtureTree.h"
 #include "QmlHarness.h"
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "platform/Folders.h"
 #include "ui/ThumbnailImage.h"
@@ -194,7 +195,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(ThumbnailLoader::load(path, 64).isNull());
-        QVERIFY(timer.elapsed() < 5000); // a FIFO never blocks the reader
+        QVERIFY(timer.elapsed() < timeLimit(5000)); // a FIFO never blocks the reader
     }
 
     // The view: the document symbol until a thumbnail arrives, then the picture cropped

@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "ui/ByteRate.h"
 #include "ui/MarkdownStyler.h"
@@ -218,7 +219,7 @@ private Q_SLOTS:
         timer.start();
         QVERIFY(!markdownAttributedString(mixed).plainText().isEmpty());
         const StyledText t = markdownAttributedString(nested);
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < timeLimit(2000), qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(t.runs.size(), 1); // every piece inside the outermost pair: one emphasised run
         QVERIFY(t.runs.first().has(StyledRun::Emphasized));
     }

@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "platform/ColorSchemeSource.h"
 #include "settings/AppSettings.h"
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         PortalColorSchemeSource none(QStringLiteral("org.brinmoor.NoSuchPortal"), client);
-        QVERIFY(clock.elapsed() < 500);
+        QVERIFY(clock.elapsed() < timeLimit(500));
         QTest::qWait(200);
         QCOMPARE(none.preference(), Pref::unknown);
         QDBusConnection::disconnectFromBus(QStringLiteral("portal-client"));

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestTime.h"
 
 #include "AppFixtures.h"
 #include "modules/applications/DesktopEntries.h"
@@ -183,7 +184,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!UsageRecords::readActivityDatabase(kdeFile()));
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < timeLimit(5000), qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(QDir(QFileInfo(kdeFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden), before);
     }
 
@@ -200,7 +201,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const auto agents = UsageRecords::readActivityDatabase(kdeFile());
-        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(timer.elapsed() < timeLimit(2000));
         QVERIFY(agents);
         QCOMPARE(agents->value("org.kde.kate"), utc(2026, 4, 1));
         // Nor does the reader hold anything the desktop would wait for.
@@ -269,7 +270,7 @@ private slots:
         services.appInfo = standard.appInfo;
         UninstallerViewModel vm(services);
         vm.loadApps();
-        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), timeLimit(10000));
         vm.setSortName("lastUsed");
         QStringList order;
         for (const InstalledApp &app : vm.filteredApps())
@@ -319,7 +320,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const UsageRecords::Records records = UsageRecords::read(data());
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < timeLimit(3000), qPrintable(QString::number(timer.elapsed())));
         for (const QString &id : {QString("shell.app.One"), QString("kde.app.Two"), QString("recent.app.Three")}) {
             const auto date = UsageRecords::lookup(records, AppUsageKey{"/x/" + id + ".desktop", id, QString()});
             QCOMPARE(date.has_value(), id != gone);
