@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
@@ -25,6 +26,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +324,30 @@ bool movedIn(const QList<TrashUndoEntry> &entries, const QString &original)
 }
 
 } // namespace
+
+void TrashUndo::forgetEmptied()
+{
+    if (m_undoing)
+        return;
+    const auto gone = [](const TrashUndoEntry &entry) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(entry.trashed).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    };
+    bool changed = false;
+    if (m_pending) {
+        changed = m_pending->entries.removeIf(gone) > 0 || changed;
+        if (m_pending->entries.isEmpty())
+            m_pending.reset();
+    }
+    for (TrashUndoOperation &op : m_operations)
+        changed = op.entries.removeIf(gone) > 0 || changed;
+    changed = m_operations.removeIf([](const TrashUndoOperation &op) { return op.entries.isEmpty(); }) > 0 || changed;
+    if (!changed)
+        return;
+    save();
+    emit operationsChanged();
+    publishCanUndo();
+}
 
 QString TrashUndo::batchMoving(const QString &original) const
 {

@@ -122,6 +122,10 @@ public:
     // The Trash paths of the items whose bytes the statistics counted when they were
     // moved there; callable from any thread (without a store yet, read from the log).
     static QSet<QString> countedTrashItems();
+    // Drops from the operations the items that are no longer in the Trash (it was
+    // emptied), and the operations left with none: Undo is no longer offered for what it
+    // can no longer bring back. Main thread.
+    void forgetEmptied();
 
     // Puts back the items of the newest operation (a pending batch is committed and
     // undone first) and returns the result text, also published as `message`. An

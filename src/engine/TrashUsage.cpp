@@ -254,6 +254,9 @@ EmptyTrashResult emptyTrash()
     const QSet<QString> counted = TrashUndo::countedTrashItems();
     for (const QString &folder : trashFolders(TrashFolderUse::emptying))
         emptyFolder(folder, counted, &freed, &uncounted, &removed);
+    // What left the Trash can no longer be undone: the undo store forgets it (main thread).
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { TrashUndo::shared().forgetEmptied(); }, Qt::QueuedConnection);
 
     if (trashUsage().isEmpty())
         return successResult(freed, uncounted, removed, false);

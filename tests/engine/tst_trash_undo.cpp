@@ -148,6 +148,36 @@ private Q_SLOTS:
         QVERIFY(store().batchMoving(QStringLiteral("/work/elsewhere")).isEmpty());
     }
 
+    // Once the Trash was emptied, what left it is no longer offered for undo; an item
+    // still in the Trash keeps its batch.
+    void emptiedItemsAreForgotten()
+    {
+        const QString work = TestSandbox::current()->path(QStringLiteral("work"));
+        QVERIFY(QDir().mkpath(work));
+        for (const char *name : {"a", "b", "c"})
+            writeFile(work + '/' + QLatin1String(name), "x");
+        const QString a = trash(work + QStringLiteral("/a"), QStringLiteral("Privacy"));
+        const QString b = trash(work + QStringLiteral("/b"), QStringLiteral("Privacy"));
+        store().commitPending();
+        const QString c = trash(work + QStringLiteral("/c"), QStringLiteral("Duplicates"));
+        store().commitPending();
+        QVERIFY(!a.isEmpty() && !b.isEmpty() && !c.isEmpty());
+        QCOMPARE(store().operations().size(), 2);
+        QSignalSpy changed(&store(), &TrashUndo::operationsChanged);
+        QVERIFY(QFile::remove(a) && QFile::remove(c)); // emptied, but for b
+        store().forgetEmptied();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(store().operations().size(), 1);
+        QCOMPARE(store().operations().first().entries.size(), 1);
+        QCOMPARE(store().operations().first().entries.first().trashed, b);
+        QVERIFY(store().canUndo());
+        QCOMPARE(logOnDisk(), store().operations());
+        QVERIFY(QFile::remove(b));
+        store().forgetEmptied();
+        QVERIFY(store().operations().isEmpty());
+        QVERIFY(!store().canUndo());
+    }
+
     // A long clean is one operation however long it runs, as long as its moves keep
     // coming; a pause of the commit delay between two moves starts a new batch, also
     // when the main thread had no turn to commit in between.

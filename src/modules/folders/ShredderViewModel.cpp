@@ -354,6 +354,8 @@ void ShredderViewModel::emptyMacBin()
 void ShredderViewModel::finishMacBin(const MacBinResult &result)
 {
     ProgressTracker::shared().record(result.freed - std::clamp<qint64>(result.counted, 0, result.freed), 0);
+    // What was shredded out of the Trash can no longer be undone.
+    TrashUndo::shared().forgetEmptied();
     setShredding(false);
     if (result.failures == 0 && result.foundItems) {
         setFeedback(result.freed >= 1 ? shreddedText(result.freed) : alreadyEmptyText());

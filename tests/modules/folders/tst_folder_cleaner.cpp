@@ -184,10 +184,10 @@ private Q_SLOTS:
         QCOMPARE(ProgressTracker::shared().totalFreed(), cleaned + foreignBytes);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
         QCOMPARE(ProgressTracker::shared().dailyFreed().value(today), cleaned + foreignBytes);
-        // The clean's items left the Trash: its undo says so and takes nothing out.
-        QCOMPARE(TrashUndo::shared().undoLast(),
-                 QStringLiteral("Nothing of \u201cClean Folders\u201d could be restored: its items are no longer in "
-                                "the Trash. The entry was removed."));
+        // The clean's items left the Trash: Undo is no longer offered for them, and an
+        // undo takes nothing out.
+        QVERIFY(!TrashUndo::shared().canUndo());
+        QCOMPARE(TrashUndo::shared().undoLast(), QStringLiteral("Nothing to undo yet."));
         QCOMPARE(ProgressTracker::shared().totalFreed(), cleaned + foreignBytes);
     }
 
