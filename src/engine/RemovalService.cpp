@@ -297,6 +297,33 @@ QString firstTrashed(const RemovalService::Result &result)
 
 } // namespace
 
+namespace {
+
+QVariantList linesForView(const RemovalService::Result &result)
+{
+    QVariantList lines;
+    const auto line = [&](RemovalPlan::Action action, const char *key) {
+        int n = 0;
+        qint64 bytes = 0;
+        for (const RemovalService::Outcome &o : result.outcomes) {
+            if (o.state == RemovalService::State::removed && o.step.action == action) {
+                ++n;
+                bytes = saturatingAdd(bytes, o.step.bytes);
+            }
+        }
+        if (n > 0)
+            lines.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                                     {QStringLiteral("count"), n},
+                                     {QStringLiteral("bytes"), bytes}});
+    };
+    line(RemovalPlan::Action::trash, "removal.result.trash");
+    line(RemovalPlan::Action::deleteForGood, "removal.result.deleted");
+    line(RemovalPlan::Action::shred, "removal.result.shredded");
+    return lines;
+}
+
+} // namespace
+
 QVariantMap RemovalService::forView(const Result &result)
 {
     QVariantList problems;
@@ -315,6 +342,9 @@ QVariantMap RemovalService::forView(const Result &result)
         // One item of the batch that went to the Trash: the screen knows by it whether
         // Undo would still take back this removal and not a later one.
         {QStringLiteral("trashed"), firstTrashed(result)},
+        // The same lines as key and figures, so that a screen renders them again in the
+        // language chosen after the removal ("bytes" filled in as a size when shown).
+        {QStringLiteral("lines"), linesForView(result)},
         {QStringLiteral("problems"), problems},
     };
 }

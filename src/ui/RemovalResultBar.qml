@@ -8,7 +8,20 @@ Rectangle {
     id: root
 
     property var result: ({})
-    readonly property string message: result && result.message !== undefined ? result.message : ""
+    // The removed counts are rendered in the language in use, also one chosen after the
+    // removal; what was kept keeps the words it was reported in.
+    readonly property string message: {
+        if (!result || result.message === undefined)
+            return ""
+        const lines = result.lines
+        if (!lines || lines.length === 0 || Texts.language === "")
+            return result.message
+        let parts = []
+        for (let i = 0; i < lines.length; ++i)
+            parts.push(Texts.t(lines[i].key, [lines[i].count, Texts.bytes(lines[i].bytes)]))
+        const kept = (result.failed || 0) + (result.refused || 0) + (result.problems ? result.problems.length : 0)
+        return kept > 0 ? result.message : parts.join(" ")
+    }
     readonly property bool trouble: result && ((result.failed || 0) + (result.refused || 0)) > 0
     readonly property string trashed: result && result.trashed !== undefined ? result.trashed : ""
     // The undo store's batch of this removal, found when the result arrives, and whether

@@ -402,6 +402,16 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.count(), 3);
         QVERIFY(!QFileInfo::exists(files.at(0).path) && !QFileInfo::exists(files.at(2).path));
 
+        // The line speaks the language chosen after the removal.
+        qml.settle(50);
+        QVERIFY2(child(view, "removalResult")->property("message").toString().startsWith("Moved 2 items ("),
+                 qPrintable(child(view, "removalResult")->property("message").toString()));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle(50);
+        const QString german = child(view, "removalResult")->property("message").toString();
+        QVERIFY2(german.startsWith("2 Objekte (") && german.endsWith("in den Papierkorb verschoben."), qPrintable(german));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+
         // Undo on the line takes back this removal, not an earlier one; once it is undone
         // the line goes, and the earlier removal is not offered in its place.
         qml.settle(50);
