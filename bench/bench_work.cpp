@@ -195,30 +195,16 @@ int makePictures(const QString &folder, int count)
     return 0;
 }
 
-int makeCorpus(const QString &folder)
-{
-    RuleCorpus::Options options;
-    options.rules = 400;
-    options.seed = 4242;
-    options.plantedPercent = 3;
-    for (qint64 size : {qint64(64) << 10, qint64(256) << 10, qint64(1) << 20, qint64(4) << 20})
-        for (auto kind : {RuleCorpus::FileKind::macho, RuleCorpus::FileKind::pe, RuleCorpus::FileKind::shebang,
-                          RuleCorpus::FileKind::plain})
-            options.files.append({kind, size});
-    const RuleCorpus::Corpus corpus = RuleCorpus::generate(folder, options);
-    std::printf("%s %s %lld\n", qPrintable(corpus.rulesPath), qPrintable(corpus.filesFolder),
-                qlonglong(corpus.files.size()));
-    return 0;
-}
-
-int makeRuleCorpus(const QString &folder, int copies)
+// A rule corpus of 400 rules and files of every kind at each of `sizes`, `copies` times
+// over; prints the rules' path, the files' folder and the file count.
+int writeRuleCorpus(const QString &folder, const QList<qint64> &sizes, int copies)
 {
     RuleCorpus::Options options;
     options.rules = 400;
     options.seed = 4242;
     options.plantedPercent = 3;
     for (int copy = 0; copy < copies; ++copy)
-        for (qint64 size : {qint64(64) << 10, qint64(256) << 10, qint64(1) << 20, qint64(4) << 20, qint64(8) << 20})
+        for (qint64 size : sizes)
             for (auto kind : {RuleCorpus::FileKind::macho, RuleCorpus::FileKind::pe, RuleCorpus::FileKind::shebang,
                               RuleCorpus::FileKind::plain})
                 options.files.append({kind, size});
@@ -226,6 +212,18 @@ int makeRuleCorpus(const QString &folder, int copies)
     std::printf("%s %s %lld\n", qPrintable(corpus.rulesPath), qPrintable(corpus.filesFolder),
                 qlonglong(corpus.files.size()));
     return 0;
+}
+
+int makeCorpus(const QString &folder)
+{
+    return writeRuleCorpus(folder, {qint64(64) << 10, qint64(256) << 10, qint64(1) << 20, qint64(4) << 20}, 1);
+}
+
+int makeRuleCorpus(const QString &folder, int copies)
+{
+    return writeRuleCorpus(folder,
+                           {qint64(64) << 10, qint64(256) << 10, qint64(1) << 20, qint64(4) << 20, qint64(8) << 20},
+                           copies);
 }
 
 int matchRules(const QString &ruleFile, const QString &folder, int threads)

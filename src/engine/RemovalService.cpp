@@ -252,24 +252,42 @@ void RemovalService::record(const Result &result)
         ProgressTracker::shared().record(result.freedBytes(), removed);
 }
 
-QString RemovalService::text(const Result &result)
+namespace {
+
+QVariantList linesForView(const RemovalService::Result &result)
 {
-    QStringList lines;
+    QVariantList lines;
     const auto line = [&](RemovalPlan::Action action, const char *key) {
         int n = 0;
         qint64 bytes = 0;
-        for (const Outcome &o : result.outcomes) {
-            if (o.state == State::removed && o.step.action == action) {
+        for (const RemovalService::Outcome &o : result.outcomes) {
+            if (o.state == RemovalService::State::removed && o.step.action == action) {
                 ++n;
                 bytes = saturatingAdd(bytes, o.step.bytes);
             }
         }
         if (n > 0)
-            lines.append(localized(QString::fromLatin1(key), {n, byteCountText(bytes)}));
+            lines.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                                     {QStringLiteral("count"), n},
+                                     {QStringLiteral("bytes"), bytes}});
     };
     line(RemovalPlan::Action::trash, "removal.result.trash");
     line(RemovalPlan::Action::deleteForGood, "removal.result.deleted");
     line(RemovalPlan::Action::shred, "removal.result.shredded");
+    return lines;
+}
+
+} // namespace
+
+QString RemovalService::text(const Result &result)
+{
+    QStringList lines;
+    for (const QVariant &line : linesForView(result)) {
+        const QVariantMap l = line.toMap();
+        lines.append(localized(l.value(QStringLiteral("key")).toString(),
+                               {l.value(QStringLiteral("count")).toInt(),
+                                byteCountText(l.value(QStringLiteral("bytes")).toLongLong())}));
+    }
 
     const QList<Outcome> kept = result.notRemoved();
     if (!kept.isEmpty()) {
@@ -297,32 +315,6 @@ QString firstTrashed(const RemovalService::Result &result)
 
 } // namespace
 
-namespace {
-
-QVariantList linesForView(const RemovalService::Result &result)
-{
-    QVariantList lines;
-    const auto line = [&](RemovalPlan::Action action, const char *key) {
-        int n = 0;
-        qint64 bytes = 0;
-        for (const RemovalService::Outcome &o : result.outcomes) {
-            if (o.state == RemovalService::State::removed && o.step.action == action) {
-                ++n;
-                bytes = saturatingAdd(bytes, o.step.bytes);
-            }
-        }
-        if (n > 0)
-            lines.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                                     {QStringLiteral("count"), n},
-                                     {QStringLiteral("bytes"), bytes}});
-    };
-    line(RemovalPlan::Action::trash, "removal.result.trash");
-    line(RemovalPlan::Action::deleteForGood, "removal.result.deleted");
-    line(RemovalPlan::Action::shred, "removal.result.shredded");
-    return lines;
-}
-
-} // namespace
 
 QVariantMap RemovalService::forView(const Result &result)
 {

@@ -19,8 +19,8 @@ Rectangle {
         let parts = []
         for (let i = 0; i < lines.length; ++i)
             parts.push(Texts.t(lines[i].key, [lines[i].count, Texts.bytes(lines[i].bytes)]))
-        const kept = (result.failed || 0) + (result.refused || 0) + (result.problems ? result.problems.length : 0)
-        return kept > 0 ? result.message : parts.join(" ")
+        // "problems" lists every item kept, failed or gone.
+        return result.problems && result.problems.length > 0 ? result.message : parts.join(" ")
     }
     readonly property bool trouble: result && ((result.failed || 0) + (result.refused || 0)) > 0
     readonly property string trashed: result && result.trashed !== undefined ? result.trashed : ""
