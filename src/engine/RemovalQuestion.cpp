@@ -24,22 +24,24 @@ QString names(const RemovalPlan &plan)
     return localized(QStringLiteral("removal.question.more"), {joined, acting - int(first.size())});
 }
 
-QString reason(const RemovalPlan::Step &step)
+LocalizedText reasonText(const RemovalPlan::Step &step)
 {
     switch (step.reason) {
     case RemovalPlan::Reason::protectedLocation:
-        return localized(QStringLiteral("removal.reason.protectedLocation"));
+        return LocalizedText(QStringLiteral("removal.reason.protectedLocation"));
     case RemovalPlan::Reason::otherNames:
-        return localized(QStringLiteral("removal.reason.otherNames"));
+        return LocalizedText(QStringLiteral("removal.reason.otherNames"));
     case RemovalPlan::Reason::programRunning:
-        return localized(QStringLiteral("removal.reason.programRunning"), {step.program});
+        return LocalizedText(QStringLiteral("removal.reason.programRunning"), {step.program});
     case RemovalPlan::Reason::gone:
-        return localized(QStringLiteral("removal.reason.gone"));
+        return LocalizedText(QStringLiteral("removal.reason.gone"));
     case RemovalPlan::Reason::none:
         break;
     }
     return {};
 }
+
+QString reason(const RemovalPlan::Step &step) { return reasonText(step).text(); }
 
 QString body(const RemovalPlan &plan)
 {

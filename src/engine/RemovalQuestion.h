@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RemovalPlan.h"
+#include "settings/LocalizedText.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -22,6 +23,8 @@ QString body(const RemovalPlan &plan);
 QString names(const RemovalPlan &plan);
 // Why a step is refused ("has other names", "Firefox is running").
 QString reason(const RemovalPlan::Step &step);
+// The same kept as key and arguments, for a result shown after a change of language.
+LocalizedText reasonText(const RemovalPlan::Step &step);
 
 // For a screen: title, body, names, count (acting steps), bytes (freed), irreversible,
 // refused (count).

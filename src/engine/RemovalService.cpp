@@ -6,8 +6,6 @@
 #include "engine/RemovalQuestion.h"
 #include "engine/Shredder.h"
 #include "engine/TrashUndo.h"
-#include "settings/ByteCount.h"
-#include "settings/Localization.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +56,7 @@ RemovalService::Actors withDefaults(RemovalService::Actors actors)
     if (!actors.shred)
         actors.shred = [](const QString &path) {
             const ShredResult shredded = secureShred(path);
-            return shredded.ok() ? QString() : shredded.error->localizedDescription();
+            return shredded.ok() ? LocalizedText() : shredded.error->description();
         };
     return actors;
 }
@@ -115,14 +113,14 @@ QList<RemovalService::Outcome> RemovalService::Result::notRemoved() const
     return out;
 }
 
-QString RemovalService::failureReason(const QString &path)
+LocalizedText RemovalService::failureReason(const QString &path)
 {
     if (isGone(path))
-        return localized(QStringLiteral("removal.reason.gone"));
+        return LocalizedText(QStringLiteral("removal.reason.gone"));
     const QString folder = QFileInfo(path).absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return localized(QStringLiteral("removal.failed.permission"));
-    return localized(QStringLiteral("removal.failed.other"));
+        return LocalizedText(QStringLiteral("removal.failed.permission"));
+    return LocalizedText(QStringLiteral("removal.failed.other"));
 }
 
 RemovalService::Result RemovalService::carryOut(const RemovalPlan &plan, const QString &label, const Actors &given)
@@ -136,14 +134,14 @@ RemovalService::Result RemovalService::carryOut(const RemovalPlan &plan, const Q
         // inside a folder already removed) is not acted on again.
         if (step.action != RemovalPlan::Action::refused && isGone(step.path)) {
             outcome.state = State::gone;
-            outcome.reason = localized(QStringLiteral("removal.reason.gone"));
+            outcome.reason = LocalizedText(QStringLiteral("removal.reason.gone"));
             result.outcomes.append(outcome);
             continue;
         }
         switch (step.action) {
         case RemovalPlan::Action::refused:
             outcome.state = step.reason == RemovalPlan::Reason::gone ? State::gone : State::refused;
-            outcome.reason = RemovalQuestion::reason(step);
+            outcome.reason = RemovalQuestion::reasonText(step);
             break;
         case RemovalPlan::Action::trash:
             if (actors.moveToTrash(step.path, label)) {
@@ -163,7 +161,7 @@ RemovalService::Result RemovalService::carryOut(const RemovalPlan &plan, const Q
             }
             break;
         case RemovalPlan::Action::shred: {
-            const QString why = actors.shred(step.path);
+            const LocalizedText why = actors.shred(step.path);
             if (why.isEmpty()) {
                 outcome.state = State::removed;
                 forgetTrashRecord(step.path);
@@ -206,12 +204,12 @@ RemovalService::Result RemovalService::carryOutTogether(const RemovalPlan &plan,
         if ((step.action == RemovalPlan::Action::refused && step.reason == RemovalPlan::Reason::gone)
             || (step.action != RemovalPlan::Action::refused && isGone(step.path))) {
             outcome.state = State::gone;
-            outcome.reason = localized(QStringLiteral("removal.reason.gone"));
+            outcome.reason = LocalizedText(QStringLiteral("removal.reason.gone"));
         } else if (blocker == &step) {
-            outcome.reason = RemovalQuestion::reason(step);
+            outcome.reason = RemovalQuestion::reasonText(step);
         } else if (blocker) {
-            outcome.reason = localized(QStringLiteral("removal.reason.together"),
-                                       {blocker->name, RemovalQuestion::reason(*blocker)});
+            outcome.reason = LocalizedText(QStringLiteral("removal.reason.together"),
+                                           {blocker->name, RemovalQuestion::reasonText(*blocker).asArgument()});
         } else {
             acting.append(step.path);
         }
@@ -254,9 +252,10 @@ void RemovalService::record(const Result &result)
 
 namespace {
 
-QVariantList linesForView(const RemovalService::Result &result)
+// One line for each kind of removal that took place: its count and what it freed.
+QList<LocalizedText> removedLines(const RemovalService::Result &result)
 {
-    QVariantList lines;
+    QList<LocalizedText> lines;
     const auto line = [&](RemovalPlan::Action action, const char *key) {
         int n = 0;
         qint64 bytes = 0;
@@ -267,9 +266,7 @@ QVariantList linesForView(const RemovalService::Result &result)
             }
         }
         if (n > 0)
-            lines.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                                     {QStringLiteral("count"), n},
-                                     {QStringLiteral("bytes"), bytes}});
+            lines.append(LocalizedText(QString::fromLatin1(key), {n, LocalizedText::bytesArgument(bytes)}));
     };
     line(RemovalPlan::Action::trash, "removal.result.trash");
     line(RemovalPlan::Action::deleteForGood, "removal.result.deleted");
@@ -279,29 +276,26 @@ QVariantList linesForView(const RemovalService::Result &result)
 
 } // namespace
 
-QString RemovalService::text(const Result &result)
+LocalizedText RemovalService::words(const Result &result)
 {
-    QStringList lines;
-    for (const QVariant &line : linesForView(result)) {
-        const QVariantMap l = line.toMap();
-        lines.append(localized(l.value(QStringLiteral("key")).toString(),
-                               {l.value(QStringLiteral("count")).toInt(),
-                                byteCountText(l.value(QStringLiteral("bytes")).toLongLong())}));
-    }
-
+    QList<LocalizedText> lines = removedLines(result);
     const QList<Outcome> kept = result.notRemoved();
     if (!kept.isEmpty()) {
-        QStringList why;
+        QList<LocalizedText> why;
         for (const Outcome &o : kept.mid(0, RemovalQuestion::shownNames))
-            why.append(o.reason.isEmpty() ? o.step.name : o.step.name + QStringLiteral(" (") + o.reason + QLatin1Char(')'));
-        QString listed = why.join(QStringLiteral(", "));
+            why.append(o.reason.isEmpty()
+                           ? LocalizedText::plain(o.step.name)
+                           : LocalizedText(QStringLiteral("removal.result.keptItem"), {o.step.name, o.reason.asArgument()}));
+        LocalizedText listed = LocalizedText::joined(why, QStringLiteral(", "));
         if (kept.size() > RemovalQuestion::shownNames)
-            listed = localized(QStringLiteral("removal.question.more"),
-                               {listed, int(kept.size()) - RemovalQuestion::shownNames});
-        lines.append(localized(QStringLiteral("removal.result.notRemoved"), {int(kept.size()), listed}));
+            listed = LocalizedText(QStringLiteral("removal.question.more"),
+                                   {listed.asArgument(), int(kept.size()) - RemovalQuestion::shownNames});
+        lines.append(LocalizedText(QStringLiteral("removal.result.notRemoved"), {int(kept.size()), listed.asArgument()}));
     }
-    return lines.join(QLatin1Char(' '));
+    return LocalizedText::joined(lines, QStringLiteral(" "));
 }
+
+QString RemovalService::text(const Result &result) { return words(result).text(); }
 
 namespace {
 
@@ -322,10 +316,13 @@ QVariantMap RemovalService::forView(const Result &result)
     for (const Outcome &o : result.notRemoved())
         problems.append(QVariantMap{{QStringLiteral("path"), o.step.path},
                                     {QStringLiteral("name"), o.step.name},
-                                    {QStringLiteral("reason"), o.reason},
+                                    {QStringLiteral("reason"), o.reason.text()},
                                     {QStringLiteral("gone"), o.state == State::gone}});
     return {
         {QStringLiteral("message"), text(result)},
+        // The same kept as keys and arguments: Texts.render() shows it in the language in
+        // use, also one chosen after the removal.
+        {QStringLiteral("words"), words(result).toVariant()},
         {QStringLiteral("removed"), result.removed()},
         {QStringLiteral("bytes"), result.freedBytes()},
         {QStringLiteral("failed"), result.count(State::failed)},
@@ -334,9 +331,6 @@ QVariantMap RemovalService::forView(const Result &result)
         // One item of the batch that went to the Trash: the screen knows by it whether
         // Undo would still take back this removal and not a later one.
         {QStringLiteral("trashed"), firstTrashed(result)},
-        // The same lines as key and figures, so that a screen renders them again in the
-        // language chosen after the removal ("bytes" filled in as a size when shown).
-        {QStringLiteral("lines"), linesForView(result)},
         {QStringLiteral("problems"), problems},
     };
 }

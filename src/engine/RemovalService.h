@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RemovalPlan.h"
+#include "settings/LocalizedText.h"
 
 #include <QList>
 #include <QString>
@@ -29,7 +30,7 @@ public:
         std::function<bool(const QString &path, const QString &label)> moveToTrash;
         std::function<bool(const QString &path)> deleteForGood;
         // An empty text when shredded, else why not.
-        std::function<QString(const QString &path)> shred;
+        std::function<LocalizedText(const QString &path)> shred;
     };
 
     enum class State { removed, refused, failed, gone };
@@ -38,8 +39,8 @@ public:
     {
         RemovalPlan::Step step;
         State state = State::failed;
-        // Why it was kept or failed, in the current language.
-        QString reason;
+        // Why it was kept or failed, rendered in the language in use when shown.
+        LocalizedText reason;
     };
 
     struct Result
@@ -101,12 +102,15 @@ public:
     static void record(const Result &result);
 
     // "Moved 3 items (1.2 GB) to the Trash." / "Deleted 2 items (40 MB)." … then "1 item
-    // was kept: notes (has other names)." Empty when the plan held nothing.
+    // not removed: notes (has other names)." Empty when the plan held nothing. words()
+    // keeps it as keys and arguments, text() renders it in the current language.
+    static LocalizedText words(const Result &result);
     static QString text(const Result &result);
-    // For a screen: message, removed, bytes, failed, refused, canUndo, and "problems"
-    // (a list of {path, name, reason}).
+    // For a screen: message (text() now), words (words() as data for Texts.render(), so
+    // the line follows a later change of language), removed, bytes, failed, refused,
+    // canUndo, trashed, and "problems" (a list of {path, name, reason, gone}).
     static QVariantMap forView(const Result &result);
 
-    // Why a move to the Trash of `path` failed, in the current language.
-    static QString failureReason(const QString &path);
+    // Why a move to the Trash of `path` failed.
+    static LocalizedText failureReason(const QString &path);
 };

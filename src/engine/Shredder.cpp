@@ -278,14 +278,16 @@ ShredResult shredEntry(int dirFd, const QByteArray &name, const QString &path, S
 
 } // namespace
 
-QString ShredError::localizedDescription() const
+LocalizedText ShredError::description() const
 {
     if (code == protectedPath)
-        return localized(QStringLiteral("shredder.error.protected"));
+        return LocalizedText(QStringLiteral("shredder.error.protected"));
     if (code == otherNames)
-        return localized(QStringLiteral("shredder.error.otherNames"));
-    return qt_error_string(systemError);
+        return LocalizedText(QStringLiteral("shredder.error.otherNames"));
+    return LocalizedText::plain(qt_error_string(systemError));
 }
+
+QString ShredError::localizedDescription() const { return description().text(); }
 
 ShredResult secureShred(const QString &path, ShredProgress *progress)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QFuture>
 #include <QString>
 #include <memory>
@@ -23,6 +25,8 @@ struct ShredError
     // "This location is protected and was not touched.", the text for a file with other
     // names, or the system's own text.
     QString localizedDescription() const;
+    // The same kept as key (the system's own text as it is), for a result read later.
+    LocalizedText description() const;
 };
 
 struct ShredResult

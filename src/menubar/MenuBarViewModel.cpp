@@ -277,7 +277,7 @@ void MenuBarViewModel::rebuildAlertRows()
         const QString mark = MenuBarRules::alertKindSymbol(alert.kind);
         rows.append({{QStringLiteral("key"), alert.kindRaw()},
                      {QStringLiteral("mark"), mark},
-                     {QStringLiteral("message"), alert.message}});
+                     {QStringLiteral("message"), alert.message()}});
     }
     m_listedAlerts.setRows(rows);
 }
@@ -291,7 +291,7 @@ QString MenuBarViewModel::alertTooltip() const
 {
     QStringList messages;
     for (const ActiveAlert &alert : m_alerts)
-        messages.append(alert.message);
+        messages.append(alert.message());
     return messages.join(QLatin1Char('\n'));
 }
 

@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QUuid>
 #include <cmath>
@@ -82,6 +83,12 @@ AlertCenter::AlertCenter()
     m_batteryLimitPercent = d.doubleValue(keyBatteryPercent).value_or(15.0);
     for (AlertKind k : allAlertKinds())
         m_armed.insert(k);
+    // The listed alerts render their text when read: the lists that show them take them
+    // again after a change of language.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_active.isEmpty())
+            Q_EMIT activeChanged();
+    });
 }
 
 void AlertCenter::observe(SystemMonitor &monitor)
@@ -102,9 +109,9 @@ void AlertCenter::evaluate(const SystemStats &stats)
         if (v) {
             if (*v >= m_temperatureLimit) {
                 fire(AlertKind::temperature,
-                     localized(fromCpu ? QStringLiteral("alert.temperature.message")
-                                       : QStringLiteral("alert.temperature.hottestMessage"),
-                               {rounded(*v), rounded(m_temperatureLimit)}));
+                     LocalizedText(fromCpu ? QStringLiteral("alert.temperature.message")
+                                           : QStringLiteral("alert.temperature.hottestMessage"),
+                                   {rounded(*v), rounded(m_temperatureLimit)}));
             } else if (*v < m_temperatureLimit - 5) {
                 rearm(AlertKind::temperature);
             }
@@ -116,7 +123,8 @@ void AlertCenter::evaluate(const SystemStats &stats)
         const double free = double(stats.diskFree);
         if (free < m_diskLimitGB * gigabyte) {
             const QString limit = QString::number(qint64(m_diskLimitGB)) + QStringLiteral(" GB");
-            fire(AlertKind::disk, localized(QStringLiteral("alert.disk.message"), {byteCountText(stats.diskFree), limit}));
+            fire(AlertKind::disk, LocalizedText(QStringLiteral("alert.disk.message"),
+                                                {LocalizedText::bytesArgument(stats.diskFree), limit}));
         } else if (free > m_diskLimitGB * gigabyte + gigabyte) {
             rearm(AlertKind::disk);
         }
@@ -129,7 +137,7 @@ void AlertCenter::evaluate(const SystemStats &stats)
             if (!m_cpuHighSince)
                 m_cpuHighSince = now;
             else if (m_cpuHighSince->secsTo(now) >= cpuSustainSeconds)
-                fire(AlertKind::cpu, localized(QStringLiteral("alert.cpu.message"), {rounded(m_cpuLimitPercent)}));
+                fire(AlertKind::cpu, LocalizedText(QStringLiteral("alert.cpu.message"), {rounded(m_cpuLimitPercent)}));
         } else {
             m_cpuHighSince.reset();
             if (v < (m_cpuLimitPercent - 10) / 100.0)
@@ -140,7 +148,7 @@ void AlertCenter::evaluate(const SystemStats &stats)
     if (m_batteryEnabled && stats.batteryLevel && !stats.batteryCharging) {
         const double v = *stats.batteryLevel * 100.0;
         if (v <= m_batteryLimitPercent)
-            fire(AlertKind::battery, localized(QStringLiteral("alert.battery.message"), {rounded(v)}));
+            fire(AlertKind::battery, LocalizedText(QStringLiteral("alert.battery.message"), {rounded(v)}));
         else if (v > m_batteryLimitPercent + 5)
             rearm(AlertKind::battery);
     }
@@ -153,7 +161,7 @@ void AlertCenter::removeKind(AlertKind kind)
                    m_active.end());
 }
 
-void AlertCenter::fire(AlertKind kind, const QString &message)
+void AlertCenter::fire(AlertKind kind, const LocalizedText &message)
 {
     if (!m_armed.contains(kind))
         return;
@@ -161,7 +169,7 @@ void AlertCenter::fire(AlertKind kind, const QString &message)
     removeKind(kind);
     m_active.append(ActiveAlert{kind, message, Clock::now()});
     Q_EMIT activeChanged();
-    notify(kind, message);
+    notify(kind, message.text());
 }
 
 void AlertCenter::rearm(AlertKind kind)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -24,14 +26,16 @@ class ActiveAlert
     QML_VALUE_TYPE(activeAlert)
     Q_PROPERTY(QString id READ kindRaw)
     Q_PROPERTY(QString kind READ kindRaw)
-    Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(QString message READ message)
     Q_PROPERTY(QDateTime date MEMBER date)
 public:
     AlertKind kind = AlertKind::temperature;
-    QString message; // the body text built when it fired
-    QDateTime date;  // when it fired
+    LocalizedText words; // the body text, kept as key and figures when it fired
+    QDateTime date;      // when it fired
 
     QString kindRaw() const { return alertKindRawValue(kind); }
+    // The body text in the language in use.
+    QString message() const { return words.text(); }
     friend bool operator==(const ActiveAlert &, const ActiveAlert &) = default;
 };
 
@@ -68,7 +72,11 @@ public:
 
     // Compares one sample with the limits; fires or re-arms each kind. Main thread.
     void evaluate(const SystemStats &stats);
-    void fire(AlertKind kind, const QString &message);
+    // The listed alert renders `message` each time it is read, so the list follows a
+    // change of language; the desktop notification is posted in the language of now.
+    void fire(AlertKind kind, const LocalizedText &message);
+    // A message that is no table text (tests).
+    void fire(AlertKind kind, const QString &message) { fire(kind, LocalizedText::plain(message)); }
     void rearm(AlertKind kind);
     void notify(AlertKind kind, const QString &message);
     // Empties the list the screens show. Which kinds are armed stays as it is, so a

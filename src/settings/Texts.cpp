@@ -3,7 +3,10 @@
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/LocalizedText.h"
 #include "settings/RelativeDate.h"
+
+#include <QJSValue>
 
 
 Texts::Texts()
@@ -51,6 +54,12 @@ QString Texts::localeName() const { return localizationLocale().name(); }
 QString Texts::t(const QString &key, const QVariantList &args) const { return localized(key, args); }
 
 QString Texts::bytes(double count) const { return byteCountText(qint64(count)); }
+
+QString Texts::render(const QVariant &text) const
+{
+    const QVariant data = text.metaType() == QMetaType::fromType<QJSValue>() ? text.value<QJSValue>().toVariant() : text;
+    return LocalizedText::fromVariant(data).text();
+}
 
 QString Texts::relativeDate(const QVariant &date, const QString &style) const
 {

@@ -24,6 +24,9 @@ public:
 
     Q_INVOKABLE QString t(const QString &key, const QVariantList &args = {}) const;
     Q_INVOKABLE QString bytes(double count) const;
+    // A text a view model keeps as key and arguments (LocalizedText::toVariant()), in the
+    // language in use; a binding that reads `language` with it follows a switch.
+    Q_INVOKABLE QString render(const QVariant &text) const;
     // "—" for no date, else the date relative to now ("3 days ago"); `style` is
     // "numeric", "named" or "abbreviated".
     Q_INVOKABLE QString relativeDate(const QVariant &date, const QString &style = QStringLiteral("numeric")) const;

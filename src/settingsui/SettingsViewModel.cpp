@@ -76,6 +76,12 @@ SettingsViewModel::SettingsViewModel(QObject *parent)
     if (!protection.rulesKnown())
         protection.refreshRules();
     connect(Texts::shared(), &Texts::languageChanged, this, texts);
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_exportError.isEmpty())
+            Q_EMIT exportErrorChanged();
+        if (!m_resetFailure.isEmpty())
+            Q_EMIT resetFailureChanged();
+    });
     connect(&ScanExclusions::shared(), &ScanExclusions::pathsChanged, this, &SettingsViewModel::syncExclusions);
     connect(&NetworkPrivacy::shared(), &NetworkPrivacy::maskEnabledChanged, this,
             &SettingsViewModel::maskNetworkChanged);
@@ -442,9 +448,9 @@ QUrl SettingsViewModel::proposedExportFile()
 
 bool SettingsViewModel::exportTo(const QUrl &file)
 {
-    setExportError(QString());
+    setExportError({});
     if (!file.isLocalFile()) {
-        setExportError(localized(QStringLiteral("settings.data.exportFailed"), {file.toDisplayString()}));
+        setExportError(LocalizedText(QStringLiteral("settings.data.exportFailed"), {file.toDisplayString()}));
         return false;
     }
     const QByteArray bytes = QJsonDocument(exportDocument(QDateTime::currentDateTimeUtc())).toJson(QJsonDocument::Indented);
@@ -453,13 +459,13 @@ bool SettingsViewModel::exportTo(const QUrl &file)
     QSaveFile out(file.toLocalFile());
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         const QString reason = out.errorString();
-        setExportError(localized(QStringLiteral("settings.data.exportFailed"), {reason}));
+        setExportError(LocalizedText(QStringLiteral("settings.data.exportFailed"), {reason}));
         return false;
     }
     return true;
 }
 
-void SettingsViewModel::setExportError(const QString &text)
+void SettingsViewModel::setExportError(const LocalizedText &text)
 {
     if (m_exportError == text)
         return;
@@ -475,28 +481,29 @@ void SettingsViewModel::deleteHistory()
 
 void SettingsViewModel::deleteEverything()
 {
-    setResetFailure(QString());
+    setResetFailure({});
     const ResetOutcome outcome = resetAllData();
     if (outcome.complete()) {
         Q_EMIT quitRequested();
         return;
     }
     if (!outcome.keysRemoved) {
-        setResetFailure(localized(QStringLiteral("settings.data.keyFailed"), {outcome.keyFailure}));
+        setResetFailure(LocalizedText(QStringLiteral("settings.data.keyFailed"), {outcome.keyFailure}));
         return;
     }
-    QStringList left;
+    QList<LocalizedText> left;
     if (!outcome.folderRemoved)
-        left << localized(QStringLiteral("settings.data.leftFolder"), {Folders::programFolder()});
+        left << LocalizedText(QStringLiteral("settings.data.leftFolder"), {Folders::programFolder()});
     if (!outcome.defaultsRemoved)
-        left << localized(QStringLiteral("settings.data.leftDefaults"));
+        left << LocalizedText(QStringLiteral("settings.data.leftDefaults"));
     if (!outcome.loginItemRemoved)
-        left << localized(QStringLiteral("settings.data.leftLoginItem"), {outcome.loginItemFailure});
-    setResetFailure(localized(QStringLiteral("settings.data.resetLeft"), {left.join(QStringLiteral("; "))}));
+        left << LocalizedText(QStringLiteral("settings.data.leftLoginItem"), {outcome.loginItemFailure});
+    setResetFailure(LocalizedText(QStringLiteral("settings.data.resetLeft"),
+                                  {LocalizedText::joined(left, QStringLiteral("; ")).asArgument()}));
     Q_EMIT textsChanged();
 }
 
-void SettingsViewModel::setResetFailure(const QString &text)
+void SettingsViewModel::setResetFailure(const LocalizedText &text)
 {
     if (m_resetFailure == text)
         return;

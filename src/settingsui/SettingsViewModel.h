@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
@@ -169,7 +171,7 @@ public:
     // Writes the export to the chosen file in one step (an existing file is replaced
     // only by a complete new one). False with `exportError` set on failure.
     Q_INVOKABLE bool exportTo(const QUrl &file);
-    QString exportError() const { return m_exportError; }
+    QString exportError() const { return m_exportError.text(); }
     // The file the save dialog proposes.
     Q_INVOKABLE static QUrl proposedExportFile();
     // Where the folder dialog of the exclusions opens: the home folder.
@@ -178,7 +180,7 @@ public:
     // Removes the keyring's keys, then the program's folder, then the settings; quits
     // when all of it went, else shows what is left in `resetFailure`.
     Q_INVOKABLE void deleteEverything();
-    QString resetFailure() const { return m_resetFailure; }
+    QString resetFailure() const { return m_resetFailure.text(); }
 
     // --- Full Disk Access and About -------------------------------------------
     QString bundlePath() const;
@@ -205,8 +207,9 @@ Q_SIGNALS:
 
 private:
     void syncExclusions();
-    void setExportError(const QString &text);
-    void setResetFailure(const QString &text);
+    // Kept as key and arguments: shown in the language in use, also after a switch.
+    void setExportError(const LocalizedText &text);
+    void setResetFailure(const LocalizedText &text);
 
     QString m_selectedTab = QStringLiteral("general");
     bool m_showAISettings = false;
@@ -218,6 +221,6 @@ private:
     bool m_fullDiskAccess = false;
     QStringListModel m_exclusions;
     QStringListModel m_categories;
-    QString m_exportError;
-    QString m_resetFailure;
+    LocalizedText m_exportError;
+    LocalizedText m_resetFailure;
 };

@@ -8,19 +8,15 @@ Rectangle {
     id: root
 
     property var result: ({})
-    // The removed counts are rendered in the language in use, also one chosen after the
-    // removal; what was kept keeps the words it was reported in.
+    // The whole line is rendered in the language in use, also one chosen after the
+    // removal: the result keeps its words as keys and arguments ("words"); a summary
+    // made of a ready text alone shows that text.
     readonly property string message: {
         if (!result || result.message === undefined)
             return ""
-        const lines = result.lines
-        if (!lines || lines.length === 0 || Texts.language === "")
+        if (result.words === undefined)
             return result.message
-        let parts = []
-        for (let i = 0; i < lines.length; ++i)
-            parts.push(Texts.t(lines[i].key, [lines[i].count, Texts.bytes(lines[i].bytes)]))
-        // "problems" lists every item kept, failed or gone.
-        return result.problems && result.problems.length > 0 ? result.message : parts.join(" ")
+        return Texts.language !== "" ? Texts.render(result.words) : result.message
     }
     readonly property bool trouble: result && ((result.failed || 0) + (result.refused || 0)) > 0
     readonly property string trashed: result && result.trashed !== undefined ? result.trashed : ""

@@ -5,10 +5,13 @@
 #include "engine/RemovalPlan.h"
 #include "engine/RemovalService.h"
 #include "engine/TrashUndo.h"
+#include "settings/AppSettings.h"
+#include "settings/Texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -219,6 +222,99 @@ private slots:
         }
         if (removed)
             QCOMPARE(result.freedBytes(), plan.freedBytes());
+    }
+
+    // The result line keeps its words as keys and arguments: read after a change of
+    // language, every reason an item was kept for reads in the new language, names as
+    // they are, also after the trip through a screen's script engine.
+    void keptReasonsFollowALaterLanguage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("protected location") << "protected" << "Documents (a protected location)"
+                                            << "Documents (ein geschützter Ort)";
+        QTest::newRow("gone since the scan") << "gone" << "vanished.zip (gone since the scan)"
+                                             << "vanished.zip (seit der Suche verschwunden)";
+        QTest::newRow("program running") << "running" << "History-wal (Firefox is running)"
+                                         << "History-wal (Firefox läuft)";
+        QTest::newRow("stays with the held part") << "together" << "History (stays with History-wal (Firefox is running))"
+                                                  << "History (bleibt mit History-wal zusammen (Firefox läuft))";
+        QTest::newRow("move failed") << "failed" << "stuck.bin (could not be removed)"
+                                     << "stuck.bin (konnte nicht entfernt werden)";
+        QTest::newRow("other names when shredding") << "otherNames" << "secret.txt (has other names)"
+                                                    << "secret.txt (hat weitere Namen)";
+        QTest::newRow("more kept than named") << "many" << "gone3.zip (gone since the scan) and 2 more"
+                                              << "gone3.zip (seit der Suche verschwunden) und 2 weitere";
+    }
+    void keptReasonsFollowALaterLanguage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        const QString data = home() + QStringLiteral("/Downloads");
+        // One item always leaves: the removed line follows the language too.
+        writeFile(data + QStringLiteral("/moved.bin"), 4096);
+        QStringList paths{data + QStringLiteral("/moved.bin")};
+        RemovalPlan::Options options;
+        RemovalService::Actors actors;
+        RemovalService::Result result;
+        const QString db = home() + QStringLiteral("/.config/app/History");
+        if (kind == QLatin1String("protected")) {
+            QDir().mkpath(home() + QStringLiteral("/Documents"));
+            paths << home() + QStringLiteral("/Documents");
+        } else if (kind == QLatin1String("gone")) {
+            paths << data + QStringLiteral("/vanished.zip");
+        } else if (kind == QLatin1String("many")) {
+            for (int i = 1; i <= 5; ++i)
+                paths << data + QStringLiteral("/gone%1.zip").arg(i);
+        } else if (kind == QLatin1String("running") || kind == QLatin1String("together")) {
+            writeFile(db, 8192);
+            writeFile(db + QStringLiteral("-wal"), 4096);
+            paths = {db, db + QStringLiteral("-wal")};
+            options.runningProgram = [db](const QString &path) {
+                return path == db + QStringLiteral("-wal") ? QStringLiteral("Firefox") : QString();
+            };
+        } else if (kind == QLatin1String("failed")) {
+            writeFile(data + QStringLiteral("/stuck.bin"), 4096);
+            paths << data + QStringLiteral("/stuck.bin");
+            actors.moveToTrash = [](const QString &path, const QString &label) {
+                return !path.endsWith(QStringLiteral("stuck.bin")) && TrashUndo::moveToTrash(path, label);
+            };
+        } else if (kind == QLatin1String("otherNames")) {
+            writeFile(data + QStringLiteral("/secret.txt"), 4096);
+            QVERIFY(::link(QFile::encodeName(data + QStringLiteral("/secret.txt")).constData(),
+                           QFile::encodeName(data + QStringLiteral("/secret.bak")).constData())
+                    == 0);
+            paths << data + QStringLiteral("/secret.txt");
+            options.mode = RemovalPlan::Mode::shred;
+        }
+        const RemovalPlan plan = RemovalPlan::make(paths, options);
+        if (kind == QLatin1String("together"))
+            result = RemovalService::carryOutTogether(plan, QStringLiteral("Test"), [](const QStringList &) { return true; });
+        else
+            result = RemovalService::carryOut(plan, QStringLiteral("Test"), actors);
+        const QVariantMap view = RemovalService::forView(result);
+        const QString said = view.value("message").toString();
+        QVERIFY2(said.contains(english), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("not removed: ")), qPrintable(said));
+
+        // The words as a screen holds them: through the script engine and back.
+        QJSEngine engine;
+        const QVariant words = engine.toScriptValue(view.value("words")).toVariant();
+        QCOMPARE(Texts::shared()->render(words), said);
+
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        const QString read = Texts::shared()->render(words);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY2(read.contains(german), qPrintable(read));
+        QVERIFY2(read.contains(QStringLiteral("nicht entfernt: ")), qPrintable(read));
+        QVERIFY2(!read.contains(english), qPrintable(read));
+        if (result.removed() > 0)
+            QVERIFY2(read.contains(QStringLiteral("in den Papierkorb verschoben")) || read.contains(QStringLiteral("geschreddert")),
+                     qPrintable(read));
+        QCOMPARE(Texts::shared()->render(words), said);
     }
 
     // An earlier copy in the way of a module's own file goes to the Trash through the

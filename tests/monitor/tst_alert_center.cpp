@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(!at(120, 90));
         QVERIFY(!at(239, 90));
         QVERIFY(at(240, 90));
-        QCOMPARE(center().active().first().message, QStringLiteral("CPU has stayed above 85% for two minutes."));
+        QCOMPARE(center().active().first().message(), QStringLiteral("CPU has stayed above 85% for two minutes."));
         QVERIFY(at(300, 80));  // between the bounds: still listed
         QVERIFY(!at(302, 74.9)); // below 75 %: re-armed
         QCOMPARE(posted->posted.size(), 1);
@@ -165,7 +165,7 @@ private Q_SLOTS:
         s.diskTotal = qint64(500e9);
         center().evaluate(s);
         QCOMPARE(activeKinds(), QStringLiteral("disk"));
-        QCOMPARE(center().active().first().message, QStringLiteral("0 KB free — below your 10 GB limit."));
+        QCOMPARE(center().active().first().message(), QStringLiteral("0 KB free — below your 10 GB limit."));
     }
 
     void messages_data()
@@ -175,11 +175,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("temperature rounds half away from zero") << "" << 0.0 << "temperature" << 96.5
-                                                                << "CPU temperature is 97 °C — above your 95 °C limit.";
+        QTest::addColumn<QString>("german"); // the same alert read after a change to German
+        QTest::newRow("temperature rounds half away from zero")
+            << "" << 0.0 << "temperature" << 96.5 << "CPU temperature is 97 °C — above your 95 °C limit."
+            << "Die CPU-Temperatur liegt bei 97 °C — über deiner Grenze von 95 °C.";
         QTest::newRow("disk limit cut to whole GB") << "diskGB" << 10.9 << "disk" << 9.5
-                                                    << "9.5 GB free — below your 10 GB limit.";
-        QTest::newRow("battery") << "" << 0.0 << "battery" << 7.6 << "8% left — plug in when you can.";
+                                                    << "9.5 GB free — below your 10 GB limit."
+                                                    << "9,5 GB frei — unter deiner Grenze von 10 GB.";
+        QTest::newRow("battery") << "" << 0.0 << "battery" << 7.6 << "8% left — plug in when you can."
+                                 << "Noch 8% — bitte anschließen.";
     }
     void messages()
     {
@@ -191,9 +195,17 @@ private Q_SLOTS:
             center().setDiskLimitGB(limit);
         center().evaluate(sampleFor(kindNamed(kind), value));
         QCOMPARE(center().active().size(), 1);
-        QTEST(center().active().first().message, "message");
+        QTEST(center().active().first().message(), "message");
         QCOMPARE(center().active().first().date, clock->now());
-        QCOMPARE(posted->posted.first().body, center().active().first().message);
+        QCOMPARE(posted->posted.first().body, center().active().first().message());
+        // The listed alert keeps its figures, not its words: the list is sent again and
+        // reads in the language chosen after it fired.
+        QSignalSpy changed(&center(), &AlertCenter::activeChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        const QString read = center().active().first().message();
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QTEST(read, "german");
+        QCOMPARE(changed.count(), 2);
     }
 
     void temperatureNamesTheReadingItUsed()
@@ -202,7 +214,7 @@ private Q_SLOTS:
         s.temperatures = TemperatureReadings{};
         s.temperatures->hottest = 101.0;
         center().evaluate(s);
-        QCOMPARE(center().active().first().message,
+        QCOMPARE(center().active().first().message(),
                  QStringLiteral("The hottest sensor reads 101 °C — above your 95 °C limit."));
         s.temperatures->hottest.reset();
         center().evaluate(s); // no reading at all: skipped, nothing changes

@@ -2,6 +2,8 @@
 #include "QmlHarness.h"
 #include "TestMain.h"
 
+#include "engine/RemovalQuestion.h"
+#include "engine/RemovalService.h"
 #include "platform/ColorSchemeSource.h"
 #include "settings/AppSettings.h"
 #include "ui/ModuleTint.h"
@@ -74,6 +76,40 @@ private Q_SLOTS:
         QCOMPARE(Theme::shared().dark(), theme == QLatin1String("Dark"));
         const QImage shot = qml.screenshot(item, QStringLiteral("ui-gallery-") + theme.toLower());
         QVERIFY(!shot.isNull());
+    }
+
+    // The line under a screen after a removal reads in the language in use, the items
+    // kept with their reasons too, also when the language changes after the removal.
+    void removalLineFollowsTheLanguage()
+    {
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        RemovalPlan::Step moved{QStringLiteral("/home/u/Downloads/a.bin"), QStringLiteral("a.bin"),
+                                RemovalPlan::Action::trash};
+        moved.bytes = 2'500'000;
+        RemovalPlan::Step held{QStringLiteral("/home/u/.mozilla/History-wal"), QStringLiteral("History-wal"),
+                               RemovalPlan::Action::refused, RemovalPlan::Reason::programRunning};
+        held.program = QStringLiteral("Firefox");
+        RemovalService::Result result;
+        result.outcomes = {{moved, RemovalService::State::removed, {}},
+                           {held, RemovalService::State::refused, RemovalQuestion::reasonText(held)}};
+        QmlHarness qml;
+        QQuickItem *bar = qml.createFromSource("import QtQuick\nimport Brinmoor\nRemovalResultBar { width: 640 }",
+                                               {{QStringLiteral("result"), RemovalService::forView(result)}},
+                                               QSize(660, 80));
+        QVERIFY2(bar, qPrintable(qml.report()));
+        qml.settle();
+        const QString english = bar->property("message").toString();
+        QVERIFY2(english.startsWith(QStringLiteral("Moved 1 item (")) && english.contains(QStringLiteral("History-wal (Firefox is running)")),
+                 qPrintable(english));
+        qml.screenshot(bar, QStringLiteral("removal-line-en"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle();
+        const QString german = bar->property("message").toString();
+        qml.screenshot(bar, QStringLiteral("removal-line-de"));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QVERIFY2(german.startsWith(QStringLiteral("1 Objekt (")) && german.contains(QStringLiteral("1 Objekt nicht entfernt: History-wal (Firefox läuft)")),
+                 qPrintable(german));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     // A rounded box's thin border shows on all four sides under the software scene graph

@@ -143,7 +143,7 @@ void VitalsViewModel::refresh()
     rows.clear();
     for (const ActiveAlert &a : m_alertList) {
         const QString mark = MenuBarRules::alertKindSymbol(a.kind);
-        rows.append({{"key", a.kindRaw()}, {"icon", mark}, {"message", a.message}});
+        rows.append({{"key", a.kindRaw()}, {"icon", mark}, {"message", a.message()}});
     }
     m_alerts.setRows(rows);
 

@@ -174,13 +174,13 @@ QList<RemovalService::Outcome> deleteBundle(const InstalledApp &app, const QStri
     options.mode = RemovalPlan::Mode::deleteForGood;
     const RemovalPlan plan = RemovalPlan::make(QList<RemovalPlan::Item>{{app.path, app.name}}, options);
     if (plan.steps().size() == 1 && plan.steps().first().reason == RemovalPlan::Reason::protectedLocation) {
-        RemovalService::Outcome outcome{plan.steps().first(), State::refused, RemovalQuestion::reason(plan.steps().first())};
+        RemovalService::Outcome outcome{plan.steps().first(), State::refused, RemovalQuestion::reasonText(plan.steps().first())};
         if (FileRemoval::deleteBundleWithoutFollowing(app.path, roots)) {
             outcome.step.action = RemovalPlan::Action::deleteForGood;
             outcome.step.reason = RemovalPlan::Reason::none;
             outcome.step.bytes = std::max<qint64>(0, app.sizeBytes);
             outcome.state = State::removed;
-            outcome.reason.clear();
+            outcome.reason = {};
         }
         return {outcome};
     }
@@ -199,7 +199,7 @@ RemovalService::Outcome flatpakOutcome(const InstalledApp &app, const DesktopEnt
     step.bytes = done.freed;
     if (done.gone)
         return {step, State::removed, {}};
-    return {step, State::failed, localized(QStringLiteral("apps.result.flatpakFailed"))};
+    return {step, State::failed, LocalizedText(QStringLiteral("apps.result.flatpakFailed"))};
 }
 
 bool removedAt(const QList<RemovalService::Outcome> &outcomes, const QString &path)

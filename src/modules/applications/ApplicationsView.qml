@@ -27,6 +27,10 @@ Item {
     readonly property var question: vm ? vm.removalQuestion : ({})
     // What the last removal did, with Undo where there is one.
     readonly property var result: vm ? vm.removalResult : ({})
+    // The result's line in the language in use: rendered from its words where it keeps
+    // them, so it follows a change of language made after the removal.
+    readonly property string resultMessage: !result || !result.message ? ""
+        : result.words !== undefined && Texts.language !== "" ? Texts.render(result.words) : result.message
 
     function openUninstallConfirm() {
         root.openUninstallConfirmFor(vm.selectedAppIDs)
@@ -269,7 +273,7 @@ Item {
                 Text {
                     objectName: "removalResult"
                     width: Math.min(implicitWidth, root.width - 48 - (undoLink.visible ? undoLink.width + 8 : 0))
-                    text: root.result.message ? Texts.oneLine(root.result.message) : " "
+                    text: root.resultMessage !== "" ? Texts.oneLine(root.resultMessage) : " "
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: Theme.fontCaption

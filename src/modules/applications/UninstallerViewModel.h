@@ -212,7 +212,7 @@ public:
     const QList<AppUpdate> &updates() const { return m_updateChecks->updates(); }
     QVariantList updatesForView() const;
     bool isCheckingUpdates() const { return m_updateChecks->isChecking(); }
-    const QHash<QString, QString> &updateMessages() const { return m_updateChecks->messages(); }
+    QHash<QString, QString> updateMessages() const { return m_updateChecks->messages(); }
     QVariantMap updateMessagesForView() const;
 
     const QList<InstallerItem> &installers() const { return m_installerList->items(); }

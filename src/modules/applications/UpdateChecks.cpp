@@ -5,6 +5,7 @@
 #include "modules/applications/SystemUpdates.h"
 #include "platform/DesktopServices.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QRegularExpression>
 
@@ -26,6 +27,19 @@ UpdateChecks::UpdateChecks(QList<UpdateCheck> checks, QObject *parent)
     : QObject(parent)
     , m_checks(std::move(checks))
 {
+    // The messages are rendered when read: a change of language shows them in the new one.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_updateMessages.isEmpty())
+            Q_EMIT messagesChanged();
+    });
+}
+
+QHash<QString, QString> UpdateChecks::messages() const
+{
+    QHash<QString, QString> texts;
+    for (auto it = m_updateMessages.cbegin(); it != m_updateMessages.cend(); ++it)
+        texts.insert(it.key(), it->text());
+    return texts;
 }
 
 void UpdateChecks::check(const QList<InstalledApp> &apps)
@@ -68,8 +82,8 @@ void UpdateChecks::open(const AppUpdate &update)
             // The "appstream:" address finds no taker without a software center: say
             // which command updates it instead of leaving the button without effect.
             if (!DesktopServices::shared().hasSoftwareCenter()) {
-                m_updateMessages.insert(update.id, localized(QStringLiteral("uninstall.update.noCenter.flatpak"),
-                                                             {QStringLiteral("flatpak update ") + id}));
+                m_updateMessages.insert(update.id, LocalizedText(QStringLiteral("uninstall.update.noCenter.flatpak"),
+                                                                 {QStringLiteral("flatpak update ") + id}));
                 Q_EMIT messagesChanged();
                 return;
             }
@@ -80,14 +94,14 @@ void UpdateChecks::open(const AppUpdate &update)
                 const QString command = update.packageName && isPackageName(*update.packageName)
                     ? QStringLiteral("sudo apt install --only-upgrade ") + *update.packageName
                     : QStringLiteral("sudo apt upgrade");
-                m_updateMessages.insert(update.id, localized(QStringLiteral("uninstall.update.noCenter.package"), {command}));
+                m_updateMessages.insert(update.id, LocalizedText(QStringLiteral("uninstall.update.noCenter.package"), {command}));
                 Q_EMIT messagesChanged();
                 return;
             }
         }
         if (!opened)
             return;
-        m_updateMessages.insert(update.id, localized(QStringLiteral("uninstall.update.openedStore")));
+        m_updateMessages.insert(update.id, LocalizedText(QStringLiteral("uninstall.update.openedStore")));
         Q_EMIT messagesChanged();
         return;
     }
@@ -100,9 +114,9 @@ void UpdateChecks::open(const AppUpdate &update)
     const auto url = Updater::webURL(update.downloadURL->toString());
     if (!url || !DesktopServices::shared().openUrl(*url))
         return;
-    m_updateMessages.insert(update.id, localized(update.source == UpdateSource::appStore
-                                                     ? QStringLiteral("uninstall.update.openedStore")
-                                                     : QStringLiteral("uninstall.update.openedDownload")));
+    m_updateMessages.insert(update.id, LocalizedText(update.source == UpdateSource::appStore
+                                                         ? QStringLiteral("uninstall.update.openedStore")
+                                                         : QStringLiteral("uninstall.update.openedDownload")));
     Q_EMIT messagesChanged();
 }
 

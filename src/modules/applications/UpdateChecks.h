@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/applications/AppUpdate.h"
+#include "settings/LocalizedText.h"
 
 #include <QFuture>
 #include <QHash>
@@ -29,8 +30,9 @@ public:
 
     const QList<AppUpdate> &updates() const { return m_updates; }
     bool isChecking() const { return m_isCheckingUpdates; }
-    // By update id: what opening it did.
-    const QHash<QString, QString> &messages() const { return m_updateMessages; }
+    // By update id: what opening it did, in the language in use (messagesChanged is
+    // sent again after a change of language).
+    QHash<QString, QString> messages() const;
 
     // A new round of checks of `apps`.
     void check(const QList<InstalledApp> &apps);
@@ -50,6 +52,6 @@ private:
     QList<UpdateCheck> m_checks;
     QList<AppUpdate> m_updates;
     bool m_isCheckingUpdates = false;
-    QHash<QString, QString> m_updateMessages;
+    QHash<QString, LocalizedText> m_updateMessages;
     quint64 m_updatesGeneration = 0;
 };

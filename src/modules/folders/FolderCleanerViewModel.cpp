@@ -13,6 +13,7 @@
 #include "settings/ByteCount.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,9 +30,9 @@
 namespace {
 
 
-QString sizeText(qint64 bytes)
+QVariant sizeArgument(qint64 bytes)
 {
-    return bytes == 0 ? QStringLiteral("0 KB") : byteCountText(bytes);
+    return bytes == 0 ? QVariant(QStringLiteral("0 KB")) : LocalizedText::bytesArgument(bytes);
 }
 
 } // namespace
@@ -165,6 +166,11 @@ FolderCleanerViewModel::FolderCleanerViewModel(Walk walk, Demo demo, QObject *pa
         if (key.isEmpty() || key == DemoMode::modeKey)
             Q_EMIT foldersChanged();
     });
+    // The message is rendered when read: a change of language shows it in the new one.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (m_message)
+            Q_EMIT messageChanged();
+    });
     if (demoMode())
         applyDemo();
 }
@@ -275,7 +281,14 @@ void FolderCleanerViewModel::setScanning(bool scanning)
     Q_EMIT scanningChanged();
 }
 
-void FolderCleanerViewModel::setMessage(const std::optional<QString> &message)
+std::optional<QString> FolderCleanerViewModel::message() const
+{
+    if (!m_message)
+        return std::nullopt;
+    return m_message->text();
+}
+
+void FolderCleanerViewModel::setMessage(const std::optional<LocalizedText> &message)
 {
     if (message == m_message)
         return;
@@ -400,11 +413,11 @@ void FolderCleanerViewModel::grantChosen(const QStringList &paths)
 {
     for (const QString &path : paths) {
         if (isProtectedPath(path)) {
-            setMessage(localized(QStringLiteral("folders.access.protected"), {QDir::cleanPath(path).section(QLatin1Char('/'), -1)}));
+            setMessage(LocalizedText(QStringLiteral("folders.access.protected"), {QDir::cleanPath(path).section(QLatin1Char('/'), -1)}));
             continue;
         }
         if (!FolderAccessStore::shared().add(path))
-            setMessage(localized(QStringLiteral("folders.access.failed"), {QDir::cleanPath(path).section(QLatin1Char('/'), -1)}));
+            setMessage(LocalizedText(QStringLiteral("folders.access.failed"), {QDir::cleanPath(path).section(QLatin1Char('/'), -1)}));
     }
 }
 
@@ -444,7 +457,7 @@ bool FolderCleanerViewModel::offersHomeFolder(const QString &name)
 void FolderCleanerViewModel::grantHomeFolder(const QString &name)
 {
     if (!offersHomeFolder(name)) {
-        setMessage(localized(QStringLiteral("folders.access.protected"), {name}));
+        setMessage(LocalizedText(QStringLiteral("folders.access.protected"), {name}));
         return;
     }
     grantAccess(homeFolderNamed(name));
@@ -496,7 +509,7 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     for (const FolderCleanItem &item : std::as_const(chosen)) {
         const QString path = item.path();
         if (isProtectedPath(path) || !stillListedFile(item)) {
-            setMessage(localized(QStringLiteral("folders.trashFailed"), {item.name}));
+            setMessage(LocalizedText(QStringLiteral("folders.trashFailed"), {item.name}));
             continue;
         }
         still.append({path, item.name});
@@ -515,7 +528,7 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
             listed += item->size;
             allocated += o.step.bytes;
         } else {
-            setMessage(localized(QStringLiteral("folders.trashFailed"), {item->name}));
+            setMessage(LocalizedText(QStringLiteral("folders.trashFailed"), {item->name}));
         }
     }
 
@@ -530,6 +543,6 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
     }
     if (listed > 0) {
         ProgressTracker::shared().record(allocated, moved.size(), label);
-        setMessage(localized(QStringLiteral("folders.trashed"), {int(moved.size()), sizeText(allocated)}));
+        setMessage(LocalizedText(QStringLiteral("folders.trashed"), {int(moved.size()), sizeArgument(allocated)}));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/folders/FolderScan.h"
+#include "settings/LocalizedText.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -125,8 +126,10 @@ public:
     bool hasScanned() const { return m_hasScanned; }
     int examined() const { return m_examined; }
     QString currentPath() const { return m_currentPath; }
-    std::optional<QString> message() const { return m_message; }
-    QString messageText() const { return m_message.value_or(QString()); }
+    // The last message in the language in use (it is kept as key and arguments, so it
+    // follows a change of language made after it was set).
+    std::optional<QString> message() const;
+    QString messageText() const { return message().value_or(QString()); }
     bool hasMessage() const { return m_message.has_value(); }
     int itemCount() const { return int(m_items.size()); }
     qint64 totalSize() const;
@@ -190,7 +193,7 @@ private:
     void applyDemo();
     void setItems(QList<FolderCleanItem> items);
     void setScanning(bool scanning);
-    void setMessage(const std::optional<QString> &message);
+    void setMessage(const std::optional<LocalizedText> &message);
     void setProgress(int examined, const QString &path);
     // Whether the file at the item's path is still the regular file that was listed.
     static bool stillListedFile(const FolderCleanItem &item);
@@ -204,7 +207,7 @@ private:
     bool m_hasScanned = false;
     int m_examined = 0;
     QString m_currentPath;
-    std::optional<QString> m_message;
+    std::optional<LocalizedText> m_message;
     // The running scan's cancellation object; also the token its reports are matched by.
     std::shared_ptr<FolderCleanCancellation> m_cancellation;
     std::unique_ptr<FolderCleanListModel> m_list;

@@ -425,10 +425,10 @@ QString chromiumExtensionName(const QString &folder)
     return {};
 }
 
-QString extensionRemovalRefusal(const ExtensionItem &item)
+LocalizedText extensionRemovalRefusal(const ExtensionItem &item)
 {
     if (item.kind == chromiumExtensionKind)
-        return localized(QStringLiteral("ext.refuse.chromium"), {item.browser});
+        return LocalizedText(QStringLiteral("ext.refuse.chromium"), {item.browser});
     if (item.kind != firefoxExtensionKind)
         return {};
     QStringList processes;
@@ -438,7 +438,7 @@ QString extensionRemovalRefusal(const ExtensionItem &item)
     }
     for (const ProcessTimes &process : SystemSources::shared().processes()) {
         if (!process.kernelThread && processes.contains(process.name))
-            return localized(QStringLiteral("ext.refuse.running"), {item.browser});
+            return LocalizedText(QStringLiteral("ext.refuse.running"), {item.browser});
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -49,7 +51,7 @@ QString extensionKindDescription(const QString &kind);
 // can. A Firefox-family extension waits until its browser is closed (the processes are
 // asked through the system sources); a Chromium-family extension is removed in the
 // browser, which keeps its own signed list of them.
-QString extensionRemovalRefusal(const ExtensionItem &item);
+LocalizedText extensionRemovalRefusal(const ExtensionItem &item);
 
 // The name a Chromium extension's manifest gives (a "__MSG_name__" looked up in the
 // default locale's messages); empty when there is none. `folder` holds manifest.json.

@@ -7,6 +7,7 @@
 #include "modules/optimization/ExtensionsListModel.h"
 #include "navigation/ViewModelRegistry.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 
 namespace {
@@ -35,6 +36,11 @@ ExtensionsViewModel::ExtensionsViewModel(Services services, QObject *parent)
     , m_list(new ExtensionsListModel(this))
 {
     connect(m_list, &ExtensionsListModel::countChanged, this, &ExtensionsViewModel::itemsChanged);
+    // The notice is rendered when read: a change of language shows it in the new one.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_notice.isEmpty())
+            emit noticeChanged();
+    });
 }
 
 void ExtensionsViewModel::registerModule()
@@ -74,7 +80,7 @@ void ExtensionsViewModel::setScanning(bool scanning)
     emit isScanningChanged();
 }
 
-void ExtensionsViewModel::setNotice(const QString &notice)
+void ExtensionsViewModel::setNotice(const LocalizedText &notice)
 {
     if (m_notice == notice)
         return;
@@ -109,7 +115,7 @@ bool ExtensionsViewModel::remove(const QString &itemId)
     const ExtensionItem *item = m_list->find(itemId);
     if (!item)
         return false;
-    const QString refusal = m_services.refusal ? m_services.refusal(*item) : extensionRemovalRefusal(*item);
+    const LocalizedText refusal = m_services.refusal ? m_services.refusal(*item) : extensionRemovalRefusal(*item);
     setNotice(refusal);
     if (!refusal.isEmpty())
         return false;
@@ -119,7 +125,7 @@ bool ExtensionsViewModel::remove(const QString &itemId)
     emit lastRemovalChanged();
     // A move refused is said, never an empty notice.
     if (!moved && m_list->find(itemId))
-        setNotice(localized(QStringLiteral("ext.refuse.moveFailed"), {name}));
+        setNotice(LocalizedText(QStringLiteral("ext.refuse.moveFailed"), {name}));
     return moved;
 }
 

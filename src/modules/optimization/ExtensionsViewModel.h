@@ -37,7 +37,7 @@ public:
         std::function<bool(const QString &path)> moveToTrash;
         std::function<void(const QString &path)> reveal;
         // Why an entry cannot be moved now (empty: it can). Unset: extensionRemovalRefusal.
-        std::function<QString(const ExtensionItem &item)> refusal = {};
+        std::function<LocalizedText(const ExtensionItem &item)> refusal = {};
     };
 
     explicit ExtensionsViewModel(QObject *parent = nullptr);
@@ -52,7 +52,8 @@ public:
     bool isScanning() const { return m_isScanning; }
     bool hasScanned() const { return m_hasScanned; }
     QVariantList zelvieItems() const;
-    QString notice() const { return m_notice; }
+    // In the language in use, also after a change of language.
+    QString notice() const { return m_notice.text(); }
 
     // The scan button: a scan starts unless one runs.
     Q_INVOKABLE void startScan();
@@ -76,12 +77,12 @@ Q_SIGNALS:
 
 private:
     void setScanning(bool scanning);
-    void setNotice(const QString &notice);
+    void setNotice(const LocalizedText &notice);
 
     Services m_services;
     ExtensionsListModel *m_list;
     bool m_isScanning = false;
     bool m_hasScanned = false;
-    QString m_notice;
+    LocalizedText m_notice;
     QVariantMap m_lastRemoval;
 };

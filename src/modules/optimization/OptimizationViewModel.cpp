@@ -97,6 +97,8 @@ OptimizationViewModel::OptimizationViewModel(Services services, QObject *parent)
             return;
         m_language = currentLanguage();
         emit tasksChanged();
+        if (m_feedback)
+            emit feedbackChanged();
         if (m_hasScanned && !demoMode())
             scan();
         else
@@ -158,7 +160,14 @@ void OptimizationViewModel::setScanning(bool scanning)
     emit isScanningChanged();
 }
 
-void OptimizationViewModel::setFeedback(const QString &text, bool failed)
+std::optional<QString> OptimizationViewModel::feedback() const
+{
+    if (!m_feedback)
+        return std::nullopt;
+    return m_feedback->text();
+}
+
+void OptimizationViewModel::setFeedback(const LocalizedText &text, bool failed)
 {
     m_feedback = text;
     m_feedbackFailed = failed;
@@ -303,8 +312,8 @@ void OptimizationViewModel::disable(const QString &itemId)
             if (items.size() != before)
                 emit listsChanged();
         }
-        setFeedback(localized(moved ? QStringLiteral("opt.feedback.disabled") : QStringLiteral("opt.feedback.disableFail"),
-                              {name}),
+        setFeedback(LocalizedText(moved ? QStringLiteral("opt.feedback.disabled") : QStringLiteral("opt.feedback.disableFail"),
+                                  {name}),
                     !moved);
         setBusy(itemId, false);
         loadDisabled();
@@ -337,13 +346,13 @@ void OptimizationViewModel::restore(const QString &disabledId)
         const RestoreOutcome outcome = watcher->result();
         switch (outcome) {
         case RestoreOutcome::restored:
-            setFeedback(localized(QStringLiteral("opt.feedback.restored"), {name}), false);
+            setFeedback(LocalizedText(QStringLiteral("opt.feedback.restored"), {name}), false);
             break;
         case RestoreOutcome::failed:
-            setFeedback(localized(QStringLiteral("opt.feedback.restoreFail"), {name}), true);
+            setFeedback(LocalizedText(QStringLiteral("opt.feedback.restoreFail"), {name}), true);
             break;
         case RestoreOutcome::leftAsItIs:
-            setFeedback(localized(QStringLiteral("opt.feedback.autostartChanged"), {name}), true);
+            setFeedback(LocalizedText(QStringLiteral("opt.feedback.autostartChanged"), {name}), true);
             break;
         }
         setBusy(disabledId, false);

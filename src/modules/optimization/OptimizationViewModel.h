@@ -3,6 +3,7 @@
 #include "engine/OptimizationItem.h"
 #include "modules/optimization/MaintenanceTask.h"
 #include "modules/optimization/OptimizationScanner.h"
+#include "settings/LocalizedText.h"
 
 #include <QHash>
 #include <QList>
@@ -105,7 +106,8 @@ public:
     const QSet<QString> &failedTasks() const { return m_failedTasks; }
     const QHash<QString, QString> &unavailableTasks() const { return m_unavailableTasks; }
     const QList<DisabledLaunchItem> &disabledItems() const { return m_disabledItems; }
-    std::optional<QString> feedback() const { return m_feedback; }
+    // The last disable's or restore's line, in the language in use.
+    std::optional<QString> feedback() const;
     bool feedbackIsFailure() const { return m_feedbackFailed; }
     const QSet<QString> &busyIds() const { return m_busy; }
     int foundCount() const;
@@ -142,7 +144,7 @@ public:
     QVariantMap unavailableTasksForView() const;
     static QVariantList maintenanceTasksForView();
     QVariantList disabledItemsForView() const;
-    QString feedbackText() const { return m_feedback.value_or(QString()); }
+    QString feedbackText() const { return feedback().value_or(QString()); }
     bool hasFeedback() const { return m_feedback.has_value(); }
     QStringList busyIdList() const;
 
@@ -167,7 +169,7 @@ private:
     void setLists(QList<OptimizationItem> agents, QList<OptimizationItem> consumers,
                   QList<OptimizationItem> loginItems, QList<OptimizationItem> backgroundItems);
     void setScanning(bool scanning);
-    void setFeedback(const QString &text, bool failed);
+    void setFeedback(const LocalizedText &text, bool failed);
     void setBusy(const QString &id, bool busy);
 
     Services m_services;
@@ -183,7 +185,7 @@ private:
     QSet<QString> m_failedTasks;
     QHash<QString, QString> m_unavailableTasks;
     QList<DisabledLaunchItem> m_disabledItems;
-    std::optional<QString> m_feedback;
+    std::optional<LocalizedText> m_feedback;
     bool m_feedbackFailed = false;
     QSet<QString> m_busy;
     quint64 m_scanGeneration = 0;

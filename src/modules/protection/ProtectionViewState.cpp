@@ -5,6 +5,7 @@
 #include "modules/protection/PrivacyViewModel.h"
 #include "settings/Localization.h"
 #include "settings/SystemServices.h"
+#include "settings/Texts.h"
 #include "ui/Theme.h"
 
 #include <QSet>
@@ -43,6 +44,13 @@ ProtectionViewState::ProtectionViewState(Services services, QObject *parent)
 {
     // The group colours follow the appearance.
     connect(&Theme::shared(), &Theme::appearanceChanged, this, &ProtectionViewState::rebuild);
+    // The messages are rendered when read: a change of language shows them in the new one.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_aiMessage.isEmpty())
+            emit aiMessageChanged();
+        if (!m_revokeMessage.isEmpty())
+            emit revokeMessageChanged();
+    });
     rebuild();
 }
 
@@ -150,8 +158,8 @@ QString ProtectionViewState::detailPillTitle() const
 void ProtectionViewState::back()
 {
     setSelectedPermission(QString());
-    setAiMessage(QString());
-    setRevokeMessage(QString());
+    setAiMessage({});
+    setRevokeMessage({});
 }
 
 void ProtectionViewState::manage()
@@ -222,10 +230,10 @@ void ProtectionViewState::reviewSelected()
 void ProtectionViewState::reviewPermissions(const PermissionGroup &group)
 {
     if (m_services.aiEnabled && !m_services.aiEnabled()) {
-        setAiMessage(localized(QStringLiteral("privacy.zelvieOff")));
+        setAiMessage(LocalizedText(QStringLiteral("privacy.zelvieOff")));
         return;
     }
-    setAiMessage(QString());
+    setAiMessage({});
     const QString scope = localized(QStringLiteral("privacy.scope.one"), {group.title});
     const QString instruction = localized(QStringLiteral("privacy.instruction"), {scope});
     QPointer<ProtectionViewState> self(this);
@@ -236,7 +244,7 @@ void ProtectionViewState::reviewPermissions(const PermissionGroup &group)
     });
 }
 
-void ProtectionViewState::setAiMessage(const QString &message)
+void ProtectionViewState::setAiMessage(const LocalizedText &message)
 {
     if (m_aiMessage == message)
         return;
@@ -288,7 +296,7 @@ QFuture<void> ProtectionViewState::revokeEntry(const PermissionEntry &entry)
 {
     const auto reset = m_services.revoke;
     QPointer<ProtectionViewState> self(this);
-    setRevokeMessage(QString());
+    setRevokeMessage({});
     return QtConcurrent::run([reset, entry] {
                QString reason;
                const bool revoked = reset ? reset(entry, &reason) : false;
@@ -301,7 +309,7 @@ QFuture<void> ProtectionViewState::revokeEntry(const PermissionEntry &entry)
             // page says why. A privacy database's reset is not looked at: the entry
             // reads denied until the next read of the databases shows the real state.
             if (!result.first && !entry.grants.isEmpty()) {
-                self->setRevokeMessage(localized(QStringLiteral("privacy.revokeFailed"), {entry.app, result.second}));
+                self->setRevokeMessage(LocalizedText(QStringLiteral("privacy.revokeFailed"), {entry.app, result.second}));
                 return;
             }
             if (self->m_vm)
@@ -309,7 +317,7 @@ QFuture<void> ProtectionViewState::revokeEntry(const PermissionEntry &entry)
         });
 }
 
-void ProtectionViewState::setRevokeMessage(const QString &message)
+void ProtectionViewState::setRevokeMessage(const LocalizedText &message)
 {
     if (m_revokeMessage == message)
         return;

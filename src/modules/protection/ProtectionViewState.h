@@ -3,6 +3,7 @@
 #include "assistant/AIRecommendation.h"
 #include "modules/protection/PermissionGroups.h"
 #include "modules/protection/PrivacyViewModel.h"
+#include "settings/LocalizedText.h"
 
 #include <QColor>
 #include <QFuture>
@@ -100,8 +101,9 @@ public:
     PermissionEntryListModel *detailList() const { return m_detailEntries; }
     bool detailHasOverrides() const;
 
-    QString aiMessage() const { return m_aiMessage; }
-    QString revokeMessage() const { return m_revokeMessage; }
+    // In the language in use, also after a change of language.
+    QString aiMessage() const { return m_aiMessage.text(); }
+    QString revokeMessage() const { return m_revokeMessage.text(); }
     AIRecommendation *permEngine() const { return m_engine; }
     QList<PermissionEntry> suggestedRevokes() const { return m_suggested; }
     int suggestedCount() const { return int(m_suggested.size()); }
@@ -151,8 +153,8 @@ Q_SIGNALS:
 private:
     void rebuild();
     void refreshDetail();
-    void setAiMessage(const QString &message);
-    void setRevokeMessage(const QString &message);
+    void setAiMessage(const LocalizedText &message);
+    void setRevokeMessage(const LocalizedText &message);
     void setSuggested(const QList<PermissionEntry> &entries);
     void setRevoking(bool on);
     void revokeNext(QList<PermissionEntry> queue);
@@ -165,8 +167,8 @@ private:
     bool m_hasFullDiskAccess = true;
     QString m_selected;
     std::optional<PermissionGroup> m_detail;
-    QString m_aiMessage;
-    QString m_revokeMessage;
+    LocalizedText m_aiMessage;
+    LocalizedText m_revokeMessage;
     QList<PermissionEntry> m_suggested;
     bool m_confirmRevokeAll = false;
     bool m_revoking = false;

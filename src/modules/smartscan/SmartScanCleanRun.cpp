@@ -45,7 +45,7 @@ SmartScanCleanRun::Removal SmartScanCleanRun::remove(const ScanItem &item, Clean
     RemovalService::Actors actors;
     actors.shred = [&progress](const QString &path) {
         const ShredResult shredded = secureShred(path, progress.get());
-        return shredded.ok() ? QString() : shredded.error->localizedDescription();
+        return shredded.ok() ? LocalizedText() : shredded.error->description();
     };
     const RemovalService::Result result =
         RemovalService::carryOut(RemovalPlan::make(QList<RemovalPlan::Item>{{item.path, item.name}}, options), label, actors);

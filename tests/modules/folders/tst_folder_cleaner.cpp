@@ -330,6 +330,16 @@ private Q_SLOTS:
         QCOMPARE(vm.selectedIDs(), QSet<QString>{tree.path("D/b.dmg")});
         // The message and the statistics name what the disk gets back: the blocks.
         QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Moved 2 items (%1) to Trash.").arg(byteCountText(onDisk))));
+        // Read after a change of language, the message speaks the new one.
+        {
+            QSignalSpy changed(&vm, &FolderCleanerViewModel::messageChanged);
+            AppSettings::shared().setLanguage(QStringLiteral("de"));
+            const QString german = QStringLiteral("2 Objekte (%1) in den Papierkorb gelegt.").arg(byteCountText(onDisk));
+            const std::optional<QString> read = vm.message();
+            AppSettings::shared().setLanguage(QStringLiteral("en"));
+            QCOMPARE(read, std::optional<QString>(german));
+            QCOMPARE(changed.count(), 2);
+        }
         QCOMPARE(ProgressTracker::shared().totalFreed(), onDisk);
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
         QVERIFY(inHomeTrash("a.zip"));
@@ -341,6 +351,10 @@ private Q_SLOTS:
         // Only the failing file left: its message stays, nothing more is recorded.
         vm.trashSelected(QList<GrantedFolder>{});
         QCOMPARE(vm.message(), std::optional<QString>(QStringLiteral("Couldn't move b.dmg to Trash.")));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        const std::optional<QString> read = vm.message();
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(read, std::optional<QString>(QStringLiteral("b.dmg konnte nicht in den Papierkorb gelegt werden.")));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 2);
     }
 

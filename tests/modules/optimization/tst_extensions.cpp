@@ -374,7 +374,7 @@ private Q_SLOTS:
         services.moveToTrash = [](const QString &) { return true; };
         // A Chromium extension is refused as on the machine; no process table is read.
         services.refusal = [](const ExtensionItem &i) {
-            return i.kind == chromiumExtensionKind ? extensionRemovalRefusal(i) : QString();
+            return i.kind == chromiumExtensionKind ? extensionRemovalRefusal(i) : LocalizedText();
         };
         ExtensionsViewModel vm(services);
         QAbstractItemModelTester tester(vm.list(), QAbstractItemModelTester::FailureReportingMode::QtTest);

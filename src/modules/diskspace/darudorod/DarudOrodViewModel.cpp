@@ -95,6 +95,11 @@ DarudOrodViewModel::DarudOrodViewModel(Lister lister, Demo demo, QObject *parent
         m_lister = [](const QString &folder) { return QtConcurrent::run([folder] { return children(folder); }); };
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::textsChanged);
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::emptyTextChanged);
+    // The notice is rendered when read: a change of language shows it in the new one.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_trashNotice.isEmpty())
+            Q_EMIT trashNoticeChanged();
+    });
 
     if (demoMode()) {
         m_roots = {m_demo.home};
@@ -695,7 +700,7 @@ void DarudOrodViewModel::reveal(const QString &path)
     }
 }
 
-void DarudOrodViewModel::setTrashNotice(const QString &text)
+void DarudOrodViewModel::setTrashNotice(const LocalizedText &text)
 {
     if (m_trashNotice == text)
         return;
@@ -710,20 +715,20 @@ void DarudOrodViewModel::moveToTrash(const QString &path)
         return;
     if (path.isEmpty())
         return;
-    setTrashNotice(QString());
+    setTrashNotice({});
     // The Trash acts on a path by its text; a name without an exact text form would
     // reach another file, or none, so it stays where it is.
     if (!path.startsWith(QLatin1Char('/'))) {
         const QByteArray native = FileSystem::nativePathOfKey(path);
         const QString shown = QFile::decodeName(native).section(QLatin1Char('/'), -1);
-        setTrashNotice(localized(QStringLiteral("space.trash.rawName"), {shown}));
+        setTrashNotice(LocalizedText(QStringLiteral("space.trash.rawName"), {shown}));
         Q_EMIT trashMoveFinished(false);
         return;
     }
     const QString name = QDir::cleanPath(path).section(QLatin1Char('/'), -1);
     // Refused before it is tried: the Trash would refuse it too, without a word.
     if (isProtectedPath(path)) {
-        setTrashNotice(localized(QStringLiteral("space.trash.protected"), {name}));
+        setTrashNotice(LocalizedText(QStringLiteral("space.trash.protected"), {name}));
         Q_EMIT trashMoveFinished(false);
         return;
     }
@@ -752,9 +757,9 @@ void DarudOrodViewModel::finishMove(const RemovalService::Result &result, const 
         m_lastRemoval = RemovalService::forView(result);
         Q_EMIT lastRemovalChanged();
     } else if (state == RemovalService::State::gone) {
-        setTrashNotice(localized(QStringLiteral("space.trash.gone"), {name}));
+        setTrashNotice(LocalizedText(QStringLiteral("space.trash.gone"), {name}));
     } else {
-        setTrashNotice(localized(QStringLiteral("space.trash.failed"), {name}));
+        setTrashNotice(LocalizedText(QStringLiteral("space.trash.failed"), {name}));
     }
     // The map shows the disk as it is now: what left is gone from every level, and
     // the folders above it shrink by its size.

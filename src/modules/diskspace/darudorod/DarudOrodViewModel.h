@@ -3,6 +3,7 @@
 #include "engine/FileScanner.h"
 #include "engine/RemovalService.h"
 #include "engine/ScanModels.h"
+#include "settings/LocalizedText.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -177,9 +178,10 @@ public:
     // Trash acts by text), and is revealed by the nearest folder above it with a text form.
     Q_INVOKABLE void reveal(const QString &path);
     Q_INVOKABLE void moveToTrash(const QString &path);
-    QString trashNotice() const { return m_trashNotice; }
+    // In the language in use, also after a change of language.
+    QString trashNotice() const { return m_trashNotice.text(); }
     QVariantMap lastRemoval() const { return m_lastRemoval; }
-    Q_INVOKABLE void dismissNotice() { setTrashNotice(QString()); }
+    Q_INVOKABLE void dismissNotice() { setTrashNotice({}); }
 
     bool demoMode() const;
 
@@ -238,7 +240,7 @@ private:
     void setState(State state);
     void setEntries(QList<DiskEntry> entries);
     void setLoadingChildren(bool loading);
-    void setTrashNotice(const QString &text);
+    void setTrashNotice(const LocalizedText &text);
     void finishMove(const RemovalService::Result &result, const QString &name);
     // Takes an item that left the disk out of every level known, and shrinks the
     // folders above it by its size.
@@ -259,7 +261,7 @@ private:
     QList<QUrl> m_roots;
     QList<DiskEntry> m_breadcrumbs;
     QString m_errorMessage;
-    QString m_trashNotice;
+    LocalizedText m_trashNotice;
     QVariantMap m_lastRemoval;
     bool m_isLoadingChildren = false;
     QHash<QString, QList<DiskEntry>> m_cache;

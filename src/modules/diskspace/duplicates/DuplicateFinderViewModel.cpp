@@ -615,8 +615,11 @@ void DuplicateFinderViewModel::applyRemoval(const DuplicateRemoval::Outcome &out
     m_lastRemoval = RemovalService::forView(outcome.result);
     // Copies that changed since the scan are left alone without a step of their own:
     // the screen says so rather than nothing.
-    if (m_lastRemoval.value(QStringLiteral("message")).toString().isEmpty())
-        m_lastRemoval.insert(QStringLiteral("message"), localized(QStringLiteral("dup.result.nothing")));
+    if (m_lastRemoval.value(QStringLiteral("message")).toString().isEmpty()) {
+        const LocalizedText nothing(QStringLiteral("dup.result.nothing"));
+        m_lastRemoval.insert(QStringLiteral("message"), nothing.text());
+        m_lastRemoval.insert(QStringLiteral("words"), nothing.toVariant());
+    }
     Q_EMIT lastRemovalChanged();
     --m_removalsRunning;
     if (m_removalsRunning == 0)

@@ -172,7 +172,7 @@ Outcome run(const DuplicateFinderViewModel::Services &services, const Plan &plan
     };
     actors.shred = [&services](const QString &path) {
         if (services.shred && services.shred(path))
-            return QString();
+            return LocalizedText();
         return RemovalService::failureReason(path);
     };
     Outcome outcome;
