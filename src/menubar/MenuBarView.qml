@@ -529,18 +529,37 @@ Item {
                     background: null
                     onClicked: root.vm.openModule("Home")
                 }
-                MenuBarTextButton {
-                    objectName: "openButton"
-                    text: root.vm.openLabel
-                    // The product's full name alone says little: what opens is the main window.
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: Texts.language === "" ? "" : Texts.t("mb.open.help")
-                    Accessible.description: ToolTip.text
-                    pixelSize: 13
-                    tint: Theme.textPrimary
+                // The product's full name alone says little: the line under it says that
+                // what opens is the main window.
+                ColumnLayout {
+                    // Tight, so that the two lines take no more height than the buttons.
+                    spacing: -2
                     Layout.minimumWidth: implicitWidth
-                    onClicked: root.vm.openModule("Home")
+                    MenuBarTextButton {
+                        id: openButton
+                        objectName: "openButton"
+                        text: root.vm.openLabel
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: Texts.language === "" ? "" : Texts.t("mb.open.help")
+                        Accessible.description: ToolTip.text
+                        pixelSize: 13
+                        tint: Theme.textPrimary
+                        Layout.minimumWidth: implicitWidth
+                        onClicked: root.vm.openModule("Home")
+                    }
+                    Text {
+                        objectName: "openCaption"
+                        text: Texts.language === "" ? "" : Texts.t("mb.open.caption")
+                        textFormat: Text.PlainText
+                        font.family: Theme.uiFontFamily
+                        font.pixelSize: Theme.fontCaption2
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Layout.minimumWidth: implicitWidth
+                        TapHandler { onTapped: openButton.clicked() }
+                    }
                 }
                 MenuBarFooterButton {
                     objectName: "pinButton"

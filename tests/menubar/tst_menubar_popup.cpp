@@ -1,6 +1,7 @@
 #include "FakeNotificationCenter.h"
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
+#include "GermanScreenCheck.h"
 #include "SystemFixture.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
@@ -18,6 +19,7 @@
 #include "platform/SystemSources.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/Localization.h"
 #include "ui/Theme.h"
 
 #include <QAbstractItemModelTester>
@@ -594,6 +596,57 @@ private Q_SLOTS:
         QCOMPARE(findNamed(root, "subtitle")->property("text").toString(),
                  QString::fromUtf8("Brinmoor Korvi · AMD Ryzen 7 7840U w/ Radeon 780M Graphics"));
         qml.screenshot(root, QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The open button's line under it says in a few words what opens, whole, in either
+    // language and in either height of the pop-up, without making the footer larger.
+    void openButtonSaysWhatItOpens_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("en-full") << "en" << false;
+        QTest::newRow("de-full") << "de" << false;
+        QTest::newRow("de-compact") << "de" << true;
+    }
+    void openButtonSaysWhatItOpens()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, compact);
+        AppSettings::shared().setLanguage(language);
+        AppSettings::shared().setMenuBarCompact(compact);
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(popupSource, {{"model", QVariant::fromValue(&vm)},
+                                                              {"hostObject", QVariant::fromValue<QObject *>(&host)}},
+                                                QSize(452, compact ? 392 : 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        vm.setSample(busySample(), history());
+        qml.settle(100);
+        qml.screenshot(root, QStringLiteral("popup-open-caption-") + QString::fromLatin1(QTest::currentDataTag()));
+        auto *caption = qobject_cast<QQuickItem *>(findNamed(root, "openCaption"));
+        auto *button = qobject_cast<QQuickItem *>(findNamed(root, "openButton"));
+        auto *pin = qobject_cast<QQuickItem *>(findNamed(root, "pinButton"));
+        QVERIFY(caption && button && pin);
+        QVERIFY(caption->isVisible());
+        QCOMPARE(caption->property("text").toString(), localized(QStringLiteral("mb.open.caption")));
+        QVERIFY2(!caption->property("truncated").toBool(), qPrintable(caption->property("text").toString()));
+        // Under the label, and taking neither more width than the label nor more height
+        // than the buttons beside it: the footer keeps its size.
+        const QRectF line = caption->mapRectToItem(root, QRectF(0, 0, caption->width(), caption->height()));
+        const QRectF label = button->mapRectToItem(root, QRectF(0, 0, button->width(), button->height()));
+        const QRectF next = pin->mapRectToItem(root, QRectF(0, 0, pin->width(), pin->height()));
+        QVERIFY(line.top() >= label.top() + label.height() * 0.75);
+        QVERIFY2(caption->property("contentWidth").toReal() <= label.width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(caption->property("contentWidth").toReal()).arg(label.width())));
+        QVERIFY2(line.bottom() <= next.bottom() + 1, qPrintable(QStringLiteral("%1 > %2").arg(line.bottom()).arg(next.bottom())));
+        if (language == QLatin1String("de")) {
+            const QStringList cut = GermanScreenCheck::elidedLabels(root, QStringLiteral("pop-up"));
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        }
+        AppSettings::shared().setMenuBarCompact(false);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 

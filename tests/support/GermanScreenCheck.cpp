@@ -6,6 +6,7 @@
 #include "settings/Localization.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -100,6 +101,28 @@ bool isGermanTableText(const QString &shown)
     return false;
 }
 
+// The German names of the desktop entries in the home's own applications and autostart
+// folders ("Name[de]="): an application's name read in the chosen language is a label
+// of the screen like a text of the table, not a file name.
+QSet<QString> germanEntryNames()
+{
+    QSet<QString> names;
+    const QStringList folders{
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart")};
+    for (const QString &folder : folders) {
+        for (const QFileInfo &entry : QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files)) {
+            QFile file(entry.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (line.startsWith("Name[de]="))
+                    names.insert(QString::fromUtf8(line.mid(9)).trimmed());
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 QStringList englishTexts(QQuickItem *root, const QString &where)
@@ -148,12 +171,13 @@ QStringList elidedLabels(QQuickItem *root, const QString &where)
 {
     // A date relative to now is the program's text too ("vor 2 Monaten", "in 3 Tagen").
     static const QRegularExpression relativeDate(QStringLiteral("^(?:vor|in) \\d+ \\S+$|^(?:gestern|morgen|jetzt)$"));
+    const QSet<QString> entryNames = germanEntryNames();
     QStringList found;
     for (QQuickItem *item : visibleTextItems(root)) {
         if (!item->property("truncated").toBool())
             continue;
         const QString text = item->property("text").toString();
-        if (isGermanTableText(text) || relativeDate.match(text).hasMatch())
+        if (isGermanTableText(text) || relativeDate.match(text).hasMatch() || entryNames.contains(text))
             found << QStringLiteral("%1: \"%2\" (cut short at %3 wide)").arg(where, text).arg(item->width());
     }
     found.removeDuplicates();

@@ -22,6 +22,9 @@ Column {
                 width: parent.width
                 text: root.app.name || ""
                 textFormat: Text.PlainText
+                // A long name takes a second line instead of being cut short.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: Theme.fontTitle2
                 font.bold: true

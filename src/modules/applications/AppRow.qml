@@ -12,7 +12,9 @@ Item {
     signal toggled()
     signal clicked()
 
-    implicitHeight: 46 + 1
+    // A long name (a German one such as "Textbearbeitungs-Einstellungen") takes a second
+    // line instead of being cut short; the row grows with it.
+    implicitHeight: Math.max(46, texts.implicitHeight + 12) + 1
 
     Rectangle {
         anchors.fill: parent
@@ -55,9 +57,10 @@ Item {
         size: 30
     }
     Column {
+        id: texts
         anchors.left: icon.right
         anchors.leftMargin: 10
-        anchors.right: bar.left
+        anchors.right: bar.visible ? bar.left : size.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
@@ -66,8 +69,9 @@ Item {
             width: parent.width
             text: root.app.name || ""
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
             font.pixelSize: Theme.fontBody
             color: Theme.textPrimary
         }
@@ -84,6 +88,10 @@ Item {
     }
     HeatBar {
         id: bar
+        objectName: "sizeBar"
+        // A narrow list (beside the info panel in a small window) gives the bar's room
+        // to the name; the size stays written.
+        visible: root.width >= 420
         anchors.right: size.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter

@@ -34,6 +34,9 @@ Item {
                     width: parent.width
                     text: root.update.name || ""
                     textFormat: Text.PlainText
+                    // A long name takes a second line instead of being cut short.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: Theme.fontBody
                     color: Theme.textPrimary

@@ -44,8 +44,10 @@ Item {
                 width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
                 text: row.name
                 textFormat: Text.PlainText
+                // A long name takes a second line instead of being cut short.
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
                 font.pixelSize: Theme.fontBody
                 color: Theme.textPrimary
             }

@@ -4,8 +4,10 @@
 
 #include "AppFixtures.h"
 #include "FakeServices.h"
+#include "GermanScreenCheck.h"
 #include "QmlHarness.h"
 #include "engine/ProgressTracker.h"
+#include "engine/DesktopEntryFormat.h"
 #include "engine/TrashUndo.h"
 #include "modules/applications/AppIconImage.h"
 #include "settings/AppSettings.h"
@@ -197,6 +199,72 @@ private slots:
         QVERIFY(!qml.screenshot(root, "applications-demo-" + QString(QTest::currentDataTag())).isNull());
         UserDefaults::standard().remove("demo.mode");
         UserDefaults::standard().remove("app.language");
+    }
+
+    // A desktop entry's long German name ("Textbearbeitungs-Einstellungen") is shown
+    // whole in the list, the info panel and the updates list, in the window at its
+    // smallest (the list narrow beside the panel) and at its usual size.
+    void longGermanNamesAreShownWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("smallest window") << 816;
+        QTest::newRow("usual window") << 1172;
+    }
+    void longGermanNamesAreShownWhole()
+    {
+        QFETCH(int, width);
+        AppSettings::shared().setLanguage("de");
+        const QString entry = home() + "/.local/share/applications/org.example.TextSettings.desktop";
+        const QByteArray text = "[Desktop Entry]\nType=Application\nName=Text Editing Settings\n"
+                                "Name[de]=Textbearbeitungs-Einstellungen\nExec=text-settings\n";
+        QDir().mkpath(QFileInfo(entry).absolutePath());
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        const QString german = DesktopEntryFormat::localizedName(text);
+        QCOMPARE(german, QString("Textbearbeitungs-Einstellungen"));
+
+        ScriptedApps fx;
+        InstalledApp settings = app(german, 90'000'000);
+        settings.id = settings.path = entry;
+        fx.records = {settings, app("Paint", 480'000'000)};
+        auto services = fx.services();
+        services.feedUpdates = [german](const QList<InstalledApp> &) {
+            QPromise<QList<AppUpdate>> p;
+            auto f = p.future();
+            p.start();
+            p.addResult(QList<AppUpdate>{update(german, UpdateSource::independent, "")});
+            p.finish();
+            return f;
+        };
+        UninstallerViewModel vm(services);
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(width, 660));
+        QVERIFY2(root, qPrintable(qml.report()));
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        QTRY_COMPARE_WITH_TIMEOUT(vm.stateName(), QString("ready"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingLeftovers() && !vm.isScanningLeftovers() && !vm.isCheckingUpdates(), 10000);
+        vm.selectApp(entry);
+        QTRY_VERIFY(!vm.isLoadingLeftovers());
+        qml.settle(100);
+        const auto shownNamed = [&](const QString &name) {
+            int n = 0;
+            for (QQuickItem *i : allNamed(view, name))
+                n += shownItem(i) && i->property("text").toString() == german;
+            return n;
+        };
+        QCOMPARE(shownNamed("name"), 1);
+        QCOMPARE(shownNamed("panelName"), 1);
+        QStringList cut = GermanScreenCheck::elidedLabels(view, "apps");
+        QVERIFY(!qml.screenshot(root, "applications-long-german-name-" + QString::number(width)).isNull());
+        vm.setModeName("updates");
+        qml.settle(100);
+        QCOMPARE(shownNamed("updateName"), 1);
+        cut << GermanScreenCheck::elidedLabels(view, "updates");
+        AppSettings::shared().setLanguage("en");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     // A Linux machine: the panel names where each app came from, and the Leftovers tab
