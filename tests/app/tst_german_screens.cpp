@@ -81,13 +81,22 @@ private Q_SLOTS:
         QVERIFY2(found.size() == findings, qPrintable(found.join('\n')));
     }
 
+    // The window as it first opens, and at the smallest size it can be given: the
+    // content pane is narrowest there.
+    void everyModule_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("as it opens") << QSize(1100, 680);
+        QTest::newRow("smallest") << QSize(1024, 560);
+    }
     void everyModule()
     {
+        QFETCH(QSize, size);
         AppSettings::shared().setThemeRaw(QStringLiteral("Dark"));
         QmlHarness qml;
-        QQuickItem *view = qml.create(QStringLiteral("ContentView"), {}, QSize(1380, 860));
+        QQuickItem *view = qml.create(QStringLiteral("ContentView"), {}, size);
         QVERIFY2(view, qPrintable(qml.report()));
-        view->setSize(QSizeF(1380, 860));
+        view->setSize(QSizeF(size));
         auto *model = view->property("model").value<MainWindowModel *>();
         QVERIFY(model);
         model->setVolume(true, 994.7e9, 412.4e9);

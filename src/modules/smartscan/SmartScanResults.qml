@@ -188,6 +188,9 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, parent.width - bar.width - 10)
                 horizontalAlignment: Text.AlignRight
+                // Longer languages take a second line rather than lose the end.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 text: Texts.t("smart.action.useZelvie")
                 textFormat: Text.PlainText

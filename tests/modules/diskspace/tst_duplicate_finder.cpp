@@ -1,6 +1,7 @@
 #include "AsNobody.h"
 #include "BindMount.h"
 #include "FixtureTree.h"
+#include "SanitizerBuild.h"
 #include "TestMain.h"
 #include "TestSandbox.h"
 
@@ -444,6 +445,8 @@ private Q_SLOTS:
             QCOMPARE(shape(findDuplicates(tree.root(), 1, 3000, options), tree.root()), expected);
         MemoryRelease::now();
         QCOMPARE(openFiles(), filesBefore);
+        if (SanitizerBuild::holdsFreedMemory)
+            QSKIP("the sanitizer keeps freed memory aside: the resident figure says nothing here");
         QVERIFY2(residentKiB() - before < 8 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(residentKiB() - before)));
     }
 
