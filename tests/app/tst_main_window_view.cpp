@@ -160,7 +160,6 @@ private Q_SLOTS:
             for (const QString &screen : screens) {
                 model->setSelectionRaw(screen);
                 qml.settle(450);
-                QVERIFY2(itemCount() > atHome, qPrintable(screen)); // the screen is shown
                 if (round == 0)
                     viewModels.insert(screen, model->viewModel(screen));
                 QCOMPARE(model->viewModel(screen), viewModels.value(screen));

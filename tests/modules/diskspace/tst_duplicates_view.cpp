@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(allNamed(view, card).size() < 40);
         const QSet<QString> last = shownNames();
         QVERIFY(!last.isEmpty());
-        QVERIFY(!last.intersects(first)); // the cards at the end, made once scrolled to
+        QVERIFY2(!last.intersects(first), qPrintable(QStringList(first.values()).join(' ') + " | " + QStringList(last.values()).join(' ')));
         QVERIFY(qml.report().isEmpty());
     }
 

@@ -19,6 +19,8 @@ Item {
     readonly property bool anyGroups: vm.groupCount > 0 || vm.similarGroupCount > 0
     readonly property bool scanning: vm.isScanning || vm.isScanningSimilar
     readonly property var shownGroups: similarMode ? vm.sortedSimilarGroups : vm.sortedGroups
+    // The assistant's attribution panel, in the results list's header while it is shown.
+    readonly property Item attributionPanel: scroll.headerItem ? scroll.headerItem.attributionPanel : null
 
     readonly property string phase: {
         if (similarMode)
@@ -206,10 +208,13 @@ Item {
             spacing: 16
             boundsBehavior: Flickable.StopAtBounds
             model: root.scanned ? root.shownGroups : []
+            // No current card: a list keeps its current item's card made wherever it scrolls.
+            currentIndex: -1
 
             header: Column {
                 id: results
                 objectName: "results"
+                readonly property Item attributionPanel: attribution.item
                 x: 24
                 width: scroll.width - 48
                 spacing: 16
@@ -370,7 +375,7 @@ Item {
     ModalAlert {
         objectName: "aiOffAlert"
         anchors.fill: parent
-        visible: attribution.item !== null && attribution.item.showAIAlert
+        visible: root.attributionPanel !== null && root.attributionPanel.showAIAlert
         title: Texts.t("smart.aiOffTitle")
         message: Texts.t("ai.off.analysis")
         buttons: [
@@ -379,9 +384,9 @@ Item {
         ]
         onChosen: (action) => {
             if (action === "settings")
-                attribution.item.openSettings()
+                root.attributionPanel.openSettings()
             else
-                attribution.item.showAIAlert = false
+                root.attributionPanel.showAIAlert = false
         }
     }
 }
