@@ -22,21 +22,37 @@ Item {
     implicitWidth: (contentItem ? contentItem.implicitWidth : 0) + 2 * padding
     implicitHeight: (contentItem ? contentItem.implicitHeight : 0) + 2 * padding
 
-    SoftShadow {
+    // The shadows and the rim of a tall card (a long list) are drawn in slices, and its
+    // content straight, without the layer: each would be an image of the card's full size.
+    readonly property bool tall: height > root.maximumLayerHeight
+    readonly property real maximumLayerHeight: 2048
+
+    CardSlices {
+        id: shadows
+        readonly property real extent: Math.max(Theme.cardShadowFar.radius * 1.5 + Math.abs(Theme.cardShadowFar.y),
+                                                Theme.cardShadowNear.radius * 1.5 + Math.abs(Theme.cardShadowNear.y)) + 2
         anchors.fill: parent
         anchors.margins: -extent
-        color: Theme.cardShadowFar.color
-        radius: Theme.cardShadowFar.radius
-        offsetY: Theme.cardShadowFar.y
-        cornerRadius: root.radius
-    }
-    SoftShadow {
-        anchors.fill: parent
-        anchors.margins: -extent
-        color: Theme.cardShadowNear.color
-        radius: Theme.cardShadowNear.radius
-        offsetY: Theme.cardShadowNear.y
-        cornerRadius: root.radius
+        cap: 2 * extent + root.radius
+        sliced: root.tall
+        piece: Item {
+            SoftShadow {
+                anchors.fill: parent
+                anchors.margins: shadows.extent - extent
+                color: Theme.cardShadowFar.color
+                radius: Theme.cardShadowFar.radius
+                offsetY: Theme.cardShadowFar.y
+                cornerRadius: root.radius
+            }
+            SoftShadow {
+                anchors.fill: parent
+                anchors.margins: shadows.extent - extent
+                color: Theme.cardShadowNear.color
+                radius: Theme.cardShadowNear.radius
+                offsetY: Theme.cardShadowNear.y
+                cornerRadius: root.radius
+            }
+        }
     }
     Rectangle {
         anchors.fill: parent
@@ -59,7 +75,7 @@ Item {
         objectName: "cardClip"
         anchors.fill: parent
         readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
-        layer.enabled: root.radius > 0
+        layer.enabled: root.radius > 0 && !root.tall
         layer.smooth: true
         layer.effect: software ? null : roundMask
         Item {
@@ -71,7 +87,7 @@ Item {
         CornerMask {
             anchors.fill: parent
             radius: root.radius
-            visible: clipper.software
+            visible: clipper.software && clipper.layer.enabled
         }
     }
     Component {
@@ -99,11 +115,15 @@ Item {
         when: root.contentItem !== null
         restoreMode: Binding.RestoreNone
     }
-    StyleShape {
+    CardSlices {
         anchors.fill: parent
-        radius: root.radius
-        rimWidth: Theme.cardBorderWidth
-        rimTop: Theme.cardBorderTop
-        rimBottom: Theme.cardBorderBottom
+        cap: 2 * root.radius + 2
+        sliced: root.tall
+        piece: StyleShape {
+            radius: root.radius
+            rimWidth: Theme.cardBorderWidth
+            rimTop: Theme.cardBorderTop
+            rimBottom: Theme.cardBorderBottom
+        }
     }
 }

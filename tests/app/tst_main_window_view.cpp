@@ -134,6 +134,43 @@ private Q_SLOTS:
         UserDefaults::standard().remove("app.language");
     }
 
+    // A screen the user left keeps nothing on screen: back at Home the window holds the
+    // items it held before, however many screens were opened and how often, while each
+    // module's view model (its results) stays for when the user comes back.
+    void leftScreensLeaveNothingBehind()
+    {
+        registerModuleViewModels();
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 680));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        model->setVolume(true, 994.7e9, 412.4e9);
+        auto itemCount = [&] {
+            QList<QQuickItem *> all;
+            visualTree(view, all);
+            return all.size();
+        };
+        const QStringList screens{"Smart Scan", "Large & Old Files", "Duplicates", "Darud Orod", "Protection"};
+        model->setSelectionRaw("Home");
+        qml.settle(450);
+        const qsizetype atHome = itemCount();
+        QHash<QString, QObject *> viewModels;
+        for (int round = 0; round < 3; ++round) {
+            for (const QString &screen : screens) {
+                model->setSelectionRaw(screen);
+                qml.settle(450);
+                if (round == 0)
+                    viewModels.insert(screen, model->viewModel(screen));
+                QCOMPARE(model->viewModel(screen), viewModels.value(screen));
+                model->setSelectionRaw("Home");
+                qml.settle(450);
+                QCOMPARE(itemCount(), atHome);
+            }
+        }
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
     // A query that matches nothing says so in the palette instead of an empty box.
     void paletteSaysWhenNothingMatches_data() { QmlHarness::addThemeAndLanguageRows(); }
     void paletteSaysWhenNothingMatches()

@@ -394,7 +394,7 @@ private Q_SLOTS:
             "asking", "revokeSuggested", "revoke", "explainer", "emptyReview", "browser.body", "browser.note",
             "zelvieOff", "scope.one", "scope.all", "instruction", "malwareOff", "malwareScanning", "malware.quick",
             "malware.full", "malware.quickHelp", "malware.fullHelp", "malware.scanning", "malware.cancel",
-            "malware.report", "malware.reportClean", "malware.cancelled", "malwareIntro", "malwareNone",
+            "malware.report", "malware.reportClean", "malware.cancelled", "malware.readBudget", "malwareIntro", "malwareNone",
             "malwareFound", "appCount", "appCountSystem", "summary.fda", "summary.scan", "summary.none",
             "summary.granted", "zelvie.pill", "noRequest", "allowedSummary", "allowedCount", "role.system",
             "role.apple", "allowed", "denied", "hiddenIP", "revealHint"};

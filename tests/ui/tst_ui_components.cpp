@@ -250,6 +250,61 @@ private Q_SLOTS:
         }
     }
 
+    // A card holding a long list draws its shadows and rim in slices and its content
+    // without the layer: no image of the card's full height is kept (each painted item
+    // keeps one of its own size). It looks as a short card does: the shadow beside and
+    // below it is the same.
+    void tallCardKeepsNoImageOfItsHeight_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("layered");
+        QTest::newRow("short") << 300 << true;
+        QTest::newRow("just short enough") << 2048 << true;
+        QTest::newRow("tall") << 2400 << false;
+        QTest::newRow("a long list") << 6000 << false;
+    }
+    void tallCardKeepsNoImageOfItsHeight()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, layered);
+        AppSettings::shared().setThemeRaw(QStringLiteral("Light"));
+        const QByteArray source = "import QtQuick\nimport Brinmoor\n"
+                                  "Item { property alias reference: reference; property alias card: card\n"
+                                  "  Rectangle { anchors.fill: parent; color: 'white' }\n"
+                                  "  BrinmoorCard { id: reference; x: 40; y: 40; width: 200\n"
+                                  "    Rectangle { implicitHeight: 300; color: 'transparent' } }\n"
+                                  "  BrinmoorCard { id: card; x: 300; y: 40; width: 200\n"
+                                  "    Rectangle { implicitHeight: " + QByteArray::number(height) + "; color: 'transparent' } } }\n";
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(source, {}, QSize(540, height + 100));
+        QVERIFY2(root && qml.clean(), qPrintable(qml.report()));
+        QQuickItem *card = itemProp(root, "card");
+        QQuickItem *reference = itemProp(root, "reference");
+        QCOMPARE(card->height(), qreal(height));
+        QList<QQuickItem *> below{card};
+        for (qsizetype i = 0; i < below.size(); ++i)
+            below << below[i]->childItems();
+        for (QQuickItem *i : std::as_const(below)) {
+            if (i->inherits("QQuickPaintedItem") && i->isVisible())
+                QVERIFY2(i->height() <= (layered ? height + 100 : 400),
+                         qPrintable(QStringLiteral("%1 painted %2 high").arg(i->metaObject()->className()).arg(i->height())));
+            if (i->objectName() == QLatin1String("cardClip"))
+                QCOMPARE(i->property("layer").value<QObject *>()->property("enabled").toBool(), layered);
+        }
+
+        const QImage shot = qml.screenshot(root, QStringLiteral("ui-card-tall-%1").arg(height));
+        const auto at = [&](QQuickItem *c, QPointF p) { return shot.pixelColor(c->mapToItem(root, p).toPoint()); };
+        // Beside the card half way down, and under the middle of its bottom edge.
+        for (const auto &[x, fromBottom] : {std::pair{-6.0, -150.0}, std::pair{206.0, -150.0}, std::pair{100.0, 8.0},
+                                            std::pair{100.0, 14.0}, std::pair{-4.0, 6.0}}) {
+            const QColor expected = at(reference, QPointF(x, reference->height() + fromBottom));
+            const QColor shown = at(card, QPointF(x, card->height() + fromBottom));
+            QVERIFY2(std::abs(expected.red() - shown.red()) <= 3 && std::abs(expected.green() - shown.green()) <= 3,
+                     qPrintable(QStringLiteral("%1 at (%2, %3 from the bottom), a short card shows %4")
+                                    .arg(shown.name()).arg(x).arg(fromBottom).arg(expected.name())));
+        }
+    }
+
     void moduleTintFlowsDown()
     {
         QmlHarness qml;

@@ -171,6 +171,11 @@ QString PrivacyViewModel::reportLine(const MalwareScanReport &report)
                        ? localized(QStringLiteral("privacy.malware.reportClean"), {scope, report.filesExamined, duration})
                        : localized(QStringLiteral("privacy.malware.report"),
                                    {scope, report.filesExamined, duration, int(report.findings.size())});
+    // Shown only when the read budget left files unread: then the scan did less than
+    // reading everything it could have, and the line says how much.
+    if (report.contentCandidates > report.contentScanned)
+        line += QStringLiteral(" \u00B7 ")
+            + localized(QStringLiteral("privacy.malware.readBudget"), {report.contentScanned, report.contentCandidates});
     if (report.cancelled)
         line += QStringLiteral(" \u00B7 ") + localized(QStringLiteral("privacy.malware.cancelled"));
     return line;

@@ -23,6 +23,7 @@
 #include <QMutex>
 #include <QQuickItem>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -192,6 +193,62 @@ private Q_SLOTS:
         TestSandbox::current()->reset();
         AppSettings::shared().setLanguage(QStringLiteral("en"));
         AppRouter::resetShared();
+    }
+
+    // A search of a large home finds thousands of groups: the screen makes the cards of
+    // the groups in view (and a few around), not one per group, and a card further down
+    // is made once the list is scrolled to it. Both modes, each with its own cards.
+    void cardsAreMadeAsTheyComeIntoView_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("exact") << "Exact" << "exactCard" << "400 groups wasting 400 MB";
+        QTest::newRow("similar") << "Similar" << "similarCard" << "400 similar groups";
+    }
+    void cardsAreMadeAsTheyComeIntoView()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, card);
+        QFETCH(QString, summary);
+        Script script;
+        for (int i = 0; i < 400; ++i) {
+            const QString folder = home() + QStringLiteral("/Documents/set%1").arg(i);
+            const QList<DuplicateFile> pair{member(folder + QStringLiteral("/a%1.pdf").arg(i), 1'000'000),
+                                            member(folder + QStringLiteral("/b%1.pdf").arg(i), 1'000'000)};
+            script.exact << exactGroup(QStringLiteral("g%1").arg(i), pair);
+            script.similar << similarGroup(pair);
+        }
+        VM vm(script.services(), {});
+        vm.setModeRaw(mode);
+        vm.scanExact({"/fixture"});
+        vm.scanSimilar("/fixture");
+        QTRY_VERIFY(!vm.isScanning() && !vm.isScanningSimilar());
+        QmlHarness qml;
+        QQuickItem *view = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 760));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1000, 760));
+        qml.settle();
+        QCOMPARE(item(view, "summary")->property("text").toString(), summary);
+        auto shownNames = [&] {
+            QSet<QString> names;
+            for (QQuickItem *c : allNamed(view, card))
+                for (QQuickItem *name : allNamed(c, "fileName"))
+                    names << name->property("text").toString();
+            return names;
+        };
+        const qsizetype made = allNamed(view, card).size();
+        QVERIFY2(made > 0 && made < 40, qPrintable(QStringLiteral("%1 cards made").arg(made)));
+        const QSet<QString> first = shownNames();
+
+        QQuickItem *list = item(view, "resultsScroll");
+        QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+        qml.settle();
+        QVERIFY(allNamed(view, card).size() < 40);
+        const QSet<QString> last = shownNames();
+        QVERIFY(!last.isEmpty());
+        QVERIFY2(!last.intersects(first), qPrintable(QStringList(first.values()).join(' ') + " | " + QStringList(last.values()).join(' ')));
+        QVERIFY(qml.report().isEmpty());
     }
 
     // The screen of each mode in each situation, light and dark.

@@ -236,18 +236,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("findings");
         QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<qint64>("read");       // files whose bytes were read
+        QTest::addColumn<qint64>("candidates"); // files the scan would have read without its budget
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("clean") << 0 << false << "en" << "Full scan · 42 files · 3.0 s · no findings";
-        QTest::newRow("findings") << 2 << false << "en" << "Full scan · 42 files · 3.0 s · 2 findings";
-        QTest::newRow("cancelled") << 1 << true << "en" << "Full scan · 42 files · 3.0 s · 1 finding · cancelled";
-        QTest::newRow("German") << 0 << true << "de"
+        QTest::newRow("clean") << 0 << false << qint64(12) << qint64(12) << "en" << "Full scan · 42 files · 3.0 s · no findings";
+        QTest::newRow("findings") << 2 << false << qint64(0) << qint64(0) << "en" << "Full scan · 42 files · 3.0 s · 2 findings";
+        QTest::newRow("cancelled") << 1 << true << qint64(5) << qint64(5) << "en"
+                                   << "Full scan · 42 files · 3.0 s · 1 finding · cancelled";
+        QTest::newRow("German") << 0 << true << qint64(3) << qint64(3) << "de"
                                 << "Vollständige Prüfung · 42 Dateien · 3,0 s · keine Funde · abgebrochen";
+        // The budget left files unread: how many were read of how many could have been.
+        QTest::newRow("budget spent") << 0 << false << qint64(1500) << qint64(4210) << "en"
+                                      << "Full scan · 42 files · 3.0 s · no findings · read 1500 of 4210 candidates";
+        QTest::newRow("budget spent, cancelled") << 3 << true << qint64(1500) << qint64(1501) << "en"
+            << "Full scan · 42 files · 3.0 s · 3 findings · read 1500 of 1501 candidates · cancelled";
+        QTest::newRow("budget spent, German") << 1 << false << qint64(1500) << qint64(60000) << "de"
+            << "Vollständige Prüfung · 42 Dateien · 3,0 s · 1 Fund · 1500 von 60000 Kandidaten gelesen";
     }
     void reportLines()
     {
         QFETCH(int, findings);
         QFETCH(bool, cancelled);
+        QFETCH(qint64, read);
+        QFETCH(qint64, candidates);
         QFETCH(QString, language);
         QFETCH(QString, expected);
         AppSettings::shared().setLanguage(language);
@@ -256,6 +268,8 @@ private Q_SLOTS:
         report.filesExamined = 42;
         report.duration = 2.96;
         report.cancelled = cancelled;
+        report.contentScanned = read;
+        report.contentCandidates = candidates;
         for (int i = 0; i < findings; ++i)
             report.findings << finding(QString::number(i));
         QCOMPARE(PrivacyViewModel::reportLine(report), expected);

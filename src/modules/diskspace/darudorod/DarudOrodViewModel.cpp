@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/FolderChooser.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Folders.h"
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"
@@ -148,6 +149,10 @@ void DarudOrodViewModel::setState(State state)
 {
     if (m_state == state)
         return;
+    // A measuring that ended leaves what its walks used (the sets of linked files,
+    // the listings) free: it goes back to the system.
+    if (m_state == State::scanning)
+        MemoryRelease::soon();
     m_state = state;
     Q_EMIT stateChanged();
     Q_EMIT textsChanged();

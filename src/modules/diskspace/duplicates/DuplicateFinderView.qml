@@ -19,6 +19,8 @@ Item {
     readonly property bool anyGroups: vm.groupCount > 0 || vm.similarGroupCount > 0
     readonly property bool scanning: vm.isScanning || vm.isScanningSimilar
     readonly property var shownGroups: similarMode ? vm.sortedSimilarGroups : vm.sortedGroups
+    // The assistant's attribution panel, in the results list's header while it is shown.
+    readonly property Item attributionPanel: scroll.headerItem ? scroll.headerItem.attributionPanel : null
 
     readonly property string phase: {
         if (similarMode)
@@ -194,22 +196,29 @@ Item {
             message: Texts.t(root.similarMode ? "dup.idle.similarBody" : "dup.idle.exactBody")
         }
 
-        Flickable {
+        // The groups' cards are made as they scroll into view (a search of a large home
+        // finds thousands of groups); what comes before them is the list's header.
+        ListView {
             id: scroll
             objectName: "resultsScroll"
             anchors.fill: parent
             visible: root.scanned
-            contentWidth: width
-            contentHeight: results.implicitHeight + 48
+            topMargin: 24
+            bottomMargin: 24
+            spacing: 16
             boundsBehavior: Flickable.StopAtBounds
+            model: root.scanned ? root.shownGroups : []
+            // No current card: a list keeps its current item's card made wherever it scrolls.
+            currentIndex: -1
 
-            Column {
+            header: Column {
                 id: results
                 objectName: "results"
+                readonly property Item attributionPanel: attribution.item
                 x: 24
-                y: 24
                 width: scroll.width - 48
                 spacing: 16
+                bottomPadding: 16
 
                 // What the last removal did, with Undo while its items lie in the Trash:
                 // after "Remove All" this is what the screen shows, never a blank page.
@@ -242,8 +251,8 @@ Item {
                     objectName: "summary"
                     visible: root.similarMode ? (root.vm.hasScannedSimilar && root.vm.similarGroupCount > 0)
                                               : (root.vm.hasScanned && root.vm.groupCount > 0)
-                    text: root.similarMode ? Texts.t("dup.phase.similarGroups", [root.vm.sortedSimilarGroups.length])
-                                           : Texts.t("dup.phase.groups", [root.vm.sortedGroups.length, Texts.bytes(root.vm.wastedBytes)])
+                    text: root.similarMode ? Texts.t("dup.phase.similarGroups", [root.shownGroups.length])
+                                           : Texts.t("dup.phase.groups", [root.shownGroups.length, Texts.bytes(root.vm.wastedBytes)])
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.fontCallout
                     color: Theme.textSecondary
@@ -274,23 +283,26 @@ Item {
                         color: Theme.textSecondary
                     }
                 }
-                Repeater {
-                    objectName: "exactCards"
-                    model: root.similarMode ? [] : root.vm.sortedGroups
-                    delegate: GroupCard {
-                        required property var modelData
-                        width: results.width
-                        group: modelData
+            }
+            delegate: Loader {
+                id: card
+                required property var modelData
+                x: 24
+                width: scroll.width - 48
+                sourceComponent: root.similarMode ? similarCard : exactCard
+                Component {
+                    id: exactCard
+                    GroupCard {
+                        objectName: "exactCard"
+                        group: card.modelData
                         vm: root.vm
                     }
                 }
-                Repeater {
-                    objectName: "similarCards"
-                    model: root.similarMode ? root.vm.sortedSimilarGroups : []
-                    delegate: SimilarGroupCard {
-                        required property var modelData
-                        width: results.width
-                        group: modelData
+                Component {
+                    id: similarCard
+                    SimilarGroupCard {
+                        objectName: "similarCard"
+                        group: card.modelData
                         vm: root.vm
                     }
                 }
@@ -363,7 +375,7 @@ Item {
     ModalAlert {
         objectName: "aiOffAlert"
         anchors.fill: parent
-        visible: attribution.item !== null && attribution.item.showAIAlert
+        visible: root.attributionPanel !== null && root.attributionPanel.showAIAlert
         title: Texts.t("smart.aiOffTitle")
         message: Texts.t("ai.off.analysis")
         buttons: [
@@ -372,9 +384,9 @@ Item {
         ]
         onChosen: (action) => {
             if (action === "settings")
-                attribution.item.openSettings()
+                root.attributionPanel.openSettings()
             else
-                attribution.item.showAIAlert = false
+                root.attributionPanel.showAIAlert = false
         }
     }
 }
