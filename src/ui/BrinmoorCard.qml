@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brinmoor
 
 // The rounded panel screens put their groups of content on. It takes the size of its
@@ -59,9 +58,11 @@ Item {
         objectName: "cardClip"
         anchors.fill: parent
         readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+        // Known once the card is in a window.
+        readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Unknown && !software
         layer.enabled: root.radius > 0
         layer.smooth: true
-        layer.effect: software ? null : roundMask
+        layer.effect: shaded ? Qt.createComponent("CardRoundMask.qml") : null
         Item {
             id: holder
             anchors.fill: parent
@@ -73,17 +74,6 @@ Item {
             radius: root.radius
             visible: clipper.software
         }
-    }
-    Component {
-        id: roundMask
-        OpacityMask { maskSource: outline }
-    }
-    Rectangle {
-        id: outline
-        anchors.fill: parent
-        radius: root.radius
-        antialiasing: true
-        visible: false
     }
     Binding {
         target: root.contentItem
