@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppShell.h"
+#include "app/FrameLog.h"
 #include "app/PanelPlacement.h"
 #include "app/StatusItem.h"
 #include "app/StatusTitle.h"
@@ -81,6 +82,7 @@ void AppDelegate::runStep(const char *name, const std::function<void()> &step)
     if (m_stepObserver)
         m_stepObserver(QString::fromLatin1(name));
     step();
+    FrameLog::mark(name);
 }
 
 void AppDelegate::applicationDidFinishLaunching()

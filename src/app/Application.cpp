@@ -19,6 +19,7 @@ void setupQmlEngine(QQmlEngine &engine)
 
 int runBrinmoor(int argc, char *argv[])
 {
+    FrameLog::sinceStart();
     QApplication::setApplicationName(QStringLiteral("Brinmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("tarvelinstudio.com"));
     QApplication::setApplicationVersion(QStringLiteral(BRINMOOR_VERSION));
@@ -30,22 +31,32 @@ int runBrinmoor(int argc, char *argv[])
     // application object, and is answered before the first Qt Quick window; its answer
     // is remembered per driver, so later starts skip it.
     const std::unique_ptr<SceneGraphChoice::StartProbe> rendererProbe = SceneGraphChoice::startProbe(argc, argv);
+    FrameLog::mark("probe-started");
     QApplication app(argc, argv);
+    FrameLog::mark("application");
     // One copy per session: a later start hands its command line to the first and ends.
     SingleInstance instance;
     if (!instance.start(app.arguments().mid(1)))
         return 0;
+    FrameLog::mark("single-instance");
     FrameLog::installIfAsked();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/brinmoor/app/assets/AppIcon.svg")));
 
     QQmlApplicationEngine engine;
     setupQmlEngine(engine);
-    SceneGraphChoice::applyAtStart(rendererProbe.get());
+    FrameLog::mark("engine");
 
     LaunchSequence launch(engine);
+    // The probe's child works on while the launch sequence runs and the main window's
+    // QML is compiled; its answer is awaited only before the window is made.
+    launch.setBeforeMainWindow([&rendererProbe] {
+        SceneGraphChoice::applyAtStart(rendererProbe.get());
+        FrameLog::mark("scene-graph-chosen");
+    });
     launch.run();
     instance.applyOwnRequest();
+    FrameLog::mark("launched");
 
     // For a smoke test of start and quit: BRINMOOR_QUIT_AFTER_MS ends the program.
     bool ok = false;

@@ -106,10 +106,20 @@ Item {
         border.color: Qt.rgba(1, 1, 1, 0.08)
     }
 
+    // The palette is read from its file each time it opens: the start reads none.
     Loader {
+        id: palette
+        objectName: "paletteLoader"
         anchors.fill: parent
-        active: root.model.paletteShown
-        sourceComponent: CommandPaletteOverlay { model: root.model }
+        readonly property bool shown: root.model.paletteShown
+        function follow() {
+            if (shown)
+                setSource(AppShell.viewUrl("CommandPaletteOverlay"), { model: root.model })
+            else
+                source = ""
+        }
+        onShownChanged: follow()
+        Component.onCompleted: if (shown) follow()
     }
     EmptyTrashAlert {
         objectName: "emptyTrashConfirm"

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
+#include "app/FrameLog.h"
 #include "app/ModuleRegistration.h"
 #include "assistant/EnergyMeter.h"
 #include "monitor/FanController.h"
@@ -11,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 
 LaunchSequence::LaunchSequence(QQmlApplicationEngine &engine)
     : m_engine(engine)
@@ -23,9 +25,11 @@ void LaunchSequence::run()
 {
     // The settings store is read once, at start.
     AppSettings::shared();
+    FrameLog::mark("settings");
     AppShell::shared().setEngine(&m_engine);
     // The module screens' view models, made by each main window when first shown.
     registerModuleViewModels();
+    FrameLog::mark("modules-registered");
     // On-device answers are metered against the machine's power draw and its idle level.
     EnergyMeter::setPowerSource([] { return SystemPower::shared().readWatts(); });
     EnergyMeter::setIdleReadingsSource([] {
@@ -36,6 +40,7 @@ void LaunchSequence::run()
 
     // The delegate exists before the windows, as the application object's adaptor does.
     m_delegate = std::make_unique<AppDelegate>(&m_engine);
+    FrameLog::mark("delegate");
 
     // The program decides itself when closing its last window ends it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -49,8 +54,21 @@ void LaunchSequence::run()
     if (LoginItemService::shared().repairIfMoved())
         qInfo("start at login: the entry now starts %s", qPrintable(QCoreApplication::applicationFilePath()));
 
-    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brinmoor/MainWindow.qml")));
+    FrameLog::mark("login-item");
+    const QUrl mainWindow(QStringLiteral("qrc:/qt/qml/Brinmoor/MainWindow.qml"));
+    if (m_beforeMainWindow) {
+        // Reading and compiling the window's QML makes no window: the step (the renderer
+        // probe's answer) may still be on its way meanwhile. The engine keeps what was
+        // compiled for the load below.
+        QQmlComponent compiled(&m_engine, mainWindow);
+        FrameLog::mark("main-window-compiled");
+        m_beforeMainWindow();
+        FrameLog::mark("before-main-window");
+    }
+    m_engine.load(mainWindow);
+    FrameLog::mark("main-window-loaded");
     m_delegate->applicationDidFinishLaunching();
+    FrameLog::mark("did-finish-launching");
 }
 
 void LaunchSequence::shutdown()

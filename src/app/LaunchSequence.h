@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class AppDelegate;
@@ -16,11 +17,15 @@ public:
     explicit LaunchSequence(QQmlApplicationEngine &engine);
     ~LaunchSequence() override;
     void run();
+    // Runs just before the main window is made, once its QML has been read and compiled
+    // (the scene graph must be chosen before the first Qt Quick window exists).
+    void setBeforeMainWindow(std::function<void()> step) { m_beforeMainWindow = std::move(step); }
     void shutdown();
     AppDelegate *delegate() const { return m_delegate.get(); }
 
 private:
     QQmlApplicationEngine &m_engine;
     std::unique_ptr<AppDelegate> m_delegate;
+    std::function<void()> m_beforeMainWindow;
     bool m_shutDown = false;
 };

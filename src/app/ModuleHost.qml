@@ -53,67 +53,69 @@ Item {
         }
     }
 
-    // One screen per module; each later module family plugs its screen in here.
+    // One screen per module; each later module family plugs its screen in here. Home,
+    // the first screen, is built here; a module's screen is read from its own file the
+    // first time it is shown, with the view model the window keeps for its module, so
+    // that the start reads no screen it does not show.
     Component { id: homeScreen; HomeView { onOpen: (raw) => root.model.selection = raw } }
-    Component { id: placeholderScreen; ModulePlaceholder { module: root.selection } }
-    Component { id: smartScanScreen; SmartScanView { vm: root.model.viewModel("Smart Scan") } }
-    Component { id: darudOrodScreen; DarudOrodView { vm: root.model.viewModel("Darud Orod") } }
-    Component { id: folderCleanerScreen; FolderCleanerView { vm: root.model.viewModel("Clean Folders") } }
-    Component { id: shredderScreen; ShredderView { vm: root.model.viewModel("Shredder") } }
-    Component { id: assistantScreen; AssistantView { vm: root.model.viewModel("Zelvie") } }
-    Component { id: applicationsScreen; ApplicationsView { vm: root.model.viewModel("Applications") } }
-    Component { id: mailPhotoScreen; MailPhotoView { vm: root.model.viewModel("Mail & Photos") } }
-    Component { id: optimizationScreen; OptimizationView { vm: root.model.viewModel("Optimization") } }
-    Component { id: aiDataScreen; AIDataView { vm: root.model.viewModel("AI Data") } }
-    Component { id: aiScannerScreen; AIScannerView { vm: root.model.viewModel("AI Scanner") } }
-    Component { id: extensionsScreen; ExtensionsView { vm: root.model.viewModel("Extensions") } }
-    Component { id: duplicatesScreen; DuplicateFinderView { vm: root.model.viewModel("Duplicates") } }
-    Component { id: largeFilesScreen; LargeFilesView { vm: root.model.viewModel("Large & Old Files") } }
-    Component { id: protectionScreen; ProtectionView { vm: root.model.viewModel("Protection") } }
+    readonly property var screenFiles: ({
+        "Smart Scan": "SmartScanView",
+        "Darud Orod": "DarudOrodView",
+        "Clean Folders": "FolderCleanerView",
+        "Shredder": "ShredderView",
+        "Zelvie": "AssistantView",
+        "Applications": "ApplicationsView",
+        "Mail & Photos": "MailPhotoView",
+        "Optimization": "OptimizationView",
+        "AI Data": "AIDataView",
+        "AI Scanner": "AIScannerView",
+        "Extensions": "ExtensionsView",
+        "Duplicates": "DuplicateFinderView",
+        "Large & Old Files": "LargeFilesView",
+        "Protection": "ProtectionView"
+    })
 
+    // The file of the selection's screen: "HomeView", a module's screen when the module
+    // has a view model, else the placeholder.
     function screenFor(selection) {
         if (selection === "Home")
-            return homeScreen
-        if (selection === "Smart Scan" && root.model.viewModel("Smart Scan"))
-            return smartScanScreen
-        if (selection === "Darud Orod" && root.model.viewModel("Darud Orod"))
-            return darudOrodScreen
-        if (selection === "Clean Folders" && root.model.viewModel("Clean Folders"))
-            return folderCleanerScreen
-        if (selection === "Shredder" && root.model.viewModel("Shredder"))
-            return shredderScreen
-        if (selection === "Zelvie" && root.model.viewModel("Zelvie"))
-            return assistantScreen
-        if (selection === "Applications" && root.model.viewModel("Applications"))
-            return applicationsScreen
-        if (selection === "Mail & Photos" && root.model.viewModel("Mail & Photos"))
-            return mailPhotoScreen
-        if (selection === "Optimization" && root.model.viewModel("Optimization"))
-            return optimizationScreen
-        if (selection === "AI Data" && root.model.viewModel("AI Data"))
-            return aiDataScreen
-        if (selection === "AI Scanner" && root.model.viewModel("AI Scanner"))
-            return aiScannerScreen
-        if (selection === "Extensions" && root.model.viewModel("Extensions"))
-            return extensionsScreen
-        if (selection === "Duplicates" && root.model.viewModel("Duplicates"))
-            return duplicatesScreen
-        if (selection === "Large & Old Files" && root.model.viewModel("Large & Old Files"))
-            return largeFilesScreen
-        if (selection === "Protection" && root.model.viewModel("Protection"))
-            return protectionScreen
-        return placeholderScreen
+            return "HomeView"
+        const file = root.screenFiles[selection]
+        if (file && root.model.viewModel(selection))
+            return file
+        return "ModulePlaceholder"
     }
 
     Loader {
         id: screen
+        objectName: "moduleScreen"
         anchors.fill: parent
         ModuleTint.color: root.tint
-        sourceComponent: root.screenFor(root.selection)
-        onSourceComponentChanged: fadeIn.restart()
+        // The screen loaded, and for the placeholder the module it stands for.
+        property string file: ""
+        property string module: ""
         NumberAnimation on opacity {
             id: fadeIn
             from: 0; to: 1; duration: 350; easing.type: Easing.InOutQuad
         }
+        function show(selection) {
+            const file = root.screenFor(selection)
+            if (file === screen.file && (file !== "ModulePlaceholder" || selection === screen.module))
+                return
+            screen.file = file
+            screen.module = selection
+            // Cleared first, so that a file shown again (a placeholder for another
+            // module) is read anew rather than taken for the one already set.
+            screen.source = ""
+            if (file === "HomeView")
+                screen.sourceComponent = homeScreen
+            else if (file === "ModulePlaceholder")
+                screen.setSource(AppShell.viewUrl(file), { module: selection })
+            else
+                screen.setSource(AppShell.viewUrl(file), { vm: root.model.viewModel(selection) })
+            fadeIn.restart()
+        }
     }
+    onSelectionChanged: screen.show(root.selection)
+    Component.onCompleted: screen.show(root.selection)
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Brinmoor
 
 // The rounded panel screens put their groups of content on. It takes the size of its
@@ -75,9 +74,11 @@ Item {
         objectName: "cardClip"
         anchors.fill: parent
         readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+        // Known once the card is in a window.
+        readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Unknown && !software
         layer.enabled: root.radius > 0 && !root.tall
         layer.smooth: true
-        layer.effect: software ? null : roundMask
+        layer.effect: shaded ? Qt.createComponent("CardRoundMask.qml") : null
         Item {
             id: holder
             anchors.fill: parent
@@ -89,17 +90,6 @@ Item {
             radius: root.radius
             visible: clipper.software && clipper.layer.enabled
         }
-    }
-    Component {
-        id: roundMask
-        OpacityMask { maskSource: outline }
-    }
-    Rectangle {
-        id: outline
-        anchors.fill: parent
-        radius: root.radius
-        antialiasing: true
-        visible: false
     }
     Binding {
         target: root.contentItem

@@ -1,20 +1,40 @@
 #include "ui/DitherNoise.h"
 
 #include <QImage>
-#include <QPainter>
-#include <QBrush>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGTexture>
 #include <algorithm>
+#include <memory>
 
 namespace {
-constexpr int tileSize = 128;
+
+// The grain's node: its opacity is the strength; below it one image node per tile, all
+// drawing the one texture this node owns.
+class GrainNode : public QSGOpacityNode
+{
+public:
+    ~GrainNode() override
+    {
+        // The tiles go before the texture they draw.
+        while (QSGNode *child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+    }
+    std::unique_ptr<QSGTexture> texture;
+    QSizeF covered;
+};
+
 } // namespace
 
 DitherNoise::DitherNoise(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
+    setFlag(ItemHasContents, true);
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
-    setOpaquePainting(false);
 }
 
 const QImage &DitherNoise::tile()
@@ -45,11 +65,53 @@ void DitherNoise::setStrength(qreal strength)
     update();
 }
 
-void DitherNoise::paint(QPainter *painter)
+void DitherNoise::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    if (m_strength <= 0)
-        return;
-    // An image brush, not a pixmap: painting may run on the render thread.
-    painter->setOpacity(m_strength);
-    painter->fillRect(QRectF(0, 0, width(), height()), QBrush(tile()));
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode *DitherNoise::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
+{
+    QQuickWindow *shownIn = window();
+    if (m_strength <= 0 || width() <= 0 || height() <= 0 || !shownIn) {
+        delete node;
+        return nullptr;
+    }
+    auto *grain = static_cast<GrainNode *>(node);
+    if (!grain) {
+        grain = new GrainNode;
+        grain->texture.reset(shownIn->createTextureFromImage(tile()));
+    }
+    grain->setOpacity(m_strength);
+    const QSizeF size(width(), height());
+    if (grain->covered != size) {
+        grain->covered = size;
+        // The tiles are laid from the item's top left corner; those on the right and
+        // bottom edges show the part of the tile that fits.
+        QSGNode *child = grain->firstChild();
+        for (qreal y = 0; y < size.height(); y += tileSize) {
+            for (qreal x = 0; x < size.width(); x += tileSize) {
+                auto *tileNode = static_cast<QSGImageNode *>(child);
+                if (!tileNode) {
+                    tileNode = shownIn->createImageNode();
+                    tileNode->setTexture(grain->texture.get());
+                    tileNode->setFiltering(QSGTexture::Nearest);
+                    grain->appendChildNode(tileNode);
+                }
+                const QSizeF part(std::min<qreal>(tileSize, size.width() - x), std::min<qreal>(tileSize, size.height() - y));
+                tileNode->setRect(QRectF(QPointF(x, y), part));
+                tileNode->setSourceRect(QRectF(QPointF(0, 0), part));
+                child = tileNode->nextSibling();
+            }
+        }
+        while (child) {
+            QSGNode *spare = child;
+            child = child->nextSibling();
+            grain->removeChildNode(spare);
+            delete spare;
+        }
+    }
+    return grain;
 }

@@ -3,15 +3,15 @@
 #include <QColor>
 #include <QPointF>
 #include <QQmlEngine>
-#include <QQuickPaintedItem>
 
+#include "ui/DrawnImageItem.h"
 #include "ui/RepaintOnChange.h"
 
 // A soft radial glow: `color` at the focal circle (of `focalRadius` around `center`),
 // fading to clear at `radius` from `center`. It is drawn once into an image and kept:
 // a change elsewhere in the window redraws only the part of it that lies under the
 // change, never the whole glow. The item takes no pointer input.
-class RadialGlow : public QQuickPaintedItem
+class RadialGlow : public DrawnImageItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +22,6 @@ class RadialGlow : public QQuickPaintedItem
 
 public:
     explicit RadialGlow(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
     QColor color() const { return m_color; }
     QPointF center() const { return m_center; }
@@ -35,6 +34,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    QImage draw(QSize pixels, qreal devicePixelRatio) const override;
 
 private:
     QColor m_color = Qt::transparent;

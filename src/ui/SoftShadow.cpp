@@ -2,16 +2,16 @@
 
 #include "ui/StyleShape.h"
 
+#include <QCache>
+#include <QDataStream>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
 #include <cmath>
 #include <vector>
 
-SoftShadow::SoftShadow(QQuickItem *parent) : QQuickPaintedItem(parent)
+SoftShadow::SoftShadow(QQuickItem *parent) : DrawnImageItem(parent)
 {
-    setAntialiasing(true);
-    setAcceptedMouseButtons(Qt::NoButton);
 }
 
 qreal SoftShadow::extent() const
@@ -58,12 +58,26 @@ void SoftShadow::blurAlpha(QImage &alpha, qreal sigma)
     }
 }
 
-void SoftShadow::paint(QPainter *painter)
+QImage SoftShadow::draw(QSize pixels, qreal dpr) const
 {
-    if (width() <= 0 || height() <= 0 || !m_color.isValid() || m_color.alpha() == 0)
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (!m_color.isValid() || m_color.alpha() == 0)
+        return {};
+    // Everything the image depends on; the item's size is `pixels` at `dpr`.
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << pixels << dpr << width() << height() << m_color.rgba() << m_radius << m_offsetX << m_offsetY
+            << m_cornerRadius << m_glyph << (m_glyph.isEmpty() ? QString() : m_font.key());
+    }
+    static QMutex lock;
+    // Some screens' worth of shadows; an image costs its bytes.
+    static QCache<QByteArray, QImage> drawn(16 * 1024 * 1024);
+    {
+        const QMutexLocker locked(&lock);
+        if (const QImage *known = drawn.object(key))
+            return *known;
+    }
+
     QImage alpha(pixels, QImage::Format_Alpha8);
     alpha.fill(0);
     {
@@ -96,6 +110,7 @@ void SoftShadow::paint(QPainter *painter)
             dst[x] = qRgba(cr * a / 255, cg * a / 255, cb * a / 255, a);
         }
     }
-    shadow.setDevicePixelRatio(dpr);
-    painter->drawImage(QPointF(0, 0), shadow);
+    const QMutexLocker locked(&lock);
+    drawn.insert(key, new QImage(shadow), int(std::min<qsizetype>(shadow.sizeInBytes(), 1 << 30)));
+    return shadow;
 }

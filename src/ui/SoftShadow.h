@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QQmlEngine>
-#include <QQuickPaintedItem>
 
+#include "ui/DrawnImageItem.h"
 #include "ui/RepaintOnChange.h"
 
 // A soft shadow or glow behind a shape, drawn in software so it looks the same on
@@ -16,7 +16,8 @@
 // The caster's shape is the item's rectangle less `extent` on each side: a rounded
 // rectangle (`cornerRadius`, negative for a capsule) or, with `glyph` set, that text in
 // `font`, centred. `radius` is the blur radius (a Gaussian of deviation radius / 2).
-class SoftShadow : public QQuickPaintedItem
+// Shadows of the same look and size (the cards of a row) share one image.
+class SoftShadow : public DrawnImageItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -31,7 +32,6 @@ class SoftShadow : public QQuickPaintedItem
 
 public:
     explicit SoftShadow(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
 
     QColor color() const { return m_color; }
     qreal radius() const { return m_radius; }
@@ -55,6 +55,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    QImage draw(QSize pixels, qreal devicePixelRatio) const override;
 
 private:
     QColor m_color = QColor(0, 0, 0, 64);

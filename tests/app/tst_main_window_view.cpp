@@ -11,6 +11,7 @@
 #include "modules/smartscan/SmartScanViewModel.h"
 #include "monitor/SystemMonitor.h"
 #include "navigation/AppRouter.h"
+#include "navigation/Module.h"
 #include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 
@@ -83,6 +84,73 @@ private Q_SLOTS:
             QVERIFY(chat && chat->isVisible());
         }
         qml.screenshot(view, QStringLiteral("main-window-%1").arg(QTest::currentDataTag()));
+    }
+
+    // The start builds Home alone: a module's screen (and its view model) is made the
+    // first time the module is shown, and made anew when shown again after another; the
+    // command palette exists only while it is open, each time it opens.
+    void screensAreBuiltWhenShown_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("smart scan") << "Smart Scan" << "SmartScanView";
+        QTest::newRow("duplicates") << "Duplicates" << "DuplicateFinderView";
+        QTest::newRow("large files") << "Large & Old Files" << "LargeFilesView";
+    }
+    void screensAreBuiltWhenShown()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, file);
+        registerModuleViewModels();
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        QVERIFY(model);
+        QObject *screen = view->findChild<QObject *>("moduleScreen");
+        QObject *palette = view->findChild<QObject *>("paletteLoader");
+        QVERIFY(screen && palette);
+        auto shown = [screen] { return screen->property("item").value<QObject *>(); };
+        auto isScreen = [&file](QObject *item) {
+            return item && QString::fromLatin1(item->metaObject()->className()).startsWith(file + "_QML");
+        };
+        auto builtScreens = [view, &isScreen] {
+            int n = 0;
+            for (QObject *o : view->findChildren<QObject *>())
+                n += isScreen(o) ? 1 : 0;
+            return n;
+        };
+        const std::optional<Module> raw = Modules::fromRawValue(module);
+        QVERIFY(raw);
+
+        QVERIFY(QString::fromLatin1(shown()->metaObject()->className()).startsWith("HomeView"));
+        QCOMPARE(builtScreens(), 0);
+        QVERIFY(!model->existingViewModel(*raw));
+        QVERIFY(!palette->property("item").value<QObject *>());
+
+        for (int visit = 0; visit < 2; ++visit) {
+            model->setSelectionRaw(module);
+            qml.settle();
+            QVERIFY2(isScreen(shown()), shown()->metaObject()->className());
+            QCOMPARE(builtScreens(), 1);
+            QCOMPARE(shown()->property("vm").value<QObject *>(), model->viewModel(module));
+            model->setSelectionRaw("Home");
+            // Past the pane's change of tint (0.35 s), which must not outlive the view.
+            qml.settle(450);
+            QTRY_COMPARE(builtScreens(), 0);
+        }
+
+        for (int opening = 0; opening < 2; ++opening) {
+            AppRouter::shared().setShowPalette(true);
+            QVERIFY(model->paletteShown());
+            auto *overlay = palette->property("item").value<QObject *>();
+            QVERIFY(overlay);
+            QCOMPARE(overlay->property("model").value<QObject *>(), model);
+            model->closePalette();
+            QVERIFY(!palette->property("item").value<QObject *>());
+        }
+        qml.settle();
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     // At the window's smallest size, in German, no label of the home page or Smart Scan is

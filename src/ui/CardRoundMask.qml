@@ -1,0 +1,18 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Brinmoor
+
+// What rounds a card's content layer under a graphics API: the layer shows only inside
+// the card's rounded outline. The card reads this file only when it draws through a
+// graphics API (the software scene graph clears the corners itself), so the graphical
+// effects module is loaded only where it is used.
+OpacityMask {
+    maskSource: outline
+    Rectangle {
+        id: outline
+        anchors.fill: parent
+        radius: Theme.cardRadius
+        antialiasing: true
+        visible: false
+    }
+}
