@@ -8,6 +8,7 @@
 #include "engine/TrashUndo.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -237,7 +238,7 @@ bool RemovalService::clearToTrash(const QString &path, const QString &label)
     if (!app || QThread::currentThread() == app->thread())
         record(result);
     else
-        QMetaObject::invokeMethod(app, [result] { record(result); }, Qt::QueuedConnection);
+        ThreadHandOff::post(app, [result] { record(result); });
     return result.count(State::removed) + result.count(State::gone) == int(result.outcomes.size());
 }
 

@@ -19,7 +19,7 @@
 //   ThreadHandOff::post(context, [=] { ... });                // queued call on context's thread
 //   QFuture<T> f = ThreadHandOff::run(&pool, [=] { ... });    // QtConcurrent::run
 //   std::future<T> f = ThreadHandOff::submit(pool, [=] { ... }); // for a thread that waits
-//   ThreadHandOff::handOver(task, [&](auto carried) { return future.then(carried); });
+//   handOver(next, [&](auto c) { future.then([c](QFuture<T> f) mutable { c(f); }); });
 
 #include <QMetaObject>
 #include <QObject>
