@@ -6,6 +6,7 @@
 #include "engine/RemovalQuestion.h"
 #include "engine/Shredder.h"
 #include "engine/TrashUndo.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -235,7 +236,7 @@ bool RemovalService::clearToTrash(const QString &path, const QString &label)
     if (!app || QThread::currentThread() == app->thread())
         record(result);
     else
-        QMetaObject::invokeMethod(app, [result] { record(result); }, Qt::QueuedConnection);
+        ThreadHandOff::post(app, [result] { record(result); });
     return result.count(State::removed) + result.count(State::gone) == int(result.outcomes.size());
 }
 

@@ -1,5 +1,7 @@
 #include "engine/ScanActivityFeed.h"
 
+#include "platform/ThreadHandOff.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -53,13 +55,10 @@ void publish(const QString &path)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || !sink.load(std::memory_order_acquire))
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [path] {
-            if (const Sink s = sink.load(std::memory_order_acquire))
-                s(path);
-        },
-        Qt::QueuedConnection);
+    ThreadHandOff::post(app, [path] {
+        if (const Sink s = sink.load(std::memory_order_acquire))
+            s(path);
+    });
 }
 
 void report(const QString &path)

@@ -14,6 +14,7 @@
 #include "platform/TrashBin.h"
 #include "settings/Localization.h"
 #include "settings/Texts.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,7 +129,7 @@ bool TrashUndo::moveToTrash(const QString &path, const QString &label)
         if (QThread::currentThread() == app->thread())
             recordIt();
         else
-            QMetaObject::invokeMethod(app, recordIt, Qt::QueuedConnection);
+            ThreadHandOff::post(app, recordIt);
     }
     return true;
 }

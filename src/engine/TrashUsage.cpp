@@ -9,6 +9,7 @@
 #include "platform/TrashBin.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -256,7 +257,7 @@ EmptyTrashResult emptyTrash()
         emptyFolder(folder, counted, &freed, &uncounted, &removed);
     // What left the Trash can no longer be undone: the undo store forgets it (main thread).
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { TrashUndo::shared().forgetEmptied(); }, Qt::QueuedConnection);
+        ThreadHandOff::post(app, [] { TrashUndo::shared().forgetEmptied(); });
 
     if (trashUsage().isEmpty())
         return successResult(freed, uncounted, removed, false);

@@ -3,6 +3,7 @@
 #include "monitor/SystemMonitor.h"
 #include "platform/Clock.h"
 #include "platform/DeviceBatterySource.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -93,9 +94,9 @@ void DeviceBatteries::refreshDevices()
         m_lastReport = now;
         m_reportRunning = true;
         QPointer<DeviceBatteries> self(this);
-        SystemMonitor::readerPool().start([self] {
+        ThreadHandOff::start(SystemMonitor::readerPool(), [self] {
             const BluetoothBatteryReport report = DeviceBatterySource::shared().bluetoothReport();
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, report] {
+            ThreadHandOff::post(QCoreApplication::instance(), [self, report] {
                 if (!self)
                     return;
                 self->m_reportRunning = false;
@@ -104,7 +105,7 @@ void DeviceBatteries::refreshDevices()
                 self->m_names = report.names;
                 self->m_bluetoothReadings = readings({}, report);
                 self->rebuild();
-            }, Qt::QueuedConnection);
+            });
         });
     }
     rebuild();
@@ -114,9 +115,9 @@ void DeviceBatteries::rebuild()
 {
     const quint64 generation = ++m_rebuildGeneration;
     QPointer<DeviceBatteries> self(this);
-    SystemMonitor::readerPool().start([self, generation] {
+    ThreadHandOff::start(SystemMonitor::readerPool(), [self, generation] {
         const QList<AccessoryBattery> accessories = DeviceBatterySource::shared().accessoryBatteries();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, accessories] {
+        ThreadHandOff::post(QCoreApplication::instance(), [self, generation, accessories] {
             if (!self || generation != self->m_rebuildGeneration)
                 return; // a newer rebuild is under way
             const QList<BatteryDevice> devices =
@@ -124,6 +125,6 @@ void DeviceBatteries::rebuild()
             if (self->m_monitor)
                 self->m_monitor->setBatteryDevices(devices);
             Q_EMIT self->rebuilt(devices);
-        }, Qt::QueuedConnection);
+        });
     });
 }

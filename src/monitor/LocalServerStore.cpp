@@ -3,6 +3,7 @@
 #include "monitor/LocalServiceCatalog.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/ListeningSockets.h"
+#include "platform/ThreadHandOff.h"
 #include "settings/Localization.h"
 
 #include <QCollator>
@@ -218,13 +219,13 @@ void LocalServerStore::refresh()
     const quint32 uid = ::getuid();
     QPointer<LocalServerStore> self(this);
     // The monitor's own reader threads: a busy shared pool never delays a refresh.
-    SystemMonitor::readerPool().start([=] {
+    ThreadHandOff::start(SystemMonitor::readerPool(), [=] {
         const ListenerScan scan = ListeningSocketSource::shared().scan(QDeadlineTimer(scanTimeLimitMs));
         const QList<LocalServer> servers = buildServers(scan, includeSystem, uid);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, servers] {
+        ThreadHandOff::post(QCoreApplication::instance(), [self, generation, servers] {
             if (self)
                 self->publish(generation, servers);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/SystemSources.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,7 +87,7 @@ QThreadPool &SystemMonitor::readerPool()
         p->setExpiryTimeout(30000);
         // A read still running when the program ends would go on into the system
         // sources after they are destroyed: the application waits for it as it ends.
-        qAddPostRoutine([] { readerPool().waitForDone(); });
+        qAddPostRoutine([] { ThreadHandOff::waitForDone(readerPool()); });
         return p;
     }();
     return *pool;
@@ -188,7 +189,7 @@ void SystemMonitor::sample()
     const quint64 generation = ++m_generation;
     QPointer<SystemMonitor> self(this);
     // The result always comes back through the event loop, never inside this call.
-    readerPool().start([=] {
+    ThreadHandOff::start(readerPool(), [=] {
         SystemSources &sources = SystemSources::shared();
         RawSample raw;
         raw.cpu = sources.cpuTimes();
@@ -215,7 +216,7 @@ void SystemMonitor::sample()
         raw.interfaces = sources.interfaces();
         raw.interfacesAt = Clock::now();
         // Handed to the main thread; the monitor may be gone by then.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, raw, generation] {
+        ThreadHandOff::post(QCoreApplication::instance(), [self, raw, generation] {
             if (!self)
                 return;
             if (generation != self->m_generation) {
@@ -224,7 +225,7 @@ void SystemMonitor::sample()
             }
             self->m_sampling = false;
             self->publish(raw);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -342,7 +343,7 @@ void SystemMonitor::refreshDetails()
 {
     const int gapMs = m_processGapMs;
     QPointer<SystemMonitor> self(this);
-    readerPool().start([gapMs, self] {
+    ThreadHandOff::start(readerPool(), [gapMs, self] {
         SystemSources &sources = SystemSources::shared();
         RawDetails d;
         d.supplies = sources.powerSupplies();
@@ -360,11 +361,11 @@ void SystemMonitor::refreshDetails()
         d.after = sources.processes();
         d.seconds = std::max<qint64>(1, elapsed.nsecsElapsed() / 1000) / 1e6;
         d.ticksPerSecond = sources.clockTicksPerSecond();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, d] {
+        ThreadHandOff::post(QCoreApplication::instance(), [self, d] {
             if (!self)
                 return;
             self->publishDetails(d);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

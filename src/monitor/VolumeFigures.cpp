@@ -4,9 +4,11 @@
 #include "monitor/MonitorRecords.h"
 #include "monitor/SystemMonitor.h"
 #include "platform/Folders.h"
+#include "platform/ThreadHandOff.h"
 #include "platform/VolumeSource.h"
 
-#include <QtConcurrent>
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
@@ -80,11 +82,16 @@ void VolumeFigures::refresh()
     m_reading = true;
     const quint64 ticket = beginRead();
     // The monitor's readers run apart from the shared pool: a hung mount starves nothing.
-    QtConcurrent::run(&SystemMonitor::readerPool(), m_reader)
-        .then(this, [this, ticket](const std::optional<VolumeInfo> &volume) {
-            m_reading = false;
-            take(ticket, volume);
-            if (std::exchange(m_readAgain, false))
-                refresh();
+    QPointer<VolumeFigures> self(this);
+    ThreadHandOff::start(SystemMonitor::readerPool(), [self, ticket, reader = m_reader] {
+        const std::optional<VolumeInfo> volume = reader();
+        ThreadHandOff::post(QCoreApplication::instance(), [self, ticket, volume] {
+            if (!self)
+                return;
+            self->m_reading = false;
+            self->take(ticket, volume);
+            if (std::exchange(self->m_readAgain, false))
+                self->refresh();
         });
+    });
 }

@@ -1,4 +1,5 @@
 #include "platform/DirectoryWalker.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QFile>
 #include <QThread>
@@ -350,7 +351,7 @@ public:
         m_wake.notify_one();
         if (startHelper) {
             std::shared_ptr<ParallelWalk> self = shared_from_this();
-            pool().start([self] { self->work(); });
+            ThreadHandOff::start(pool(), [self] { self->work(); });
         }
         return true;
     }

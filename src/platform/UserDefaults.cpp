@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -76,7 +77,7 @@ void UserDefaults::resetStandard()
         return;
     // Read anew in place, so that whoever follows the domain's changes keeps following.
     {
-        QWriteLocker lock(&instance->m_lock);
+        std::unique_lock lock(instance->m_lock);
         if (instance->m_dirty)
             instance->writeLocked();
         instance->m_path = standardFilePath();
@@ -195,26 +196,26 @@ QVariant UserDefaults::decode(const QJsonValue &v)
 
 bool UserDefaults::contains(const QString &key) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock lock(m_lock);
     return m_values.contains(key);
 }
 
 QStringList UserDefaults::keys() const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock lock(m_lock);
     return m_values.keys();
 }
 
 QVariant UserDefaults::value(const QString &key) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock lock(m_lock);
     const auto it = m_values.constFind(key);
     return it == m_values.constEnd() ? QVariant() : decode(*it);
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString &key) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock lock(m_lock);
     const QJsonValue v = m_values.value(key);
     if (!v.isBool())
         return std::nullopt;
@@ -223,7 +224,7 @@ std::optional<bool> UserDefaults::boolValue(const QString &key) const
 
 std::optional<double> UserDefaults::doubleValue(const QString &key) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock lock(m_lock);
     const QJsonValue v = m_values.value(key);
     if (!v.isDouble())
         return std::nullopt;
@@ -232,7 +233,7 @@ std::optional<double> UserDefaults::doubleValue(const QString &key) const
 
 std::optional<qint64> UserDefaults::integerValue(const QString &key) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock lock(m_lock);
     const QJsonValue v = m_values.value(key);
     if (!v.isDouble())
         return std::nullopt;
@@ -244,7 +245,7 @@ std::optional<qint64> UserDefaults::integerValue(const QString &key) const
 
 std::optional<QString> UserDefaults::stringValue(const QString &key) const
 {
-    QReadLocker lock(&m_lock);
+    std::shared_lock lock(m_lock);
     const QJsonValue v = m_values.value(key);
     if (!v.isString())
         return std::nullopt;
@@ -308,7 +309,7 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
     if (!encoded)
         return false;
     {
-        QWriteLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         m_values.insert(key, *encoded);
         m_changedKeys.insert(key);
         scheduleWriteLocked();
@@ -320,7 +321,7 @@ bool UserDefaults::setValue(const QString &key, const QVariant &value)
 void UserDefaults::remove(const QString &key)
 {
     {
-        QWriteLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         if (!m_values.contains(key))
             return;
         m_values.remove(key);
@@ -334,7 +335,7 @@ bool UserDefaults::removeDomain()
 {
     bool gone = false;
     {
-        QWriteLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         m_values = QJsonObject();
         m_dirty = false;
         m_changedKeys.clear();
@@ -348,7 +349,7 @@ bool UserDefaults::removeDomain()
 
 bool UserDefaults::synchronize()
 {
-    QWriteLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     if (!m_dirty && (m_values.isEmpty() || QFile::exists(m_path)))
         return true;
     return writeLocked();
@@ -369,7 +370,7 @@ void UserDefaults::scheduleWriteLocked()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            QWriteLocker lock(&m_lock);
+            std::unique_lock lock(m_lock);
             m_writeScheduled = false;
             if (m_dirty)
                 writeLocked();
@@ -407,12 +408,12 @@ void UserDefaults::update(const std::function<void()> &change)
     const FileLock fileLock(m_path);
     bool othersChanged = false;
     {
-        QWriteLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         othersChanged = mergeFromFileLocked();
     }
     change();
     {
-        QWriteLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         writeLocked(true);
     }
     if (othersChanged)

@@ -4,12 +4,12 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QStringList>
 #include <QSet>
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <shared_mutex>
 
 // The program's user-defaults domain: a typed key/value store kept as JSON in
 // $XDG_CONFIG_HOME/Brinmoor/defaults.json. Values keep their kind (Boolean,
@@ -91,7 +91,9 @@ private:
     static QVariant decode(const QJsonValue &value);
 
     QString m_path;
-    mutable QReadWriteLock m_lock;
+    // A standard read-write lock: the thread checker sees its hand-overs, which it cannot
+    // for Qt's own (its work is done inside Qt's library).
+    mutable std::shared_mutex m_lock;
     QJsonObject m_values;
     bool m_dirty = false;
     // The keys set or removed since the last write.

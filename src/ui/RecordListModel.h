@@ -1,15 +1,20 @@
 #pragma once
 
+#include "platform/ThreadHandOff.h"
+
 #include <QAbstractListModel>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
 #include <QList>
 #include <QPointer>
+#include <QPromise>
 #include <QQmlEngine>
+#include <QThreadPool>
 #include <QUuid>
-#include <QtConcurrent>
 
 #include <functional>
+#include <memory>
 
 // What QML sees of every flat list of found things: its rows and their number.
 class RecordListModelBase : public QAbstractListModel
@@ -110,17 +115,26 @@ public:
     {
         const quint64 token = ++m_scanToken;
         QPointer<RecordListModelBase> self(this);
-        return QtConcurrent::run([scanner] { return scanner ? scanner() : QList<Record>(); })
-            .then(this, [this, self, token, published, adjust](QList<Record> found) {
+        // Finished once the result is in (or dropped), as a continuation on this thread would be.
+        auto done = std::make_shared<QPromise<void>>();
+        QFuture<void> finished = done->future();
+        done->start();
+        ThreadHandOff::start(*QThreadPool::globalInstance(), [this, self, token, scanner, published, adjust, done] {
+            QList<Record> found = scanner ? scanner() : QList<Record>();
+            ThreadHandOff::post(QCoreApplication::instance(), [this, self, token, published, adjust, done,
+                                                               found = std::move(found)]() mutable {
                 // A newer scan has started since: its result is the one to show.
-                if (!self || token != m_scanToken)
-                    return;
-                if (adjust)
-                    adjust(found);
-                setItems(found);
-                if (published)
-                    published();
+                if (self && token == m_scanToken) {
+                    if (adjust)
+                        adjust(found);
+                    setItems(found);
+                    if (published)
+                        published();
+                }
+                done->finish();
             });
+        });
+        return finished;
     }
 
     // Hands the record's path to `move` (a move to the Trash) and drops its row when the

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include "monitor/SystemMonitor.h"
+#include "platform/ThreadHandOff.h"
 #include "platform/UserDefaults.h"
 
 #include <QMutex>
@@ -107,7 +108,7 @@ private Q_SLOTS:
     {
         SystemMonitor::resetShared();
         // No reader may still be using the fixture's sources when they go.
-        SystemMonitor::readerPool().waitForDone();
+        ThreadHandOff::waitForDone(SystemMonitor::readerPool());
         Service<SystemSources>::set(nullptr);
         clock.reset();
     }
@@ -307,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(monitor().stats().cpuUsage, 0.0); // the first load reading of this monitor
         gate.release();
-        SystemMonitor::readerPool().waitForDone();
+        ThreadHandOff::waitForDone(SystemMonitor::readerPool());
         QTest::qWait(50);
         QCOMPARE(spy.count(), 1); // the late result was dropped
         QCOMPARE(monitor().sparkline().size(), 1);

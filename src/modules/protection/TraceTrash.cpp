@@ -4,6 +4,7 @@
 #include "engine/TrashUndo.h"
 #include "engine/TrashUsage.h"
 #include "platform/TrashBin.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,7 +120,7 @@ bool moveToTrash(const QStringList &paths, const QString &label)
         if (QThread::currentThread() == app->thread())
             recordThem();
         else
-            QMetaObject::invokeMethod(app, recordThem, Qt::QueuedConnection);
+            ThreadHandOff::post(app, recordThem);
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/MemoryRelease.h"
 #include "platform/Folders.h"
+#include "platform/ThreadHandOff.h"
 #include "platform/Timers.h"
 #include "platform/UserDefaults.h"
 #include "settings/ByteCount.h"
@@ -33,6 +34,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,12 +65,15 @@ template <class T, class F>
 void whenDone(QObject *context, QFuture<T> future, F fn)
 {
     QPointer<QObject> guard(context);
-    future.then([guard, fn](QFuture<T> done) mutable {
+    auto next = [guard, fn](QFuture<T> done) mutable {
         T value = done.isValid() && done.resultCount() > 0 ? done.result() : T();
         if (guard)
-            QMetaObject::invokeMethod(
-                guard.data(), [fn, value = std::move(value)]() mutable { fn(std::move(value)); },
-                Qt::QueuedConnection);
+            ThreadHandOff::post(guard.data(), [fn, value = std::move(value)]() mutable { fn(std::move(value)); });
+    };
+    ThreadHandOff::handOver(std::move(next), [&future](auto &&carried) {
+        future.then([carried = std::forward<decltype(carried)>(carried)](QFuture<T> done) mutable {
+            carried(std::move(done));
+        });
     });
 }
 
@@ -93,7 +99,7 @@ DarudOrodViewModel::DarudOrodViewModel(Lister lister, Demo demo, QObject *parent
     , m_demo(std::move(demo))
 {
     if (!m_lister)
-        m_lister = [](const QString &folder) { return QtConcurrent::run([folder] { return children(folder); }); };
+        m_lister = [](const QString &folder) { return ThreadHandOff::run([folder] { return children(folder); }); };
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::textsChanged);
     connect(Texts::shared(), &Texts::languageChanged, this, &DarudOrodViewModel::emptyTextChanged);
     // The notice is rendered when read: a change of language shows it in the new one.
@@ -179,7 +185,7 @@ void DarudOrodViewModel::describeIfEmpty()
         const QString folder = currentFolderKey();
         m_noteFolder = folder;
         QFuture<FolderNote> reading =
-            QtConcurrent::run([folder] { return describeFolder(FileSystem::nativePathOfKey(folder)); });
+            ThreadHandOff::run([folder] { return describeFolder(FileSystem::nativePathOfKey(folder)); });
         whenDone(this, reading, [this, folder](FolderNote note) {
             if (m_noteFolder != folder || !m_entries.isEmpty())
                 return;
@@ -739,16 +745,13 @@ void DarudOrodViewModel::moveToTrash(const QString &path)
     }
     const QString label = localized(QStringLiteral("module.Darud Orod"));
     QPointer<DarudOrodViewModel> self(this);
-    QThreadPool::globalInstance()->start([path, label, name, self] {
+    ThreadHandOff::start(*QThreadPool::globalInstance(), [path, label, name, self] {
         const RemovalService::Result result =
             RemovalService::carryOut(RemovalPlan::make(QStringList{path}, {}), label);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, result, name] {
-                if (self)
-                    self->finishMove(result, name);
-            },
-            Qt::QueuedConnection);
+        ThreadHandOff::post(qApp, [self, result, name] {
+            if (self)
+                self->finishMove(result, name);
+        });
     });
 }
 
@@ -982,11 +985,14 @@ QList<DiskEntry> DarudOrodViewModel::children(const QByteArray &folder)
         out.append(e);
     }
     if (!folders.isEmpty()) {
-        const QList<std::optional<DiskEntry>> measured = QtConcurrent::blockingMapped(
-            &measurePool(), folders, [&linked](const QByteArray &path) { return makeEntry(path, linked); });
-        for (const auto &m : measured)
-            if (m)
-                out.append(*m);
+        // One task per folder, their entries taken in the listing's order.
+        std::vector<std::future<std::optional<DiskEntry>>> measuring;
+        measuring.reserve(size_t(folders.size()));
+        for (const QByteArray &path : std::as_const(folders))
+            measuring.push_back(ThreadHandOff::submit(measurePool(), [&linked, path] { return makeEntry(path, linked); }));
+        for (std::future<std::optional<DiskEntry>> &m : measuring)
+            if (const std::optional<DiskEntry> entry = m.get())
+                out.append(*entry);
     }
     sortBySize(out);
     return out;

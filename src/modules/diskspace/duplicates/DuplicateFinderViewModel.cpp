@@ -18,6 +18,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/Folders.h"
 #include "platform/MemoryRelease.h"
+#include "platform/ThreadHandOff.h"
 #include "platform/UserDefaults.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
@@ -56,9 +57,14 @@ template <class T, class F>
 void whenDone(QObject *context, QFuture<T> future, F fn)
 {
     QPointer<QObject> guard(context);
-    future.then([guard, fn](QFuture<T> done) mutable {
+    auto next = [guard, fn](QFuture<T> done) mutable {
         if (guard)
-            QMetaObject::invokeMethod(guard.data(), [fn, done]() mutable { fn(done.result()); }, Qt::QueuedConnection);
+            ThreadHandOff::post(guard.data(), [fn, done]() mutable { fn(done.result()); });
+    };
+    ThreadHandOff::handOver(std::move(next), [&future](auto &&carried) {
+        future.then([carried = std::forward<decltype(carried)>(carried)](QFuture<T> done) mutable {
+            carried(std::move(done));
+        });
     });
 }
 
@@ -343,7 +349,7 @@ void DuplicateFinderViewModel::scanExact(const QStringList &roots)
         Q_EMIT scanningChanged();
     }
     auto find = m_services.findExact;
-    QFuture<QList<DuplicateGroup>> future = QtConcurrent::run([find, folders] {
+    QFuture<QList<DuplicateGroup>> future = ThreadHandOff::run([find, folders] {
         QList<DuplicateGroup> all;
         for (const QString &folder : folders)
             if (find)
@@ -366,7 +372,7 @@ void DuplicateFinderViewModel::scanSimilar(const QString &root)
     }
     auto find = m_services.findSimilar;
     const QString folder = root;
-    QFuture<QList<SimilarFileFinder::Group>> future = QtConcurrent::run([find, folder] {
+    QFuture<QList<SimilarFileFinder::Group>> future = ThreadHandOff::run([find, folder] {
         return find ? find(folder) : QList<SimilarFileFinder::Group>();
     });
     whenDone(this, future, [this, generation, mark](QList<SimilarFileFinder::Group> groups) {
@@ -570,7 +576,7 @@ void DuplicateFinderViewModel::startRemoval(DuplicateRemoval::Plan plan)
     if (m_removalsRunning == 1)
         Q_EMIT removingChanged();
     const Services services = m_services;
-    QFuture<DuplicateRemoval::Outcome> future = QtConcurrent::run([services, plan = std::move(plan)] {
+    QFuture<DuplicateRemoval::Outcome> future = ThreadHandOff::run([services, plan = std::move(plan)] {
         return DuplicateRemoval::run(services, plan);
     });
     whenDone(this, future, [this](DuplicateRemoval::Outcome outcome) { applyRemoval(outcome); });

@@ -17,6 +17,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/Folders.h"
 #include "platform/MemoryRelease.h"
+#include "platform/ThreadHandOff.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
 #include "settings/RawNames.h"
@@ -25,7 +26,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QDir>
-#include <QtConcurrent>
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -449,7 +451,7 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
     const QString label = labelText();
     auto move = m_services.moveToTrash;
     QPointer<LargeFilesViewModel> self(this);
-    QtConcurrent::run([batch, label, move] {
+    ThreadHandOff::start(*QThreadPool::globalInstance(), [self, selection, batch, label, move] {
         // The removal road: the plan of the whole batch says what each move frees (a
         // file with another name that stays frees nothing, two names of one file free
         // it once), and the mover is the module's own.
@@ -473,10 +475,11 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
             outcome.gone = !outcome.moved && isGone(f.path);
             outcomes.append(outcome);
         }
-        return std::make_pair(outcomes, RemovalService::forView(result));
-    }).then(this, [self, selection, label](const std::pair<QList<MoveOutcome>, QVariantMap> &done) {
-        if (self)
-            self->applyMoves(done.first, selection, label, done.second);
+        ThreadHandOff::post(QCoreApplication::instance(),
+                            [self, selection, label, outcomes, summary = RemovalService::forView(result)] {
+                                if (self)
+                                    self->applyMoves(outcomes, selection, label, summary);
+                            });
     });
 }
 
