@@ -142,6 +142,13 @@ std::optional<QPair<double, bool>> internalBattery(const QList<PowerSupplyReadin
 std::optional<QString> batteryTimeText(bool charging, const std::optional<BatteryEstimate> &estimate,
                                        const QList<PowerSupplyReading> &supplies)
 {
+    const std::optional<LocalizedText> words = batteryTimeWords(charging, estimate, supplies);
+    return words ? std::optional<QString>(words->text()) : std::nullopt;
+}
+
+std::optional<LocalizedText> batteryTimeWords(bool charging, const std::optional<BatteryEstimate> &estimate,
+                                              const QList<PowerSupplyReading> &supplies)
+{
     QString state;
     qint64 seconds = 0;
     if (estimate) {
@@ -184,11 +191,11 @@ std::optional<QString> batteryTimeText(bool charging, const std::optional<Batter
     if (charging) {
         if (state.contains(QLatin1String("charg")) && !state.contains(QLatin1String("not charging"))
             && !state.contains(QLatin1String("discharg")))
-            return localized(QStringLiteral("mb.battery.toFull"), {token});
+            return LocalizedText(QStringLiteral("mb.battery.toFull"), {token});
         return std::nullopt;
     }
     if (state.contains(QLatin1String("discharg")))
-        return localized(QStringLiteral("mb.battery.left"), {token});
+        return LocalizedText(QStringLiteral("mb.battery.left"), {token});
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "monitor/MonitorRecords.h"
 #include "platform/SystemSources.h"
+#include "settings/LocalizedText.h"
 
 #include <QPair>
 
@@ -27,6 +28,9 @@ std::optional<QPair<double, bool>> internalBattery(const QList<PowerSupplyReadin
 // estimate when there is one, else the battery's own figures.
 std::optional<QString> batteryTimeText(bool charging, const std::optional<BatteryEstimate> &estimate,
                                        const QList<PowerSupplyReading> &supplies);
+// The same kept as its key and figures, to be read in the language in use when shown.
+std::optional<LocalizedText> batteryTimeWords(bool charging, const std::optional<BatteryEstimate> &estimate,
+                                              const QList<PowerSupplyReading> &supplies);
 
 std::optional<int> batteryHealthPercent(const QList<PowerSupplyReading> &supplies);
 std::optional<int> batteryCycleCount(const QList<PowerSupplyReading> &supplies);

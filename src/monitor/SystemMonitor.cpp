@@ -246,8 +246,9 @@ void SystemMonitor::publish(const RawSample &raw)
     s.batteryLevel = battery ? std::optional<double>(battery->first) : std::nullopt;
     s.batteryCharging = battery && battery->second;
     if (raw.batteryEstimateRead)
-        m_cachedBatteryTime = MonitorReaders::batteryTimeText(s.batteryCharging, raw.batteryEstimate, raw.supplies);
-    s.batteryTimeRemaining = m_cachedBatteryTime;
+        m_cachedBatteryTime = MonitorReaders::batteryTimeWords(s.batteryCharging, raw.batteryEstimate, raw.supplies);
+    // Rendered with each sample, so a change of language shows at the next one.
+    s.batteryTimeRemaining = m_cachedBatteryTime ? std::optional<QString>(m_cachedBatteryTime->text()) : std::nullopt;
     if (raw.temperaturesRead) {
         m_cachedTemperatures = MonitorReaders::summarizeTemperatures(raw.sensors);
         s.thermalState = int(raw.thermal);

@@ -3,6 +3,7 @@
 #include "monitor/CpuLoad.h"
 #include "monitor/MonitorRecords.h"
 #include "monitor/NetworkSampler.h"
+#include "settings/LocalizedText.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -127,7 +128,7 @@ private:
 
     QDateTime m_lastDeviceRefresh;
     QDateTime m_lastBatteryTimeRefresh;
-    std::optional<QString> m_cachedBatteryTime;
+    std::optional<LocalizedText> m_cachedBatteryTime;
     QDateTime m_lastTemperatureRefresh;
     std::optional<TemperatureReadings> m_cachedTemperatures;
     CpuLoad m_cpu;

@@ -386,6 +386,19 @@ private Q_SLOTS:
               "text");
     }
 
+    // The time is kept as its words and read in the language of the moment it is shown,
+    // so a sample taken before a change of language reads in the new one.
+    void batteryTimeFollowsTheLanguage()
+    {
+        UserDefaults::standard().setValue("app.language", "en");
+        const auto words = batteryTimeWords(true, BatteryEstimate{"charging", 2700}, {});
+        QVERIFY(words);
+        QCOMPARE(words->text(), QStringLiteral("0:45 until full"));
+        UserDefaults::standard().setValue("app.language", "de");
+        QCOMPARE(words->text(), QStringLiteral("0:45 bis voll"));
+        UserDefaults::standard().setValue("app.language", "en");
+    }
+
     void batteryDetails_data()
     {
         QTest::addColumn<QVariantMap>("attrs");
