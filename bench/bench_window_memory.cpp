@@ -17,6 +17,7 @@
 // shows Home again and memory went back; the last line is the end of all rounds. With
 // BENCH_OBJECTS set it also prints, before each round, the live objects of each class
 // whose count changed (what a screen leaves behind).
+#include "BenchMemory.h"
 #include "BenchPictures.h"
 #include "BenchSupport.h"
 #include "BenchTree.h"
@@ -78,35 +79,6 @@ std::map<std::string, int> objectCounts()
         for (QObject *o : *liveObjects)
             ++counts[o->metaObject()->className()];
     return counts;
-}
-
-// Resident and proportional set and the resident peak, in KiB.
-struct Memory
-{
-    qint64 rss = 0, pss = 0, peak = 0;
-};
-
-qint64 fieldKiB(const QByteArray &text, const QByteArray &name)
-{
-    const qsizetype at = text.indexOf("\n" + name);
-    return at < 0 ? 0 : text.mid(at + name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-}
-
-Memory memoryNow()
-{
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    QFile status(QStringLiteral("/proc/self/status"));
-    const QByteArray r = rollup.open(QIODevice::ReadOnly) ? "\n" + rollup.readAll() : QByteArray();
-    const QByteArray s = status.open(QIODevice::ReadOnly) ? "\n" + status.readAll() : QByteArray();
-    return {fieldKiB(r, "Rss:"), fieldKiB(r, "Pss:"), fieldKiB(s, "VmHWM:")};
-}
-
-// Starts a new peak (the kernel's high-water mark of the resident set).
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 double mib(qint64 kib) { return kib / 1024.0; }

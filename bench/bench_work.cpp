@@ -28,6 +28,7 @@
 //                                              core); prints "rule path" a match, as yara
 //
 // Each prints one line saying what it found, to compare with the peer's answer.
+#include "BenchMemory.h"
 #include "BenchPictures.h"
 #include "RuleCorpus.h"
 #include "engine/Shredder.h"
@@ -61,35 +62,6 @@
 #include <vector>
 
 namespace {
-
-// Resident and proportional set and the resident peak, in KiB (smaps_rollup and status).
-struct Memory
-{
-    qint64 rss = 0, pss = 0, peak = 0;
-};
-
-qint64 fieldKiB(const QByteArray &text, const QByteArray &name)
-{
-    const qsizetype at = text.indexOf("\n" + name);
-    return at < 0 ? 0 : text.mid(at + name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-}
-
-Memory memoryNow()
-{
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    QFile status(QStringLiteral("/proc/self/status"));
-    const QByteArray r = rollup.open(QIODevice::ReadOnly) ? "\n" + rollup.readAll() : QByteArray();
-    const QByteArray s = status.open(QIODevice::ReadOnly) ? "\n" + status.readAll() : QByteArray();
-    return {fieldKiB(r, "Rss:"), fieldKiB(r, "Pss:"), fieldKiB(s, "VmHWM:")};
-}
-
-// Starts a new peak (the kernel's high-water mark of the resident set).
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // Every module's scan of the home folder through its view model, as the window runs
 // them one after another; the view models stay, holding their results, as the window's
