@@ -481,7 +481,11 @@ QList<BTMBItem> autostartRecords()
             const PrivateFile::ReadResult file = PrivateFile::read(*record.path, maximumEntryBytes);
             if (file.ok()) {
                 const QHash<QString, QString> keys = DesktopEntryFormat::parseGroupUnescaped(file.data);
-                const QString name = keys.value(QStringLiteral("Name")).trimmed();
+                // The name in the program's language ("Name[de]"), else the plain one.
+                QString name = DesktopEntryFormat::localizedValue(file.data, QStringLiteral("Name"),
+                                                                  DesktopEntryFormat::programLocale()).trimmed();
+                if (name.isEmpty())
+                    name = keys.value(QStringLiteral("Name")).trimmed();
                 if (!name.isEmpty())
                     record.name = name;
                 record.enabled = autostartEnabled(keys, desktops);

@@ -7,6 +7,7 @@
 #include "modules/optimization/OptimizationScanner.h"
 #include "platform/Folders.h"
 #include "platform/SystemSources.h"
+#include "platform/UserDefaults.h"
 #include "settings/AppSettings.h"
 #include "settings/Localization.h"
 
@@ -239,6 +240,28 @@ private Q_SLOTS:
         QCOMPARE(items[8].path, std::optional<QString>(tryExec));
         for (const OptimizationItem &i : items)
             QCOMPARE(i.enabled, std::optional<bool>(true));
+    }
+
+    // An entry is named in the program's language when it carries that name.
+    void autostartNameInTheProgramLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("English") << "en" << "Text Editor Settings";
+        QTest::newRow("German") << "de" << "Textbearbeitungs-Einstellungen";
+    }
+    void autostartNameInTheProgramLanguage()
+    {
+        QFETCH(QString, language);
+        FixtureTree user(TestSandbox::current()->path(".config/autostart"));
+        writeEntry(user, "editor-settings.desktop",
+                   "Name=Text Editor Settings\nName[de]=Textbearbeitungs-Einstellungen\nName[fr]=Réglages\n");
+        qputenv("XDG_CONFIG_DIRS", "/nonexistent-brinmoor-dir");
+        UserDefaults::standard().setValue("app.language", language);
+        const QList<OptimizationItem> items = loginItems();
+        UserDefaults::standard().setValue("app.language", "en");
+        qunsetenv("XDG_CONFIG_DIRS");
+        QTEST(namesOf(items).value(0), "name");
     }
 
     void autostartRules_data()
