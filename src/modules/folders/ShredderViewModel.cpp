@@ -14,6 +14,7 @@
 #include "settings/ByteCount.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,19 +30,19 @@
 
 namespace {
 
-// The outcome lines, in the language in use when the job ends.
-QString shreddingBinText() { return localized(QStringLiteral("shredder.feedback.shreddingBin")); }
-QString nothingShreddedText() { return localized(QStringLiteral("shredder.feedback.nothing")); }
-QString alreadyEmptyText() { return localized(QStringLiteral("shredder.feedback.binEmpty")); }
-QString emptiedText() { return localized(QStringLiteral("shredder.feedback.binEmptied")); }
-QString couldNotEmptyText() { return localized(QStringLiteral("shredder.feedback.binFailed")); }
-QString itemsLeftText(int left) { return localized(QStringLiteral("shredder.feedback.binLeft"), {left}); }
+// The outcome lines, kept as their words and read in the language in use when shown.
+LocalizedText shreddingBinText() { return LocalizedText(QStringLiteral("shredder.feedback.shreddingBin")); }
+LocalizedText nothingShreddedText() { return LocalizedText(QStringLiteral("shredder.feedback.nothing")); }
+LocalizedText alreadyEmptyText() { return LocalizedText(QStringLiteral("shredder.feedback.binEmpty")); }
+LocalizedText emptiedText() { return LocalizedText(QStringLiteral("shredder.feedback.binEmptied")); }
+LocalizedText couldNotEmptyText() { return LocalizedText(QStringLiteral("shredder.feedback.binFailed")); }
+LocalizedText itemsLeftText(int left) { return LocalizedText(QStringLiteral("shredder.feedback.binLeft"), {left}); }
 
-QString addFilesFirstText() { return localized(QStringLiteral("shredder.feedback.addFirst")); }
+LocalizedText addFilesFirstText() { return LocalizedText(QStringLiteral("shredder.feedback.addFirst")); }
 
-QString shreddedText(qint64 freed)
+LocalizedText shreddedText(qint64 freed)
 {
-    return localized(QStringLiteral("shredder.feedback.shredded"), {byteCountText(freed)});
+    return LocalizedText(QStringLiteral("shredder.feedback.shredded"), {LocalizedText::bytesArgument(freed)});
 }
 
 // A folder that is itself a folder, not a link to one.
@@ -228,6 +229,11 @@ ShredderViewModel::ShredderViewModel(Services services, QObject *parent)
     if (!m_services.shredMacBin)
         m_services.shredMacBin = shredMacBinContents;
     connect(m_intake, &ShredIntake::idle, this, &ShredderViewModel::isAddingChanged);
+    // The outcome line is read in the language in use, also one chosen after it.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (m_feedback)
+            Q_EMIT feedbackChanged();
+    });
 }
 
 ShredderViewModel::~ShredderViewModel() = default;
@@ -251,7 +257,7 @@ void ShredderViewModel::setShredding(bool shredding)
     Q_EMIT isShreddingChanged();
 }
 
-void ShredderViewModel::setFeedback(const QString &text)
+void ShredderViewModel::setFeedback(const LocalizedText &text)
 {
     if (m_feedback == text)
         return;
@@ -281,7 +287,7 @@ void ShredderViewModel::shred()
         QList<ShredItem> shredded;
         // Items refused because their content lives on under other names, and why.
         QStringList otherNames;
-        QString otherNamesReason;
+        LocalizedText otherNamesReason;
     };
     const auto shredOne = m_services.shred;
     inBackground<Outcome>(
@@ -297,7 +303,7 @@ void ShredderViewModel::shred()
                     outcome.shredded.append(item);
                 } else if (result.error->code == ShredError::otherNames) {
                     outcome.otherNames.append(item.name);
-                    outcome.otherNamesReason = result.error->localizedDescription();
+                    outcome.otherNamesReason = result.error->description();
                 }
             }
             return outcome;
@@ -307,12 +313,16 @@ void ShredderViewModel::shred()
                 ShredQueue::shared().remove(item.id);
             ProgressTracker::shared().record(outcome.allocated, outcome.shredded.size());
             setShredding(false);
-            QString text = outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText();
+            LocalizedText text = outcome.freed >= 1 ? shreddedText(outcome.freed) : nothingShreddedText();
             // A file left alone for its other names is named, with the reason: "shredded"
             // must not be read as covering it.
             if (!outcome.otherNames.isEmpty())
-                text += QStringLiteral(" \u2014 ") + outcome.otherNames.join(QStringLiteral(", ")) + QStringLiteral(": ")
-                        + outcome.otherNamesReason;
+                text = LocalizedText::joined(
+                    {text,
+                     LocalizedText::joined({LocalizedText::plain(outcome.otherNames.join(QStringLiteral(", "))),
+                                            outcome.otherNamesReason},
+                                           QStringLiteral(": "))},
+                    QStringLiteral(" \u2014 "));
             setFeedback(text);
             Q_EMIT jobFinished();
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Shredder.h"
+#include "settings/LocalizedText.h"
 
 #include <QList>
 #include <QObject>
@@ -91,8 +92,8 @@ public:
     static void registerModule();
 
     bool isShredding() const { return m_isShredding; }
-    std::optional<QString> feedback() const { return m_feedback; }
-    QString feedbackText() const { return m_feedback.value_or(QString()); }
+    std::optional<QString> feedback() const { return m_feedback ? std::optional<QString>(m_feedback->text()) : std::nullopt; }
+    QString feedbackText() const { return m_feedback ? m_feedback->text() : QString(); }
     bool hasFeedback() const { return m_feedback.has_value(); }
     bool isAdding() const { return m_intake->isBusy(); }
 
@@ -130,11 +131,11 @@ Q_SIGNALS:
 
 private:
     void setShredding(bool shredding);
-    void setFeedback(const QString &text);
+    void setFeedback(const LocalizedText &text);
     void finishMacBin(const MacBinResult &result);
 
     Services m_services;
     bool m_isShredding = false;
-    std::optional<QString> m_feedback;
+    std::optional<LocalizedText> m_feedback; // read in the language in use
     ShredIntake *m_intake = nullptr;
 };

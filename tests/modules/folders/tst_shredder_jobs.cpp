@@ -187,19 +187,25 @@ private Q_SLOTS:
     // the content, and the outcome line names it and says why, in the chosen language.
     void fileWithOtherNamesIsNamedInTheOutcome_data()
     {
+        // The line is made in one language and read in another: it reads in the language
+        // in use, its every part.
+        QTest::addColumn<QString>("madeIn");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("en") << "en"
-                            << "This file has other names (hard links) that would keep its content, so it was not shredded.";
-        QTest::newRow("de") << "de"
-                            << "Diese Datei hat weitere Namen (harte Links), unter denen ihr Inhalt erhalten bliebe; "
-                               "sie wurde daher nicht geschreddert.";
+        QTest::newRow("made in German, read in English")
+            << "de" << "en"
+            << "This file has other names (hard links) that would keep its content, so it was not shredded.";
+        QTest::newRow("made in English, read in German")
+            << "en" << "de"
+            << "Diese Datei hat weitere Namen (harte Links), unter denen ihr Inhalt erhalten bliebe; "
+               "sie wurde daher nicht geschreddert.";
     }
     void fileWithOtherNamesIsNamedInTheOutcome()
     {
+        QFETCH(QString, madeIn);
         QFETCH(QString, language);
         QFETCH(QString, reason);
-        AppSettings::shared().setLanguage(language);
+        AppSettings::shared().setLanguage(madeIn);
         FixtureTree tree(home());
         const QString plain = tree.sizedFile("plain.bin", 1000);
         const qint64 plainBlocks = FixtureTree::allocated(plain);
@@ -210,12 +216,14 @@ private Q_SLOTS:
         ShredQueue::shared().add(photo, QStringLiteral("photo.jpg"), 4000);
         ShredderViewModel vm;
         runJob(vm, [&] { vm.shred(); });
-        // The whole line is in the language in use, its first part too.
+        QSignalSpy changed(&vm, &ShredderViewModel::feedbackChanged);
+        AppSettings::shared().setLanguage(language);
+        QCOMPARE(changed.count(), 1);
         const QString shredded = language == "de" ? byteCountText(1000) + QStringLiteral(" geschreddert")
                                                   : QStringLiteral("Shredded ") + byteCountText(1000);
         const QString expected = shredded + QStringLiteral(" \u2014 photo.jpg: ") + reason;
-        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(vm.feedbackText(), expected);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(queuedPaths(), QStringList{photo});
         QVERIFY(!QFileInfo::exists(plain));
         QCOMPARE(QFileInfo(photo).size(), 4000);
