@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
+#include "FixtureTree.h"
 #include "HomeOnlyTrashBin.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
@@ -258,6 +259,57 @@ private Q_SLOTS:
         s.diskFree = 99'000'000'000;
         vm.setSample(s);
         QCOMPARE(value("progress.stat.lighter"), QVariant(minus("1 GB")));
+    }
+
+    // The banner names the clean by its module's title in the language in use: moved in
+    // English, it reads in German after a change of language, and so does the undo's
+    // line. A name an earlier version kept as a title is shown as it is.
+    void theUndoBannerNamesTheCleanInTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("a module's key") << "module.Duplicates" << "Duplicates" << "Duplikate";
+        QTest::newRow("an earlier version's title") << "Smart Scan" << "Smart Scan" << "Smart Scan";
+    }
+    void theUndoBannerNamesTheCleanInTheLanguageInUse()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        FixtureTree home(TestSandbox::current()->home());
+        const QString file = home.file(QStringLiteral("Downloads/copy.jpg"), "photo");
+        SheetServices fake;
+        SuccessViewModel vm(fake.services());
+        QmlHarness qml;
+        QQuickItem *view = qml.create("SuccessView", {{"vm", QVariant::fromValue(&vm)}}, QSize(640, 1000));
+        QVERIFY2(view, qPrintable(qml.report()));
+        QVERIFY(TrashUndo::moveToTrash(file, label));
+        QCoreApplication::sendPostedEvents();
+        TrashUndo::shared().commitPending();
+        qml.settle();
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        QVERIFY2(vm.undoSummary().startsWith(english + QStringLiteral(" · 1 item · ")), qPrintable(vm.undoSummary()));
+        qml.screenshot(view, "progress-undo-en-" + tag);
+
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle();
+        const QString summary = findNamed(view, "undoSummary")->property("text").toString();
+        QVERIFY2(summary.startsWith(german + QStringLiteral(" · 1 Element · ")), qPrintable(summary));
+        qml.screenshot(view, "progress-undo-de-" + tag);
+
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        qml.settle();
+        clickCentre(findNamed(view, "undoButton"));
+        qml.settle();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(findNamed(view, "undoMessage")->property("text").toString(),
+                 QStringLiteral("Restored 1 item of “%1”.").arg(english));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle();
+        QCOMPARE(findNamed(view, "undoMessage")->property("text").toString(),
+                 QStringLiteral("1 Objekt aus „%1“ wiederhergestellt.").arg(german));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     // The banner follows the newest committed operation; undoing from the sheet puts

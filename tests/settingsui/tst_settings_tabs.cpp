@@ -489,8 +489,23 @@ private Q_SLOTS:
         QCOMPARE(s.item("logSize")->property("value").toString(), QStringLiteral("0 KB"));
     }
 
+    // The last clean is named by its module's title in the language in use: moved in
+    // English, it reads in German after a change of language, and so does the undo's
+    // line. A name an earlier version kept as a title is shown as it is.
+    void undoSection_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("a module's key") << "module.Smart Scan" << "Smart Scan" << "Intelligenter Scan";
+        QTest::newRow("an earlier version's title") << "Large & Old Files" << "Large & Old Files"
+                                                    << "Large & Old Files";
+    }
     void undoSection()
     {
+        QFETCH(QString, label);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
         s.select("data");
@@ -498,18 +513,31 @@ private Q_SLOTS:
         QVERIFY(!s.shown("undoOperation"));
         FixtureTree home(TestSandbox::current()->home());
         const QString file = home.file("Downloads/old.dmg", "installer");
-        QVERIFY(TrashUndo::moveToTrash(file, QStringLiteral("Smart Scan")));
+        QVERIFY(TrashUndo::moveToTrash(file, label));
         QCoreApplication::processEvents();
         TrashUndo::shared().commitPending();
         s.qml.settle();
         QVERIFY(s.shown("undoOperation"));
+        QCOMPARE(s.text("undoLabel"), english);
         QVERIFY(s.text("undoSummary").startsWith("1 item · "));
+        s.screenshot("settings-undo-en-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        s.qml.settle();
+        QCOMPARE(s.text("undoLabel"), german);
+        QVERIFY(s.text("undoSummary").startsWith("1 Element · "));
+        s.screenshot("settings-undo-de-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        s.qml.settle();
         QVERIFY(s.press("undoButton"));
         QTRY_VERIFY(QFile::exists(file));
         s.qml.settle();
-        QCOMPARE(s.text("undoMessage"), QStringLiteral("Restored 1 item of “Smart Scan”."));
+        QCOMPARE(s.text("undoMessage"), QStringLiteral("Restored 1 item of “%1”.").arg(english));
         QVERIFY(s.shown("undoMessage"));
         QVERIFY(s.shown("undoNone"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        s.qml.settle();
+        QCOMPARE(s.text("undoMessage"), QStringLiteral("1 Objekt aus „%1“ wiederhergestellt.").arg(german));
+        s.screenshot("settings-undo-message-de-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
     }
 
     // Delete everything with a keyring that refuses: nothing goes, the reason shows and
