@@ -412,6 +412,13 @@ private Q_SLOTS:
         QCOMPARE(vm.memoryResult(), QStringLiteral("Released 2.5 GB of cached file data."));
         PopupServices::finish(fake.purges.at(1), 126); // cancelled at the password prompt
         QTRY_COMPARE(vm.memoryResult(), QStringLiteral("Memory was not freed: the password prompt was cancelled."));
+        // Kept as its words: a change of language while it shows re-reads it.
+        QSignalSpy memoryLine(&vm, &SuccessViewModel::memoryResultChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(memoryLine.count(), 1);
+        QCOMPARE(vm.memoryResult(),
+                 QStringLiteral("Arbeitsspeicher wurde nicht freigegeben: Die Passwortabfrage wurde abgebrochen."));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(fake.sampleWaiters.size(), 0);
         QCOMPARE(fake.recorded.size(), 1);
         QCOMPARE(dismissed.count(), 0);

@@ -187,19 +187,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address"); // %1: the test server's https address
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("status");
-        QTest::newRow("spaces only") << "   " << QByteArray() << "Couldn't load that feed";
-        QTest::newRow("http") << "http://127.0.0.1:1/feed.json" << QByteArray() << "Couldn't load that feed";
-        QTest::newRow("empty list") << "%1feed.json" << QByteArray("[]") << "Couldn't load that feed";
+        QTest::addColumn<QString>("german"); // the same line after a change to German
+        const QString failed = "Couldn't load that feed";
+        const QString failedDe = "Dieser Feed konnte nicht geladen werden";
+        QTest::newRow("spaces only") << "   " << QByteArray() << failed << failedDe;
+        QTest::newRow("http") << "http://127.0.0.1:1/feed.json" << QByteArray() << failed << failedDe;
+        QTest::newRow("empty list") << "%1feed.json" << QByteArray("[]") << failed << failedDe;
         QTest::newRow("good feed") << "%1feed.json"
                                    << QByteArray(R"([{"family":"A","kind":"Adware","patterns":["a"]},)"
                                                  R"({"family":"B","kind":"Trojan","patterns":["b"]}])")
-                                   << "2 signatures loaded";
+                                   << "2 signatures loaded" << "2 Signaturen geladen";
     }
     void feedUpdate()
     {
         QFETCH(QString, address);
         QFETCH(QByteArray, body);
         QFETCH(QString, status);
+        QFETCH(QString, german);
         server->setResponse("/feed.json", Response{200, body, {}, Response::Mode::complete, -1});
         AppSettings::shared().setMalwareFeedURL(address.contains("%1") ? address.arg(server->url().toString()) : address);
         SettingsScreen s;
@@ -211,6 +215,9 @@ private Q_SLOTS:
         s.qml.settle();
         QCOMPARE(s.text("feedStatus"), status);
         QVERIFY(s.shown("feedStatus"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        s.qml.settle();
+        QCOMPARE(s.text("feedStatus"), german);
     }
 
     void feedButtonNeedsAnAddress()
