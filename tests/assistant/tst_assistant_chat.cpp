@@ -524,6 +524,7 @@ private Q_SLOTS:
         QTest::newRow("light conversation") << "Light" << "conversation";
         QTest::newRow("dark conversation") << "Dark" << "conversation";
         QTest::newRow("light error") << "Light" << "error";
+        QTest::newRow("light error then German") << "Light" << "error-de";
         QTest::newRow("dark off") << "Dark" << "off";
         QTest::newRow("light waiting") << "Light" << "waiting";
         QTest::newRow("dark waiting") << "Dark" << "waiting";
@@ -545,12 +546,15 @@ private Q_SLOTS:
             vm.setInput(QStringLiteral("What is safe to clean?"));
             vm.send();
             QTRY_VERIFY(!vm.isLoading());
-        } else if (state == "error") {
+        } else if (state.startsWith("error")) {
             server->enqueue(Response::json(401, R"({"error":{"message":"Incorrect API key provided."}})"));
             vm.setInput(QStringLiteral("Hello"));
             vm.send();
             QTRY_VERIFY(!vm.isLoading());
             vm.setInput(QStringLiteral("   "));
+            // The error came in English; the panel is shown after a change to German.
+            if (state.endsWith("-de"))
+                AppSettings::shared().setLanguage(QStringLiteral("de"));
         } else if (state == "off") {
             AISettings::shared().setAiEnabled(false);
         } else if (state.startsWith("demo")) {

@@ -217,6 +217,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!vm.isEmptying());
         QCOMPARE(vm.feedback(), QStringLiteral("Emptied 2.5 MB"));
         QCOMPARE(vm.feedbackKind(), QStringLiteral("success"));
+        // The line is kept as its words: shown after a change to German, it reads in German.
+        qml.settle();
+        qml.screenshot(root, QStringLiteral("popup-feedback-en"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle();
+        QCOMPARE(findNamed(root, "feedback")->property("text").toString(), QStringLiteral("Geleert: 2,5 MB"));
+        qml.screenshot(root, QStringLiteral("popup-feedback-then-de"));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(fake.trashMeasurements.size(), 2); // measured again
         QCOMPARE(fake.delayed.size(), 1);
         QCOMPARE(fake.delayed.first().first, 5000);

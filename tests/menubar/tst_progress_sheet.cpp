@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QPromise>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -288,7 +289,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         TrashUndo::shared().commitPending();
         qml.settle();
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
         QVERIFY2(vm.undoSummary().startsWith(english + QStringLiteral(" · 1 item · ")), qPrintable(vm.undoSummary()));
         qml.screenshot(view, "progress-undo-en-" + tag);
 

@@ -215,9 +215,14 @@ private Q_SLOTS:
         s.qml.settle();
         QCOMPARE(s.text("feedStatus"), status);
         QVERIFY(s.shown("feedStatus"));
+        s.scrollTo("malwareSection");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
+        s.screenshot("settings-feed-status-en-" + tag);
         AppSettings::shared().setLanguage(QStringLiteral("de"));
         s.qml.settle();
         QCOMPARE(s.text("feedStatus"), german);
+        s.scrollTo("malwareSection");
+        s.screenshot("settings-feed-status-then-de-" + tag);
     }
 
     void feedButtonNeedsAnAddress()
@@ -513,6 +518,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, english);
         QFETCH(QString, german);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
         s.select("data");
@@ -527,12 +533,12 @@ private Q_SLOTS:
         QVERIFY(s.shown("undoOperation"));
         QCOMPARE(s.text("undoLabel"), english);
         QVERIFY(s.text("undoSummary").startsWith("1 item · "));
-        s.screenshot("settings-undo-en-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        s.screenshot("settings-undo-en-" + tag);
         AppSettings::shared().setLanguage(QStringLiteral("de"));
         s.qml.settle();
         QCOMPARE(s.text("undoLabel"), german);
         QVERIFY(s.text("undoSummary").startsWith("1 Element · "));
-        s.screenshot("settings-undo-de-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        s.screenshot("settings-undo-de-" + tag);
         AppSettings::shared().setLanguage(QStringLiteral("en"));
         s.qml.settle();
         QVERIFY(s.press("undoButton"));
@@ -544,7 +550,7 @@ private Q_SLOTS:
         AppSettings::shared().setLanguage(QStringLiteral("de"));
         s.qml.settle();
         QCOMPARE(s.text("undoMessage"), QStringLiteral("1 Objekt aus „%1“ wiederhergestellt.").arg(german));
-        s.screenshot("settings-undo-message-de-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        s.screenshot("settings-undo-message-de-" + tag);
     }
 
     // Delete everything with a keyring that refuses: nothing goes, the reason shows and
