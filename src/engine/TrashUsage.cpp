@@ -77,7 +77,8 @@ EmptyTrashResult successResult(qint64 freed, qint64 uncounted, int removed, bool
             QMetaObject::invokeMethod(
                 app, [] { ProgressTracker::shared().noteSpaceReturned(); }, Qt::QueuedConnection);
         }
-        return {true, LocalizedText(QStringLiteral("trash.emptiedBytes"), {LocalizedText::bytesArgument(freed)}), freed};
+        return {true, LocalizedText(QStringLiteral("trash.emptiedBytes"), {LocalizedText::bytesArgument(freed)}),
+                freed};
     }
     // When the desktop's tool emptied a Trash the program could not, it was not empty.
     if (removed >= 1 || toolEmptied)

@@ -77,7 +77,8 @@ Chart dailyChart(const QList<DayBytes> &days)
 QString undoSummary(const TrashUndoOperation &operation)
 {
     return localized(QStringLiteral("undo.summary.named"),
-                     {LocalizedText::named(operation.label).text(), qint64(operation.entries.size()), abbreviatedDateTimeText(operation.date)});
+                     {LocalizedText::named(operation.label).text(), qint64(operation.entries.size()),
+                      abbreviatedDateTimeText(operation.date)});
 }
 
 double diskUsedFraction(qint64 diskFree, qint64 diskTotal, std::optional<qint64> diskUsed)
