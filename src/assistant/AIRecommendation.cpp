@@ -3,6 +3,7 @@
 #include "assistant/AISettings.h"
 #include "assistant/ChatService.h"
 #include "assistant/OnDeviceAnswers.h"
+#include "settings/Texts.h"
 
 #include <QTimer>
 
@@ -11,7 +12,6 @@
 
 namespace {
 int tickMs = 250;
-const QString errorPrefix = QStringLiteral("Couldn't get a recommendation: ");
 } // namespace
 
 // One request on its way: its timer and its chat.
@@ -33,9 +33,16 @@ QString AIRecommendation::builtInSystemPrompt()
         "line per item, each starting with a bullet. Start with the bottom line, then the items.");
 }
 
-AIRecommendation::AIRecommendation(QObject *parent) : QObject(parent), m_system(builtInSystemPrompt()) {}
+AIRecommendation::AIRecommendation(QObject *parent) : AIRecommendation(builtInSystemPrompt(), parent) {}
 
-AIRecommendation::AIRecommendation(const QString &system, QObject *parent) : QObject(parent), m_system(system) {}
+AIRecommendation::AIRecommendation(const QString &system, QObject *parent) : QObject(parent), m_system(system)
+{
+    // An error's words are read in the language in use, also one chosen after it came.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (m_text)
+            Q_EMIT textChanged();
+    });
+}
 
 AIRecommendation::~AIRecommendation() = default;
 
@@ -44,7 +51,7 @@ void AIRecommendation::setTickMilliseconds(int ms)
     tickMs = std::max(1, ms);
 }
 
-void AIRecommendation::setText(const std::optional<QString> &text)
+void AIRecommendation::setText(const std::optional<LocalizedText> &text)
 {
     if (text == m_text)
         return;
@@ -118,14 +125,14 @@ void AIRecommendation::recommend(const QString &data, const QString &prompt, Com
             return;
         }
         if (!outcome.ok()) {
-            setText(errorPrefix + outcome.error().errorDescription());
+            setText(LocalizedText(QStringLiteral("ai.error.prefix"), {outcome.error().description().asArgument()}));
             finishRun(run);
             return;
         }
         const ChatResult &result = outcome.result();
         if (!onDevice)
             setStreaming(result.text, result.usage);
-        setText(result.text);
+        setText(LocalizedText::plain(result.text));
         AISettings::shared().recordUsage(result.usage);
         if (completion)
             completion(result.text);

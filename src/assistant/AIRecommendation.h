@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/ChatRecords.h"
+#include "settings/LocalizedText.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -44,8 +45,9 @@ public:
     ~AIRecommendation() override;
 
     QString system() const { return m_system; }
-    std::optional<QString> text() const { return m_text; }
-    QString textOrEmpty() const { return m_text.value_or(QString()); }
+    // The answer as it came, or why there is none in the language in use.
+    std::optional<QString> text() const { return m_text ? std::optional<QString>(m_text->text()) : std::nullopt; }
+    QString textOrEmpty() const { return m_text ? m_text->text() : QString(); }
     bool hasText() const { return m_text.has_value(); }
     bool isLoading() const { return m_loading; }
     std::optional<QString> streamingText() const { return m_streamingText; }
@@ -79,14 +81,14 @@ Q_SIGNALS:
 private:
     struct Run;
 
-    void setText(const std::optional<QString> &text);
+    void setText(const std::optional<LocalizedText> &text);
     void setStreaming(const std::optional<QString> &text, const std::optional<ChatUsage> &usage);
     void finishRun(const std::shared_ptr<Run> &run);
     void setLoading(bool loading);
     bool isStale(int generation) const;
 
     QString m_system;
-    std::optional<QString> m_text;
+    std::optional<LocalizedText> m_text;
     std::optional<QString> m_streamingText;
     std::optional<ChatUsage> m_streamingUsage;
     double m_streamingSeconds = 0;

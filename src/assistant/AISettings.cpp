@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 #include "settings/SystemServices.h"
 
 #include <QUrl>
@@ -116,7 +117,7 @@ AISettings::AISettings()
         if (legacyMoved)
             d.remove(keyAccount);
         else
-            m_keychainError = localized(QStringLiteral("ai.keychain.saveFailed"));
+            m_keychainError = LocalizedText(QStringLiteral("ai.keychain.saveFailed"));
     }
     m_apiKey = legacyMoved ? keychainRead(keyAccount).value_or(QString()) : legacy;
 
@@ -145,7 +146,7 @@ AISettings::AISettings()
     connect(this, &AISettings::tokensChanged, this, &AISettings::costChanged);
 }
 
-void AISettings::setKeychainError(const QString &text)
+void AISettings::setKeychainError(const LocalizedText &text)
 {
     if (m_keychainError == text)
         return;
@@ -156,9 +157,9 @@ void AISettings::setKeychainError(const QString &text)
 void AISettings::storeKey(const QString &value, const QString &account)
 {
     if (keychainSave(value, account))
-        setKeychainError(QString());
+        setKeychainError({});
     else
-        setKeychainError(localized(QStringLiteral("ai.keychain.saveFailed")));
+        setKeychainError(LocalizedText(QStringLiteral("ai.keychain.saveFailed")));
 }
 
 void AISettings::setAiEnabled(bool on)
@@ -193,7 +194,7 @@ void AISettings::setProvider(AIProviderType provider)
         if (!kept.isEmpty())
             keychainDelete(asideAccount(provider));
         if (!putAside)
-            setKeychainError(localized(QStringLiteral("ai.keychain.saveFailed")));
+            setKeychainError(LocalizedText(QStringLiteral("ai.keychain.saveFailed")));
 
         // What the new provider had when it was last used, else its defaults.
         setBaseURL(d.stringValue(asideKey("ai.baseURL", provider)).value_or(AIProvider::defaultBaseURL(provider)));

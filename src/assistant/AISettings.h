@@ -84,7 +84,8 @@ public:
     qint64 onDeviceAnswers() const { return m_onDeviceAnswers; }
     double onDeviceTotalJoules() const { return m_onDeviceTotalJoules; }
     // Empty, or why the last keychain save failed (the key then lasts only until quit).
-    QString keychainError() const { return m_keychainError; }
+    // In the language in use.
+    QString keychainError() const { return m_keychainError.text(); }
 
     void setAiEnabled(bool on);
     void setProvider(AIProviderType provider);
@@ -132,7 +133,7 @@ Q_SIGNALS:
 private:
     AISettings();
     void storeKey(const QString &value, const QString &account);
-    void setKeychainError(const QString &text);
+    void setKeychainError(const LocalizedText &text);
 
     bool m_aiEnabled = true;
     AIProviderType m_provider = AIProviderType::openAI;
@@ -150,5 +151,5 @@ private:
     double m_lastOnDeviceWatts = 0;
     qint64 m_onDeviceAnswers = 0;
     double m_onDeviceTotalJoules = 0;
-    QString m_keychainError;
+    LocalizedText m_keychainError;
 };

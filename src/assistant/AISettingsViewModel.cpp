@@ -42,6 +42,10 @@ AISettingsViewModel::AISettingsViewModel(QObject *parent)
     connect(&m_settings, &AISettings::modelChanged, this, &AISettingsViewModel::modelIndexChanged);
     // Lines and number formats follow the language.
     connect(Texts::shared(), &Texts::languageChanged, this, &AISettingsViewModel::storeChanged);
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (m_fetchError)
+            Q_EMIT fetchChanged();
+    });
     connect(&m_settings, &AISettings::providerChanged, this, [this] {
         // A list still on its way was asked for the provider the user just left.
         if (m_fetching && m_settings.provider() != m_fetchProvider)
@@ -176,7 +180,7 @@ void AISettingsViewModel::fetchModels()
                     if (!names.isEmpty() && !names.contains(m_settings.model()))
                         m_settings.setModel(names.first());
                 } else {
-                    m_fetchError = error.errorDescription();
+                    m_fetchError = error.description();
                 }
                 m_fetching = false;
                 Q_EMIT fetchChanged();

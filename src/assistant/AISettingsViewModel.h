@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/AIProvider.h"
+#include "settings/LocalizedText.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,7 +66,8 @@ public:
     bool modelPickerShown() const { return m_models.size() >= 2; }
     int modelIndex() const;
     bool fetching() const { return m_fetching; }
-    QString fetchError() const { return m_fetchError.value_or(QString()); }
+    // In the language in use, also for an error that came before a change of language.
+    QString fetchError() const { return m_fetchError ? m_fetchError->text() : QString(); }
     bool hasFetchError() const { return m_fetchError.has_value(); }
     QVariantMap prices() const;
     QString typicalLabel() const;
@@ -111,7 +113,7 @@ private:
     AISettings &m_settings;
     QStringList m_models;
     bool m_fetching = false;
-    std::optional<QString> m_fetchError;
+    std::optional<LocalizedText> m_fetchError;
     QPointer<ModelListCall> m_call;
     AIProviderType m_fetchProvider = AIProviderType::openAI;
 };

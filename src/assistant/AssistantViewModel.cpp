@@ -5,12 +5,18 @@
 #include "navigation/ViewModelRegistry.h"
 #include "settings/DemoMode.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 
 AssistantViewModel::AssistantViewModel(QObject *parent)
     : QObject(parent)
     , m_settings(AISettings::shared())
     , m_messages(new ChatMessageListModel(this))
 {
+    // The error line is read in the language in use, also one chosen after the error.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (m_errorMessage)
+            Q_EMIT errorMessageChanged();
+    });
 }
 
 AssistantViewModel::~AssistantViewModel()
@@ -136,7 +142,7 @@ void AssistantViewModel::finish(const ChatOutcome &outcome, bool sample)
         if (!sample)
             AISettings::shared().recordUsage(outcome.result().usage);
     } else {
-        m_errorMessage = outcome.error().errorDescription();
+        m_errorMessage = outcome.error().description();
         Q_EMIT errorMessageChanged();
     }
     setLoading(false);

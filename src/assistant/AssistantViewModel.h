@@ -54,8 +54,12 @@ public:
     void setInput(const QString &text);
     bool hasInput() const { return !m_input.trimmed().isEmpty(); }
     bool isLoading() const { return m_isLoading; }
-    std::optional<QString> errorMessage() const { return m_errorMessage; }
-    QString errorMessageOrEmpty() const { return m_errorMessage.value_or(QString()); }
+    // In the language in use, also for an error that came before a change of language.
+    std::optional<QString> errorMessage() const
+    {
+        return m_errorMessage ? std::optional<QString>(m_errorMessage->text()) : std::nullopt;
+    }
+    QString errorMessageOrEmpty() const { return m_errorMessage ? m_errorMessage->text() : QString(); }
     bool hasError() const { return m_errorMessage.has_value(); }
     QString greeting() const;
 
@@ -89,7 +93,7 @@ private:
     ChatMessageListModel *m_messages;
     QString m_input;
     bool m_isLoading = false;
-    std::optional<QString> m_errorMessage;
+    std::optional<LocalizedText> m_errorMessage;
     ScanContextProvider m_scanContextProvider;
     // The running request; an answer of any earlier one is dropped.
     QPointer<ChatCall> m_call;

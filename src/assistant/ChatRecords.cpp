@@ -4,47 +4,49 @@
 
 #include <QTimer>
 
-QString ChatServiceError::errorDescription() const
+LocalizedText ChatServiceError::description() const
 {
     switch (kind) {
     case http:
         // Without a message, the status alone.
         if (message.trimmed().isEmpty())
-            return localized(QStringLiteral("chat.error.httpStatus"), {status});
-        return localized(QStringLiteral("chat.error.http"), {status, message});
+            return LocalizedText(QStringLiteral("chat.error.httpStatus"), {status});
+        return LocalizedText(QStringLiteral("chat.error.http"), {status, message});
     case onDevice:
-        return localized(QStringLiteral("chat.error.onDevice"), {message});
+        return LocalizedText(QStringLiteral("chat.error.onDevice"), {message});
     case disabled:
-        return localized(QStringLiteral("chat.error.disabled"));
+        return LocalizedText(QStringLiteral("chat.error.disabled"));
     case missingKey:
-        return localized(QStringLiteral("chat.error.missingKey"));
+        return LocalizedText(QStringLiteral("chat.error.missingKey"));
     case badResponse:
-        return localized(QStringLiteral("chat.error.badResponse"));
+        return LocalizedText(QStringLiteral("chat.error.badResponse"));
     case blockedProvider:
-        return localized(QStringLiteral("chat.error.blocked"));
+        return LocalizedText(QStringLiteral("chat.error.blocked"));
     case onDeviceTimeout:
-        return localized(QStringLiteral("chat.error.onDeviceTimeout"));
+        return LocalizedText(QStringLiteral("chat.error.onDeviceTimeout"));
     case network:
-        return localized(QStringLiteral("chat.error.network"), {message});
+        return LocalizedText(QStringLiteral("chat.error.network"), {message});
     case invalidJSON:
-        return localized(QStringLiteral("chat.error.invalidJSON"), {message});
+        return LocalizedText(QStringLiteral("chat.error.invalidJSON"), {message});
     case incomplete:
-        return localized(QStringLiteral("chat.error.incomplete"));
+        return LocalizedText(QStringLiteral("chat.error.incomplete"));
     case tooLarge:
-        return localized(QStringLiteral("chat.error.tooLarge"));
+        return LocalizedText(QStringLiteral("chat.error.tooLarge"));
     case timedOut:
-        return localized(QStringLiteral("chat.error.timedOut"));
+        return LocalizedText(QStringLiteral("chat.error.timedOut"));
     case invalidAddress:
-        return localized(QStringLiteral("chat.error.invalidAddress"), {message});
+        return LocalizedText(QStringLiteral("chat.error.invalidAddress"), {message});
     case insecureAddress:
-        return localized(QStringLiteral("chat.error.insecureAddress"));
+        return LocalizedText(QStringLiteral("chat.error.insecureAddress"));
     case demoMode:
-        return localized(QStringLiteral("chat.error.demoMode"));
+        return LocalizedText(QStringLiteral("chat.error.demoMode"));
     case cancelled:
         break;
     }
-    return localized(QStringLiteral("chat.error.cancelled"));
+    return LocalizedText(QStringLiteral("chat.error.cancelled"));
 }
+
+QString ChatServiceError::errorDescription() const { return description().text(); }
 
 ChatCall::ChatCall(QObject *parent) : QObject(parent) {}
 

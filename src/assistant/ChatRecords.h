@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -88,7 +90,10 @@ public:
     static ChatServiceError httpStatus(int status, const QString &message) { return ChatServiceError(http, status, message); }
     static ChatServiceError onDeviceFailure(const QString &message) { return ChatServiceError(onDevice, 0, message); }
 
-    // The text shown to the user, in the current language.
+    // The text shown to the user, kept as its words: read in the language in use when
+    // shown. What came from below (a status's message, the network's text) stays as it is.
+    LocalizedText description() const;
+    // The same, in the current language.
     QString errorDescription() const;
 
     Kind kind;

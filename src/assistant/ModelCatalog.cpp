@@ -49,30 +49,32 @@ QString masked(const QString &text, const QString &apiKey)
 
 } // namespace
 
-QString ModelCatalogError::errorDescription() const
+LocalizedText ModelCatalogError::description() const
 {
     switch (kind) {
     case http:
-        return QStringLiteral("HTTP ") + QString::number(status) + QStringLiteral(": ") + message;
+        return LocalizedText::plain(QStringLiteral("HTTP ") + QString::number(status) + QStringLiteral(": ") + message);
     case badURL:
-        return QStringLiteral("Base URL is not valid.");
+        return LocalizedText(QStringLiteral("ai.model.badURL"));
     case empty:
-        return QStringLiteral("The provider returned no models.");
+        return LocalizedText(QStringLiteral("ai.model.none"));
     case insecure:
-        return localized(QStringLiteral("chat.error.insecureAddress"));
+        return LocalizedText(QStringLiteral("chat.error.insecureAddress"));
     case network:
-        return localized(QStringLiteral("chat.error.network"), {message});
+        return LocalizedText(QStringLiteral("chat.error.network"), {message});
     case timedOut:
-        return localized(QStringLiteral("chat.error.timedOut"));
+        return LocalizedText(QStringLiteral("chat.error.timedOut"));
     case incomplete:
-        return localized(QStringLiteral("chat.error.incomplete"));
+        return LocalizedText(QStringLiteral("chat.error.incomplete"));
     case tooLarge:
-        return localized(QStringLiteral("chat.error.tooLarge"));
+        return LocalizedText(QStringLiteral("chat.error.tooLarge"));
     case cancelled:
-        return localized(QStringLiteral("chat.error.cancelled"));
+        return LocalizedText(QStringLiteral("chat.error.cancelled"));
     }
-    return QString();
+    return {};
 }
+
+QString ModelCatalogError::errorDescription() const { return description().text(); }
 
 void ModelListCall::cancel()
 {

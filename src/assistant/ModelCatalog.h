@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/AIProvider.h"
+#include "settings/LocalizedText.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,8 @@ public:
     {
     }
 
+    // Kept as its words: read in the language in use when shown.
+    LocalizedText description() const;
     QString errorDescription() const;
 
     Kind kind;

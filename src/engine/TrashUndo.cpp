@@ -89,10 +89,13 @@ TrashUndo::TrashUndo()
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &TrashUndo::commitPending);
     load();
-    // The result line is rendered when read: a change of language re-renders it.
+    // The result line and the operations' names are rendered when read: a change of
+    // language re-renders them.
     connect(Texts::shared(), &Texts::languageChanged, this, [this] {
         if (!m_message.isEmpty())
             emit messageChanged();
+        if (!m_operations.isEmpty())
+            emit operationsChanged();
     });
 }
 
@@ -449,7 +452,8 @@ TrashUndo::Counts TrashUndo::restoreAll(const QList<TrashUndoEntry> &entries, co
 QString TrashUndo::finishUndo(const TrashUndoOperation &operation, const Counts &counts)
 {
     const QUuid &operationId = operation.id;
-    const QString &label = operation.label;
+    // The operation's name reads in the language in use whenever the text is read.
+    const QVariant label = LocalizedText::named(operation.label).asArgument();
     // The newest operation with this id (ids read from the log need not be unique); it
     // may be gone already when newer moves pushed it out of the log meanwhile.
     for (qsizetype i = m_operations.size() - 1; i >= 0; --i) {
@@ -689,7 +693,7 @@ bool TrashUndo::recoverJournal()
 static QVariantMap operationForView(const TrashUndoOperation &op)
 {
     return QVariantMap{{"id", op.id.toString(QUuid::WithoutBraces)},
-                       {"label", op.label},
+                       {"label", LocalizedText::named(op.label).text()},
                        {"date", op.date},
                        {"count", op.entries.size()}};
 }

@@ -29,6 +29,9 @@ struct TrashUndoEntry
 struct TrashUndoOperation
 {
     QUuid id;
+    // What made the moves, as a table key ("module.Clean Folders") that is shown in the
+    // language in use (LocalizedText::named); a log of an earlier version holds the
+    // title itself, shown as it is.
     QString label;
     QDateTime date;
     QList<TrashUndoEntry> entries;
@@ -42,11 +45,11 @@ struct TrashUndoOperation
 };
 
 // Every move to the Trash that the cleanup modules make goes through moveToTrash().
-// Moves under one label that follow each other with gaps shorter than commitDelayMs
-// are gathered into one batch, whatever its size; a batch becomes one undoable
-// operation, kept (the newest ten) in "trash-undo.json" in the program's folder.
-// undoLast() puts the items of the newest operation back where they were and says
-// which operation it was.
+// Moves under one label (a table key, the same in every language) that follow each other
+// with gaps shorter than commitDelayMs are gathered into one batch, whatever its size; a
+// batch becomes one undoable operation, kept (the newest ten) in "trash-undo.json" in the
+// program's folder. undoLast() puts the items of the newest operation back where they
+// were and says which operation it was.
 //
 // A cleanup module that counts its clean in the statistics tells the store so
 // (countBatch): the batch keeps the counted figures, an undo takes back out of the

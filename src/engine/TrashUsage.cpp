@@ -77,19 +77,20 @@ EmptyTrashResult successResult(qint64 freed, qint64 uncounted, int removed, bool
             QMetaObject::invokeMethod(
                 app, [] { ProgressTracker::shared().noteSpaceReturned(); }, Qt::QueuedConnection);
         }
-        return {true, localized(QStringLiteral("trash.emptiedBytes"), {byteCountText(freed)}), freed};
+        return {true, LocalizedText(QStringLiteral("trash.emptiedBytes"), {LocalizedText::bytesArgument(freed)}),
+                freed};
     }
     // When the desktop's tool emptied a Trash the program could not, it was not empty.
     if (removed >= 1 || toolEmptied)
-        return {true, localized(QStringLiteral("trash.emptied")), 0};
-    return {true, localized(QStringLiteral("trash.alreadyEmpty")), 0};
+        return {true, LocalizedText(QStringLiteral("trash.emptied")), 0};
+    return {true, LocalizedText(QStringLiteral("trash.alreadyEmpty")), 0};
 }
 
 EmptyTrashResult failureResult(qint64 freed)
 {
     if (freed < 1)
-        return {false, localized(QStringLiteral("trash.failed")), 0};
-    return {false, localized(QStringLiteral("trash.partial"), {byteCountText(freed)}), freed};
+        return {false, LocalizedText(QStringLiteral("trash.failed")), 0};
+    return {false, LocalizedText(QStringLiteral("trash.partial"), {LocalizedText::bytesArgument(freed)}), freed};
 }
 
 // The allocated bytes of one Trash entry given by its path's bytes, so that a name that

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -21,12 +23,12 @@ struct TrashUsage
     bool isEmpty() const { return items == 0 && (accessible || finderCount == 0); }
 };
 
-// The result of emptyTrash(): the message is already in the current language; freed
-// counts only what the program itself removed.
+// The result of emptyTrash(): the message is kept as its words and read in the language
+// in use when shown; freed counts only what the program itself removed.
 struct EmptyTrashResult
 {
     bool success = false;
-    QString message;
+    LocalizedText message;
     qint64 freed = 0;
 };
 

@@ -53,21 +53,21 @@ Outcome outcomeOf(int status)
     }
 }
 
-QString resultText(Outcome outcome, std::optional<qint64> released)
+LocalizedText resultText(Outcome outcome, std::optional<qint64> released)
 {
     switch (outcome) {
     case Outcome::worked:
         if (released && *released > 0)
-            return localized(QStringLiteral("mb.purge.released"), {byteCountText(*released)});
-        return localized(QStringLiteral("mb.purge.done"));
+            return LocalizedText(QStringLiteral("mb.purge.released"), {LocalizedText::bytesArgument(*released)});
+        return LocalizedText(QStringLiteral("mb.purge.done"));
     case Outcome::cancelled:
-        return localized(QStringLiteral("mb.purge.cancelled"));
+        return LocalizedText(QStringLiteral("mb.purge.cancelled"));
     case Outcome::unavailable:
-        return localized(QStringLiteral("mb.purge.unavailable"));
+        return LocalizedText(QStringLiteral("mb.purge.unavailable"));
     case Outcome::failed:
         break;
     }
-    return localized(QStringLiteral("mb.purge.failed"));
+    return LocalizedText(QStringLiteral("mb.purge.failed"));
 }
 
 void recordFreed(int status, std::optional<qint64> cacheBefore, const NextSample &nextSample,

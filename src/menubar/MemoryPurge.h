@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include "monitor/MonitorRecords.h"
 
 #include <QFuture>
@@ -32,7 +34,8 @@ enum class Outcome { worked, cancelled, unavailable, failed };
 Outcome outcomeOf(int status);
 // The result line for an outcome; for one that worked, with what the cache gave back
 // when that was measured.
-QString resultText(Outcome outcome, std::optional<qint64> released = std::nullopt);
+// Kept as its words: read in the language in use when shown.
+LocalizedText resultText(Outcome outcome, std::optional<qint64> released = std::nullopt);
 
 // Calls `done` with the first sample that was read wholly after this call (asking the
 // shared monitor for one now). A sample already under way may have read memory before

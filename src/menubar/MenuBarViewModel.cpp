@@ -101,7 +101,7 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject *parent)
     m_emptyConfirmation = new EmptyTrashConfirmation(std::move(ask), this);
     connect(m_emptyConfirmation, &EmptyTrashConfirmation::nothingToEmpty, this, [this] {
         clearFeedbackLater(trashFeedbackMs,
-                           setFeedback(localized(QStringLiteral("trash.alreadyEmpty")), QStringLiteral("success")));
+                           setFeedback(LocalizedText(QStringLiteral("trash.alreadyEmpty")), QStringLiteral("success")));
     });
 }
 
@@ -128,6 +128,9 @@ void MenuBarViewModel::connectStores()
         if (key.isEmpty() || key == QLatin1String("app.language")) {
             recompute();
             Q_EMIT trashChanged();
+            // The feedback line is kept as its words: it reads in the new language.
+            if (!m_feedback.isEmpty())
+                Q_EMIT feedbackChanged();
         }
     });
     const QFuture<std::optional<QString>> name = ProcessorName::shared();
@@ -393,7 +396,7 @@ void MenuBarViewModel::openModule(Module module)
         m_services.openMainWindow();
 }
 
-quint64 MenuBarViewModel::setFeedback(const QString &text, const QString &kind)
+quint64 MenuBarViewModel::setFeedback(const LocalizedText &text, const QString &kind)
 {
     ++m_feedbackSerial;
     m_feedback = text;
@@ -410,7 +413,7 @@ void MenuBarViewModel::clearFeedbackLater(int ms, quint64 serial)
     m_services.postDelayed(ms, this, [self, serial] {
         // Only the text this run wrote; a newer one stays for its own time.
         if (self && self->m_feedbackSerial == serial)
-            self->setFeedback(QString(), QString());
+            self->setFeedback({}, QString());
     });
 }
 
@@ -419,10 +422,10 @@ void MenuBarViewModel::freeMemory()
     // Demo mode shows the outcome only: nothing is purged and nothing reaches the statistics.
     if (DemoMode::isOn()) {
         clearFeedbackLater(memoryFeedbackMs,
-                           setFeedback(localized(QStringLiteral("maint.result.ramOK")), QStringLiteral("success")));
+                           setFeedback(LocalizedText(QStringLiteral("maint.result.ramOK")), QStringLiteral("success")));
         return;
     }
-    setFeedback(localized(QStringLiteral("mb.freeingMemory")), QStringLiteral("progress"));
+    setFeedback(LocalizedText(QStringLiteral("mb.freeingMemory")), QStringLiteral("progress"));
     const std::optional<qint64> before = m_stats.memoryCache;
     if (!m_services.purgeMemory) {
         finishPurge(-1, before);
@@ -475,7 +478,7 @@ void MenuBarViewModel::startEmptyingTrash()
     m_isEmptying = true;
     ++m_emptyRuns;
     Q_EMIT trashChanged();
-    setFeedback(localized(QStringLiteral("trash.emptying")), QStringLiteral("progress"));
+    setFeedback(LocalizedText(QStringLiteral("trash.emptying")), QStringLiteral("progress"));
     m_services.emptyTrash().then(this, [this](const EmptyTrashResult &result) {
         m_isEmptying = false;
         Q_EMIT trashChanged();

@@ -159,7 +159,8 @@ public:
     QString trashHelp() const;
     bool isEmptying() const { return m_isEmptying; }
     EmptyTrashConfirmation *emptyTrashConfirmation() const { return m_emptyConfirmation; }
-    QString feedback() const { return m_feedback; }
+    // The short line after an action, in the language in use.
+    QString feedback() const { return m_feedback.text(); }
     QString feedbackKind() const { return m_feedbackKind; }
     bool pinned() const { return m_pinned; }
     bool compact() const { return m_compact; }
@@ -211,7 +212,7 @@ private:
     void callHost(const char *method, const QVariant &argument = QVariant());
     // Writes the status line; returns the write's serial number, which a delayed clear
     // compares so that it never removes a newer text.
-    quint64 setFeedback(const QString &text, const QString &kind);
+    quint64 setFeedback(const LocalizedText &text, const QString &kind);
     void clearFeedbackLater(int ms, quint64 serial);
     void applyTrash(const TrashUsage &usage, quint64 generation);
     void finishPurge(int status, std::optional<qint64> cacheBefore);
@@ -241,7 +242,7 @@ private:
     bool m_isEmptying = false;
     EmptyTrashConfirmation *m_emptyConfirmation = nullptr;
     int m_emptyRuns = 0;
-    QString m_feedback;
+    LocalizedText m_feedback;
     QString m_feedbackKind;
     quint64 m_feedbackSerial = 0;
     bool m_pinned = false;

@@ -83,6 +83,13 @@ LocalizedText LocalizedText::plain(const QString &text)
     return t;
 }
 
+LocalizedText LocalizedText::named(const QString &keyOrText)
+{
+    if (TextTable::table().value(QStringLiteral("en")).contains(keyOrText))
+        return LocalizedText(keyOrText);
+    return plain(keyOrText);
+}
+
 LocalizedText LocalizedText::joined(const QList<LocalizedText> &parts, const QString &separator)
 {
     LocalizedText t;

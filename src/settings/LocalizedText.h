@@ -25,6 +25,11 @@ public:
     explicit LocalizedText(const QString &key, const QVariantList &args = {});
 
     static LocalizedText plain(const QString &text);
+    // A name kept as a table key ("module.Clean Folders"), as the Trash's undo records
+    // keep the name of what moved items there: keyed when the table has that key, so it
+    // reads in the language in use; any other text (a title an earlier version kept in
+    // the language of its day) plain, shown as it is.
+    static LocalizedText named(const QString &keyOrText);
     static LocalizedText joined(const QList<LocalizedText> &parts, const QString &separator);
 
     // A byte count, shown with byteCountText() when the text is rendered.

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/Localization.h"
+#include "settings/Texts.h"
 #include "settingsui/UpdateBuildSettings.h"
 #include "settingsui/UpdateInstallJob.h"
 #include "settingsui/UpdateSwap.h"
@@ -89,6 +90,8 @@ BrinmoorUpdater::BrinmoorUpdater()
     const UserDefaults &d = UserDefaults::standard();
     m_feedURL = d.stringValue(feedKey).value_or(defaultFeedURL());
     m_automatic = d.boolValue(automaticKey).value_or(true);
+    // The status line, a failure's text too, is read in the language in use.
+    connect(Texts::shared(), &Texts::languageChanged, this, &BrinmoorUpdater::statusChanged);
 }
 
 BrinmoorUpdater::~BrinmoorUpdater()
@@ -157,7 +160,7 @@ QString BrinmoorUpdater::statusText() const
     case Status::installing:
         return localized(QStringLiteral("updates.status.installing"));
     case Status::failed:
-        return m_statusPayload;
+        return m_failure.text();
     }
     return QString();
 }
@@ -188,10 +191,21 @@ void BrinmoorUpdater::setAutomatic(bool on)
 
 void BrinmoorUpdater::setStatus(Status status, const QString &payload)
 {
-    if (m_status == status && m_statusPayload == payload)
+    if (m_status == status && m_statusPayload == payload && m_failure.isEmpty())
         return;
     m_status = status;
     m_statusPayload = payload;
+    m_failure = {};
+    Q_EMIT statusChanged();
+}
+
+void BrinmoorUpdater::setFailed(const LocalizedText &failure)
+{
+    if (m_status == Status::failed && m_failure == failure)
+        return;
+    m_status = Status::failed;
+    m_statusPayload.clear();
+    m_failure = failure;
     Q_EMIT statusChanged();
 }
 
@@ -237,17 +251,17 @@ void BrinmoorUpdater::check()
     const QString address = m_feedURL.trimmed();
     const QUrl url(address, QUrl::StrictMode);
     if (address.isEmpty() || !url.isValid()) {
-        setStatus(Status::failed, localized(QStringLiteral("updates.error.noFeed")));
+        setFailed(LocalizedText(QStringLiteral("updates.error.noFeed")));
         return;
     }
     // Without a key built in no manifest can be verified: updates are off, so the
     // feed is not even asked.
     if (m_publicKey.isEmpty()) {
-        setStatus(Status::failed, localized(QStringLiteral("updates.error.noKey")));
+        setFailed(LocalizedText(QStringLiteral("updates.error.noKey")));
         return;
     }
     if (!isAllowedUpdateURL(url)) {
-        setStatus(Status::failed, localized(QStringLiteral("updates.error.https")));
+        setFailed(LocalizedText(QStringLiteral("updates.error.https")));
         return;
     }
     setStatus(Status::checking);
@@ -268,22 +282,22 @@ void BrinmoorUpdater::check()
             if (generation != m_checkGeneration || m_installRunning)
                 return;
             if (!outcome.ok) {
-                setStatus(Status::failed, outcome.error);
+                setFailed(outcome.error);
                 return;
             }
             if (outcome.status != 200) {
-                setStatus(Status::failed, localized(QStringLiteral("updates.error.feedStatus"), {outcome.status}));
+                setFailed(LocalizedText(QStringLiteral("updates.error.feedStatus"), {outcome.status}));
                 return;
             }
             const auto manifest = Manifest::fromJson(*body);
             if (!manifest) {
-                setStatus(Status::failed, localized(QStringLiteral("updates.error.invalidFeed")));
+                setFailed(LocalizedText(QStringLiteral("updates.error.invalidFeed")));
                 return;
             }
             try {
                 validate(*manifest);
             } catch (const UpdaterError &error) {
-                setStatus(Status::failed, error.message());
+                setFailed(error.text());
                 return;
             }
             UserDefaults::standard().setDate(lastCheckKey, Clock::now());
@@ -344,15 +358,15 @@ void BrinmoorUpdater::install()
     try {
         validate(manifest);
     } catch (const UpdaterError &error) {
-        failInstall(error.message());
+        failInstall(error.text());
         return;
     }
     if (!manifest.sha256) {
-        failInstall(localized(QStringLiteral("updates.error.installNoChecksum")));
+        failInstall(LocalizedText(QStringLiteral("updates.error.installNoChecksum")));
         return;
     }
     if (!isSelfContained(m_env)) {
-        failInstall(localized(QStringLiteral("updates.error.notSelfContained")));
+        failInstall(LocalizedText(QStringLiteral("updates.error.notSelfContained")));
         return;
     }
     // The new version is staged beside the installation, so the swap only renames.
@@ -361,7 +375,7 @@ void BrinmoorUpdater::install()
     const auto canWrite = m_env.canWrite ? m_env.canWrite : std::function<bool(const QString &)>(&isWritableFolder);
     for (const QString &folder : {parent, target}) {
         if (!canWrite(folder)) {
-            failInstall(localized(QStringLiteral("updates.error.cannotWrite"), {folder}));
+            failInstall(LocalizedText(QStringLiteral("updates.error.cannotWrite"), {folder}));
             return;
         }
     }
@@ -369,8 +383,8 @@ void BrinmoorUpdater::install()
     if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
         const int error = errno;
         failInstall(error == EACCES || error == EPERM || error == EROFS
-                        ? localized(QStringLiteral("updates.error.cannotWrite"), {parent})
-                        : systemError(error));
+                        ? LocalizedText(QStringLiteral("updates.error.cannotWrite"), {parent})
+                        : LocalizedText::plain(systemError(error)));
         return;
     }
     // Held until the install fails or the program ends: the start-up repair of another
@@ -379,7 +393,7 @@ void BrinmoorUpdater::install()
     if (m_stagingLock < 0) {
         const int error = errno;
         QDir(staging).removeRecursively();
-        failInstall(systemError(error));
+        failInstall(LocalizedText::plain(systemError(error)));
         return;
     }
 
@@ -419,7 +433,7 @@ void BrinmoorUpdater::finishInstall(const QString &stagingFolder)
             releaseStaging();
         else
             discardStaging(stagingFolder);
-        failInstall(error);
+        failInstall(LocalizedText::plain(error));
         return;
     }
     const auto quit = m_env.quit;
@@ -458,8 +472,8 @@ void BrinmoorUpdater::startRepair()
     QThreadPool::globalInstance()->start([target] { UpdateSwap::repair(target); });
 }
 
-void BrinmoorUpdater::failInstall(const QString &message)
+void BrinmoorUpdater::failInstall(const LocalizedText &failure)
 {
-    setStatus(Status::failed, message);
+    setFailed(failure);
     setInstallRunning(false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -14,16 +16,18 @@
 class QNetworkAccessManager;
 class UpdateInstallJob;
 
-// The updater's one error: a ready-to-show text.
+// The updater's one error: its text as key and arguments, read in the language in use.
 class UpdaterError : public std::exception
 {
 public:
-    explicit UpdaterError(QString message);
-    const QString &message() const { return m_message; }
+    explicit UpdaterError(LocalizedText text);
+    const LocalizedText &text() const { return m_text; }
+    QString message() const { return m_text.text(); }
+    // The text in the language in use when the error was made.
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
-    QString m_message;
+    LocalizedText m_text;
     QByteArray m_utf8;
 };
 
@@ -52,7 +56,8 @@ class BrinmoorUpdater : public QObject
     // The status's payload: the version of upToDate and available, the message of
     // failed; empty for the other cases.
     Q_PROPERTY(QString statusPayload READ statusPayload NOTIFY statusChanged)
-    // The status line to show.
+    // The status line to show, in the language in use (also for a failure that came
+    // before a change of language).
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     // The validated manifest of a newer version, when there is one.
     Q_PROPERTY(bool hasAvailable READ hasAvailable NOTIFY availableChanged)
@@ -141,7 +146,7 @@ public:
 
     Status status() const { return m_status; }
     QString statusName() const;
-    QString statusPayload() const { return m_statusPayload; }
+    QString statusPayload() const { return m_status == Status::failed ? m_failure.text() : m_statusPayload; }
     QString statusText() const;
     const std::optional<Manifest> &available() const { return m_available; }
     bool hasAvailable() const { return m_available.has_value(); }
@@ -195,9 +200,10 @@ private:
     ~BrinmoorUpdater() override;
 
     void setStatus(Status status, const QString &payload = QString());
+    void setFailed(const LocalizedText &failure);
     void setAvailable(const std::optional<Manifest> &manifest);
     void setInstallRunning(bool running);
-    void failInstall(const QString &message);
+    void failInstall(const LocalizedText &failure);
     void finishInstall(const QString &stagingFolder);
     void discardStaging(const QString &stagingFolder);
     void releaseStaging();
@@ -206,7 +212,10 @@ private:
     Environment m_env;
     QString m_publicKey;
     Status m_status = Status::idle;
+    // The version of upToDate and available.
     QString m_statusPayload;
+    // Why the last check or install failed (status failed).
+    LocalizedText m_failure;
     std::optional<Manifest> m_available;
     QString m_feedURL;
     bool m_automatic = true;

@@ -53,6 +53,7 @@ SettingsForm {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
+                    objectName: "undoLabel"
                     width: parent.width
                     text: root.vm.undoLabel
                     textFormat: Text.PlainText

@@ -17,6 +17,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/LocalizedText.h"
 #include "settings/RelativeDate.h"
 #include "settings/SystemServices.h"
 #include "settings/Texts.h"
@@ -81,6 +82,8 @@ SettingsViewModel::SettingsViewModel(QObject *parent)
             Q_EMIT exportErrorChanged();
         if (!m_resetFailure.isEmpty())
             Q_EMIT resetFailureChanged();
+        if (!m_feedStatus.isEmpty())
+            Q_EMIT feedChanged();
     });
     connect(&ScanExclusions::shared(), &ScanExclusions::pathsChanged, this, &SettingsViewModel::syncExclusions);
     connect(&NetworkPrivacy::shared(), &NetworkPrivacy::maskEnabledChanged, this,
@@ -346,7 +349,7 @@ void SettingsViewModel::updateFeedDefinitions()
     if (m_updatingFeed)
         return;
     m_updatingFeed = true;
-    m_feedStatus.clear();
+    m_feedStatus = {};
     Q_EMIT feedChanged();
     // The result comes back here, not to a view: closing the window does not lose it.
     auto *watcher = new QFutureWatcher<std::optional<int>>(this);
@@ -355,8 +358,8 @@ void SettingsViewModel::updateFeedDefinitions()
             watcher->future().isValid() && watcher->future().resultCount() > 0 ? watcher->result() : std::nullopt;
         watcher->deleteLater();
         m_updatingFeed = false;
-        m_feedStatus = count ? localized(QStringLiteral("settings.scan.loaded"), {*count})
-                             : localized(QStringLiteral("settings.scan.loadFailed"));
+        m_feedStatus = count ? LocalizedText(QStringLiteral("settings.scan.loaded"), {*count})
+                             : LocalizedText(QStringLiteral("settings.scan.loadFailed"));
         Q_EMIT feedChanged();
     });
     watcher->setFuture(MalwareFeed::update(AppSettings::shared().malwareFeedURL()));
@@ -388,7 +391,7 @@ bool SettingsViewModel::hasUndo() const { return TrashUndo::shared().lastOperati
 QString SettingsViewModel::undoLabel() const
 {
     const auto operation = TrashUndo::shared().lastOperation();
-    return operation ? operation->label : QString();
+    return operation ? LocalizedText::named(operation->label).text() : QString();
 }
 
 QString SettingsViewModel::undoSummary() const

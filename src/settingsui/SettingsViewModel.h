@@ -93,7 +93,7 @@ public:
     void setConfirmDeleteHistory(bool show);
     bool confirmResetAll() const { return m_confirmResetAll; }
     void setConfirmResetAll(bool show);
-    QString feedStatus() const { return m_feedStatus; }
+    QString feedStatus() const { return m_feedStatus.text(); }
     bool updatingFeed() const { return m_updatingFeed; }
     bool maskNetwork() const;
     void setMaskNetwork(bool on);
@@ -215,7 +215,7 @@ private:
     bool m_showAISettings = false;
     bool m_confirmDeleteHistory = false;
     bool m_confirmResetAll = false;
-    QString m_feedStatus;
+    LocalizedText m_feedStatus; // read in the language in use
     bool m_updatingFeed = false;
     bool m_trashReadable = false;
     bool m_fullDiskAccess = false;

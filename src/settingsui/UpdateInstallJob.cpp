@@ -57,7 +57,7 @@ void UpdateInstallJob::run()
     const QString archive = QDir(m_request.stagingFolder).filePath(QStringLiteral("update.zip"));
     m_fd = ::open(QFile::encodeName(archive).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
-        finish({QString(), QString::fromLocal8Bit(std::strerror(errno))});
+        finish({QString(), LocalizedText::plain(QString::fromLocal8Bit(std::strerror(errno)))});
         return;
     }
     m_network = new QNetworkAccessManager(this);
@@ -86,11 +86,11 @@ void UpdateInstallJob::run()
         },
         [this](const UpdateTransfer::Outcome &outcome) {
             // The HTTP status is not examined: a wrong body fails the digest.
-            downloaded(outcome.ok, outcome.sinkFailed ? m_writeError : outcome.error);
+            downloaded(outcome.ok, outcome.sinkFailed ? LocalizedText::plain(m_writeError) : outcome.error);
         });
 }
 
-void UpdateInstallJob::downloaded(bool ok, const QString &error)
+void UpdateInstallJob::downloaded(bool ok, const LocalizedText &error)
 {
     if (!ok) {
         finish({QString(), error});
@@ -98,27 +98,27 @@ void UpdateInstallJob::downloaded(bool ok, const QString &error)
     }
     const QString digest = BrinmoorUpdater::hexString(m_digest->hasher.finish());
     if (digest != m_request.expectedSha256) {
-        finish({QString(), localized(QStringLiteral("updates.error.checksum"))});
+        finish({QString(), LocalizedText(QStringLiteral("updates.error.checksum"))});
         return;
     }
     const QString expanded = QDir(m_request.stagingFolder).filePath(QStringLiteral("expanded"));
     if (::mkdir(QFile::encodeName(expanded).constData(), 0700) != 0) {
-        finish({QString(), QString::fromLocal8Bit(std::strerror(errno))});
+        finish({QString(), LocalizedText::plain(QString::fromLocal8Bit(std::strerror(errno)))});
         return;
     }
     UpdateArchive::Caps caps;
     caps.maximumEntries = m_request.maximumEntries;
     caps.maximumUnpackedBytes = m_request.maximumUnpackedBytes;
     if (!UpdateArchive::unpack(m_fd, expanded, caps)) {
-        finish({QString(), localized(QStringLiteral("updates.error.archive"))});
+        finish({QString(), LocalizedText(QStringLiteral("updates.error.archive"))});
         return;
     }
     const QString app = BrinmoorUpdater::findApp(expanded);
     if (app.isEmpty()) {
-        finish({QString(), localized(QStringLiteral("updates.error.noApp"))});
+        finish({QString(), LocalizedText(QStringLiteral("updates.error.noApp"))});
         return;
     }
-    finish({app, QString()});
+    finish({app, {}});
 }
 
 void UpdateInstallJob::finish(const Result &result)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -34,8 +36,9 @@ public:
     {
         // The new application's folder; empty on failure.
         QString app;
-        // The failure's text; empty on success.
-        QString error;
+        // The failure, read in the language in use (a system's own error text is kept
+        // plain); empty on success.
+        LocalizedText error;
     };
 
     // Starts the job; `done` runs once on `context`'s thread, never after `context` is gone.
@@ -48,7 +51,7 @@ private:
     explicit UpdateInstallJob(const Request &request);
     ~UpdateInstallJob() override;
     void run();
-    void downloaded(bool ok, const QString &error);
+    void downloaded(bool ok, const LocalizedText &error);
     void finish(const Result &result);
 
     Request m_request;

@@ -76,9 +76,9 @@ std::optional<QString> optionalString(const QJsonObject &object, const char *key
 
 } // namespace
 
-UpdaterError::UpdaterError(QString message)
-    : m_message(std::move(message))
-    , m_utf8(m_message.toUtf8())
+UpdaterError::UpdaterError(LocalizedText text)
+    : m_text(std::move(text))
+    , m_utf8(m_text.text().toUtf8())
 {
 }
 
@@ -146,20 +146,20 @@ BrinmoorUpdater::Manifest BrinmoorUpdater::validate(const Manifest &m)
     // A signed manifest cannot be told from a forged one by a copy that holds no key:
     // say so, rather than blaming the manifest.
     if (m_publicKey.isEmpty())
-        throw UpdaterError(localized(QStringLiteral("updates.error.noKey")));
+        throw UpdaterError(LocalizedText(QStringLiteral("updates.error.noKey")));
     // The signed message joins the fields with line feeds: a line break inside a field
     // could move text from one field into the next under the same signature.
     if (m.version.isEmpty() || hasLineBreak(m.version))
-        throw UpdaterError(localized(QStringLiteral("updates.error.noVersion")));
+        throw UpdaterError(LocalizedText(QStringLiteral("updates.error.noVersion")));
 
     if (!m.sha256 || !isLowerHex64(m.sha256->toLower()))
-        throw UpdaterError(localized(QStringLiteral("updates.error.noChecksum")));
+        throw UpdaterError(LocalizedText(QStringLiteral("updates.error.noChecksum")));
 
     const QUrl download(m.downloadURL, QUrl::StrictMode);
     if (hasLineBreak(m.downloadURL) || !download.isValid() || !isAllowedUpdateURL(download))
-        throw UpdaterError(localized(QStringLiteral("updates.error.downloadHTTPS")));
+        throw UpdaterError(LocalizedText(QStringLiteral("updates.error.downloadHTTPS")));
 
-    const QString unsignedText = localized(QStringLiteral("updates.error.unsigned"));
+    const LocalizedText unsignedText(QStringLiteral("updates.error.unsigned"));
     if (!m.signature)
         throw UpdaterError(unsignedText);
     const auto signature = UpdateSignature::decodeSignature(*m.signature);
@@ -174,13 +174,13 @@ BrinmoorUpdater::Manifest BrinmoorUpdater::validate(const Manifest &m)
                                        size_t(message.size()),
                                        reinterpret_cast<const unsigned char *>(key->constData()))
                != 0)
-        throw UpdaterError(localized(QStringLiteral("updates.error.badSignature")));
+        throw UpdaterError(LocalizedText(QStringLiteral("updates.error.badSignature")));
 
     UserDefaults &defaults = UserDefaults::standard();
     const QString stored = defaults.stringValue(highestSeenKey).value_or(QString());
     const int order = compareVersions(m.version, stored);
     if (!stored.isEmpty() && order == -1)
-        throw UpdaterError(localized(QStringLiteral("updates.error.rollback")));
+        throw UpdaterError(LocalizedText(QStringLiteral("updates.error.rollback")));
     if (order == 1)
         defaults.setString(highestSeenKey, m.version);
     return m;

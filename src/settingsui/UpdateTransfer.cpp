@@ -24,20 +24,20 @@ bool isStatusError(QNetworkReply::NetworkError error)
            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
-QString stopText(Stop stop)
+LocalizedText stopText(Stop stop)
 {
     switch (stop) {
     case Stop::tooLarge:
-        return localized(QStringLiteral("updates.error.transfer"));
+        return LocalizedText(QStringLiteral("updates.error.transfer"));
     case Stop::timedOut:
-        return localized(QStringLiteral("updates.error.timeout"));
+        return LocalizedText(QStringLiteral("updates.error.timeout"));
     case Stop::refusedRedirect:
-        return localized(QStringLiteral("updates.error.https"));
+        return LocalizedText(QStringLiteral("updates.error.https"));
     case Stop::none:
     case Stop::sinkFailed:
         break;
     }
-    return QString();
+    return {};
 }
 
 } // namespace
@@ -128,12 +128,12 @@ void get(QNetworkAccessManager *manager, const QUrl &url, const Limits &limits, 
         } else if (statusArrived && length.isValid() && length.toLongLong() != state->received
                    && error != QNetworkReply::OperationCanceledError) {
             // Cut short by the peer, whether or not the client calls that an error.
-            outcome.error = localized(QStringLiteral("updates.error.transfer"));
+            outcome.error = LocalizedText(QStringLiteral("updates.error.transfer"));
         } else if (error == QNetworkReply::OperationCanceledError) {
             // The transfer time-out: no data for too long.
-            outcome.error = localized(QStringLiteral("updates.error.timeout"));
+            outcome.error = LocalizedText(QStringLiteral("updates.error.timeout"));
         } else if (error != QNetworkReply::NoError && !(statusArrived && isStatusError(error))) {
-            outcome.error = reply->errorString();
+            outcome.error = LocalizedText::plain(reply->errorString());
         } else {
             outcome.ok = true;
             outcome.status = statusValue.toInt();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/LocalizedText.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -29,8 +31,9 @@ struct Outcome
     bool ok = false;
     // The HTTP status; 0 when none arrived.
     int status = 0;
-    // Why the transfer failed, ready to show; empty when the sink refused a piece.
-    QString error;
+    // Why the transfer failed, read in the language in use; the network's own text is
+    // kept plain. Empty when the sink refused a piece.
+    LocalizedText error;
     // The sink refused a piece (its own failure, which the caller reports).
     bool sinkFailed = false;
 };

@@ -5,6 +5,7 @@
 
 #include "assistant/AIRecommendation.h"
 #include "assistant/AISettings.h"
+#include "settings/AppSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,9 +134,15 @@ private Q_SLOTS:
         engine.recommend("d", "p", [&](const QString &) { called = true; });
         QTRY_VERIFY(!engine.isLoading());
         QVERIFY(!called);
-        QVERIFY(engine.text().has_value());
-        QVERIFY2(engine.text()->startsWith("Couldn't get a recommendation: "), qPrintable(*engine.text()));
-        QVERIFY(engine.text()->contains("overloaded"));
+        QCOMPARE(engine.text(), std::optional<QString>("Couldn't get a recommendation: Request failed (500): overloaded"));
+        // Kept as its words: after a change of language it reads in the new one, the
+        // server's own words as they came.
+        QSignalSpy changed(&engine, &AIRecommendation::textChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(engine.text(), std::optional<QString>(
+                                    "Empfehlung konnte nicht geladen werden: Anfrage fehlgeschlagen (500): overloaded"));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(AISettings::shared().totalInputTokens(), 0);
     }
 

@@ -237,6 +237,12 @@ private Q_SLOTS:
         vm.fetchModels();
         QTRY_VERIFY(!vm.fetching());
         QCOMPARE(vm.fetchError(), QStringLiteral("Base URL is not valid."));
+        // Read in the language in use, also after a change of language.
+        QSignalSpy changed(&vm, &AISettingsViewModel::fetchChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(vm.fetchError(), QStringLiteral("Die Basis-URL ist ungültig."));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(vm.models(), (QStringList{"x", "y"}));
         QVERIFY(vm.modelPickerShown());
         QCOMPARE(AISettings::shared().model(), QStringLiteral("x"));

@@ -215,6 +215,42 @@ private Q_SLOTS:
         QCOMPARE(server->requests().size(), 0);
     }
 
+    // The error line is kept as its words: made in English and read after a change to
+    // German, it is in German; what the server said stays as it came.
+    void theErrorLineFollowsALaterChangeOfLanguage_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no API key, nothing is asked
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("the server's refusal") << 500 << "Request failed (500): model not loaded"
+                                              << "Anfrage fehlgeschlagen (500): model not loaded";
+        QTest::newRow("no API key") << 0 << "Add an API key in Assistant Settings."
+                                    << "Füge in den Assistent-Einstellungen einen API-Schlüssel hinzu.";
+    }
+    void theErrorLineFollowsALaterChangeOfLanguage()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        if (status) {
+            server->enqueue(Response::json(status, R"({"error":{"message":"model not loaded"}})"));
+        } else {
+            AISettings::shared().setProvider(AIProviderType::openAI);
+            AISettings::shared().setApiKey(QString());
+        }
+        AssistantViewModel vm;
+        vm.setInput(QStringLiteral("Hello"));
+        vm.send();
+        QTRY_VERIFY(!vm.isLoading());
+        QCOMPARE(vm.errorMessageOrEmpty(), english);
+        QSignalSpy changed(&vm, &AssistantViewModel::errorMessageChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(vm.errorMessageOrEmpty(), german);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(vm.errorMessageOrEmpty(), english);
+    }
+
     // What the panel shows between the header and the input row: the greeting while
     // the conversation is empty, the error line above the messages.
     void panelContent_data()
@@ -488,6 +524,7 @@ private Q_SLOTS:
         QTest::newRow("light conversation") << "Light" << "conversation";
         QTest::newRow("dark conversation") << "Dark" << "conversation";
         QTest::newRow("light error") << "Light" << "error";
+        QTest::newRow("light error then German") << "Light" << "error-de";
         QTest::newRow("dark off") << "Dark" << "off";
         QTest::newRow("light waiting") << "Light" << "waiting";
         QTest::newRow("dark waiting") << "Dark" << "waiting";
@@ -509,12 +546,15 @@ private Q_SLOTS:
             vm.setInput(QStringLiteral("What is safe to clean?"));
             vm.send();
             QTRY_VERIFY(!vm.isLoading());
-        } else if (state == "error") {
+        } else if (state.startsWith("error")) {
             server->enqueue(Response::json(401, R"({"error":{"message":"Incorrect API key provided."}})"));
             vm.setInput(QStringLiteral("Hello"));
             vm.send();
             QTRY_VERIFY(!vm.isLoading());
             vm.setInput(QStringLiteral("   "));
+            // The error came in English; the panel is shown after a change to German.
+            if (state.endsWith("-de"))
+                AppSettings::shared().setLanguage(QStringLiteral("de"));
         } else if (state == "off") {
             AISettings::shared().setAiEnabled(false);
         } else if (state.startsWith("demo")) {

@@ -690,6 +690,76 @@ private Q_SLOTS:
         QCOMPARE(store().message(), QStringLiteral("Restored 2 items of “Smart Scan”. 0 could not be restored."));
     }
 
+    // An operation is named by a table key and read in the language in use wherever it
+    // is shown: the view's name and the result line follow a later change of language.
+    // The log of an earlier version names it by its title in the language of its day:
+    // that title is shown as it is, whatever the language.
+    void theOperationsNameReadsInTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("a module's key") << "module.Clean Folders" << "Clean Folders" << "Ordner reinigen";
+        QTest::newRow("an earlier English title") << "Clean Folders" << "Clean Folders" << "Clean Folders";
+        QTest::newRow("an earlier German title") << "Ordner reinigen" << "Ordner reinigen" << "Ordner reinigen";
+        QTest::newRow("a dotted name the table lacks") << "module.Gone" << "module.Gone" << "module.Gone";
+        QTest::newRow("a title with a percent sign") << "100% sure" << "100% sure" << "100% sure";
+    }
+    void theOperationsNameReadsInTheLanguageInUse()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        // The log as it lies on disk: one operation of two items that are in the Trash.
+        FixtureTree home(TestSandbox::current()->home());
+        const QString trashRelative = sandboxTrash().mid(TestSandbox::current()->home().size() + 1);
+        QJsonArray entries;
+        for (const QString name : {"a", "b"}) {
+            home.file(trashRelative + "/files/" + name, name.toUtf8());
+            entries.append(QJsonObject{{"original", home.path("work/" + name)},
+                                       {"trashed", home.path(trashRelative + "/files/" + name)}});
+        }
+        writeLog(QJsonDocument(QJsonArray{QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                                      {"label", label},
+                                                      {"date", 8.0e8},
+                                                      {"entries", entries}}})
+                     .toJson(QJsonDocument::Compact));
+        QCOMPARE(store().lastOperationForView().value("label").toString(), english);
+
+        QSignalSpy operations(&store(), &TrashUndo::operationsChanged);
+        UserDefaults::standard().setValue("app.language", "de");
+        QCOMPARE(operations.count(), 1);
+        QCOMPARE(store().lastOperationForView().value("label").toString(), german);
+
+        // Undone in German, then read in English: the line and its name follow.
+        QCOMPARE(store().undoLast(),
+                 QStringLiteral("2 Objekte aus „%1“ wiederhergestellt. 0 konnten nicht wiederhergestellt werden.")
+                     .arg(german));
+        QCOMPARE(readAll(home.path("work/b")), QByteArray("b"));
+        QSignalSpy message(&store(), &TrashUndo::messageChanged);
+        UserDefaults::standard().setValue("app.language", "en");
+        QCOMPARE(message.count(), 1);
+        QCOMPARE(store().message(),
+                 QStringLiteral("Restored 2 items of “%1”. 0 could not be restored.").arg(english));
+    }
+
+    // Moves under one name stay one batch when the language changes between them, and
+    // the log keeps the name as given, not as it read then.
+    void aChangeOfLanguageBetweenTwoMovesKeepsOneBatch()
+    {
+        FixtureTree work(TestSandbox::current()->path("work"));
+        const QString label = QStringLiteral("module.Clean Folders");
+        QVERIFY(!trash(work.file("a.txt", "a"), label).isEmpty());
+        UserDefaults::standard().setValue("app.language", "de");
+        QVERIFY(!trash(work.file("b.txt", "b"), label).isEmpty());
+        QVERIFY(store().operations().isEmpty());
+        QCOMPARE(store().pending()->entries.size(), 2);
+        store().commitPending();
+        QCOMPARE(logOnDisk().size(), 1);
+        QCOMPARE(logOnDisk().first().label, label);
+        QCOMPARE(logOnDisk().first().entries.size(), 2);
+    }
+
     void undoRestoresNewestFirstIntoARecreatedFolder()
     {
         FixtureTree work(TestSandbox::current()->path("work"));

@@ -171,7 +171,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(sandboxTrash() + "/files"));
         const EmptyTrashResult result = emptyTrash();
         QVERIFY(result.success);
-        QCOMPARE(result.message, QStringLiteral("Trash is already empty"));
+        QCOMPARE(result.message.text(), QStringLiteral("Trash is already empty"));
         QCOMPARE(result.freed, 0);
         QCOMPARE(m_bin->toolCalls, 0);
         QCoreApplication::sendPostedEvents();
@@ -206,7 +206,7 @@ private Q_SLOTS:
         const EmptyTrashResult result = emptyTrash();
         QVERIFY(result.success);
         QCOMPARE(result.freed, expected);
-        QCOMPARE(result.message, QStringLiteral("Emptied %1").arg(byteCountText(expected)));
+        QCOMPARE(result.message.text(), QStringLiteral("Emptied %1").arg(byteCountText(expected)));
         QVERIFY(namesIn(sandboxTrash() + "/files").isEmpty());
         QVERIFY(namesIn(sandboxTrash() + "/info").isEmpty());
         QVERIFY(namesIn(volume.path(".Trash-" + uid() + "/files")).isEmpty());
@@ -224,7 +224,7 @@ private Q_SLOTS:
         trashEntry(home, homeTrashRelative(), "empty.txt", 0);
         const EmptyTrashResult result = emptyTrash();
         QVERIFY(result.success);
-        QCOMPARE(result.message, QStringLiteral("Trash emptied"));
+        QCOMPARE(result.message.text(), QStringLiteral("Trash emptied"));
         QCOMPARE(result.freed, 0);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(recorded(), nothing());
@@ -286,7 +286,7 @@ private Q_SLOTS:
         const EmptyTrashResult result = emptyTrash();
         QCOMPARE(result.success, success);
         QCOMPARE(result.freed, removable);
-        QCOMPARE(result.message, message.contains("%1") ? message.arg(byteCountText(removable)) : message);
+        QCOMPARE(result.message.text(), message.contains("%1") ? message.arg(byteCountText(removable)) : message);
         QCOMPARE(m_bin->toolCalls, 1);
         QCOMPARE(readAll(key), QByteArray("secret"));
         if (!toolEmpties)

@@ -25,6 +25,7 @@
 #include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 namespace {
 
@@ -210,12 +211,20 @@ private Q_SLOTS:
 
         EmptyTrashResult result;
         result.success = true;
-        result.message = QStringLiteral("Emptied 2.5 MB");
+        result.message = LocalizedText(QStringLiteral("trash.emptiedBytes"), {LocalizedText::bytesArgument(2'500'000)});
         result.freed = 2'500'000;
         PopupServices::finish(fake.emptyRuns.first(), result);
         QTRY_VERIFY(!vm.isEmptying());
         QCOMPARE(vm.feedback(), QStringLiteral("Emptied 2.5 MB"));
         QCOMPARE(vm.feedbackKind(), QStringLiteral("success"));
+        // The line is kept as its words: shown after a change to German, it reads in German.
+        qml.settle();
+        qml.screenshot(root, QStringLiteral("popup-feedback-en"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle();
+        QCOMPARE(findNamed(root, "feedback")->property("text").toString(), QStringLiteral("Geleert: 2,5 MB"));
+        qml.screenshot(root, QStringLiteral("popup-feedback-then-de"));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(fake.trashMeasurements.size(), 2); // measured again
         QCOMPARE(fake.delayed.size(), 1);
         QCOMPARE(fake.delayed.first().first, 5000);
@@ -228,9 +237,9 @@ private Q_SLOTS:
         // A failed run is not shown in the success colour.
         vm.startEmptyingTrash();
         EmptyTrashResult failed;
-        failed.message = QStringLiteral("Couldn't empty Trash.");
+        failed.message = LocalizedText(QStringLiteral("trash.failed"));
         PopupServices::finish(fake.emptyRuns.last(), failed);
-        QTRY_COMPARE(vm.feedback(), QStringLiteral("Couldn't empty Trash."));
+        QTRY_COMPARE(vm.feedback(), localized(QStringLiteral("trash.failed")));
         QCOMPARE(vm.feedbackKind(), QStringLiteral("failure"));
         qml.settle();
         QVERIFY(findNamed(root, "feedback")->property("color").value<QColor>() != Theme::shared().systemGreen());
@@ -314,23 +323,30 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("freshCache");
         QTest::addColumn<QList<qint64>>("recorded");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("german"); // the same line after a change to German
         QTest::addColumn<QString>("kind");
+        const QString unavailable =
+            "Freeing memory is not available here: it needs pkexec and a password agent (polkit).";
+        const QString unavailableDe = "Arbeitsspeicher freigeben ist hier nicht verfügbar: Dafür werden pkexec und ein "
+                                      "Passwortdienst (polkit) benötigt.";
         QTest::newRow("purged, cache released") << 0 << QVariant(qint64(3'900'000'000)) << QList<qint64>{2'100'000'000}
-                                                << "Released 2.1 GB of cached file data." << "success";
+                                                << "Released 2.1 GB of cached file data."
+                                                << "2,1 GB zwischengespeicherte Dateidaten freigegeben." << "success";
         QTest::newRow("purged, cache no smaller") << 0 << QVariant(qint64(6'500'000'000)) << QList<qint64>{}
-                                                  << "Cached file data released." << "success";
+                                                  << "Cached file data released."
+                                                  << "Zwischengespeicherte Dateidaten freigegeben." << "success";
         QTest::newRow("purged, cache not known") << 0 << QVariant() << QList<qint64>{} << "Cached file data released."
-                                                 << "success";
-        QTest::newRow("prompt dismissed") << 126 << QVariant() << QList<qint64>{}
-                                          << "Memory was not freed: the password prompt was cancelled." << "failure";
-        QTest::newRow("no password agent") << 127 << QVariant() << QList<qint64>{}
-                                           << "Freeing memory is not available here: it needs pkexec and a password agent (polkit)."
+                                                 << "Zwischengespeicherte Dateidaten freigegeben." << "success";
+        QTest::newRow("prompt dismissed")
+            << 126 << QVariant() << QList<qint64>{} << "Memory was not freed: the password prompt was cancelled."
+            << "Arbeitsspeicher wurde nicht freigegeben: Die Passwortabfrage wurde abgebrochen." << "failure";
+        QTest::newRow("no password agent") << 127 << QVariant() << QList<qint64>{} << unavailable << unavailableDe
                                            << "failure";
-        QTest::newRow("could not start") << -1 << QVariant() << QList<qint64>{}
-                                         << "Freeing memory is not available here: it needs pkexec and a password agent (polkit)."
+        QTest::newRow("could not start") << -1 << QVariant() << QList<qint64>{} << unavailable << unavailableDe
                                          << "failure";
-        QTest::newRow("command failed") << 1 << QVariant() << QList<qint64>{}
-                                        << "Couldn't free memory: the system command failed." << "failure";
+        QTest::newRow("command failed")
+            << 1 << QVariant() << QList<qint64>{} << "Couldn't free memory: the system command failed."
+            << "Arbeitsspeicher konnte nicht freigegeben werden: Der Systembefehl ist fehlgeschlagen." << "failure";
     }
     void freeMemoryRecordsFromAFreshSample()
     {
@@ -338,6 +354,7 @@ private Q_SLOTS:
         QFETCH(QVariant, freshCache);
         QFETCH(QList<qint64>, recorded);
         QFETCH(QString, text);
+        QFETCH(QString, german);
         QFETCH(QString, kind);
         PopupServices fake;
         MenuBarViewModel vm(fake.services());
@@ -363,6 +380,13 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(vm.feedback(), text);
         QCOMPARE(vm.feedbackKind(), kind);
+        // The line is kept as its words: a change of language while it shows re-reads it.
+        QSignalSpy changed(&vm, &MenuBarViewModel::feedbackChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(vm.feedback(), german);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(vm.feedback(), text);
         QCOMPARE(fake.recorded, recorded);
         QCOMPARE(fake.delayed.size(), 1);
         QCOMPARE(fake.delayed.first().first, 4000);

@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 #include "FakeServices.h"
 #include "FakeVolumeSource.h"
+#include "FixtureTree.h"
 #include "HomeOnlyTrashBin.h"
 #include "MenuBarFixtures.h"
 #include "QmlHarness.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QPromise>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -260,6 +262,57 @@ private Q_SLOTS:
         QCOMPARE(value("progress.stat.lighter"), QVariant(minus("1 GB")));
     }
 
+    // The banner names the clean by its module's title in the language in use: moved in
+    // English, it reads in German after a change of language, and so does the undo's
+    // line. A name an earlier version kept as a title is shown as it is.
+    void theUndoBannerNamesTheCleanInTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("a module's key") << "module.Duplicates" << "Duplicates" << "Duplikate";
+        QTest::newRow("an earlier version's title") << "Smart Scan" << "Smart Scan" << "Smart Scan";
+    }
+    void theUndoBannerNamesTheCleanInTheLanguageInUse()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        FixtureTree home(TestSandbox::current()->home());
+        const QString file = home.file(QStringLiteral("Downloads/copy.jpg"), "photo");
+        SheetServices fake;
+        SuccessViewModel vm(fake.services());
+        QmlHarness qml;
+        QQuickItem *view = qml.create("SuccessView", {{"vm", QVariant::fromValue(&vm)}}, QSize(640, 1000));
+        QVERIFY2(view, qPrintable(qml.report()));
+        QVERIFY(TrashUndo::moveToTrash(file, label));
+        QCoreApplication::sendPostedEvents();
+        TrashUndo::shared().commitPending();
+        qml.settle();
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
+        QVERIFY2(vm.undoSummary().startsWith(english + QStringLiteral(" · 1 item · ")), qPrintable(vm.undoSummary()));
+        qml.screenshot(view, "progress-undo-en-" + tag);
+
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle();
+        const QString summary = findNamed(view, "undoSummary")->property("text").toString();
+        QVERIFY2(summary.startsWith(german + QStringLiteral(" · 1 Element · ")), qPrintable(summary));
+        qml.screenshot(view, "progress-undo-de-" + tag);
+
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        qml.settle();
+        clickCentre(findNamed(view, "undoButton"));
+        qml.settle();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(findNamed(view, "undoMessage")->property("text").toString(),
+                 QStringLiteral("Restored 1 item of “%1”.").arg(english));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        qml.settle();
+        QCOMPARE(findNamed(view, "undoMessage")->property("text").toString(),
+                 QStringLiteral("1 Objekt aus „%1“ wiederhergestellt.").arg(german));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
     // The banner follows the newest committed operation; undoing from the sheet puts
     // the files back into the sandbox's home, newest batch first.
     void undoFromTheSheetRestoresFiles()
@@ -360,6 +413,13 @@ private Q_SLOTS:
         QCOMPARE(vm.memoryResult(), QStringLiteral("Released 2.5 GB of cached file data."));
         PopupServices::finish(fake.purges.at(1), 126); // cancelled at the password prompt
         QTRY_COMPARE(vm.memoryResult(), QStringLiteral("Memory was not freed: the password prompt was cancelled."));
+        // Kept as its words: a change of language while it shows re-reads it.
+        QSignalSpy memoryLine(&vm, &SuccessViewModel::memoryResultChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(memoryLine.count(), 1);
+        QCOMPARE(vm.memoryResult(),
+                 QStringLiteral("Arbeitsspeicher wurde nicht freigegeben: Die Passwortabfrage wurde abgebrochen."));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(fake.sampleWaiters.size(), 0);
         QCOMPARE(fake.recorded.size(), 1);
         QCOMPARE(dismissed.count(), 0);

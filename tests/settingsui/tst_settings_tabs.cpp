@@ -187,19 +187,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address"); // %1: the test server's https address
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("status");
-        QTest::newRow("spaces only") << "   " << QByteArray() << "Couldn't load that feed";
-        QTest::newRow("http") << "http://127.0.0.1:1/feed.json" << QByteArray() << "Couldn't load that feed";
-        QTest::newRow("empty list") << "%1feed.json" << QByteArray("[]") << "Couldn't load that feed";
+        QTest::addColumn<QString>("german"); // the same line after a change to German
+        const QString failed = "Couldn't load that feed";
+        const QString failedDe = "Dieser Feed konnte nicht geladen werden";
+        QTest::newRow("spaces only") << "   " << QByteArray() << failed << failedDe;
+        QTest::newRow("http") << "http://127.0.0.1:1/feed.json" << QByteArray() << failed << failedDe;
+        QTest::newRow("empty list") << "%1feed.json" << QByteArray("[]") << failed << failedDe;
         QTest::newRow("good feed") << "%1feed.json"
                                    << QByteArray(R"([{"family":"A","kind":"Adware","patterns":["a"]},)"
                                                  R"({"family":"B","kind":"Trojan","patterns":["b"]}])")
-                                   << "2 signatures loaded";
+                                   << "2 signatures loaded" << "2 Signaturen geladen";
     }
     void feedUpdate()
     {
         QFETCH(QString, address);
         QFETCH(QByteArray, body);
         QFETCH(QString, status);
+        QFETCH(QString, german);
         server->setResponse("/feed.json", Response{200, body, {}, Response::Mode::complete, -1});
         AppSettings::shared().setMalwareFeedURL(address.contains("%1") ? address.arg(server->url().toString()) : address);
         SettingsScreen s;
@@ -211,6 +215,14 @@ private Q_SLOTS:
         s.qml.settle();
         QCOMPARE(s.text("feedStatus"), status);
         QVERIFY(s.shown("feedStatus"));
+        s.scrollTo("malwareSection");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
+        s.screenshot("settings-feed-status-en-" + tag);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        s.qml.settle();
+        QCOMPARE(s.text("feedStatus"), german);
+        s.scrollTo("malwareSection");
+        s.screenshot("settings-feed-status-then-de-" + tag);
     }
 
     void feedButtonNeedsAnAddress()
@@ -489,8 +501,24 @@ private Q_SLOTS:
         QCOMPARE(s.item("logSize")->property("value").toString(), QStringLiteral("0 KB"));
     }
 
+    // The last clean is named by its module's title in the language in use: moved in
+    // English, it reads in German after a change of language, and so does the undo's
+    // line. A name an earlier version kept as a title is shown as it is.
+    void undoSection_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("a module's key") << "module.Smart Scan" << "Smart Scan" << "Intelligenter Scan";
+        QTest::newRow("an earlier version's title") << "Large & Old Files" << "Large & Old Files"
+                                                    << "Large & Old Files";
+    }
     void undoSection()
     {
+        QFETCH(QString, label);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-");
         SettingsScreen s;
         QVERIFY2(s.load(), qPrintable(s.qml.report()));
         s.select("data");
@@ -498,18 +526,31 @@ private Q_SLOTS:
         QVERIFY(!s.shown("undoOperation"));
         FixtureTree home(TestSandbox::current()->home());
         const QString file = home.file("Downloads/old.dmg", "installer");
-        QVERIFY(TrashUndo::moveToTrash(file, QStringLiteral("Smart Scan")));
+        QVERIFY(TrashUndo::moveToTrash(file, label));
         QCoreApplication::processEvents();
         TrashUndo::shared().commitPending();
         s.qml.settle();
         QVERIFY(s.shown("undoOperation"));
+        QCOMPARE(s.text("undoLabel"), english);
         QVERIFY(s.text("undoSummary").startsWith("1 item · "));
+        s.screenshot("settings-undo-en-" + tag);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        s.qml.settle();
+        QCOMPARE(s.text("undoLabel"), german);
+        QVERIFY(s.text("undoSummary").startsWith("1 Element · "));
+        s.screenshot("settings-undo-de-" + tag);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        s.qml.settle();
         QVERIFY(s.press("undoButton"));
         QTRY_VERIFY(QFile::exists(file));
         s.qml.settle();
-        QCOMPARE(s.text("undoMessage"), QStringLiteral("Restored 1 item of “Smart Scan”."));
+        QCOMPARE(s.text("undoMessage"), QStringLiteral("Restored 1 item of “%1”.").arg(english));
         QVERIFY(s.shown("undoMessage"));
         QVERIFY(s.shown("undoNone"));
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        s.qml.settle();
+        QCOMPARE(s.text("undoMessage"), QStringLiteral("1 Objekt aus „%1“ wiederhergestellt.").arg(german));
+        s.screenshot("settings-undo-message-de-" + tag);
     }
 
     // Delete everything with a keyring that refuses: nothing goes, the reason shows and

@@ -432,6 +432,16 @@ private Q_SLOTS:
         QVERIFY(s.press("checkNow"));
         s.scrollTo("updatesSection");
         s.screenshot("settings-updates-" + suffix);
+        if (language == QLatin1String("en")) {
+            // The failure line came in English; after a change to German it reads in German.
+            AppSettings::shared().setLanguage(QStringLiteral("de"));
+            s.qml.settle();
+            QCOMPARE(s.text("updateStatus"), QStringLiteral("Gib zuerst eine Update-Feed-URL ein."));
+            s.scrollTo("updatesSection");
+            s.screenshot("settings-updates-then-de-" + theme.toLower());
+            AppSettings::shared().setLanguage(QStringLiteral("en"));
+            s.qml.settle();
+        }
         s.select("about");
         QCOMPARE(s.text("appName"), QStringLiteral("Brinmoor"));
         QVERIFY(!s.shown("requires")); // Linux names no system version to require

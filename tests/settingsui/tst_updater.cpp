@@ -711,6 +711,70 @@ private Q_SLOTS:
         QCOMPARE(u.statusPayload(), text);
     }
 
+    // A failure is kept as its words: made in English and read after a change to German,
+    // the status line reads in German, whatever step failed. A text from outside (the
+    // network's own) is shown as it came.
+    void aFailureReadsInTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german"); // empty: the same as in English
+        QTest::newRow("no feed address") << "nofeed" << "Add an update feed URL first."
+                                         << "Gib zuerst eine Update-Feed-URL ein.";
+        QTest::newRow("the feed's status, with its figure")
+            << "status" << "The update feed returned 404." << "Der Update-Feed antwortete mit 404.";
+        QTest::newRow("a manifest refused") << "unsigned" << "This update is not signed. Refusing to install it."
+                                            << "Dieses Update ist nicht signiert. Es wird nicht installiert.";
+        QTest::newRow("an install refused by the download's check")
+            << "checksum" << "The download did not match its checksum. It was discarded."
+            << "Der Download passte nicht zu seiner Prüfsumme. Er wurde verworfen.";
+        QTest::newRow("the network's own text") << "refused" << "" << "";
+    }
+    void aFailureReadsInTheLanguageInUse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        FakeInstallation fake;
+        QVERIFY(fake.startProgram());
+        LocalHttpServer server;
+        BrinmoorUpdater &u = freshUpdater();
+        int quits = 0;
+        u.setEnvironment(fake.environment(&quits));
+        if (kind == QLatin1String("checksum")) {
+            QVERIFY(offer(u, server, makeZip(appEntries()), digestA));
+            u.install();
+        } else {
+            if (kind == QLatin1String("status"))
+                server.enqueue(LocalHttpServer::Response::json(404, "{}"));
+            else if (kind == QLatin1String("unsigned"))
+                server.enqueue(LocalHttpServer::Response::json(
+                    200, QByteArray("{\"version\":\"2.0\",\"downloadURL\":\"https://x/a\",\"sha256\":\"") + digestA.toLatin1()
+                             + "\"}"));
+            // A port nothing listens on: the connection is refused.
+            const QString refused = QStringLiteral("http://127.0.0.1:1/update.json");
+            u.setFeedURL(kind == QLatin1String("nofeed")    ? QString()
+                         : kind == QLatin1String("refused") ? refused
+                                                            : server.url(QStringLiteral("/update.json")));
+            u.check();
+        }
+        QTRY_COMPARE(u.statusName(), QStringLiteral("failed"));
+        if (english.isEmpty()) {
+            english = u.statusText();
+            QVERIFY(!english.isEmpty());
+            german = english;
+        }
+        QCOMPARE(u.statusText(), english);
+
+        QSignalSpy statuses(&u, &BrinmoorUpdater::statusChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(statuses.size(), 1);
+        QCOMPARE(u.statusText(), german);
+        QCOMPARE(u.statusPayload(), german);
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
+        QCOMPARE(u.statusText(), english);
+    }
+
     void transferFailures_data()
     {
         QTest::addColumn<int>("mode");

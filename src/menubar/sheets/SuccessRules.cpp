@@ -5,6 +5,7 @@
 #include "platform/VolumeSource.h"
 #include "settings/ByteCount.h"
 #include "settings/Localization.h"
+#include "settings/LocalizedText.h"
 #include "settings/RelativeDate.h"
 
 #include <algorithm>
@@ -76,7 +77,8 @@ Chart dailyChart(const QList<DayBytes> &days)
 QString undoSummary(const TrashUndoOperation &operation)
 {
     return localized(QStringLiteral("undo.summary.named"),
-                     {operation.label, qint64(operation.entries.size()), abbreviatedDateTimeText(operation.date)});
+                     {LocalizedText::named(operation.label).text(), qint64(operation.entries.size()),
+                      abbreviatedDateTimeText(operation.date)});
 }
 
 double diskUsedFraction(qint64 diskFree, qint64 diskTotal, std::optional<qint64> diskUsed)

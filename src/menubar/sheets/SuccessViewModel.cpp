@@ -55,6 +55,11 @@ SuccessViewModel::SuccessViewModel(Services services, QObject *parent)
             emit undoMessageChanged();
     });
     connect(Texts::shared(), &Texts::languageChanged, this, &SuccessViewModel::refresh);
+    // The memory line is kept as its words: it reads in the new language.
+    connect(Texts::shared(), &Texts::languageChanged, this, [this] {
+        if (!m_memoryResult.isEmpty())
+            emit memoryResultChanged();
+    });
     refresh();
 }
 
@@ -149,7 +154,7 @@ void SuccessViewModel::freeMemory()
     // Demo mode shows the outcome only, as the tray pop-up does: nothing is purged and
     // nothing reaches the statistics.
     if (DemoMode::isOn()) {
-        m_memoryResult = localized(QStringLiteral("maint.result.ramOK"));
+        m_memoryResult = LocalizedText(QStringLiteral("maint.result.ramOK"));
         emit memoryResultChanged();
         return;
     }

@@ -61,7 +61,8 @@ public:
     QString undoMessage() const;
     KeyedRowModel *recommendations() { return &m_recommendations; }
     const QList<SuccessRules::Recommendation> &recommendationList() const { return m_recommendationList; }
-    QString memoryResult() const { return m_memoryResult; }
+    // In the language in use, also for a result that came before a change of language.
+    QString memoryResult() const { return m_memoryResult.text(); }
 
     // The sheet is shown: sampling starts (when it is not running yet).
     Q_INVOKABLE void appeared();
@@ -90,7 +91,7 @@ private:
     QString m_undoSummary;
     bool m_undoShown = false; // an undo finished while this sheet lived
     QList<SuccessRules::Recommendation> m_recommendationList;
-    QString m_memoryResult;
+    LocalizedText m_memoryResult;
     KeyedRowModel m_tiles;
     KeyedRowModel m_bars;
     KeyedRowModel m_recommendations;

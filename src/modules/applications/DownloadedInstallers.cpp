@@ -61,7 +61,7 @@ void DownloadedInstallers::run(const QList<InstallerItem> &items, bool shred, bo
     QList<RemovalPlan::Item> chosen;
     for (const InstallerItem &item : items)
         chosen.append({item.path, item.name});
-    const QString label = localized(QStringLiteral("module.Applications"));
+    const QString label = QStringLiteral("module.Applications");
     const RemovalService::Actors actors = m_actors;
     whenDone(this, QtConcurrent::run([chosen, shred, label, actors] { return removeOnWorker(chosen, shred, label, actors); }),
              [this, fromRow](const RemovalService::Result &result) {

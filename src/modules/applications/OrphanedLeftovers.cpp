@@ -71,7 +71,7 @@ void OrphanedLeftovers::remove(const QList<LeftoverItem> &items, bool shred)
     QList<RemovalPlan::Item> chosen;
     for (const LeftoverItem &item : items)
         chosen.append({item.path, item.name});
-    const QString label = localized(QStringLiteral("module.Applications"));
+    const QString label = QStringLiteral("module.Applications");
     const RemovalService::Actors actors = m_actors;
     whenDone(this, QtConcurrent::run([chosen, shred, label, actors] { return removeOnWorker(chosen, shred, label, actors); }),
              [this](const RemovalService::Result &result) {

@@ -622,7 +622,7 @@ void UninstallerViewModel::runUninstall(const QList<InstalledApp> &targets)
     const QList<InstalledApp> listed = m_apps;
     const QStringList roots = m_services.appRoots();
     const auto find = m_services.findLeftovers;
-    const QString label = localized(QStringLiteral("module.Applications"));
+    const QString label = QStringLiteral("module.Applications");
     const RemovalService::Actors actors = m_services.actors;
     QHash<QString, Removal> confirmed;
     for (const InstalledApp &app : targets)
@@ -811,7 +811,7 @@ void UninstallerViewModel::undoRemoval()
     const QString newest = trash.pending() && !trash.pending()->entries.isEmpty() ? trash.pending()->label
                            : last                                                 ? last->label
                                                                                   : QString();
-    if (newest != localized(QStringLiteral("module.Applications")))
+    if (newest != QStringLiteral("module.Applications"))
         return;
     m_undoing = true;
     // The text and the refresh come with TrashUndo::undoFinished.

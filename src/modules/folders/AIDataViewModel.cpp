@@ -27,7 +27,7 @@ AIDataViewModel::Services systemServices()
     AIDataViewModel::Services services;
     services.scan = [] { return AIData::scan(); };
     services.moveToTrash = [](const QString &path) {
-        return TrashUndo::moveToTrash(path, localized(QStringLiteral("module.AI Data")));
+        return TrashUndo::moveToTrash(path, QStringLiteral("module.AI Data"));
     };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     services.copyText = [](const QString &text) {
@@ -141,7 +141,7 @@ bool AIDataViewModel::moveToTrash(const QString &itemId)
     if (!item)
         return false;
     const bool moved = RemovalService::moveRow(*m_list, itemId, {item->path, item->name},
-                                               localized(QStringLiteral("module.AI Data")), m_services.moveToTrash, &m_lastRemoval);
+                                               QStringLiteral("module.AI Data"), m_services.moveToTrash, &m_lastRemoval);
     emit lastRemovalChanged();
     return moved;
 }

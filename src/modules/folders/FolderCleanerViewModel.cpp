@@ -499,7 +499,7 @@ void FolderCleanerViewModel::trashSelected(const QList<GrantedFolder> &folders)
 
     // The moves go through the undo store: the clean can be undone as one, and the
     // Trash knows its items were counted when it is emptied.
-    const QString label = localized(QStringLiteral("module.Clean Folders"));
+    const QString label = QStringLiteral("module.Clean Folders");
     // What each move frees comes from the plan of the whole clean: blocks on disk, a
     // file with another name that stays frees nothing, two names of one file free it once.
     // Each file is judged again as it lies now (a file swapped since the scan stays),

@@ -19,7 +19,7 @@ MailPhotoViewModel::Services systemServices()
     services.scan = [] { return scanMailAndPhotos(); };
     services.hasAccess = [] { return hasFullDiskAccess(); };
     services.moveToTrash = [](const QString &path) {
-        return TrashUndo::moveToTrash(path, localized(QStringLiteral("module.Mail & Photos")));
+        return TrashUndo::moveToTrash(path, QStringLiteral("module.Mail & Photos"));
     };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     services.openAccessSettings = [] { openFullDiskAccessSettings(); };
@@ -111,7 +111,7 @@ bool MailPhotoViewModel::remove(const QString &itemId)
     if (!item || item->kind != MailPhotoItem::Kind::cache || isProtectedPath(item->path))
         return false;
     const bool moved = RemovalService::moveRow(*m_list, itemId, {item->path, item->name},
-                                               localized(QStringLiteral("module.Mail & Photos")), m_services.moveToTrash, &m_lastRemoval);
+                                               QStringLiteral("module.Mail & Photos"), m_services.moveToTrash, &m_lastRemoval);
     emit lastRemovalChanged();
     return moved;
 }

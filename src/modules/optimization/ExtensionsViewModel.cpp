@@ -17,7 +17,7 @@ ExtensionsViewModel::Services systemServices()
     ExtensionsViewModel::Services services;
     services.scan = [] { return scanExtensions(); };
     services.moveToTrash = [](const QString &path) {
-        return TrashUndo::moveToTrash(path, localized(QStringLiteral("module.Extensions")));
+        return TrashUndo::moveToTrash(path, QStringLiteral("module.Extensions"));
     };
     services.reveal = [](const QString &path) { revealInFinder(path); };
     return services;
@@ -121,7 +121,7 @@ bool ExtensionsViewModel::remove(const QString &itemId)
         return false;
     const QString name = item->name;
     const bool moved = RemovalService::moveRow(*m_list, itemId, {item->path, item->name},
-                                               localized(QStringLiteral("module.Extensions")), m_services.moveToTrash, &m_lastRemoval);
+                                               QStringLiteral("module.Extensions"), m_services.moveToTrash, &m_lastRemoval);
     emit lastRemovalChanged();
     // A move refused is said, never an empty notice.
     if (!moved && m_list->find(itemId))

@@ -53,9 +53,11 @@ QVariantList listForView(const QList<OptimizationItem> &items)
     return list;
 }
 
-QString moduleTitle()
+// The name the undo records keep for this module's moves to the Trash: its title's key,
+// shown in the language in use wherever the record is named.
+QString trashLabel()
 {
-    return localized(QStringLiteral("module.Optimization"));
+    return QStringLiteral("module.Optimization");
 }
 
 } // namespace
@@ -227,7 +229,7 @@ void OptimizationViewModel::scan()
     });
     // The four readers one after another, never at the same time, once what a move cut
     // short by the program's end left split is put right.
-    const QString label = moduleTitle();
+    const QString label = trashLabel();
     watcher->setFuture(QtConcurrent::run([services, label] {
         DisabledLaunchItems::finishInterruptedMoves(label);
         ScanLists lists;
@@ -319,7 +321,7 @@ void OptimizationViewModel::disable(const QString &itemId)
         loadDisabled();
         emit moveFinished();
     });
-    const QString label = moduleTitle();
+    const QString label = trashLabel();
     watcher->setFuture(QtConcurrent::run([path, label, autostart] {
         return autostart ? disableAutostartEntry(path, label) : disableUnitFile(path, label);
     }));
@@ -360,7 +362,7 @@ void OptimizationViewModel::restore(const QString &disabledId)
         scan();
         emit moveFinished();
     });
-    const QString label = moduleTitle();
+    const QString label = trashLabel();
     watcher->setFuture(QtConcurrent::run([name, label, autostart] {
         if (autostart)
             return restoreAutostartEntry(name, label);

@@ -23,7 +23,8 @@
 
 namespace {
 
-QString trashLabel() { return localized(QStringLiteral("module.Protection")); }
+// The undo records keep the title's key: the name reads in the language in use.
+QString trashLabel() { return QStringLiteral("module.Protection"); }
 
 struct ScreenScanResult
 {

@@ -74,7 +74,7 @@ SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
                 return volume ? std::optional<qint64>(volume->freeBytes) : std::nullopt;
             });
         };
-    m_cleanStatus = localized(QStringLiteral("smart.clean.cleaning"));
+    m_cleanStatus = LocalizedText(QStringLiteral("smart.clean.cleaning"));
     // Group order follows the category names of the current language.
     m_groupLanguage = currentLanguage();
     const auto follow = [this] {
@@ -86,10 +86,14 @@ SmartScanViewModel::SmartScanViewModel(Services services, QObject *parent)
     };
     connect(Texts::shared(), &Texts::languageChanged, this, follow);
     connect(&AppSettings::shared(), &AppSettings::languageChanged, this, follow);
-    // The last clean's note is kept as keys and figures: it reads in the new language.
+    // The last clean's note, the cleaning line and the assistant's recommendation (an
+    // error's words) are kept as keys and figures: they read in the new language.
     connect(Texts::shared(), &Texts::languageChanged, this, [this] {
         if (m_cleanNote)
             Q_EMIT cleanNoteChanged();
+        Q_EMIT cleanStatusChanged();
+        if (m_aiRecommendation)
+            Q_EMIT aiRecommendationChanged();
     });
 
     if (demoMode()) {
@@ -183,7 +187,7 @@ void SmartScanViewModel::setAiSelectedCategories(const QStringList &names)
     Q_EMIT aiSelectedCategoriesChanged();
 }
 
-void SmartScanViewModel::setCleanStatus(const QString &text)
+void SmartScanViewModel::setCleanStatus(const LocalizedText &text)
 {
     if (text == m_cleanStatus)
         return;
@@ -402,7 +406,7 @@ bool SmartScanViewModel::startClean(CleanMode mode)
         finishDemoClean();
         return true;
     }
-    run->label = localized(QStringLiteral("module.Smart Scan"));
+    run->label = QStringLiteral("module.Smart Scan");
     if (mode == CleanMode::shred) {
         qint64 total = 0;
         for (const ScanItem &item : std::as_const(run->targets))
@@ -410,12 +414,13 @@ bool SmartScanViewModel::startClean(CleanMode mode)
         QPointer<SmartScanViewModel> self(this);
         run->progress = std::make_shared<ShredProgress>(std::max<qint64>(total, 1), [self](qint64 written, qint64 all) {
             if (self && self->m_state == State::cleaning)
-                self->setCleanStatus(localized(QStringLiteral("smart.clean.shreddingProgress"),
-                                               {byteCountText(written), byteCountText(all)}));
+                self->setCleanStatus(LocalizedText(QStringLiteral("smart.clean.shreddingProgress"),
+                                                   {LocalizedText::bytesArgument(written),
+                                                    LocalizedText::bytesArgument(all)}));
         });
     }
     setState(State::cleaning);
-    setCleanStatus(localized(mode == CleanMode::permanent ? QStringLiteral("smart.clean.deleting")
+    setCleanStatus(LocalizedText(mode == CleanMode::permanent ? QStringLiteral("smart.clean.deleting")
                              : mode == CleanMode::trash   ? QStringLiteral("smart.clean.trashing")
                                                           : QStringLiteral("smart.clean.preparingShred")));
     setCleanNote(std::nullopt);
@@ -444,9 +449,9 @@ void SmartScanViewModel::cleanStep(std::shared_ptr<SmartScanCleanRun> run)
     case CleanMode::shred: key = QStringLiteral("smart.clean.shreddingItem"); break;
     }
     if (n == 1)
-        setCleanStatus(localized(key, {item.name}));
+        setCleanStatus(LocalizedText(key, {item.name}));
     else
-        setCleanStatus(localized(key + QStringLiteral("Progress"), {item.name, i + 1, n}));
+        setCleanStatus(LocalizedText(key + QStringLiteral("Progress"), {item.name, i + 1, n}));
 
     const CleanMode mode = run->mode;
     const QString label = run->label;
@@ -549,7 +554,7 @@ void SmartScanViewModel::scheduleVideoScene()
     });
     Timers::singleShot(demoCleaningMs, this, [this] {
         setState(State::cleaning);
-        setCleanStatus(localized(QStringLiteral("smart.clean.trashing")));
+        setCleanStatus(LocalizedText(QStringLiteral("smart.clean.trashing")));
     });
     Timers::singleShot(demoDoneMs, this, [this] {
         const qint64 removed = m_selectedSize;
@@ -628,12 +633,13 @@ void SmartScanViewModel::askAI()
         if (generation != m_aiGeneration)
             return;
         if (!outcome.ok()) {
-            setAiRecommendation(localized(QStringLiteral("ai.error.prefix"), {outcome.error().errorDescription()}));
+            setAiRecommendation(
+                LocalizedText(QStringLiteral("ai.error.prefix"), {outcome.error().description().asArgument()}));
             setLoadingAI(false);
             return;
         }
         const ChatResult &result = outcome.result();
-        setAiRecommendation(stripDeleteLines(result.text));
+        setAiRecommendation(LocalizedText::plain(stripDeleteLines(result.text)));
         // The on-device model's answers are shown but select nothing.
         if (!onDevice)
             applyDeleteLine(result.text);
@@ -652,7 +658,7 @@ void SmartScanViewModel::explainCategories()
     m_explainer->recommend(categoryExplanationText(), localized(QStringLiteral("smart.explain.instruction")));
 }
 
-void SmartScanViewModel::setAiRecommendation(const std::optional<QString> &text)
+void SmartScanViewModel::setAiRecommendation(const std::optional<LocalizedText> &text)
 {
     if (text == m_aiRecommendation)
         return;

@@ -113,8 +113,12 @@ public:
     void setSelectedItemIDs(const QSet<QString> &ids);
     QStringList aiSelectedCategories() const { return m_aiSelected; }
     void setAiSelectedCategories(const QStringList &names);
-    std::optional<QString> aiRecommendation() const { return m_aiRecommendation; }
-    QString aiRecommendationText() const { return m_aiRecommendation.value_or(QString()); }
+    // The answer as it came, or why there is none in the language in use.
+    std::optional<QString> aiRecommendation() const
+    {
+        return m_aiRecommendation ? std::optional<QString>(m_aiRecommendation->text()) : std::nullopt;
+    }
+    QString aiRecommendationText() const { return m_aiRecommendation ? m_aiRecommendation->text() : QString(); }
     bool hasAiRecommendation() const { return m_aiRecommendation.has_value(); }
     bool isLoadingAI() const { return m_isLoadingAI; }
     int aiGeneration() const { return m_aiGeneration; }
@@ -123,7 +127,8 @@ public:
     AIRecommendation *explainer() const { return m_explainer; }
     CleanMode lastCleanMode() const { return m_lastCleanMode; }
     QString lastCleanModeName() const;
-    QString cleanStatus() const { return m_cleanStatus; }
+    // The line shown while cleaning, in the language in use.
+    QString cleanStatus() const { return m_cleanStatus.text(); }
     // The note of the last clean, rendered in the current language when read.
     std::optional<QString> cleanNote() const;
     QString cleanNoteText() const { return cleanNote().value_or(QString()); }
@@ -205,8 +210,8 @@ private:
     void setState(State state, qint64 removedBytes = 0, int removedCount = 0, qint64 purgedBytes = 0,
                   int purgedCount = 0);
     void setItems(QList<ScanItem> items);
-    void setCleanStatus(const QString &text);
-    void setAiRecommendation(const std::optional<QString> &text);
+    void setCleanStatus(const LocalizedText &text);
+    void setAiRecommendation(const std::optional<LocalizedText> &text);
     void setLoadingAI(bool loading);
     void setCleanNote(const std::optional<QList<LocalizedText>> &note);
     void setLastCleanMode(CleanMode mode);
@@ -230,12 +235,12 @@ private:
     QList<ScanItem> m_items;
     QSet<QString> m_selected;
     QStringList m_aiSelected;
-    std::optional<QString> m_aiRecommendation;
+    std::optional<LocalizedText> m_aiRecommendation;
     bool m_isLoadingAI = false;
     int m_aiGeneration = 0;
     AIRecommendation *m_explainer = nullptr;
     CleanMode m_lastCleanMode = CleanMode::trash;
-    QString m_cleanStatus;
+    LocalizedText m_cleanStatus;
     std::optional<QList<LocalizedText>> m_cleanNote;
     QString m_groupLanguage; // the language the groups are sorted for
 

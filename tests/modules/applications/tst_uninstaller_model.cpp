@@ -459,7 +459,7 @@ private slots:
         QCOMPARE(ProgressTracker::shared().sessions(), 1);
         // The counted clean is one undo operation that knows its figures.
         QTRY_VERIFY(TrashUndo::shared().lastOperation().has_value());
-        QCOMPARE(TrashUndo::shared().lastOperation()->label, QString("Apps"));
+        QCOMPARE(TrashUndo::shared().lastOperation()->label, QString("module.Applications"));
         QCOMPARE(TrashUndo::shared().lastOperation()->freed, onDisk);
         QCOMPARE(TrashUndo::shared().lastOperation()->items, 1);
     }
@@ -983,12 +983,22 @@ private slots:
         if (shredded)
             return;
 
+        // Undone after a change of language: the screen still knows the batch as its
+        // own, and the line follows the language in use.
+        UserDefaults::standard().setValue("app.language", "de");
         vm.undoRemoval();
         QTRY_VERIFY(there(chosen.first()));
         for (const QString &path : chosen)
             QVERIFY(there(path));
         QCOMPARE(ProgressTracker::shared().totalFreed(), 0);
         QCOMPARE(vm.removalResult().value("kind").toString(), QString("undo"));
+        const QString german = chosen.size() == 1
+                                   ? QString("1 Objekt aus „Apps“ wiederhergestellt.")
+                                   : QString("%1 Objekte aus „Apps“ wiederhergestellt. 0 konnten nicht wiederhergestellt "
+                                             "werden.").arg(chosen.size());
+        QCOMPARE(vm.removalResult().value("message").toString(), german);
+        UserDefaults::standard().setValue("app.language", "en");
+        QCOMPARE(vm.removalResult().value("message").toString().left(9), QString("Restored "));
         // The list is read again and shows them.
         QTRY_COMPARE(kind == "installers" ? vm.installers().size() : vm.orphanedLeftovers().size(), 2);
     }

@@ -471,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE((shred ? script.shredded : script.trashed), fails ? QStringList{} : QStringList{target.path});
         QCOMPARE((shred ? script.trashed : script.shredded), QStringList{});
         if (!shred)
-            QCOMPARE(script.labels, QStringList{"Duplicates"});
+            QCOMPARE(script.labels, QStringList{"module.Duplicates"});
         QCOMPARE(ProgressTracker::shared().totalFreed(), fails ? 0 : onDisk); // its blocks, not its length
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), fails ? 0 : 1);
         if (groupsLeft == 1)

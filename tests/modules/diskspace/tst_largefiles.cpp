@@ -347,7 +347,7 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         const auto operation = TrashUndo::shared().lastOperation();
         QVERIFY(operation.has_value());
-        QCOMPARE(operation->label, QStringLiteral("Large & Old Files"));
+        QCOMPARE(operation->label, QStringLiteral("module.Large & Old Files"));
         QCOMPARE(operation->entries.size(), 2);
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFileInfo::exists(movie) && QFileInfo::exists(image));

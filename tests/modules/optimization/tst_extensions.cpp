@@ -288,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(ublock.path));
         QCoreApplication::sendPostedEvents();
         TrashUndo::shared().commitPending();
-        QCOMPARE(TrashUndo::shared().lastOperation()->label, QStringLiteral("Extensions"));
+        QCOMPARE(TrashUndo::shared().lastOperation()->label, QStringLiteral("module.Extensions"));
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFileInfo::exists(ublock.path));
 
@@ -332,7 +332,7 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         const auto operation = TrashUndo::shared().lastOperation();
         QVERIFY(operation.has_value());
-        QCOMPARE(operation->label, QStringLiteral("Extensions"));
+        QCOMPARE(operation->label, QStringLiteral("module.Extensions"));
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFileInfo::exists(plugin));
     }

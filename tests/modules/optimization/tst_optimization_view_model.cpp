@@ -540,7 +540,7 @@ private Q_SLOTS:
         // counted once in the statistics.
         const auto pending = lastMove();
         QVERIFY(pending);
-        QCOMPARE(pending->label, QStringLiteral("Optimization"));
+        QCOMPARE(pending->label, QStringLiteral("module.Optimization"));
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
         QCOMPARE(ProgressTracker::shared().totalFreed(), pending->entries.first().bytes);
         QCOMPARE(pending->entries.size(), 1);

@@ -411,7 +411,7 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         const auto operation = TrashUndo::shared().lastOperation();
         QVERIFY(operation.has_value());
-        QCOMPARE(operation->label, QStringLiteral("Privacy"));
+        QCOMPARE(operation->label, QStringLiteral("module.Protection"));
         QCOMPARE(operation->entries.size(), 3);
         TrashUndo::shared().undoLast();
         QTRY_VERIFY(QFile::exists(db) && QFile::exists(db + "-wal") && QFile::exists(db + "-shm"));

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 using Response = LocalHttpServer::Response;
@@ -221,23 +222,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<int>("status");
-        QTest::newRow("server error") << true << 500;
-        QTest::newRow("assistant switched off") << false << 0;
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german"); // the same line after a change to German
+        QTest::newRow("server error") << true << 500 << "Couldn't get a recommendation: Request failed (500): boom"
+                                      << "Empfehlung konnte nicht geladen werden: Anfrage fehlgeschlagen (500): boom";
+        QTest::newRow("assistant switched off")
+            << false << 0 << "Couldn't get a recommendation: AI is disabled in Assistant Settings."
+            << "Empfehlung konnte nicht geladen werden: KI ist in den Assistent-Einstellungen ausgeschaltet.";
     }
     void errorShowsThePrefix()
     {
         QFETCH(bool, enabled);
         QFETCH(int, status);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
         if (status)
             server->enqueue(Response::json(status, R"({"error":{"message":"boom"}})"));
         AISettings::shared().setAiEnabled(enabled);
         vm->setSelectedItemIDs(ids({"/h/app.log"}));
         vm->askAI();
         QTRY_VERIFY(!vm->isLoadingAI());
-        QVERIFY(vm->aiRecommendation().has_value());
-        QVERIFY2(vm->aiRecommendation()->startsWith("Couldn't get a recommendation: "),
-                 qPrintable(*vm->aiRecommendation()));
-        QVERIFY(vm->aiRecommendation()->size() > QString("Couldn't get a recommendation: ").size());
+        QCOMPARE(vm->aiRecommendation(), std::optional<QString>(english));
+        // Kept as its words: read after a change of language, the line is in the new one.
+        QSignalSpy changed(vm.get(), &SmartScanViewModel::aiRecommendationChanged);
+        AppSettings::shared().setLanguage(QStringLiteral("de"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(vm->aiRecommendation(), std::optional<QString>(german));
+        AppSettings::shared().setLanguage(QStringLiteral("en"));
         QCOMPARE(vm->selectedItemIDs(), ids({"/h/app.log"}));
         QCOMPARE(AISettings::shared().totalInputTokens(), 0);
     }

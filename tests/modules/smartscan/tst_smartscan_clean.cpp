@@ -77,8 +77,13 @@ private Q_SLOTS:
 
         vm.clean(false);
         QCOMPARE(vm.state(), SmartScanViewModel::State::cleaning);
+        // The cleaning line is kept as its words: a change of language meanwhile re-reads it.
+        UserDefaults::standard().setValue("app.language", "de");
+        QCOMPARE(vm.cleanStatus(), QStringLiteral("Wird in den Papierkorb gelegt…"));
+        UserDefaults::standard().setValue("app.language", "en");
         waitDone(vm);
-        QCOMPARE(statuses, (QStringList{"Moving to Trash…", "Trashing app… (1 of 3)", "Trashing other… (2 of 3)",
+        QCOMPARE(statuses, (QStringList{"Moving to Trash…", "Wird in den Papierkorb gelegt…", "Moving to Trash…",
+                                        "Trashing app… (1 of 3)", "Trashing other… (2 of 3)",
                                         "Trashing old.txt… (3 of 3)"}));
         QVERIFY(!QFileInfo::exists(a) && !QFileInfo::exists(b));
         QVERIFY(QFileInfo::exists(tree.path(".local/share/Trash/files/app")));
@@ -110,10 +115,16 @@ private Q_SLOTS:
         TrashUndo::shared().commitPending();
         const auto op = TrashUndo::shared().lastOperation();
         QVERIFY(op.has_value());
-        QCOMPARE(op->label, QStringLiteral("Smart Scan"));
+        QCOMPARE(op->label, QStringLiteral("module.Smart Scan"));
         QCOMPARE(op->entries.size(), 2);
-        TrashUndo::shared().undoLast();
+        QCOMPARE(TrashUndo::shared().undoLast(),
+                 QStringLiteral("Restored 2 items of “Smart Scan”. 0 could not be restored."));
         QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
+        // The undo line names the clean by the module's title in the language in use.
+        UserDefaults::standard().setValue("app.language", "de");
+        QCOMPARE(TrashUndo::shared().message(), QStringLiteral("2 Objekte aus „Intelligenter Scan“ wiederhergestellt. "
+                                                               "0 konnten nicht wiederhergestellt werden."));
+        UserDefaults::standard().setValue("app.language", "en");
         // …and takes them back out of the statistics; the deleted Trash item stays freed.
         QCOMPARE(ProgressTracker::shared().itemsRemoved(), 1);
         QCOMPARE(ProgressTracker::shared().totalFreed(), 4096);

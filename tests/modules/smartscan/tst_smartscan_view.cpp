@@ -230,6 +230,13 @@ private Q_SLOTS:
             pendingScan.finish();
         }
         if (state == "cleaning") {
+            // The cleaning line is kept as its words: after a change to German it reads
+            // in German while the clean goes on.
+            AppSettings::shared().setLanguage(QStringLiteral("de"));
+            qml.settle(200);
+            QCOMPARE(vm.cleanStatus(), QStringLiteral("Wird in den Papierkorb gelegt…"));
+            qml.screenshot(view, QStringLiteral("smartscan-%1-then-de").arg(QTest::currentDataTag()));
+            AppSettings::shared().setLanguage(QStringLiteral("en"));
             pendingVolume.addResult(std::nullopt);
             pendingVolume.finish();
         }

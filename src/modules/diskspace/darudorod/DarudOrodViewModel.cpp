@@ -743,7 +743,7 @@ void DarudOrodViewModel::moveToTrash(const QString &path)
         Q_EMIT trashMoveFinished(false);
         return;
     }
-    const QString label = localized(QStringLiteral("module.Darud Orod"));
+    const QString label = QStringLiteral("module.Darud Orod");
     QPointer<DarudOrodViewModel> self(this);
     ThreadHandOff::start(*QThreadPool::globalInstance(), [path, label, name, self] {
         const RemovalService::Result result =

@@ -536,7 +536,7 @@ void DuplicateFinderViewModel::confirmPendingDelete(bool shred)
     }
 
     startRemoval(DuplicateRemoval::planForOne(file, m_pendingDeleteIsSimilar, m_groups, m_similarGroups, shred,
-                                              localized(QStringLiteral("module.Duplicates"))));
+                                              QStringLiteral("module.Duplicates")));
 }
 
 void DuplicateFinderViewModel::trashAllDuplicates()
@@ -546,7 +546,7 @@ void DuplicateFinderViewModel::trashAllDuplicates()
         finishDemoRemoval();
         return;
     }
-    startRemoval(DuplicateRemoval::planForAll(m_groups, m_similarGroups, localized(QStringLiteral("module.Duplicates"))));
+    startRemoval(DuplicateRemoval::planForAll(m_groups, m_similarGroups, QStringLiteral("module.Duplicates")));
 }
 
 void DuplicateFinderViewModel::forgetLastRemoval()
@@ -560,7 +560,7 @@ void DuplicateFinderViewModel::forgetLastRemoval()
 QVariantMap DuplicateFinderViewModel::removeAllQuestion() const
 {
     const DuplicateRemoval::Plan plan =
-        DuplicateRemoval::planForAll(m_groups, m_similarGroups, localized(QStringLiteral("module.Duplicates")));
+        DuplicateRemoval::planForAll(m_groups, m_similarGroups, QStringLiteral("module.Duplicates"));
     return RemovalQuestion::forView(DuplicateRemoval::removalPlan(plan));
 }
 

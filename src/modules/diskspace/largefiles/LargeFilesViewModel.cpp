@@ -77,9 +77,10 @@ LargeFilesSortedModel::Before comesBefore(LargeFilesViewModel::SortOption sort)
     return {};
 }
 
-QString labelText()
+// The undo records keep the title's key: the name reads in the language in use.
+QString trashLabel()
 {
-    return localized(QStringLiteral("module.Large & Old Files"));
+    return QStringLiteral("module.Large & Old Files");
 }
 
 } // namespace
@@ -448,7 +449,7 @@ void LargeFilesViewModel::startMoves(const QList<FoundFile> &files, bool selecti
     if (!wasTrashing)
         emit isTrashingChanged();
 
-    const QString label = labelText();
+    const QString label = trashLabel();
     auto move = m_services.moveToTrash;
     QPointer<LargeFilesViewModel> self(this);
     ThreadHandOff::start(*QThreadPool::globalInstance(), [self, selection, batch, label, move] {
