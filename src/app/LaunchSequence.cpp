@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickItem>
 
 LaunchSequence::LaunchSequence(QQmlApplicationEngine &engine)
     : m_engine(engine)
@@ -62,13 +63,37 @@ void LaunchSequence::run()
         // compiled for the load below.
         QQmlComponent compiled(&m_engine, mainWindow);
         FrameLog::mark("main-window-compiled");
+        // So is building the window's content: items need a window only to be drawn. The
+        // window takes this content when it shows.
+        buildStartContent();
+        FrameLog::mark("main-content-built");
         m_beforeMainWindow();
         FrameLog::mark("before-main-window");
     }
     m_engine.load(mainWindow);
+    // Content the window did not take (it failed to load) goes now.
+    AppShell::shared().dropStartContent();
     FrameLog::mark("main-window-loaded");
     m_delegate->applicationDidFinishLaunching();
     FrameLog::mark("did-finish-launching");
+}
+
+void LaunchSequence::buildStartContent()
+{
+    const QUrl url = AppShell::viewUrl(QStringLiteral("ContentView"));
+    if (url.isEmpty())
+        return;
+    QQmlComponent view(&m_engine, url);
+    QObject *built = view.create();
+    if (!built) {
+        // The window builds its content itself and reports what fails.
+        qWarning("main window content: %s", qPrintable(view.errorString()));
+        return;
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(built))
+        AppShell::shared().setStartContent(item);
+    else
+        delete built;
 }
 
 void LaunchSequence::shutdown()

@@ -24,6 +24,8 @@ public:
     AppDelegate *delegate() const { return m_delegate.get(); }
 
 private:
+    // Builds the main window's content before the window (see AppShell::setStartContent).
+    void buildStartContent();
     QQmlApplicationEngine &m_engine;
     std::unique_ptr<AppDelegate> m_delegate;
     std::function<void()> m_beforeMainWindow;
