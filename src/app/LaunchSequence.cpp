@@ -63,10 +63,14 @@ void LaunchSequence::run()
         // compiled for the load below.
         QQmlComponent compiled(&m_engine, mainWindow);
         FrameLog::mark("main-window-compiled");
-        // So is building the window's content: items need a window only to be drawn. The
-        // window takes this content when it shows.
-        buildStartContent();
-        FrameLog::mark("main-content-built");
+        // So is building the window's content, when the step will wait: items need a
+        // window only to be drawn, and the window takes this content when it shows. (Content
+        // built outside the window takes some more work once inside it: with nothing to
+        // wait for, the window builds its content itself.)
+        if (m_contentBeforeWindow) {
+            buildStartContent();
+            FrameLog::mark("main-content-built");
+        }
         m_beforeMainWindow();
         FrameLog::mark("before-main-window");
     }
