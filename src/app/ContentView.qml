@@ -161,7 +161,7 @@ Item {
     // The two sheets of the window: the progress sheet and the first-run onboarding. Each
     // is built the first time it opens and kept afterwards.
     Loader {
-        id: successSheet
+        id: successLoader
         objectName: "successSheetLoader"
         anchors.fill: parent // the sheet's size is clamped to its parent's
         readonly property bool wanted: root.model.showSuccess && AppShell.viewUrl("SuccessView").toString() !== ""
@@ -178,7 +178,7 @@ Item {
         }
     }
     Loader {
-        id: onboardingSheet
+        id: onboardingLoader
         objectName: "onboardingSheetLoader"
         anchors.fill: parent
         readonly property bool wanted: root.model.showOnboarding && root.sheetsReady

@@ -121,7 +121,7 @@ ApplicationWindow {
     // A window opened again after it was closed is a new window: its content, with the
     // module view models it owns, is built afresh from the initial values.
     // (Hidden, not minimised: a minimised window keeps its content.)
-    onVisibilityChanged: (visibility) => content.follow()
+    onVisibilityChanged: content.follow()
     Component.onCompleted: content.follow()
 
     // The content while the window shows. The first may have been built before the

@@ -414,19 +414,24 @@ private Q_SLOTS:
         QVERIFY(model->showOnboarding()); // first launch asks for it
         model->setShowSuccess(true);
         qml.settle();
-        QStringList shown;
-        int sheets = 0;
-        for (QObject *o : view->findChildren<QObject *>()) {
-            if (!o->inherits("QQuickPopup") || o->property("viewName").toString().isEmpty())
-                continue;
-            ++sheets;
-            QVERIFY(o->property("available").toBool());
-            if (o->property("visible").toBool())
-                shown << o->property("viewName").toString();
-        }
-        QCOMPARE(sheets, 3); // progress, onboarding, and the home page's vitals
-        shown.sort();
-        QCOMPARE(shown, QStringList({"OnboardingView", "SuccessView"}));
+        auto shownSheets = [view] {
+            QStringList shown;
+            for (QObject *o : view->findChildren<QObject *>()) {
+                if (!o->inherits("QQuickPopup") || o->property("viewName").toString().isEmpty())
+                    continue;
+                if (o->property("available").toBool() && o->property("visible").toBool())
+                    shown << o->property("viewName").toString();
+            }
+            shown.sort();
+            return shown;
+        };
+        QCOMPARE(shownSheets(), QStringList({"OnboardingView", "SuccessView"}));
+        QVERIFY(!view->findChild<QObject *>("vitalsSheet"));
+        QObject *vitals = view->findChild<QObject *>("vitalsSheetLoader");
+        QVERIFY(vitals && vitals->property("available").toBool());
+        QVERIFY(QMetaObject::invokeMethod(vitals, "open"));
+        qml.settle();
+        QCOMPARE(shownSheets(), QStringList({"OnboardingView", "SuccessView", "VitalsView"}));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
