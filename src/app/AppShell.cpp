@@ -133,8 +133,38 @@ void AppShell::showCommandPalette()
     AppRouter::shared().setShowPalette(true);
 }
 
+void AppShell::setStartContent(QQuickItem *content)
+{
+    dropStartContent();
+    m_startContent = content;
+}
+
+QQuickItem *AppShell::takeStartContent(QQuickItem *host)
+{
+    QQuickItem *content = m_startContent.data();
+    m_startContent.clear();
+    if (!content)
+        return nullptr;
+    if (!host) {
+        delete content;
+        return nullptr;
+    }
+    content->setParent(host);
+    content->setParentItem(host);
+    // The host drops it with destroy() when the window hides, as a loader drops its item.
+    QQmlEngine::setObjectOwnership(content, QQmlEngine::JavaScriptOwnership);
+    return content;
+}
+
+void AppShell::dropStartContent()
+{
+    delete m_startContent.data();
+    m_startContent.clear();
+}
+
 void AppShell::releaseWindows()
 {
+    dropStartContent();
     delete m_settings.data();
     AISettingsWindowController::shared().releaseWindow();
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QQuickItem>
 #include <QQuickWindow>
 class QWindow;
 
@@ -46,6 +47,16 @@ public:
     Q_INVOKABLE void goTo(int position);
     Q_INVOKABLE void showCommandPalette();
 
+    // The main window's content built before the window exists: the start builds it
+    // while it waits for the choice of scene graph (items need no window until they are
+    // shown). The window takes it when it first shows; whatever is not taken by then is
+    // dropped with dropStartContent().
+    void setStartContent(QQuickItem *content);
+    // Hands the content built at start to `host`, which owns and shows it from then on;
+    // null when there is none (the window then builds its content itself). Once.
+    Q_INVOKABLE QQuickItem *takeStartContent(QQuickItem *host);
+    void dropStartContent();
+
     QQuickWindow *settingsWindow() const { return m_settings; }
     // Deletes the windows built here, before their engine goes (on quit).
     void releaseWindows();
@@ -56,4 +67,5 @@ private:
     static void placeInside(QWindow *window);
     QPointer<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_settings;
+    QPointer<QQuickItem> m_startContent;
 };

@@ -49,11 +49,13 @@ int runBrinmoor(int argc, char *argv[])
 
     LaunchSequence launch(engine);
     // The probe's child works on while the launch sequence runs and the main window's
-    // QML is compiled; its answer is awaited only before the window is made.
+    // QML is compiled and its content built; its answer is awaited only before the
+    // window is made.
     launch.setBeforeMainWindow([&rendererProbe] {
         SceneGraphChoice::applyAtStart(rendererProbe.get());
         FrameLog::mark("scene-graph-chosen");
     });
+    launch.setContentBeforeWindow(rendererProbe && rendererProbe->child);
     launch.run();
     instance.applyOwnRequest();
     FrameLog::mark("launched");

@@ -237,12 +237,23 @@ Item {
         }
     }
 
-    WindowSheet {
+    // Built the first time it opens, kept afterwards.
+    Loader {
         id: vitalsSheet
-        objectName: "vitalsSheet"
-        viewName: "VitalsView"
-        clear: true // the sheet draws its own translucent panel
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        objectName: "vitalsSheetLoader"
+        anchors.fill: parent // the sheet's size is clamped to its parent's
+        readonly property bool available: AppShell.viewUrl("VitalsView").toString() !== ""
+        function open() {
+            active = true
+            item.open()
+        }
+        active: false
+        sourceComponent: WindowSheet {
+            objectName: "vitalsSheet"
+            viewName: "VitalsView"
+            clear: true // the sheet draws its own translucent panel
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        }
     }
 
     Item {

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQuickItem>
 
 LaunchSequence::LaunchSequence(QQmlApplicationEngine &engine)
     : m_engine(engine)
@@ -62,13 +63,41 @@ void LaunchSequence::run()
         // compiled for the load below.
         QQmlComponent compiled(&m_engine, mainWindow);
         FrameLog::mark("main-window-compiled");
+        // So is building the window's content, when the step will wait: items need a
+        // window only to be drawn, and the window takes this content when it shows. (Content
+        // built outside the window takes some more work once inside it: with nothing to
+        // wait for, the window builds its content itself.)
+        if (m_contentBeforeWindow) {
+            buildStartContent();
+            FrameLog::mark("main-content-built");
+        }
         m_beforeMainWindow();
         FrameLog::mark("before-main-window");
     }
     m_engine.load(mainWindow);
+    // Content the window did not take (it failed to load) goes now.
+    AppShell::shared().dropStartContent();
     FrameLog::mark("main-window-loaded");
     m_delegate->applicationDidFinishLaunching();
     FrameLog::mark("did-finish-launching");
+}
+
+void LaunchSequence::buildStartContent()
+{
+    const QUrl url = AppShell::viewUrl(QStringLiteral("ContentView"));
+    if (url.isEmpty())
+        return;
+    QQmlComponent view(&m_engine, url);
+    QObject *built = view.create();
+    if (!built) {
+        // The window builds its content itself and reports what fails.
+        qWarning("main window content: %s", qPrintable(view.errorString()));
+        return;
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(built))
+        AppShell::shared().setStartContent(item);
+    else
+        delete built;
 }
 
 void LaunchSequence::shutdown()

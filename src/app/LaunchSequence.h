@@ -20,12 +20,18 @@ public:
     // Runs just before the main window is made, once its QML has been read and compiled
     // (the scene graph must be chosen before the first Qt Quick window exists).
     void setBeforeMainWindow(std::function<void()> step) { m_beforeMainWindow = std::move(step); }
+    // Whether that step waits (for a child process): the window's content is then built
+    // before it, meanwhile, and the window takes it when it shows.
+    void setContentBeforeWindow(bool early) { m_contentBeforeWindow = early; }
     void shutdown();
     AppDelegate *delegate() const { return m_delegate.get(); }
 
 private:
+    // Builds the main window's content before the window (see AppShell::setStartContent).
+    void buildStartContent();
     QQmlApplicationEngine &m_engine;
     std::unique_ptr<AppDelegate> m_delegate;
     std::function<void()> m_beforeMainWindow;
+    bool m_contentBeforeWindow = false;
     bool m_shutDown = false;
 };

@@ -121,16 +121,35 @@ ApplicationWindow {
     // A window opened again after it was closed is a new window: its content, with the
     // module view models it owns, is built afresh from the initial values.
     // (Hidden, not minimised: a minimised window keeps its content.)
-    onVisibilityChanged: (visibility) => content.active = visibility !== Window.Hidden
+    onVisibilityChanged: content.follow()
+    Component.onCompleted: content.follow()
 
-    Loader {
+    // The content while the window shows. The first may have been built before the
+    // window existed (the start builds it while it waits for the choice of scene graph):
+    // it is taken as it is; later ones are built here.
+    FocusScope {
         id: content
         objectName: "content"
         anchors.fill: parent
-        source: AppShell.viewUrl("ContentView")
-        // A request raised before the view existed (say "Open Brinmoor" in the pop-up
-        // at start) is acted on now rather than lost.
-        onLoaded: AppRouter.replayPending()
+        property Item item: null
+        readonly property Component view: Qt.createComponent(AppShell.viewUrl("ContentView"))
+
+        function follow() {
+            const shown = window.visibility !== Window.Hidden
+            if (shown && item === null) {
+                let built = AppShell.takeStartContent(content)
+                if (built === null)
+                    built = view.createObject(content)
+                built.anchors.fill = content
+                item = built
+                // A request raised before the view existed (say "Open Brinmoor" in the
+                // pop-up at start) is acted on now rather than lost.
+                AppRouter.replayPending()
+            } else if (!shown && item !== null) {
+                item.destroy()
+                item = null
+            }
+        }
     }
 
     Shortcut {

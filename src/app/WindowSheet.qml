@@ -32,6 +32,8 @@ Popup {
         focus: true // the view takes the keys while the sheet is open
         active: root.opened && root.available
         onActiveChanged: if (active) setSource(root.source, root.viewProperties)
+        // A sheet made already open (built on first use) loads its view at once.
+        Component.onCompleted: if (active) setSource(root.source, root.viewProperties)
         onLoaded: if (item.dismissRequested) item.dismissRequested.connect(root.close)
     }
 }

@@ -15,6 +15,9 @@
 #include "settings/AppSettings.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
@@ -335,6 +338,63 @@ private Q_SLOTS:
         AppShell::shared().settingsWindow()->close();
         AppShell::shared().releaseWindows();
         QVERIFY(!AppShell::shared().settingsWindow());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // The content built before the main window (while the start waits for the choice of
+    // scene graph) is the one the window shows: no second one is built, and the window's
+    // keys reach it. Hidden, the window drops it; shown again, it builds a new one.
+    // Content that no window takes is dropped.
+    void mainWindowTakesTheContentBuiltBeforeIt()
+    {
+        QStringList warnings;
+        QQmlApplicationEngine engine;
+        setupQmlEngine(engine);
+        QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                warnings << e.toString();
+        });
+        AppShell::shared().setEngine(&engine);
+        AppSettings::shared().setOnboarded(true);
+
+        QQmlComponent view(&engine, AppShell::viewUrl(QStringLiteral("ContentView")));
+        QPointer<QQuickItem> untaken(qobject_cast<QQuickItem *>(view.create()));
+        QVERIFY2(untaken, qPrintable(view.errorString()));
+        AppShell::shared().setStartContent(untaken);
+        AppShell::shared().dropStartContent();
+        QVERIFY(untaken.isNull());
+
+        QPointer<QQuickItem> early(qobject_cast<QQuickItem *>(view.create()));
+        QVERIFY(early);
+        QVERIFY(!early->window());
+        QPointer<MainWindowModel> earlyModel = early->property("model").value<MainWindowModel *>();
+        AppShell::shared().setStartContent(early);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Brinmoor/MainWindow.qml")));
+        AppShell::shared().dropStartContent(); // as the start does: a taken one stays
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(early);
+        QCOMPARE(early->window(), window);
+        QObject *host = window->findChild<QObject *>("content");
+        QVERIFY(host);
+        QCOMPARE(host->property("item").value<QObject *>(), early.data());
+        QCOMPARE(window->findChildren<MainWindowModel *>().size(), 1);
+        QCOMPARE(early->size(), qobject_cast<QQuickItem *>(host)->size()); // it fills the window
+        QCOMPARE(early->width(), window->width());
+
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(earlyModel->selectionRaw(), QStringLiteral("Darud Orod"));
+
+        window->close();
+        QTRY_VERIFY(early.isNull());
+        QVERIFY(earlyModel.isNull());
+        window->show();
+        QTRY_VERIFY(host->property("item").value<QObject *>());
+        QCOMPARE(window->findChildren<MainWindowModel *>().size(), 1);
+        QCOMPARE(window->findChild<MainWindowModel *>()->selectionRaw(), QStringLiteral("Home"));
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 };

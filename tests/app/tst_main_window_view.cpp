@@ -7,6 +7,8 @@
 #include "app/SidebarFooter.h"
 #include "app/HomeDashboard.h"
 #include "app/MainWindowModel.h"
+#include "engine/TrashUsage.h"
+#include "engine/EmptyTrashConfirmation.h"
 #include "app/ModuleRegistration.h"
 #include "modules/smartscan/SmartScanViewModel.h"
 #include "monitor/SystemMonitor.h"
@@ -150,6 +152,98 @@ private Q_SLOTS:
             QVERIFY(!palette->property("item").value<QObject *>());
         }
         qml.settle();
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The parts of the window that are hidden at start (the assistant's panel, the
+    // question before emptying the Trash, the two sheets) do not exist then: each is
+    // built the first time it shows, and the same one shows again after it was closed.
+    void hiddenPartsAreBuiltWhenFirstShown_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("assistant panel") << "zelviePanel";
+        QTest::newRow("empty-Trash question") << "emptyTrashConfirm";
+        QTest::newRow("progress sheet") << "successSheet";
+        QTest::newRow("first-run sheet") << "onboardingSheet";
+    }
+    void hiddenPartsAreBuiltWhenFirstShown()
+    {
+        QFETCH(QString, part);
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        view->setSize(QSizeF(1100, 680));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        QVERIFY(model);
+        model->measureTrash = [] {
+            TrashUsage usage;
+            usage.items = 37;
+            usage.bytes = 4'200'000;
+            return QtFuture::makeReadyFuture(usage);
+        };
+        model->emptyTrash = [] {};
+        qml.settle(100);
+        for (const char *name : {"zelviePanel", "emptyTrashConfirm", "successSheet", "onboardingSheet"})
+            QVERIFY2(!view->findChild<QObject *>(QString::fromLatin1(name)), name);
+
+        auto show = [&](bool shown) {
+            if (part == "zelviePanel")
+                model->setZelviePanelShown(shown);
+            else if (part == "successSheet")
+                model->setShowSuccess(shown);
+            else if (part == "onboardingSheet")
+                model->setShowOnboarding(shown);
+            else if (shown)
+                model->emptyTrashConfirmation()->ask();
+            else
+                model->emptyTrashConfirmation()->cancel();
+        };
+        QPointer<QObject> first;
+        for (int showing = 0; showing < 2; ++showing) {
+            show(true);
+            QObject *built = nullptr;
+            QTRY_VERIFY((built = view->findChild<QObject *>(part)) != nullptr);
+            QTRY_VERIFY(built->property("visible").toBool());
+            QCOMPARE(view->findChildren<QObject *>(part).size(), 1);
+            if (showing == 0)
+                first = built;
+            QCOMPARE(built, first.data()); // kept, not built again
+            show(false);
+            QTRY_VERIFY(!built->property("visible").toBool());
+        }
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // The question before emptying the Trash is on screen, with what lies in the Trash,
+    // in the very turn it is asked: built then, not a frame later.
+    void emptyTrashQuestionShowsAtOnce()
+    {
+        QmlHarness qml;
+        QQuickItem *view = qml.create("ContentView", {}, QSize(1100, 680));
+        QVERIFY2(view, qPrintable(qml.report()));
+        auto *model = view->property("model").value<MainWindowModel *>();
+        model->measureTrash = [] {
+            TrashUsage usage;
+            usage.items = 37;
+            usage.bytes = 4'200'000;
+            usage.bytesKnown = true;
+            return QtFuture::makeReadyFuture(usage);
+        };
+        model->emptyTrash = [] {};
+        EmptyTrashConfirmation *question = model->emptyTrashConfirmation();
+        QStringList seen;
+        connect(question, &EmptyTrashConfirmation::changed, view, [&] {
+            if (!question->shown() || !seen.isEmpty())
+                return;
+            QObject *alert = view->findChild<QObject *>("emptyTrashConfirm");
+            seen << (alert && alert->property("visible").toBool() ? alert->property("message").toString()
+                                                                   : QStringLiteral("no alert"));
+        });
+        question->ask();
+        QTRY_VERIFY(question->shown());
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().contains(QLatin1String("37")), qPrintable(seen.first()));
+        question->cancel();
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
@@ -320,19 +414,24 @@ private Q_SLOTS:
         QVERIFY(model->showOnboarding()); // first launch asks for it
         model->setShowSuccess(true);
         qml.settle();
-        QStringList shown;
-        int sheets = 0;
-        for (QObject *o : view->findChildren<QObject *>()) {
-            if (!o->inherits("QQuickPopup") || o->property("viewName").toString().isEmpty())
-                continue;
-            ++sheets;
-            QVERIFY(o->property("available").toBool());
-            if (o->property("visible").toBool())
-                shown << o->property("viewName").toString();
-        }
-        QCOMPARE(sheets, 3); // progress, onboarding, and the home page's vitals
-        shown.sort();
-        QCOMPARE(shown, QStringList({"OnboardingView", "SuccessView"}));
+        auto shownSheets = [view] {
+            QStringList shown;
+            for (QObject *o : view->findChildren<QObject *>()) {
+                if (!o->inherits("QQuickPopup") || o->property("viewName").toString().isEmpty())
+                    continue;
+                if (o->property("available").toBool() && o->property("visible").toBool())
+                    shown << o->property("viewName").toString();
+            }
+            shown.sort();
+            return shown;
+        };
+        QCOMPARE(shownSheets(), QStringList({"OnboardingView", "SuccessView"}));
+        QVERIFY(!view->findChild<QObject *>("vitalsSheet"));
+        QObject *vitals = view->findChild<QObject *>("vitalsSheetLoader");
+        QVERIFY(vitals && vitals->property("available").toBool());
+        QVERIFY(QMetaObject::invokeMethod(vitals, "open"));
+        qml.settle();
+        QCOMPARE(shownSheets(), QStringList({"OnboardingView", "SuccessView", "VitalsView"}));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
