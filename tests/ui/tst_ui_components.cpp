@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "QmlHarness.h"
+#include "RoundedClipCheck.h"
 #include "TestMain.h"
 
 #include "engine/RemovalQuestion.h"
@@ -221,33 +222,85 @@ private Q_SLOTS:
         QCOMPARE(realProp(big, "radius"), 18.0);
     }
 
-    // The card clips its content to its rounded outline: in the corner outside the rim,
-    // a card holding a translucent red fill looks like an empty card of the same radius,
-    // while its middle shows the red.
+    // The card clips its content to its rounded outline, antialiased, with the theme's
+    // radius or one it is given (drawn here by the software scene graph, whose layer has
+    // its corners cleared; tst_card_clip_gl draws it through OpenGL).
+    void cardClipsToItsRoundedShape_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("dark-theme-radius") << "Dark" << qreal(18);
+        QTest::newRow("light-theme-radius") << "Light" << qreal(18);
+        QTest::newRow("dark-own-radius") << "Dark" << qreal(40);
+    }
     void cardClipsToItsRoundedShape()
     {
-        AppSettings::shared().setThemeRaw(QStringLiteral("Dark"));
+        QFETCH(QString, theme);
+        QFETCH(qreal, radius);
+        AppSettings::shared().setThemeRaw(theme);
         QmlHarness qml;
-        QQuickItem *row = qml.createFromSource(testQml("CardCorners.qml"), {}, QSize(560, 220));
+        QQuickItem *row = qml.createFromSource(testQml("CardCorners.qml"), {{"cardRadius", radius}}, QSize(760, 220));
         QVERIFY2(row && qml.clean(), qPrintable(qml.report()));
         const QVariantList cards = row->property("cards").toList();
         auto *empty = qvariant_cast<QQuickItem *>(cards[0]);
         auto *filled = qvariant_cast<QQuickItem *>(cards[1]);
-        QCOMPARE(realProp(filled, "radius"), 18.0);
-        const QImage shot = qml.screenshot(row, QStringLiteral("ui-card-corner"));
-        const auto at = [&](QQuickItem *card, QPointF p) {
-            return shot.pixelColor(card->mapToItem(row, p).toPoint());
+        QCOMPARE(realProp(filled, "radius"), radius);
+        const QImage shot = qml.screenshot(row, QStringLiteral("ui-card-corner-") + QString::fromLatin1(QTest::currentDataTag()));
+        const QStringList faults = RoundedClipCheck::faults(shot, row, empty, filled, radius);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // What changes inside a card shows at the next frame: after a change deep in its
+    // content, the card looks like a card made with the new content (the software scene
+    // graph draws the content into a layer image, whose corners are then cleared).
+    void cardShowsAChangeInsideIt_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("a text") << "Dark" << QByteArray("label") << QVariant(QStringLiteral("Thunderbird Mail")) << true;
+        QTest::newRow("a text, no clip") << "Dark" << QByteArray("label") << QVariant(QStringLiteral("Thunderbird Mail")) << false;
+        QTest::newRow("a colour") << "Light" << QByteArray("swatch") << QVariant(QColor(QStringLiteral("#007aff"))) << true;
+        QTest::newRow("a child shown") << "Dark" << QByteArray("badge") << QVariant(true) << true;
+    }
+    void cardShowsAChangeInsideIt()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        QFETCH(bool, clipped);
+        AppSettings::shared().setThemeRaw(theme);
+        QmlHarness qml;
+        QQuickItem *row = qml.createFromSource(testQml("CardChange.qml"), {{"clipped", clipped}}, QSize(600, 200));
+        QVERIFY2(row && qml.clean(), qPrintable(qml.report()));
+        QObject *changing = itemProp(row, "changing");
+        QQuickItem *changingCard = itemProp(row, "changingCard");
+        QQuickItem *referenceCard = itemProp(row, "referenceCard");
+        itemProp(row, "reference")->setProperty(property.constData(), value);
+
+        // The largest difference of a channel between the two cards, pixel by pixel.
+        const auto difference = [&](const QImage &shot) {
+            const QPoint a = changingCard->mapToItem(row, QPointF(0, 0)).toPoint();
+            const QPoint b = referenceCard->mapToItem(row, QPointF(0, 0)).toPoint();
+            int most = 0;
+            for (int y = 0; y < int(changingCard->height()); ++y) {
+                for (int x = 0; x < int(changingCard->width()); ++x) {
+                    const QColor p = shot.pixelColor(a + QPoint(x, y));
+                    const QColor q = shot.pixelColor(b + QPoint(x, y));
+                    most = std::max({most, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                     std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+                }
+            }
+            return most;
         };
-        const QColor middle = at(filled, QPointF(100, 60));
-        QVERIFY2(middle.red() > middle.green() + 100, qPrintable(middle.name(QColor::HexArgb)));
-        for (const QPointF corner : {QPointF(1.5, 1.5), QPointF(198.5, 1.5), QPointF(1.5, 118.5), QPointF(198.5, 118.5)}) {
-            const QColor plain = at(empty, corner);
-            const QColor clipped = at(filled, corner);
-            QVERIFY2(std::abs(clipped.red() - plain.red()) <= 6 && std::abs(clipped.alpha() - plain.alpha()) <= 6,
-                     qPrintable(QStringLiteral("%1 at (%2, %3), an empty card shows %4")
-                                    .arg(clipped.name(QColor::HexArgb)).arg(corner.x()).arg(corner.y())
-                                    .arg(plain.name(QColor::HexArgb))));
-        }
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        QVERIFY2(difference(qml.screenshot(row, QStringLiteral("ui-card-change-before-") + tag)) > 40,
+                 "the change does not show to begin with");
+        changing->setProperty(property.constData(), value);
+        const int after = difference(qml.screenshot(row, QStringLiteral("ui-card-change-after-") + tag));
+        QVERIFY2(after <= 8, qPrintable(QStringLiteral("the changed card still differs by %1").arg(after)));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 
     // A card holding a long list draws its shadows and rim in slices and its content
