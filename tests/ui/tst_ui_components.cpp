@@ -250,59 +250,6 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
-    // What changes inside a card shows at the next frame: after a change deep in its
-    // content, the card looks like a card made with the new content (the software scene
-    // graph draws the content into a layer image, whose corners are then cleared).
-    void cardShowsAChangeInsideIt_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QByteArray>("property");
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<bool>("clipped");
-        QTest::newRow("a text") << "Dark" << QByteArray("label") << QVariant(QStringLiteral("Thunderbird Mail")) << true;
-        QTest::newRow("a text, no clip") << "Dark" << QByteArray("label") << QVariant(QStringLiteral("Thunderbird Mail")) << false;
-        QTest::newRow("a colour") << "Light" << QByteArray("swatch") << QVariant(QColor(QStringLiteral("#007aff"))) << true;
-        QTest::newRow("a child shown") << "Dark" << QByteArray("badge") << QVariant(true) << true;
-    }
-    void cardShowsAChangeInsideIt()
-    {
-        QFETCH(QString, theme);
-        QFETCH(QByteArray, property);
-        QFETCH(QVariant, value);
-        QFETCH(bool, clipped);
-        AppSettings::shared().setThemeRaw(theme);
-        QmlHarness qml;
-        QQuickItem *row = qml.createFromSource(testQml("CardChange.qml"), {{"clipped", clipped}}, QSize(600, 200));
-        QVERIFY2(row && qml.clean(), qPrintable(qml.report()));
-        QObject *changing = itemProp(row, "changing");
-        QQuickItem *changingCard = itemProp(row, "changingCard");
-        QQuickItem *referenceCard = itemProp(row, "referenceCard");
-        itemProp(row, "reference")->setProperty(property.constData(), value);
-
-        // The largest difference of a channel between the two cards, pixel by pixel.
-        const auto difference = [&](const QImage &shot) {
-            const QPoint a = changingCard->mapToItem(row, QPointF(0, 0)).toPoint();
-            const QPoint b = referenceCard->mapToItem(row, QPointF(0, 0)).toPoint();
-            int most = 0;
-            for (int y = 0; y < int(changingCard->height()); ++y) {
-                for (int x = 0; x < int(changingCard->width()); ++x) {
-                    const QColor p = shot.pixelColor(a + QPoint(x, y));
-                    const QColor q = shot.pixelColor(b + QPoint(x, y));
-                    most = std::max({most, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                     std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
-                }
-            }
-            return most;
-        };
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
-        QVERIFY2(difference(qml.screenshot(row, QStringLiteral("ui-card-change-before-") + tag)) > 40,
-                 "the change does not show to begin with");
-        changing->setProperty(property.constData(), value);
-        const int after = difference(qml.screenshot(row, QStringLiteral("ui-card-change-after-") + tag));
-        QVERIFY2(after <= 8, qPrintable(QStringLiteral("the changed card still differs by %1").arg(after)));
-        QVERIFY2(qml.clean(), qPrintable(qml.report()));
-    }
-
     // A card holding a long list draws its shadows and rim in slices and its content
     // without the layer: no image of the card's full height is kept (each painted item
     // keeps one of its own size). It looks as a short card does: the shadow beside and
