@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,8 @@ XvfbDisplay::XvfbDisplay()
     }
     if (m_pid == 0) {
         // The server writes its display number to the pipe once it accepts clients;
-        // its own output goes nowhere.
+        // its own output goes nowhere. It goes with the test, also one that crashed.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(fds[0]);
         ::fcntl(fds[1], F_SETFD, 0);
         const int null = ::open("/dev/null", O_RDWR);
