@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Brinmoor
 
-// A symbol button of the pop-up's footer: 24 × 24, the symbol at 13 points in the
-// secondary colour, on the secondary glass look.
+// A symbol button of the pop-up's footer: the symbol at 13 points in the secondary
+// colour, on the secondary glass look, 28 × 28.
 AbstractButton {
     id: root
     property string symbol: ""
@@ -12,7 +12,7 @@ AbstractButton {
     property bool active: false
 
     hoverEnabled: true
-    implicitWidth: 30
+    implicitWidth: 28
     implicitHeight: 28
     opacity: enabled ? 1 : 0.4
     ToolTip.visible: hovered && help !== ""

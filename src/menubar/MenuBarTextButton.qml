@@ -2,11 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Brinmoor
 
-// A plain borderless text button in the accent colour ("Free Up", "Review").
+// A plain borderless text button in the accent colour ("Free Up", "Review"). Given less
+// width than its text takes, it cuts the text short, or with `wraps` breaks it over
+// lines.
 AbstractButton {
     id: root
     property color tint: Theme.brandAccent
     property real pixelSize: 11
+    property bool wraps: false
 
     hoverEnabled: true
     padding: 0
@@ -22,7 +25,8 @@ AbstractButton {
         font.pixelSize: root.pixelSize
         font.weight: Font.DemiBold
         color: root.tint
-        elide: Text.ElideRight
+        wrapMode: root.wraps ? Text.WordWrap : Text.NoWrap
+        elide: root.wraps ? Text.ElideNone : Text.ElideRight
     }
     background: null
 }

@@ -15,7 +15,9 @@ Item {
     readonly property real tintAmount: Theme.cardTintAmount
     readonly property color tint: Theme.cardTint
     readonly property color material: Theme.cardMaterial
-    readonly property real radius: Theme.cardRadius
+    // The corners' radius: the theme's, unless a card is given its own. The shadows,
+    // the fill, the rim and the content's clip all follow it.
+    property real radius: Theme.cardRadius
     readonly property Item contentItem: holder.children.length > 0 ? holder.children[0] : null
 
     implicitWidth: (contentItem ? contentItem.implicitWidth : 0) + 2 * padding

@@ -1,6 +1,7 @@
 #include "ui/CornerMask.h"
 
 #include <QPainter>
+#include <QSGTextureProvider>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGRenderNode>
@@ -79,6 +80,50 @@ void CornerMask::geometryChange(const QRectF &now, const QRectF &before)
         update();
 }
 
+bool CornerMask::followLayer()
+{
+    QQuickItem *layered = parentItem();
+    QQuickItem *host = layered ? layered->parentItem() : nullptr;
+    if (!host)
+        return false;
+    // The layer's image is shown by an item beside the layered one, whose source it is.
+    QQuickItem *shower = nullptr;
+    for (QQuickItem *sibling : host->childItems()) {
+        if (sibling->inherits("QQuickShaderEffectSource")
+            && sibling->property("sourceItem").value<QQuickItem *>() == layered) {
+            shower = sibling;
+            break;
+        }
+    }
+    QSGTextureProvider *provider = shower && shower->isTextureProvider() ? shower->textureProvider() : nullptr;
+    QSGTexture *image = provider ? provider->texture() : nullptr;
+    if (!image)
+        return false;
+    if (image == m_layerImage && shower == m_layerShower)
+        return true;
+    if (m_layerImage)
+        disconnect(m_layerImage, nullptr, this, nullptr);
+    m_layerShower = shower;
+    m_layerImage = image;
+    // A layer asks to be drawn again whenever something in it changed.
+    connect(image, SIGNAL(updateRequested()), this, SLOT(layerRedrawn()));
+    return true;
+}
+
+void CornerMask::layerRedrawn()
+{
+    m_redrawnSinceShown = true;
+}
+
+void CornerMask::frameShown()
+{
+    // The frame that redrew the layer has been drawn; the next one refreshes the copy.
+    if (!m_redrawnSinceShown || !m_layerShower)
+        return;
+    m_redrawnSinceShown = false;
+    m_layerShower->update();
+}
+
 QSGNode *CornerMask::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     QQuickWindow *shown = window();
@@ -87,6 +132,11 @@ QSGNode *CornerMask::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         delete old;
         return nullptr;
     }
+    connect(shown, &QQuickWindow::frameSwapped, this, &CornerMask::frameShown, Qt::UniqueConnection);
+    // The item that shows the layer makes its image in its first frame: until then,
+    // look again at the next.
+    if (!followLayer())
+        QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);
     auto *node = static_cast<CornerMaskNode *>(old);
     if (!node)
         node = new CornerMaskNode(shown);

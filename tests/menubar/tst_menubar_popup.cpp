@@ -550,7 +550,7 @@ private Q_SLOTS:
         QVERIFY(vm.compact());
         QCOMPARE(host.calls, QStringList{"compact:1"});
         qml.settle();
-        QCOMPARE(findNamed(root, "keyFigures")->parentItem()->parentItem()->height(), 392.0);
+        QCOMPARE(qvariant_cast<QQuickItem *>(root->property("view"))->height(), 392.0);
         for (const char *gone : {"alertsCard", "recommendationCard", "trashCard", "protectionCard", "sensorsTile"})
             QVERIFY2(!shownNamed(root, gone), gone);
         for (const char *kept : {"alertBadge", "pulseStrip", "storageTile", "cpuTile", "emptyTrashButton"})
@@ -620,6 +620,115 @@ private Q_SLOTS:
         QCOMPARE(findNamed(root, "subtitle")->property("text").toString(),
                  QString::fromUtf8("Brinmoor Korvi · AMD Ryzen 7 7840U w/ Radeon 780M Graphics"));
         qml.screenshot(root, QStringLiteral("popup-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // At its busiest (three long alerts, a long volume name, a full Trash, a result line
+    // over the footer) the pop-up stays inside the fixed window it is shown in: every
+    // footer control whole and in the window, side by side without overlapping, the body
+    // above the footer and its last row (the Trash) within reach, no label cut short.
+    void busyPopupFitsItsWindow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("en-full") << "en" << false;
+        QTest::newRow("de-full") << "de" << false;
+        QTest::newRow("en-compact") << "en" << true;
+        QTest::newRow("de-compact") << "de" << true;
+    }
+    void busyPopupFitsItsWindow()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, compact);
+        AppSettings::shared().setLanguage(language);
+        AppSettings::shared().setMenuBarCompact(compact);
+        const QSize window(452, compact ? 392 : 660);
+        PopupServices fake;
+        RecordingHost host;
+        MenuBarViewModel vm(fake.services());
+        QmlHarness qml;
+        // The panel window gives the view its own fixed size.
+        const QByteArray fixedSource = "import QtQuick\nimport Brinmoor\n"
+                                       "MenuBarView { width: " + QByteArray::number(window.width())
+                                       + "; height: " + QByteArray::number(window.height()) + " }\n";
+        QQuickItem *root = qml.createFromSource(fixedSource, {{"vm", QVariant::fromValue(&vm)},
+                                                              {"host", QVariant::fromValue<QObject *>(&host)}},
+                                                window);
+        QVERIFY2(root, qPrintable(qml.report()));
+        vm.setSample(busySample(), history());
+        PopupServices::finish(fake.trashMeasurements.first(), trash(4'812, 37'845'200'000));
+        const QString volumeName = QStringLiteral("Daten und Sicherungen (verschlüsselt)");
+        PopupServices::finish(fake.volumes.first(),
+                              std::optional<VolumeInfo>(volume(volumeName, 2'000'000'000'000, 61'000'000'000)));
+        AlertCenter &alerts = AlertCenter::shared();
+        alerts.fire(AlertKind::disk, QStringLiteral("Only 61 GB left on “Daten und Sicherungen (verschlüsselt)”: "
+                                                    "large downloads and updates may fail until space is freed."));
+        alerts.fire(AlertKind::cpu, QStringLiteral("The processor has been above 85 % for two minutes, mostly "
+                                                   "“tracker-miner-fs-3” and “chromium --type=renderer”."));
+        alerts.fire(AlertKind::temperature, QStringLiteral("The processor reached 97 °C."));
+        vm.freeMemory();
+        QTRY_COMPARE(fake.purges.size(), 1);
+        PopupServices::finish(fake.purges.first(), 0);
+        QTRY_VERIFY(!vm.feedback().isEmpty());
+        QTRY_COMPARE(vm.trashItems(), 4'812);
+        qml.settle(100);
+        qml.screenshot(root, QStringLiteral("popup-busy-") + QString::fromLatin1(QTest::currentDataTag()));
+
+        const QRectF inside(QPointF(0, 0), QSizeF(window));
+        // The pop-up keeps a margin of 16 points around its content.
+        const QRectF content = inside.adjusted(16, 16, -16, -16);
+        const auto sceneRect = [&](QQuickItem *item) {
+            return item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+        };
+        const auto describe = [](const char *name, const QRectF &r) {
+            return QStringLiteral("%1 at (%2, %3) %4 × %5").arg(QLatin1String(name)).arg(r.x()).arg(r.y())
+                .arg(r.width()).arg(r.height());
+        };
+        // Left to right as the footer shows them.
+        const char *footerControls[] = {"logoButton", "openButton", "pinButton", "heightButton", "askButton",
+                                        "emptyTrashButton", "settingsButton", "quitButton"};
+        QRectF previous;
+        for (const char *name : footerControls) {
+            auto *item = qobject_cast<QQuickItem *>(findNamed(root, name));
+            QVERIFY2(item && item->isVisible(), name);
+            const QRectF r = sceneRect(item);
+            QVERIFY2(content.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r), qPrintable(describe(name, r)));
+            QVERIFY2(r.width() >= item->implicitWidth() - 0.5, qPrintable(describe(name, r)));
+            if (!previous.isNull())
+                QVERIFY2(r.left() >= previous.right() - 0.5, qPrintable(describe(name, r)));
+            previous = r;
+        }
+        auto *caption = qobject_cast<QQuickItem *>(findNamed(root, "openCaption"));
+        QVERIFY(content.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(caption)));
+        auto *feedback = qobject_cast<QQuickItem *>(findNamed(root, "feedback"));
+        QVERIFY(feedback->isVisible() && inside.contains(sceneRect(feedback)));
+
+        // The body ends above the footer; its last row is inside the window, or comes
+        // into the body's view when scrolled to the end.
+        auto *body = qobject_cast<QQuickItem *>(findNamed(root, "body"));
+        auto *footer = qobject_cast<QQuickItem *>(findNamed(root, "footer"));
+        QVERIFY(body && footer);
+        QVERIFY2(sceneRect(body).bottom() <= sceneRect(footer).top(),
+                 qPrintable(describe("body", sceneRect(body)) + " over " + describe("footer", sceneRect(footer))));
+        auto *last = qobject_cast<QQuickItem *>(findNamed(root, compact ? "cpuTile" : "trashCard"));
+        QVERIFY(last && last->isVisible());
+        body->setProperty("contentY", std::max(0.0, body->property("contentHeight").toReal() - body->height()));
+        qml.settle();
+        const QRectF view = sceneRect(body);
+        QVERIFY2(view.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(last))
+                     && inside.contains(sceneRect(last)),
+                 qPrintable(describe("last row", sceneRect(last)) + " outside " + describe("body", view)));
+
+        QList<QQuickItem *> all;
+        visualTree(root, all);
+        QStringList cut;
+        for (QQuickItem *item : std::as_const(all)) {
+            // The volume's own name may be cut in its tile: it is the user's, of any length.
+            if (item->isVisible() && item->property("truncated").toBool() && item->property("text").toString() != volumeName)
+                cut << item->objectName() + QStringLiteral(": ") + item->property("text").toString();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        AppSettings::shared().setMenuBarCompact(false);
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
     }
 

@@ -1,5 +1,6 @@
 #include "FakeServices.h"
 #include "QmlHarness.h"
+#include "RoundedClipCheck.h"
 #include "TestMain.h"
 
 #include "engine/RemovalQuestion.h"
@@ -221,33 +222,32 @@ private Q_SLOTS:
         QCOMPARE(realProp(big, "radius"), 18.0);
     }
 
-    // The card clips its content to its rounded outline: in the corner outside the rim,
-    // a card holding a translucent red fill looks like an empty card of the same radius,
-    // while its middle shows the red.
+    // The card clips its content to its rounded outline, antialiased, with the theme's
+    // radius or one it is given (drawn here by the software scene graph, whose layer has
+    // its corners cleared; tst_card_clip_gl draws it through OpenGL).
+    void cardClipsToItsRoundedShape_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("dark-theme-radius") << "Dark" << qreal(18);
+        QTest::newRow("light-theme-radius") << "Light" << qreal(18);
+        QTest::newRow("dark-own-radius") << "Dark" << qreal(40);
+    }
     void cardClipsToItsRoundedShape()
     {
-        AppSettings::shared().setThemeRaw(QStringLiteral("Dark"));
+        QFETCH(QString, theme);
+        QFETCH(qreal, radius);
+        AppSettings::shared().setThemeRaw(theme);
         QmlHarness qml;
-        QQuickItem *row = qml.createFromSource(testQml("CardCorners.qml"), {}, QSize(560, 220));
+        QQuickItem *row = qml.createFromSource(testQml("CardCorners.qml"), {{"cardRadius", radius}}, QSize(760, 220));
         QVERIFY2(row && qml.clean(), qPrintable(qml.report()));
         const QVariantList cards = row->property("cards").toList();
         auto *empty = qvariant_cast<QQuickItem *>(cards[0]);
         auto *filled = qvariant_cast<QQuickItem *>(cards[1]);
-        QCOMPARE(realProp(filled, "radius"), 18.0);
-        const QImage shot = qml.screenshot(row, QStringLiteral("ui-card-corner"));
-        const auto at = [&](QQuickItem *card, QPointF p) {
-            return shot.pixelColor(card->mapToItem(row, p).toPoint());
-        };
-        const QColor middle = at(filled, QPointF(100, 60));
-        QVERIFY2(middle.red() > middle.green() + 100, qPrintable(middle.name(QColor::HexArgb)));
-        for (const QPointF corner : {QPointF(1.5, 1.5), QPointF(198.5, 1.5), QPointF(1.5, 118.5), QPointF(198.5, 118.5)}) {
-            const QColor plain = at(empty, corner);
-            const QColor clipped = at(filled, corner);
-            QVERIFY2(std::abs(clipped.red() - plain.red()) <= 6 && std::abs(clipped.alpha() - plain.alpha()) <= 6,
-                     qPrintable(QStringLiteral("%1 at (%2, %3), an empty card shows %4")
-                                    .arg(clipped.name(QColor::HexArgb)).arg(corner.x()).arg(corner.y())
-                                    .arg(plain.name(QColor::HexArgb))));
-        }
+        QCOMPARE(realProp(filled, "radius"), radius);
+        const QImage shot = qml.screenshot(row, QStringLiteral("ui-card-corner-") + QString::fromLatin1(QTest::currentDataTag()));
+        const QStringList faults = RoundedClipCheck::faults(shot, row, empty, filled, radius);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     // A card holding a long list draws its shadows and rim in slices and its content

@@ -15,6 +15,7 @@
 #include "settingsui/DemoData.h"
 
 #include <QQuickItem>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSignalSpy>
 
@@ -131,6 +132,40 @@ class TestApplicationsView : public QObject
             f.write(QByteArray(3000, 'x'));
             fx.installers.append({QUuid::createUuid(), path, n, 3000});
         }
+    }
+
+    // The info panel as the screen shows it (the window's frames as drawn, each one only
+    // where something changed; a grab of the window would draw it all anew) on a machine
+    // with these apps, once the screen has shown the first and the apps named were chosen
+    // one after the other. Null if the screen never got ready.
+    QImage panelOnScreen(const QList<InstalledApp> &apps, const QStringList &chosen)
+    {
+        ScriptedApps fx;
+        fx.records = apps;
+        UninstallerViewModel vm(fx.services());
+        QmlHarness qml;
+        QQuickItem *root = qml.createFromSource(backdrop, {{"vm", QVariant::fromValue(&vm)}}, QSize(1000, 660));
+        if (!root)
+            return {};
+        auto *view = qobject_cast<QQuickItem *>(child(root, "screen"));
+        vm.loadApps();
+        if (!QTest::qWaitFor([&] { return vm.stateName() == "ready" && !vm.isScanningLeftovers() && !vm.isLoadingLeftovers(); }, 10000))
+            return {};
+        for (const QString &name : chosen) {
+            vm.selectApp("/Applications/" + name + ".app");
+            if (!QTest::qWaitFor([&] { return !vm.isLoadingLeftovers(); }))
+                return {};
+            qml.settle(150);
+        }
+        auto *panel = qobject_cast<QQuickItem *>(child(view, "infoPanel"));
+        QQuickWindow *window = qml.window();
+        const QImage screen = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = screen.copy(panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).toAlignedRect());
+        QStringList names;
+        for (const InstalledApp &a : apps)
+            names << a.name;
+        shown.save(QmlHarness::screenshotFolder() + "/applications-panel-on-screen-" + (names + chosen).join('-').toLower() + ".png");
+        return shown;
     }
 
     static UninstallerViewModel::Services withUpdates(ScriptedApps &fx)
@@ -265,6 +300,43 @@ private slots:
         AppSettings::shared().setLanguage("en");
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
         QVERIFY2(qml.clean(), qPrintable(qml.report()));
+    }
+
+    // What the window shows of the info panel follows the app chosen: after the first
+    // app's panel was drawn, choosing another shows that one's, as a window that showed
+    // it from the start does (the panel's card draws its content into a layer, whose
+    // image on screen must be refreshed when the content changes).
+    void infoPanelOnScreenFollowsTheChoice_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "Light";
+        QTest::newRow("dark") << "Dark";
+    }
+    void infoPanelOnScreenFollowsTheChoice()
+    {
+        QFETCH(QString, theme);
+        AppSettings::shared().setThemeRaw(theme);
+        const InstalledApp chat = app("Chat", 90'000'000, "org.example.chat");
+        const InstalledApp photo = app("Photo Studio", 480'000'000, "com.example.photo");
+        const QImage direct = panelOnScreen({photo}, {});
+        const QImage other = panelOnScreen({chat}, {});
+        const QImage afterOther = panelOnScreen({chat, photo}, {"Photo Studio"});
+        QVERIFY(!direct.isNull() && !other.isNull() && !afterOther.isNull());
+        QCOMPARE(afterOther.size(), direct.size());
+        // The largest difference of a channel, pixel by pixel.
+        const auto difference = [](const QImage &a, const QImage &b) {
+            int most = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                    most = std::max({most, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                     std::abs(p.blue() - q.blue())});
+                }
+            return most;
+        };
+        QVERIFY2(difference(other, direct) > 60, "the two apps' panels look alike");
+        const int stale = difference(afterOther, direct);
+        QVERIFY2(stale <= 8, qPrintable(QString("the panel chosen second differs by %1 from the same panel shown first").arg(stale)));
     }
 
     // A Linux machine: the panel names where each app came from, and the Leftovers tab
